@@ -54,21 +54,21 @@ ferrolin_unity_group(ferrolin_core 5
   src/logic/apps/app_list_rules.cpp
   src/logic/audit_log_export_service.cpp
   src/logic/bulk_pricing_template_service.cpp
-  src/logic/change_history/store_write_audit.cpp
+  src/logic/change_history/change_history_filters.cpp
+  src/logic/changed_price_rows.cpp
   src/logic/code_texts.cpp
   src/logic/competitor/competitor_screen_rules.cpp
   src/logic/competitor_watch_rules.cpp
-  src/logic/connections/connection_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 6
-  src/logic/change_history/change_history_filters.cpp
-  src/logic/changed_price_rows.cpp
+  src/logic/change_history/store_write_audit.cpp
+  src/logic/connected_stores.cpp
   src/logic/connection_bulk_import_service.cpp
+  src/logic/connections/connection_rules.cpp
   src/logic/connections/default_account_label.cpp
   src/logic/dashboard/dashboard_rules.cpp
   src/logic/flag_emoji.cpp
   src/logic/google_package_names.cpp
-  src/logic/google_play_app_name.cpp
 )
 ferrolin_unity_group(ferrolin_core 7
   src/logic/change_history/write_outcome.cpp
@@ -82,110 +82,115 @@ ferrolin_unity_group(ferrolin_core 7
 )
 ferrolin_unity_group(ferrolin_core 8
   src/logic/dashboard_action_service.cpp
+  src/logic/google_play_app_name.cpp
   src/logic/google_play_pricing.cpp
   src/logic/help/help_text_grammar.cpp
   src/logic/ladder_set.cpp
+  src/logic/localized_text.cpp
   src/logic/number_entry.cpp
   src/logic/onboarding/onboarding_connection_step.cpp
-  src/logic/ppp_computer.cpp
-  src/logic/price_point_ladder_export.cpp
 )
 ferrolin_unity_group(ferrolin_core 9
+  src/logic/ppp_computer.cpp
+  src/logic/price_point_ladder_export.cpp
   src/logic/price_points/price_point_texts.cpp
   src/logic/price_preview/price_preview.cpp
   src/logic/price_update_rows.cpp
   src/logic/pricing_editor/editor_restore_plan.cpp
   src/logic/pricing_editor/editor_review_set.cpp
   src/logic/pricing_editor/editor_rules_model.cpp
-  src/logic/pricing_editor/editor_snapshot.cpp
-  src/logic/pricing_editor/editor_write_display.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
   src/logic/pricing_change_set_builder.cpp
+  src/logic/pricing_editor/editor_snapshot.cpp
   src/logic/pricing_editor/editor_store_write_rules.cpp
+  src/logic/pricing_editor/editor_write_display.cpp
   src/logic/pricing_editor/price_history_model.cpp
   src/logic/pricing_editor/pricing_editor_formatters.cpp
   src/logic/pricing_editor/pricing_editor_rules.cpp
   src/logic/pricing_strategies/pricing_strategy_options.cpp
-  src/logic/pricing_strategies/store_product_words.cpp
-  src/logic/pricing_strategies/strategy_coverage_text.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
   src/logic/pricing_editor/google_price_cell.cpp
   src/logic/pricing_editor/pricing_review_model.cpp
+  src/logic/pricing_strategies/strategy_coverage_text.cpp
   src/logic/product_write_operation.cpp
   src/logic/sorted_ladder.cpp
   src/logic/strategies/strategy_editor_rules.cpp
-  src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_coverage.cpp
   src/logic/strategy_template_service.cpp
 )
 ferrolin_unity_group(ferrolin_core 12
   src/logic/pricing_editor/intro_offer_rules.cpp
   src/logic/pricing_risk_service.cpp
+  src/logic/pricing_strategies/store_product_words.cpp
   src/logic/pricing_strategies/strategy_picker_choices.cpp
   src/logic/settings/settings_rules.cpp
+  src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_selection_key.cpp
   src/logic/subscription_plan_availability_snapshot.cpp
-  src/logic/subscription_plan_type.cpp
-  src/logic/territory_names.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/standard_territory_rows.cpp
   src/logic/settings/language_options.cpp
+  src/logic/subscription_plan_type.cpp
+  src/logic/support/legal_document.cpp
+  src/logic/territory_names.cpp
   src/logic/territory_price_ladder.cpp
   src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
-  src/models/app_connection.cpp
-  src/models/app_metadata.cpp
-  src/models/app_preferences.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
   src/logic/static_price_point_table.cpp
+  src/models/app_connection.cpp
+  src/models/app_metadata.cpp
+  src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
   src/models/audit_log_entry.cpp
   src/models/automation_rule.cpp
+)
+ferrolin_unity_group(ferrolin_core 15
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
   src/models/bulk_pricing_preview.cpp
-)
-ferrolin_unity_group(ferrolin_core 15
   src/models/bulk_pricing_template.cpp
   src/models/competitor_price_result.cpp
   src/models/competitor_snapshot.cpp
   src/models/competitor_snapshot_change.cpp
   src/models/competitor_watch_item.cpp
+)
+ferrolin_unity_group(ferrolin_core 16
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
   src/models/dashboard_action_item.cpp
-)
-ferrolin_unity_group(ferrolin_core 16
   src/models/dashboard_snapshot.cpp
   src/models/dashboard_source_data.cpp
   src/models/failure_cause.cpp
   src/models/iso_mappings.cpp
   src/models/normalized_codes.cpp
+)
+ferrolin_unity_group(ferrolin_core 17
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
   src/models/pricing_change_row.cpp
-)
-ferrolin_unity_group(ferrolin_core 17
   src/models/pricing_change_set.cpp
   src/models/pricing_change_set_fingerprint.cpp
   src/models/pricing_draft.cpp
   src/models/pricing_edit_snapshot.cpp
   src/models/pricing_entity_key.cpp
+)
+ferrolin_unity_group(ferrolin_core 18
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
   src/models/pricing_risk_issue.cpp
-)
-ferrolin_unity_group(ferrolin_core 18
   src/models/pricing_risk_policy.cpp
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
   src/models/stored_user_text.cpp
   src/models/territory_write_outcome.cpp
+)
+ferrolin_unity_group(ferrolin_core 19
   src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
 )
@@ -518,20 +523,21 @@ ferrolin_unity_group(App 6
 ferrolin_unity_group(App 7
   src/ui/design_system/background_operations_overlay.cpp
   src/ui/home_shell/home_shell.cpp
-  src/ui/onboarding/widgets/price_history_analysis_demo.cpp
+  src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/onboarding/widgets/two_line_text.cpp
   src/ui/price_preview/price_preview_screen.cpp
-  src/ui/price_preview/price_preview_sections.cpp
   src/ui/pricing_editor/draft_banner.cpp
   src/ui/pricing_editor/price_history_section.cpp
   src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
   src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
   src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
   src/ui/strategies/strategy_editor_screen.cpp
+  src/ui/widgets/app_toast_host.cpp
 )
 ferrolin_unity_group(App 8
   src/ui/help/help_screen.cpp
   src/ui/onboarding/widgets/bulk_pricing_demo.cpp
+  src/ui/price_preview/price_preview_sections.cpp
   src/ui/pricing_editor/audit_entry_details_sheet.cpp
   src/ui/pricing_editor/base_price_section.cpp
   src/ui/pricing_editor/intro_offer_widgets.cpp
@@ -540,13 +546,14 @@ ferrolin_unity_group(App 8
   src/ui/settings/language_selection_screen.cpp
   src/ui/settings/settings_screen.cpp
   src/ui/support/support_pages.cpp
-  src/ui/widgets/app_toast_host.cpp
   src/ui/widgets/google_package_manager_card.cpp
 )
 ferrolin_unity_group(App 9
-  src/ui/onboarding/widgets/pricing_automation_demo.cpp
+  src/ui/onboarding/widgets/price_history_analysis_demo.cpp
   src/ui/pricing_editor/editor_store_write_widgets.cpp
+  src/ui/pricing_editor/intro_territory_list.cpp
   src/ui/pricing_editor/pricing_editor_screen.cpp
+  src/ui/pricing_editor/pricing_editor_widgets.cpp
   src/ui/pricing_editor/pricing_rules_card.cpp
   src/ui/strategies/strategy_list_screen.cpp
   src/ui/widgets/platform_logo.cpp
@@ -554,22 +561,18 @@ ferrolin_unity_group(App 9
   src/ui/widgets/refresh_shortcut_scope.cpp
   src/ui/widgets/searchable_price_filter_model.cpp
   src/ui/widgets/start_date_picker.cpp
-  src/ui/widgets/strategy_icon.cpp
-  src/ui/widgets/view_helpers.cpp
 )
 ferrolin_unity_group(App 10
-  src/ui/pricing_editor/intro_territory_list.cpp
-  src/ui/pricing_editor/pricing_editor_widgets.cpp
   src/ui/pricing_editor/pricing_review_sheet.cpp
+  src/ui/widgets/searchable_price_select.cpp
   src/ui/widgets/store_switch.cpp
+  src/ui/widgets/strategy_icon.cpp
   src/ui/widgets/strategy_picker_sheet.cpp
+  src/ui/widgets/view_helpers.cpp
   src/ui/widgets/write_outcome_view.cpp
   src/utils/currency_format.cpp
   src/utils/localization.cpp
   src/utils/localization_keys.cpp
-)
-ferrolin_unity_group(App 11
-  src/ui/widgets/searchable_price_select.cpp
 )
 ferrolin_unity_group(darvessa_runner 0
   runner/application_setup.cpp
@@ -633,9 +636,9 @@ ferrolin_unity_group(core_tests 4
   tests/logic/google_play_pricing_test.cpp
   tests/logic/help/help_text_grammar_test.cpp
   tests/logic/ladders_test.cpp
+  tests/logic/localized_text_test.cpp
   tests/logic/onboarding/onboarding_timelines_test.cpp
   tests/logic/price_candidate_test.cpp
-  tests/logic/pricing_editor/editor_snapshot_test.cpp
 )
 ferrolin_unity_group(core_tests 5
   tests/foundation/json_test.cpp
@@ -643,68 +646,69 @@ ferrolin_unity_group(core_tests 5
   tests/logic/change_history/store_write_audit_test.cpp
   tests/logic/number_entry_test.cpp
   tests/logic/price_point_ladder_export_test.cpp
-  tests/logic/pricing_editor/editor_write_display_test.cpp
   tests/logic/pricing_strategies/strategy_coverage_text_test.cpp
   tests/logic/pricing_strategies/strategy_picker_choices_test.cpp
+  tests/logic/settings/settings_rules_test.cpp
 )
 ferrolin_unity_group(core_tests 6
   tests/logic/apps/app_detail_rules_test.cpp
   tests/logic/audit_log_export_service_test.cpp
   tests/logic/automation_time_service_test.cpp
   tests/logic/change_history/audit_strategy_text_test.cpp
-  tests/logic/connections/connection_rules_test.cpp
+  tests/logic/connected_stores_test.cpp
   tests/logic/google_package_names_test.cpp
   tests/logic/price_preview/price_preview_test.cpp
-  tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
+  tests/logic/pricing_editor/editor_write_display_test.cpp
 )
 ferrolin_unity_group(core_tests 7
   tests/logic/apps/app_list_rules_test.cpp
   tests/logic/changed_price_rows_test.cpp
   tests/logic/pricing_editor/editor_restore_plan_test.cpp
+  tests/logic/pricing_editor/editor_snapshot_test.cpp
   tests/logic/pricing_strategies/store_product_words_test.cpp
-  tests/logic/settings/settings_rules_test.cpp
   tests/logic/strategy_selection_key_test.cpp
   tests/logic/subscription_plan_availability_snapshot_test.cpp
-  tests/logic/us_pacific_calendar_test.cpp
+  tests/logic/support/legal_document_test.cpp
 )
 ferrolin_unity_group(core_tests 8
   tests/logic/automation_rule_evaluator_test.cpp
+  tests/logic/connections/connection_rules_test.cpp
   tests/logic/pricing_edit_history_test.cpp
   tests/logic/pricing_editor/editor_rules_model_test.cpp
   tests/logic/static_price_point_table_test.cpp
+  tests/logic/territory_names_test.cpp
   tests/models/app_connection_test.cpp
   tests/models/app_preferences_test.cpp
-  tests/models/apple_introductory_offer_test.cpp
-  tests/models/competitor_price_result_test.cpp
 )
 ferrolin_unity_group(core_tests 9
   tests/logic/bulk_pricing/bulk_google_revert_test.cpp
   tests/logic/dashboard/dashboard_rules_test.cpp
   tests/logic/ppp_computer_test.cpp
+  tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
   tests/logic/pricing_editor/pricing_editor_rows_test.cpp
-  tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
+  tests/logic/us_pacific_calendar_test.cpp
+  tests/models/apple_introductory_offer_test.cpp
   tests/models/automation_models_test.cpp
-  tests/models/competitor_snapshot_test.cpp
-  tests/models/competitor_watch_item_test.cpp
 )
 ferrolin_unity_group(core_tests 10
   tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
   tests/logic/territory_price_ladder_test.cpp
   tests/models/app_catalog_entry_test.cpp
   tests/models/audit_log_entry_test.cpp
+  tests/models/competitor_price_result_test.cpp
+  tests/models/competitor_snapshot_test.cpp
+  tests/models/competitor_watch_item_test.cpp
   tests/models/connection_sync_status_test.cpp
-  tests/models/custom_strategy_test.cpp
-  tests/models/iso_mappings_test.cpp
-  tests/models/normalized_codes_test.cpp
 )
 ferrolin_unity_group(core_tests 11
   tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
   tests/logic/pricing_explanation_builder_test.cpp
+  tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
   tests/logic/strategy_template_service_test.cpp
+  tests/models/custom_strategy_test.cpp
   tests/models/dashboard_action_item_test.cpp
-  tests/models/pricing_explanation_test.cpp
-  tests/models/store_price_update_result_test.cpp
-  tests/models/territory_write_outcome_test.cpp
+  tests/models/iso_mappings_test.cpp
+  tests/models/normalized_codes_test.cpp
 )
 ferrolin_unity_group(core_tests 12
   tests/logic/bulk_pricing_template_service_test.cpp
@@ -714,16 +718,19 @@ ferrolin_unity_group(core_tests 12
   tests/models/automation_rule_validator_test.cpp
   tests/models/pricing_draft_test.cpp
   tests/models/pricing_entity_key_test.cpp
-  tests/models/stored_user_text_test.cpp
+  tests/models/pricing_explanation_test.cpp
 )
 ferrolin_unity_group(core_tests 13
   tests/logic/change_history/change_history_rules_test.cpp
   tests/models/pricing_edit_snapshot_test.cpp
+  tests/models/stored_user_text_test.cpp
+  tests/models/territory_write_outcome_test.cpp
 )
 ferrolin_unity_group(core_tests 14
   tests/logic/change_history/write_outcome_test.cpp
   tests/logic/pricing_editor/pricing_editor_rules_test.cpp
   tests/models/pricing_change_set_fingerprint_test.cpp
+  tests/models/store_price_update_result_test.cpp
 )
 ferrolin_unity_group(core_tests 15
   tests/logic/competitor/competitor_screen_rules_test.cpp
@@ -1014,13 +1021,13 @@ ferrolin_unity_group(ui_tests 0
 ferrolin_unity_group(ui_tests 1
   tests/app/title_bar_brightness_test.cpp
   tests/ui/bulk_pricing/bulk_preview_panel_test.cpp
-  tests/ui/connections/connections_screen_test.cpp
+  tests/ui/design_system/app_calendar_style_test.cpp
+  tests/ui/design_system/app_controls_test.cpp
   tests/ui/design_system/app_style_sheet_test.cpp
   tests/ui/design_system/app_theme_test.cpp
   tests/ui/design_system/async_view_test.cpp
-  tests/ui/help/help_screen_test.cpp
+  tests/ui/home_shell/bottom_tray_pages_test.cpp
   tests/ui/home_shell/home_shell_resize_test.cpp
-  tests/ui/home_shell/home_shell_tray_test.cpp
   tests/ui/home_shell/language_switch_routes_test.cpp
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
@@ -1029,52 +1036,52 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/apps/app_screens_test.cpp
   tests/ui/change_history/history_words_after_switch_test.cpp
   tests/ui/competitor/competitor_screens_test.cpp
-  tests/ui/design_system/app_controls_test.cpp
+  tests/ui/design_system/app_metric_tile_test.cpp
   tests/ui/design_system/app_text_limit_test.cpp
   tests/ui/design_system/app_tokens_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
   tests/ui/design_system/feedback_overlays_test.cpp
-  tests/ui/home_shell/bottom_tray_pages_test.cpp
+  tests/ui/help/help_screen_test.cpp
+  tests/ui/home_shell/home_shell_tray_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
-  tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
+  tests/ui/connections/connections_screen_test.cpp
   tests/ui/design_system/bottom_tray_test.cpp
   tests/ui/home_shell/home_shell_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/notification_service_test.cpp
-  tests/ui/onboarding/onboarding_screen_test.cpp
+  tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
   tests/ui/pricing_editor/pricing_review_flow_test.cpp
-  tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/settings/language_selection_test.cpp
   tests/ui/settings/settings_screen_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
   tests/ui/design_system/page_structure_test.cpp
-  tests/ui/platform/platform_services_test.cpp
+  tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/screen_action_test.cpp
   tests/ui/strategies/strategy_editor_screen_test.cpp
-  tests/ui/support/support_pages_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
-  tests/ui/widgets/price_points_banner_test.cpp
   tests/ui/widgets/small_components_test.cpp
   tests/ui/widgets/store_switch_test.cpp
+  tests/ui/widgets/strategy_picker_sheet_test.cpp
   tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
+  tests/utils/localization_files_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
   tests/ui/design_system/right_to_left_test.cpp
+  tests/ui/platform/platform_services_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
-  tests/ui/pricing_editor/pricing_review_sheet_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
-  tests/utils/localization_files_test.cpp
+  tests/ui/widgets/price_points_banner_test.cpp
   tests/utils/localization_keys_test.cpp
   tests/utils/translation_files_test.cpp
   tests/utils/translation_texts.cpp
@@ -1087,12 +1094,16 @@ ferrolin_unity_group(ui_tests 6
 ferrolin_unity_group(ui_tests 7
   tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/widgets/network_image_test.cpp
-  tests/ui/widgets/strategy_picker_sheet_test.cpp
 )
 ferrolin_unity_group(ui_tests 8
-  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
-  tests/ui/pricing_editor/pricing_rules_card_test.cpp
+  tests/ui/onboarding/onboarding_screen_test.cpp
+  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
 )
 ferrolin_unity_group(ui_tests 9
-  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
+  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
+  tests/ui/pricing_editor/pricing_review_sheet_test.cpp
+  tests/ui/pricing_editor/pricing_rules_card_test.cpp
+)
+ferrolin_unity_group(ui_tests 10
+  tests/ui/support/support_pages_test.cpp
 )

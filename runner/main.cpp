@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <exception>
 #include <iostream>
 
 #include "app/ferrolin_application.h"
@@ -33,15 +34,15 @@ int main(int argc, char** argv)
     const ferrolin::SingleInstance::Start start = instance.claimOrHandOver();
     if (const auto message = ferrolin::SingleInstance::startMessage(start)) {
         ferrolin::showStartRefusedMessage(*message);
-        return start == ferrolin::SingleInstance::Start::handedOver ? 0 : 1;
+        return 0;
     }
     // Declared before the window so that the channels outlive it.
     ferrolin::BinaryMessenger messenger;
     ferrolin::MainWindow window(messenger);
-    if (start == ferrolin::SingleInstance::Start::lockUnavailable) {
+    if (const std::exception_ptr failure = instance.startFailure(start)) {
         // The window says why, with the folder to look at, until the user quits.
         ferrolin::RunnerAppHost host(window, messenger);
-        ferrolin::showEarlyStartFailure(host, instance.lockFailure(), dataFolder);
+        ferrolin::showEarlyStartFailure(host, failure, dataFolder);
         window.show();
         QApplication::exec();
         return 1;

@@ -201,6 +201,21 @@ std::exception_ptr SingleInstance::lockFailure() const
     return std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::other, lockCause_));
 }
 
+std::exception_ptr SingleInstance::startFailure(Start start) const
+{
+    switch (start) {
+    case Start::here:
+    case Start::handedOver:
+        break;
+    case Start::holderNotAnswering:
+        return std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::heldByUnansweringCopy,
+                                                           "held by a running copy that does not answer"));
+    case Start::lockUnavailable:
+        return lockFailure();
+    }
+    return nullptr;
+}
+
 void SingleInstance::listen()
 {
     server_ = new QLocalServer(this);
@@ -275,12 +290,11 @@ std::optional<LocalizationKeys> SingleInstance::startMessage(Start start)
 {
     switch (start) {
     case Start::here:
+    case Start::holderNotAnswering:
     case Start::lockUnavailable:
         break;
     case Start::handedOver:
         return LocalizationKeys::appAlreadyRunning;
-    case Start::holderNotAnswering:
-        return LocalizationKeys::appAlreadyRunningNotAnswering;
     }
     return std::nullopt;
 }

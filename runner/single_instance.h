@@ -59,6 +59,10 @@ public:
     // The failure start-up shows for the last claim() that was unavailable (a DataFolderLockError
     // with the fault and the system's words for it); null after any other claim.
     [[nodiscard]] std::exception_ptr lockFailure() const;
+    // What the window's start-up failure page explains for a start that ends here without the
+    // database: the lock's failure, or a DataFolderLockError for a running copy that holds the lock
+    // but does not answer; null for a start that opens the database or hands over.
+    [[nodiscard]] std::exception_ptr startFailure(Start start) const;
     // From a copy that is not first: asks the running copy to show its window. False when it
     // could not be reached within a short wait (which covers a copy that has just taken the lock
     // and is about to listen).
@@ -69,9 +73,9 @@ public:
     // How a start ends, given the claim and, for a lock another copy holds, whether that copy
     // answered: only the holder of the lock starts.
     [[nodiscard]] static Start startOf(Claim claim, bool runningCopyAnswered);
-    // What a copy that another running copy refuses tells the user in a message box; none for a
-    // copy that starts here, and for a lock that could not be taken, which the window's start-up
-    // failure page explains (lockFailure()).
+    // What a copy that handed over to the running copy tells the user in a message box; none for
+    // every other start: one that starts here, and one that cannot start, which the window's
+    // start-up failure page explains (startFailure()).
     [[nodiscard]] static std::optional<LocalizationKeys> startMessage(Start start);
     // The fault behind an errno from opening or locking the lock file.
     [[nodiscard]] static LockFault lockFaultOf(int errorNumber);

@@ -10,6 +10,8 @@ namespace ferrolin {
 enum class DataFolderLockFault {
     diskFull,     // no room for the lock file
     notWritable,  // the folder or the lock file may not be written
+    // a running copy holds the lock but did not answer, so its window cannot be brought forward
+    heldByUnansweringCopy,
     other,
 };
 

@@ -75,10 +75,12 @@ QWidget* buildOnboarding(const ScreenContext& context, const RouteArguments&)
     return new OnboardingScreen(context, std::move(completion));
 }
 
-// The root route opens the App Store tab and stays open after a save.
+// Without a tab the page opens on the store the user has connected, if only one; it stays open
+// after a save.
 QWidget* buildConnections(const ScreenContext& context, const RouteArguments& arguments)
 {
-    return new ConnectionsScreen(context, arguments.value(QStringLiteral("initialTab"), 0).toInt(),
+    const QVariant tab = arguments.value(QStringLiteral("initialTab"));
+    return new ConnectionsScreen(context, tab.isValid() ? std::optional<int>(tab.toInt()) : std::nullopt,
                                  arguments.value(QStringLiteral("popOnSuccess"), false).toBool());
 }
 

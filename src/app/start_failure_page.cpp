@@ -46,6 +46,8 @@ std::optional<LocalizationKeys> startFailureReason(const std::exception_ptr& fai
             return LocalizationKeys::appStartFailedDiskFull;
         case DataFolderLockFault::notWritable:
             return LocalizationKeys::appStartFailedNotWritable;
+        case DataFolderLockFault::heldByUnansweringCopy:
+            return LocalizationKeys::appAlreadyRunningNotAnswering;
         case DataFolderLockFault::other:
             return LocalizationKeys::appStartFailedLock;
         }

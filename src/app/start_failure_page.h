@@ -15,7 +15,8 @@ class Localization;
 
 // The text that tells the user why start-up failed, for failures the user can act on (the
 // database's disk is full, its folder may not be written, its file is damaged or of a later
-// version; the data folder's lock could not be taken); none for any other failure.
+// version; the data folder's lock could not be taken, or is held by a copy that does not answer);
+// none for any other failure.
 [[nodiscard]] std::optional<LocalizationKeys> startFailureReason(const std::exception_ptr& failure);
 
 // What the page's buttons do; by default the system's file manager and the application's end.

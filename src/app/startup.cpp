@@ -164,11 +164,7 @@ void showStartRefusedMessage(LocalizationKeys message)
     QtResourceAssetBundle assets;
     QSettings settings(QString::fromUtf8(kOrganizationName), QString::fromUtf8(kLocalizationSettingsName));
     const Localization localization(assets, settings);
-    if (message == LocalizationKeys::appAlreadyRunning) {
-        QMessageBox::information(nullptr, localization.tr(LocalizationKeys::appDarvessa), localization.tr(message));
-        return;
-    }
-    QMessageBox::warning(nullptr, localization.tr(LocalizationKeys::appStartFailedTitle), localization.tr(message));
+    QMessageBox::information(nullptr, localization.tr(LocalizationKeys::appDarvessa), localization.tr(message));
 }
 
 void showEarlyStartFailure(AppHost& host, const std::exception_ptr& failure, const QString& dataFolder)

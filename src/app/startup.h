@@ -64,14 +64,15 @@ struct StartupSteps {
 void applyStartFailureTheme(const std::function<ThemeMode()>& storedMode);
 
 // Tells the user, in a message box, why this copy does not start (SingleInstance::startMessage):
-// that the application already open on this data folder was brought forward, or a warning that
-// its window could not be brought forward. For a copy that another running copy refuses, before
-// any window of its own opens.
+// that the application already open on this data folder was brought forward. For a copy that
+// handed over to the running one, before any window of its own opens; a copy that cannot start
+// explains why on the start-up failure page (showEarlyStartFailure).
 void showStartRefusedMessage(LocalizationKeys message);
 
 // Shows in the host's window the page of a failed start-up, for a failure before the application
-// is built (the data folder's lock could not be taken): in the stored theme and language, with the
-// reason, the data folder and its "Open folder" button, as a failure of the database shows.
+// is built (the data folder's lock could not be taken, or a running copy holds it but does not
+// answer): in the stored theme and language, with the reason, the data folder and its "Open
+// folder" button, as a failure of the database shows.
 void showEarlyStartFailure(AppHost& host, const std::exception_ptr& failure, const QString& dataFolder);
 
 // Runs the steps once, in order. An error in any step but the remote configuration ends the

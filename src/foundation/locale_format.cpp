@@ -1,6 +1,7 @@
 #include "foundation/locale_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -136,8 +137,16 @@ int clampedDigits(int digits)
     return digits < 0 ? 0 : std::min(digits, 20);
 }
 
+// The currencies Google Play takes only whole units of.
+constexpr std::array<std::string_view, 29> kWholeUnitCurrencies{
+    "BIF", "CLP", "DJF", "GNF", "JPY", "KMF", "KRW", "MGA", "PYG", "RWF", "UGX", "VND", "VUV", "XAF", "XOF",
+    "XPF", "ISK", "TWD", "BOB", "CRC", "IDR", "IQD", "KZT", "LBP", "MMK", "NGN", "PKR", "TZS", "UZS",
+};
+
 struct MoneyFormatter {
     std::optional<icu::number::LocalizedNumberFormatter> number;
+    // Without decimals, for a whole amount of a currency priced in whole units; none for others.
+    std::optional<icu::number::LocalizedNumberFormatter> whole;
     // Stands in for the symbol of a code that ICU does not know as a currency.
     std::string prefix;
     // Right-to-left locales: the symbol is isolated left to right, or the "$" of "US$" would move
@@ -184,6 +193,9 @@ MoneyFormatter makeMoneyFormatter(const std::string& locale, const std::string& 
             // neighbour.
             formatter.number
                 = icu::number::NumberFormatter::withLocale(chosen).unit(unit).roundingMode(UNUM_ROUND_HALFUP);
+            if (pricesInWholeUnits(code)) {
+                formatter.whole = formatter.number->precision(icu::number::Precision::integer());
+            }
         }
     }
     if (!formatter.number) {
@@ -464,8 +476,10 @@ std::string formatMoney(double amount, std::string_view code, std::string_view l
         MoneyFormatter formatter = makeMoneyFormatter(key.first, key.second);
         found = moneyFormatters().emplace(std::move(key), std::move(formatter)).first;
     }
+    const bool whole = found->second.whole && moneyFractionDigits(amount, found->first.second) == 0;
+    const icu::number::LocalizedNumberFormatter& number = whole ? *found->second.whole : *found->second.number;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::number::FormattedNumber formatted = found->second.number->formatDouble(amount, status);
+    const icu::number::FormattedNumber formatted = number.formatDouble(amount, status);
     if (!found->second.isolateSymbol) {
         return found->second.prefix + utf8(formatted);
     }
@@ -500,6 +514,24 @@ int currencyFractionDigits(std::string_view code)
     UErrorCode status = U_ZERO_ERROR;
     const int32_t digits = ucurr_getDefaultFractionDigits(unicode.getTerminatedBuffer(), &status);
     return U_SUCCESS(status) ? static_cast<int>(digits) : 2;
+}
+
+bool pricesInWholeUnits(std::string_view code)
+{
+    const std::string iso = toUpperAscii(trim(code));
+    return std::find(kWholeUnitCurrencies.begin(), kWholeUnitCurrencies.end(), iso) != kWholeUnitCurrencies.end();
+}
+
+int moneyFractionDigits(double amount, std::string_view code)
+{
+    const int digits = currencyFractionDigits(code);
+    if (digits == 0 || !pricesInWholeUnits(code) || !std::isfinite(amount)) {
+        return digits;
+    }
+    // Whole once rounded to the currency's decimals, as the amount would be shown with them.
+    const double scale = std::pow(10.0, digits);
+    const double minor = std::round(std::abs(amount) * scale);
+    return std::fmod(minor, scale) == 0.0 ? 0 : digits;
 }
 
 std::optional<TypedNumber> readTypedNumber(std::string_view text, std::string_view locale, TypedNumberRules rules)
@@ -577,16 +609,24 @@ std::optional<std::string> regionDisplayName(std::string_view iso2, std::string_
     if (iso2.size() != 2) {
         return std::nullopt;
     }
-    const std::string region(iso2);
+    // A list names the same few hundred regions over and over (a write's every territory, on
+    // every entry of a page): each name is looked up once per locale.
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::string>, std::optional<std::string>> names;
+    std::pair<std::string, std::string> key{std::string(locale), std::string(iso2)};
+    const std::lock_guard lock(mutex);
+    if (const auto known = names.find(key); known != names.end()) {
+        return known->second;
+    }
     icu::UnicodeString name;
-    icu::Locale("", region.c_str()).getDisplayCountry(icuLocale(locale), name);
+    icu::Locale("", key.second.c_str()).getDisplayCountry(icuLocale(locale), name);
     std::string text;
     name.toUTF8String(text);
     // ICU gives the code back when it has no name.
-    if (text.empty() || text == region) {
-        return std::nullopt;
-    }
-    return text;
+    std::optional<std::string> found
+        = text.empty() || text == key.second ? std::nullopt : std::optional<std::string>(std::move(text));
+    names.emplace(std::move(key), found);
+    return found;
 }
 
 }  // namespace ferrolin

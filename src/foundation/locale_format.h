@@ -56,10 +56,11 @@ void setFormatLocale(std::string_view locale);
 [[nodiscard]] std::string formatPercent(double percent, int fractionDigits, bool showPlus = false);
 
 // `amount` (major units) as money of the currency `code` in the locale's currency format, with
-// the currency's symbol and its standard number of decimals ("$9.99", "¥1,200", "9,99 €"),
-// halves rounded away from zero. The code is trimmed and upper-cased; a blank code means "USD".
-// A code that is not an ISO 4217 currency is shown as the code, one blank and the amount with 2
-// decimals in the locale's number format ("EURO 1.00").
+// the currency's symbol and the decimals of moneyFractionDigits ("$9.99", "¥1,200", "9,99 €",
+// "KZT 882"), halves rounded away from zero. The code is trimmed and upper-cased; a blank code
+// means "USD". A code that is not an ISO 4217 currency is shown as the code, one blank and the
+// amount with 2 decimals in the locale's number format ("EURO 1.00"). Every price a screen shows
+// goes through here, so that one amount reads alike everywhere.
 [[nodiscard]] std::string formatMoney(double amount, std::string_view code, std::string_view locale);
 [[nodiscard]] std::string formatMoney(double amount, std::string_view code);
 
@@ -69,6 +70,15 @@ void setFormatLocale(std::string_view locale);
 // The number of decimals ICU gives the currency `code` (trimmed, upper-cased; blank is "USD"): 2
 // for "USD" and "EUR", 0 for "JPY" and "KRW", 3 for "KWD"; 2 for a code ICU does not know.
 [[nodiscard]] int currencyFractionDigits(std::string_view code);
+
+// Whether the stores price the currency `code` (trimmed, any case) in whole units only: Google
+// Play takes no minor units of it ("KZT", "IDR", "TWD", "JPY", …), though ICU may give it some.
+[[nodiscard]] bool pricesInWholeUnits(std::string_view code);
+
+// The decimals formatMoney shows `amount` of the currency `code` with: none for an amount that is
+// whole (at the currency's decimals) in a currency priced in whole units, so that "KZT 882"
+// reads as the stores price it; else currencyFractionDigits.
+[[nodiscard]] int moneyFractionDigits(double amount, std::string_view code);
 
 // How a field takes its text.
 struct TypedNumberRules {

@@ -1,20 +1,27 @@
 #include "foundation/message_format.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/locale_format.h"
 #include "foundation/number_text.h"
+#include "foundation/text.h"
 
 #include <unicode/fmtable.h>
+#include <unicode/listformatter.h>
 #include <unicode/locid.h>
 #include <unicode/messagepattern.h>
 #include <unicode/msgfmt.h>
 #include <unicode/parseerr.h>
 #include <unicode/plurrule.h>
 #include <unicode/strenum.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utypes.h>
 
@@ -229,6 +236,161 @@ std::string formatMessage(std::string_view locale, std::string_view text,
         throw FormatError("Message cannot be formatted (" + std::string(u_errorName(status)) + ")");
     }
     return utf8(result);
+}
+
+namespace {
+
+// The locale of a tag, en-US for one ICU cannot read: a list is always shown.
+icu::Locale listLocale(std::string_view tag)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale
+        = icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), static_cast<int32_t>(tag.size())), status);
+    if (U_FAILURE(status) || locale.isBogus() || tag.empty()) {
+        return {"en", "US"};
+    }
+    return locale;
+}
+
+}  // namespace
+
+bool isRightToLeftLocale(std::string_view locale)
+{
+    return listLocale(locale).isRightToLeft() != 0;
+}
+
+std::string isolatedValue(std::string_view value)
+{
+    return isRightToLeftLocale(formatLocale()) ? isolated(value) : std::string(value);
+}
+
+namespace {
+
+// The locale's list formatter, made once per locale and kept: the screens list names on every
+// presentation. Null where ICU has none; the caller holds the lock.
+const icu::ListFormatter* listFormatter(std::string_view locale)
+{
+    static std::map<std::string, std::unique_ptr<icu::ListFormatter>, std::less<>> formatters;
+    auto found = formatters.find(locale);
+    if (found == formatters.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::ListFormatter> made(
+            icu::ListFormatter::createInstance(listLocale(locale), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
+        if (U_FAILURE(status)) {
+            made.reset();
+        }
+        found = formatters.emplace(std::string(locale), std::move(made)).first;
+    }
+    return found->second.get();
+}
+
+std::mutex& listMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Whether the text's first strong character is written right to left: such a name already runs
+// in the sentence's direction.
+bool startsRightToLeft(const icu::UnicodeString& text)
+{
+    for (int32_t at = 0; at < text.length();) {
+        const UChar32 c = text.char32At(at);
+        at += U16_LENGTH(c);
+        switch (u_charDirection(c)) {
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC:
+            return true;
+        case U_LEFT_TO_RIGHT:
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The items of a list in the locale; in a right-to-left language those not written so (a Latin
+// name, a number, a code) are isolated.
+std::vector<icu::UnicodeString> listItems(const std::vector<std::string>& items, std::string_view locale)
+{
+    const bool rightToLeft = isRightToLeftLocale(locale);
+    std::vector<icu::UnicodeString> parts;
+    parts.reserve(items.size());
+    for (const std::string& item : items) {
+        icu::UnicodeString part = unicode(item);
+        parts.push_back(rightToLeft && !startsRightToLeft(part) ? unicode(isolated(item)) : part);
+    }
+    return parts;
+}
+
+// Without the locale's patterns the items still read as a list.
+icu::UnicodeString commaJoined(const std::vector<icu::UnicodeString>& parts)
+{
+    icu::UnicodeString result;
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        result.append(index == 0 ? icu::UnicodeString() : icu::UnicodeString(u", ")).append(parts[index]);
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string formatList(const std::vector<std::string>& items, std::string_view locale)
+{
+    if (items.empty()) {
+        return {};
+    }
+    const std::vector<icu::UnicodeString> parts = listItems(items, locale);
+    const std::lock_guard lock(listMutex());
+    const icu::ListFormatter* formatter = listFormatter(locale);
+    icu::UnicodeString result;
+    UErrorCode status = U_ZERO_ERROR;
+    if (formatter != nullptr) {
+        formatter->format(parts.data(), static_cast<int32_t>(parts.size()), result, status);
+    }
+    return utf8(formatter == nullptr || U_FAILURE(status) ? commaJoined(parts) : result);
+}
+
+std::string formatListStart(const std::vector<std::string>& items, std::string_view locale)
+{
+    if (items.empty()) {
+        return {};
+    }
+    const std::vector<icu::UnicodeString> parts = listItems(items, locale);
+    const std::lock_guard lock(listMutex());
+    const icu::ListFormatter* formatter = listFormatter(locale);
+    if (formatter == nullptr) {
+        return utf8(commaJoined(parts));
+    }
+    // The locale's separator in the middle of a list: what stands between the second and the
+    // third of four items.
+    const std::array<icu::UnicodeString, 4> marks{icu::UnicodeString(u'\u0001'), icu::UnicodeString(u'\u0002'),
+                                                  icu::UnicodeString(u'\u0003'), icu::UnicodeString(u'\u0004')};
+    icu::UnicodeString sample;
+    UErrorCode status = U_ZERO_ERROR;
+    formatter->format(marks.data(), static_cast<int32_t>(marks.size()), sample, status);
+    const int32_t second = sample.indexOf(u'\u0002');
+    const int32_t third = sample.indexOf(u'\u0003');
+    if (U_FAILURE(status) || second < 0 || third <= second) {
+        return utf8(commaJoined(parts));
+    }
+    const icu::UnicodeString separator = sample.tempSubStringBetween(second + 1, third);
+    icu::UnicodeString result;
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        result.append(index == 0 ? icu::UnicodeString() : separator).append(parts[index]);
+    }
+    return utf8(result);
+}
+
+std::string formatList(const std::vector<std::string>& items)
+{
+    return formatList(items, formatLocale());
+}
+
+std::string formatListStart(const std::vector<std::string>& items)
+{
+    return formatListStart(items, formatLocale());
 }
 
 }  // namespace ferrolin

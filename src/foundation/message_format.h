@@ -48,4 +48,29 @@ struct MessageShape {
 [[nodiscard]] std::string formatMessage(std::string_view locale, std::string_view text,
                                         const std::map<std::string, std::string>& arguments);
 
+// Whether the locale's language is written right to left (Arabic, Hebrew).
+[[nodiscard]] bool isRightToLeftLocale(std::string_view locale);
+
+// A value (a product's or an account's name, a code) that a line of the format locale's language
+// puts beside other words without a translation: in a right-to-left language set apart by
+// isolated(), so that "100 Coach Tokens • فرنسا" keeps the name whole and in its own order while
+// the line reads from the right; elsewhere as it is. Texts of the translation files get this from
+// the localization layer.
+[[nodiscard]] std::string isolatedValue(std::string_view value);
+
+// Names listed in a sentence, joined as the locale joins them: "A, B, and C" in en-US, "A, B und
+// C" in de-DE, "A、B、C" in ja-JP, "A وB وC" in ar-SA. In a right-to-left language an item not
+// written right to left (a Latin name, a number, a code) is set apart by first-strong isolates, so
+// that it keeps its own direction and the joining words stay in the sentence's. No items give "".
+// An unknown locale joins as en-US.
+[[nodiscard]] std::string formatList(const std::vector<std::string>& items, std::string_view locale);
+// In the format locale (see locale_format.h), which follows the language of the texts.
+[[nodiscard]] std::string formatList(const std::vector<std::string>& items);
+
+// The first names of a longer list, each joined to the next as the middle of the locale's list
+// joins them ("A, B, C" in en-US, "A、B、C" in ja-JP, "A وB وC" in ar-SA): for a text that goes
+// on to say how many more there are ("A, B, C and 4 more"). Isolated as formatList isolates.
+[[nodiscard]] std::string formatListStart(const std::vector<std::string>& items, std::string_view locale);
+[[nodiscard]] std::string formatListStart(const std::vector<std::string>& items);
+
 }  // namespace ferrolin

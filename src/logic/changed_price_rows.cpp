@@ -48,9 +48,4 @@ std::string changedRegionKey(const TerritoryPricing& row)
     return toUpperAscii(trim(row.countryCode));
 }
 
-std::vector<TerritoryPricing> filterChangedRegionRows(const std::vector<TerritoryPricing>& rows)
-{
-    return filterChangedRowsBy(rows, changedRegionKey);
-}
-
 }  // namespace ferrolin

@@ -5,9 +5,10 @@
 
 #include "models/pricing_models_fwd.h"
 
-// The rows a store price write really sends: those whose new price differs from the row's own
-// old price. Unlike filterRowsWithEffectiveChanges, current store prices are not consulted, so
-// a row without an old point is always written.
+// Rows whose new price differs from the row's own old price, and the keys store writes give
+// rows. Unlike filterRowsWithEffectiveChanges, current store prices are not consulted, so a row
+// without an old point always counts as a change. Which rows a write sends is the product price
+// writer's decision alone: the store clients send every row they get.
 
 namespace ferrolin {
 
@@ -24,8 +25,5 @@ namespace ferrolin {
 
 // The key Google Play writes use: the row's countryCode (its region code) trimmed and upper-cased.
 [[nodiscard]] std::string changedRegionKey(const TerritoryPricing& row);
-
-// As filterChangedRows, keyed by changedRegionKey.
-[[nodiscard]] std::vector<TerritoryPricing> filterChangedRegionRows(const std::vector<TerritoryPricing>& rows);
 
 }  // namespace ferrolin

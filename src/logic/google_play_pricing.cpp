@@ -1,21 +1,15 @@
 #include "logic/google_play_pricing.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
 
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "models/iso_mappings.h"
 
 namespace ferrolin {
 namespace {
-
-// The currencies Google Play prices in whole units.
-constexpr std::array<std::string_view, 29> kWholeUnitCurrencies{
-    "BIF", "CLP", "DJF", "GNF", "JPY", "KMF", "KRW", "MGA", "PYG", "RWF", "UGX", "VND", "VUV", "XAF", "XOF",
-    "XPF", "ISK", "TWD", "BOB", "CRC", "IDR", "IQD", "KZT", "LBP", "MMK", "NGN", "PKR", "TZS", "UZS",
-};
 
 // Amounts are compared in whole cents, so that 4.99 computed as 4.9899999 is 4.99.
 double cents(double amount)
@@ -76,8 +70,9 @@ double onEnding(double amount, double ending, double atLeast)
 
 bool isWholeUnitCurrency(std::string_view currencyCode)
 {
-    return std::find(kWholeUnitCurrencies.begin(), kWholeUnitCurrencies.end(), currencyCode)
-        != kWholeUnitCurrencies.end();
+    // One list with the money formatter, which shows whole prices of these currencies without
+    // decimals.
+    return pricesInWholeUnits(currencyCode);
 }
 
 double googleSentAmount(std::string_view currencyCode, double amount)

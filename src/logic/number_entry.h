@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "models/user_text.h"
@@ -26,5 +27,13 @@ enum class NumberEntryRule {
 // reading or none.
 [[nodiscard]] std::optional<UserText> numberEntryReading(std::string_view text, std::string_view currencyCode,
                                                          bool wholeUnits = false);
+
+// The text typed in `fromLocale` written the way `toLocale` writes the same number, for a field
+// whose language changed under it: "4.99" typed in en-US reads "4,99" in de-DE, "1,234.50" reads
+// "1.234,50". The digits and decimals typed stay (a typed "4.90" keeps its zero); the text is
+// grouped only where the user grouped it. Read back in `toLocale` it is the value it was in
+// `fromLocale`. A text that is no number there (blank, a typo) is returned as it is.
+[[nodiscard]] std::string numberEntryInLocale(std::string_view text, std::string_view fromLocale,
+                                              std::string_view toLocale);
 
 }  // namespace ferrolin

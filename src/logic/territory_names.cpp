@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "data/local_assets/asset_formats.h"
+#include "foundation/asset_bundle.h"
+#include "foundation/errors.h"
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "models/iso_mappings.h"
@@ -29,16 +32,29 @@ std::unique_ptr<icu::Collator> makeCollator(std::string_view locale)
 
 }  // namespace
 
+std::map<std::string, std::string> englishTerritoryNames(const AssetBundle& assets)
+{
+    std::map<std::string, std::string> names;
+    try {
+        for (const AppStoreTerritory& territory :
+             appStoreTerritoriesFromAssetText(assets.loadString("assets/data/apple_territories.json"))) {
+            names[toUpperAscii(territory.code)] = territory.name;
+        }
+    } catch (const Error&) {
+        // A list that cannot be read names nothing; the codes are shown instead.
+        return {};
+    }
+    return names;
+}
+
 std::optional<std::string> territoryDisplayName(std::string_view iso3,
                                                 const std::map<std::string, std::string>& englishNames,
                                                 std::string_view locale)
 {
     const std::string code = toUpperAscii(iso3);
-    if (!locale.starts_with("en")) {
-        if (const std::optional<std::string> iso2 = iso2ForIso3(code)) {
-            if (std::optional<std::string> name = regionDisplayName(*iso2, locale)) {
-                return *name;
-            }
+    if (const std::optional<std::string> iso2 = iso2ForIso3(code)) {
+        if (std::optional<std::string> name = regionDisplayName(*iso2, locale)) {
+            return *name;
         }
     }
     const auto found = englishNames.find(code);
@@ -56,6 +72,32 @@ TerritoryLabel territoryLabel(std::string_view iso3, const std::map<std::string,
         return TerritoryLabel{.name = std::move(*name), .code = std::move(code)};
     }
     return TerritoryLabel{.name = std::move(code), .code = {}};
+}
+
+std::string territoryAlpha2(std::string_view code)
+{
+    std::string upper = toUpperAscii(trim(code));
+    if (upper.size() == 3) {
+        if (std::optional<std::string> iso2 = iso2ForIso3(upper)) {
+            return std::move(*iso2);
+        }
+    }
+    return upper;
+}
+
+std::string territoryNameOfCode(std::string_view code, const std::map<std::string, std::string>& englishNames,
+                                std::string_view locale, const std::optional<std::string>& storedName)
+{
+    // Google Play lines carry alpha-2 codes, App Store ones alpha-3: both are named by alpha-3.
+    const std::string upper = toUpperAscii(trim(code));
+    const std::string iso3 = upper.size() == 2 ? iso3ForIso2(upper).value_or(upper) : upper;
+    if (std::optional<std::string> name = territoryDisplayName(iso3, englishNames, locale)) {
+        return std::move(*name);
+    }
+    if (storedName && !trim(*storedName).empty()) {
+        return *storedName;
+    }
+    return upper;
 }
 
 std::string nameSortKey(std::string_view name, std::string_view locale)

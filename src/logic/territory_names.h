@@ -10,10 +10,17 @@
 
 namespace ferrolin {
 
-// The name of an alpha-3 territory (compared upper-cased) in `locale`. The territory list's names
-// are English: an English locale takes the name from `englishNames` (upper-cased alpha-3 → name);
-// another language names the territory itself, falling back to the list's name when it knows no
-// name for it. None when neither names it.
+class AssetBundle;
+
+// The English names of the App Store's territory list (assets/data/apple_territories.json),
+// upper-cased alpha-3 → name, as territoryDisplayName takes them; none when the list cannot be
+// read, and the callers show codes instead.
+[[nodiscard]] std::map<std::string, std::string> englishTerritoryNames(const AssetBundle& assets);
+
+// The name of an alpha-3 territory (compared upper-cased) in `locale`, from ICU in every language
+// (English too, so that every screen says "Antigua & Barbuda" alike); the list's name from
+// `englishNames` (upper-cased alpha-3 → name) for a territory ICU knows no name of. None when
+// neither names it.
 [[nodiscard]] std::optional<std::string> territoryDisplayName(std::string_view iso3,
                                                               const std::map<std::string, std::string>& englishNames,
                                                               std::string_view locale);
@@ -29,6 +36,19 @@ struct TerritoryLabel {
 // The label of an alpha-3 territory (compared upper-cased), named by territoryDisplayName.
 [[nodiscard]] TerritoryLabel
 territoryLabel(std::string_view iso3, const std::map<std::string, std::string>& englishNames, std::string_view locale);
+
+// The alpha-2 code of a territory given by its alpha-2 or alpha-3 code (trimmed, any case): the
+// code a list shows beneath the name. A code that maps to none comes back upper-cased.
+[[nodiscard]] std::string territoryAlpha2(std::string_view code);
+
+// The name of a territory given by its alpha-2 or alpha-3 code (trimmed, any case), as the user
+// reads it: territoryDisplayName of its alpha-3 code, else `storedName` when not blank (a name
+// kept with recorded data, in the store's English), else the code upper-cased. Never empty for
+// a code that is not blank.
+[[nodiscard]] std::string territoryNameOfCode(std::string_view code,
+                                              const std::map<std::string, std::string>& englishNames,
+                                              std::string_view locale,
+                                              const std::optional<std::string>& storedName = std::nullopt);
 
 // A key whose byte order is the alphabetical order of `name` in `locale` ("Österreich" sorts
 // with "O" in German, after "Z" in Swedish). Names compared by these keys sort as the user reads.

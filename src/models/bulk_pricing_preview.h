@@ -42,6 +42,9 @@ struct BulkPricingPreviewItem {
     std::optional<double> usedUsBasePrice{};
     // Set on a ready item the last apply did not write wholly.
     std::optional<BulkPricingWriteFailure> writeFailure{};
+    // Google Play regions priced but left out of the write (upper-case alpha-3), which its
+    // change-history entry names.
+    std::set<std::string> leftOutTerritories{};
 
     // The entity's name, else the draft's product name (both trimmed, when not blank), else the
     // draft's product id.

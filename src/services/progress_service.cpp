@@ -84,6 +84,13 @@ void ProgressService::updateProgress(const std::string& id, int currentStep, Pro
 
 void ProgressService::completeOperation(const std::string& id, bool success, std::optional<std::string> message)
 {
+    completeOperation(id, success ? ProgressOutcome::succeeded : ProgressOutcome::failed, std::move(message));
+}
+
+void ProgressService::completeOperation(const std::string& id, ProgressOutcome outcome,
+                                        std::optional<std::string> message)
+{
+    const bool success = outcome == ProgressOutcome::succeeded;
     Entry* entry = find(id);
     if (!entry) {
         return;
@@ -92,6 +99,7 @@ void ProgressService::completeOperation(const std::string& id, bool success, std
     ProgressState next = entry->state;
     next.isCompleted = true;
     next.success = success;
+    next.partlyDone = outcome == ProgressOutcome::partlyDone;
     if (message) {
         next.completionMessage = std::move(message);
     }

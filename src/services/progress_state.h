@@ -7,6 +7,9 @@
 
 namespace ferrolin {
 
+// How a completed operation ended.
+enum class ProgressOutcome { succeeded, partlyDone, failed };
+
 // One long operation (a store price update, a bulk update, an automation run, …) as the
 // progress registry holds it. Replaced as a whole on every change.
 struct ProgressState {
@@ -18,6 +21,9 @@ struct ProgressState {
     std::optional<std::string> currentStepDescription{};
     bool isCompleted = false;
     bool success = true;
+    // Completed with part of its work done and the rest not: not a success (it stays listed so
+    // that the user reads what is left), yet not told as a failure either.
+    bool partlyDone = false;
     std::optional<std::string> completionMessage{};
     DateTime startTime{};  // local time
     std::optional<DateTime> endTime{};

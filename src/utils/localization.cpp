@@ -284,11 +284,13 @@ QString Localization::trKey(const QString& dottedKey, const NamedArgs& givenArgs
 QString Localization::fill(const QString& dottedKey, const QString& text, const QString& textLocale,
                            const NamedArgs& args) const
 {
-    // In a right-to-left text every value put in (a product id, a code, a path, a price) is set
-    // apart by first-strong isolates, so that its own direction holds and its neutral characters
-    // keep their places: "#E7E7E9" stays "#E7E7E9", "com.example.app" does not lose its dots to
-    // the Arabic around it. Numbers that choose a plural form stay as they are for ICU.
-    const NamedArgs shown = isRightToLeft(textLocale) ? isolatedArguments(args) : args;
+    // On a right-to-left page every value put in (a product's name, a code, a path, a price) is
+    // set apart by first-strong isolates, so that its own direction holds and its neutral
+    // characters keep their places: "#E7E7E9" stays "#E7E7E9", "com.example.app" does not lose
+    // its dots to the Arabic around it, "100 Coach Tokens" does not become "Coach Tokens 100";
+    // also in an English text that stands in for a missing translation there. Numbers that choose
+    // a plural form stay as they are for ICU.
+    const NamedArgs shown = isRightToLeft(textLocale) || isRightToLeft(locale_) ? isolatedArguments(args) : args;
     // Most texts hold bare placeholders at most and never reach ICU.
     if (text.contains(QLatin1Char('{')) && hasTypedArgument(text.toStdString())) {
         return formatTyped(dottedKey, text, textLocale, shown);

@@ -88,6 +88,8 @@ namespace ferrolin {
     X(language, "language") \
     X(languageChanged, "language_changed") \
     X(legal, "legal") \
+    X(legalEffectiveDate, "legal_effective_date") \
+    X(legalEnglishOnly, "legal_english_only") \
     X(loadFrom, "load_from") \
     X(loading, "loading") \
     X(loadingApp, "loading_app") \
@@ -369,6 +371,7 @@ namespace ferrolin {
     X(commonNumberEntryReadAs, "common.number_entry.read_as") \
     X(commonNumberEntryWholeUnits, "common.number_entry.whole_units") \
     X(commonOk, "common.ok") \
+    X(commonPartlyDone, "common.partly_done") \
     X(commonPrice, "common.price") \
     X(commonRefresh, "common.refresh") \
     X(commonRetry, "common.retry") \
@@ -404,6 +407,8 @@ namespace ferrolin {
     X(connectionsTemplateSaveFailed, "connections.template_save_failed") \
     X(featureUxAuditCsv, "feature_ux.audit.buttons.csv") \
     X(connectionsActionFailed, "connections.action_failed") \
+    X(connectionsAppleKeyRefused, "connections.apple_key_refused") \
+    X(connectionsTestFailed, "connections.test_failed") \
     X(connectionsFileNotText, "connections.file_not_text") \
     X(connectionsFileTooLarge, "connections.file_too_large") \
     X(connectionsImportInvalidFile, "connections.import_invalid_file") \
@@ -448,6 +453,8 @@ namespace ferrolin {
     X(featureUxAuditAllApps, "feature_ux.audit.filters.all_apps") \
     X(featureUxAuditAllPlatforms, "feature_ux.audit.filters.all_platforms") \
     X(featureUxAuditSearch, "feature_ux.audit.filters.search") \
+    X(featureUxAuditKindsRevert, "feature_ux.audit.kinds.revert") \
+    X(featureUxAuditKindsRollback, "feature_ux.audit.kinds.rollback") \
     X(featureUxAuditChangesShown, "feature_ux.audit.labels.changes_shown") \
     X(featureUxAuditUnknownAccount, "feature_ux.audit.labels.unknown_account") \
     X(featureUxAuditDownloaded, "feature_ux.audit.messages.downloaded") \
@@ -723,6 +730,7 @@ namespace ferrolin {
     X(helpContactEmail, "help.contact_email") \
     X(helpCustomStrategiesDescription, "help.custom_strategies_description") \
     X(helpCustomStrategiesTitle, "help.custom_strategies_title") \
+    X(helpEnglishOnly, "help.english_only") \
     X(helpExportDataSubtitle, "help.export_data_subtitle") \
     X(helpExportDataTitle, "help.export_data_title") \
     X(helpFaqSubtitle, "help.faq_subtitle") \
@@ -834,6 +842,7 @@ namespace ferrolin {
     X(strategiesImportFilledFile, "strategies.import_filled_file") \
     X(strategiesNoStrategyYet, "strategies.no_strategy_yet") \
     X(strategiesPlatformLabel, "strategies.platform_label") \
+    X(strategiesStrategiesCount, "strategies.strategies_count") \
     X(strategiesStrategyListDescription, "strategies.strategy_list_description") \
     X(strategiesStrategyNameExample, "strategies.strategy_name_example") \
     X(strategiesCountriesCount, "strategies.countries_count") \

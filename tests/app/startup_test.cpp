@@ -45,27 +45,17 @@ public:
     StartupSteps steps()
     {
         auto step = [this](std::string name) { return [this, name] { run(name); }; };
-        auto awaited = [this](std::string name) {
-            return [this, name]() -> QCoro::Task<> {
-                run(name);
-                co_return;
-            };
-        };
+        auto awaited = [this](std::string name) { return [this, name] { return runAwaited(name); }; };
         return {.initializeErrorReporting = step("errorReporting"),
                 .logAppLaunch = awaited("appLaunch"),
                 .initializePlatform = step("preferences"),
                 .initializeUsageEvents = step("usageEvents"),
                 .recordAppOpened = awaited("appOpened"),
-                .loadRemoteConfig = [this]() -> QCoro::Task<bool> {
-                    run("remoteConfig");
-                    co_return true;
-                },
+                .loadRemoteConfig = [this] { return loadRemoteConfig(); },
                 .startUpdates = step("updates"),
                 .startLocalization = step("localization"),
                 .showInterface = step("interface"),
-                .reportRootError = [this](std::string error) -> QCoro::Task<> {
-                    co_await handler_.logError(std::move(error), std::nullopt, std::string(kRootZoneErrorContext));
-                },
+                .reportRootError = [this](std::string error) { return reportRootError(std::move(error)); },
                 .showStartFailure =
                     [this](std::exception_ptr failure) {
                         failure_ = std::move(failure);
@@ -85,6 +75,25 @@ private:
         if (failing_.contains(name)) {
             throw StateError(name + " failed");
         }
+    }
+
+    // The steps' coroutines are members: a lambda coroutine would reach `this` and the name through
+    // its lambda, which the std::function holding it may move or drop while the step still runs.
+    QCoro::Task<> runAwaited(std::string name)
+    {
+        run(name);
+        co_return;
+    }
+
+    QCoro::Task<bool> loadRemoteConfig()
+    {
+        run("remoteConfig");
+        co_return true;
+    }
+
+    QCoro::Task<> reportRootError(std::string error)
+    {
+        co_await handler_.logError(std::move(error), std::nullopt, std::string(kRootZoneErrorContext));
     }
 
     std::set<std::string> failing_;
@@ -141,21 +150,24 @@ void waitUntilLogged(ScopedLogCapture& capture, std::string_view text)
     ASSERT_TRUE(logged()) << text;
 }
 
+// A host that takes the connection and never answers: the load never completes.
+QCoro::Task<bool> neverAnsweredConfig(bool* started)
+{
+    *started = true;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(std::chrono::hours(1));
+    co_await qCoro(timer).waitForTimeout();
+    co_return true;
+}
+
 TEST(Startup, AConfigurationThatNeverArrivesDoesNotHoldTheWindow)
 {
     ScopedLogCapture capture;
     RecordedStartup startup;
     StartupSteps steps = startup.steps();
-    // A host that takes the connection and never answers: the load never completes.
     bool started = false;
-    steps.loadRemoteConfig = [&started]() -> QCoro::Task<bool> {
-        started = true;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(std::chrono::hours(1));
-        co_await qCoro(timer).waitForTimeout();
-        co_return true;
-    };
+    steps.loadRemoteConfig = [&started] { return neverAnsweredConfig(&started); };
     waitFor(runStartup(std::move(steps)), std::chrono::seconds(2));
 
     EXPECT_TRUE(started);
@@ -339,32 +351,43 @@ public:
     std::unique_ptr<QWidget> shown;
 };
 
-// A data folder whose lock cannot be taken ends on the themed page a database failure gets, with
-// the reason in words and the folder to open, not in a message box.
-TEST(StartFailurePage, ALockThatCannotBeTakenShowsTheThemedPageWithItsReasonAndFolderScreenshots)
+// A data folder whose lock cannot be taken, or whose lock a running copy holds without answering,
+// ends on the themed page a database failure gets, with the reason in words and the folder to
+// open, not in a message box.
+TEST(StartFailurePage, ALockThisCopyCannotHaveShowsTheThemedPageWithItsReasonAndFolderScreenshots)
 {
     const test::ScopedTheme restore;
     const test::ShippedTexts texts;
     const QString folder = QStringLiteral("/home/user/.local/share/Ferrolin");
-    const std::exception_ptr lock
-        = std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::other, "No locks available"));
-    QString opened;
-    const StartFailureActions actions{.openFolder = [&opened](const QString& shown) { opened = shown; }, .quit = [] {}};
-    saveStartFailureShots(texts.localization(), lock, folder, "lock");
-    const std::unique_ptr<QWidget> page(startFailurePage(texts.localization(), lock, folder, actions));
-    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("start-failure-reason"))->text(),
-              texts.localization().tr(LocalizationKeys::appStartFailedLock));
-    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("start-failure-folder"))->text().contains(folder));
-    page->findChild<QPushButton*>(QStringLiteral("start-failure-open-folder"))->click();
-    EXPECT_EQ(opened, folder);
+    struct Case {
+        const char* state;
+        DataFolderLockFault fault;
+        LocalizationKeys reason;
+    };
+    for (const Case& c : {Case{"lock", DataFolderLockFault::other, LocalizationKeys::appStartFailedLock},
+                          Case{"held_by_another_copy", DataFolderLockFault::heldByUnansweringCopy,
+                               LocalizationKeys::appAlreadyRunningNotAnswering}}) {
+        SCOPED_TRACE(c.state);
+        const std::exception_ptr lock = std::make_exception_ptr(DataFolderLockError(c.fault, "No locks available"));
+        QString opened;
+        const StartFailureActions actions{.openFolder = [&opened](const QString& shown) { opened = shown; },
+                                          .quit = [] {}};
+        saveStartFailureShots(texts.localization(), lock, folder, c.state);
+        const std::unique_ptr<QWidget> page(startFailurePage(texts.localization(), lock, folder, actions));
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("start-failure-reason"))->text(),
+                  texts.localization().tr(c.reason));
+        EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("start-failure-folder"))->text().contains(folder));
+        page->findChild<QPushButton*>(QStringLiteral("start-failure-open-folder"))->click();
+        EXPECT_EQ(opened, folder);
 
-    // Before the application is built: the same page goes to the host's window.
-    RecordingHost host;
-    showEarlyStartFailure(host, lock, folder);
-    ASSERT_NE(host.shown, nullptr);
-    EXPECT_EQ(host.shown->objectName(), QStringLiteral("start-failure-page"));
-    EXPECT_NE(host.shown->findChild<QLabel*>(QStringLiteral("start-failure-reason")), nullptr);
-    EXPECT_NE(host.shown->findChild<QPushButton*>(QStringLiteral("start-failure-open-folder")), nullptr);
+        // Before the application is built: the same page goes to the host's window.
+        RecordingHost host;
+        showEarlyStartFailure(host, lock, folder);
+        ASSERT_NE(host.shown, nullptr);
+        EXPECT_EQ(host.shown->objectName(), QStringLiteral("start-failure-page"));
+        EXPECT_NE(host.shown->findChild<QLabel*>(QStringLiteral("start-failure-reason")), nullptr);
+        EXPECT_NE(host.shown->findChild<QPushButton*>(QStringLiteral("start-failure-open-folder")), nullptr);
+    }
 }
 
 TEST(StartFailurePage, NamesTheReasonsTheUserCanActOn)
@@ -391,6 +414,9 @@ TEST(StartFailurePage, NamesTheReasonsTheUserCanActOn)
         {"lock: another cause",
          std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::other, "No locks available")),
          LocalizationKeys::appStartFailedLock},
+        {"lock: held by a copy that does not answer",
+         std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::heldByUnansweringCopy, "held")),
+         LocalizationKeys::appAlreadyRunningNotAnswering},
         {"not the database", std::make_exception_ptr(StateError("preferences failed")), std::nullopt},
         {"nothing", nullptr, std::nullopt},
     };

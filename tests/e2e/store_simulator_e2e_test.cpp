@@ -1507,8 +1507,9 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
     const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);  // the header and one line per change
     EXPECT_EQ(lines.front().split(',').size(), 20);
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("USA")));
-    EXPECT_TRUE(lines[2].contains(QStringLiteral("JPN")));
+    // In the order of the entry's sheet: by the territory's name.
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("JPN")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("USA")));
     screenshot("change-history-05-exported");
 
     // The dashboard raises the refused write; its action opens the Changes tab on that entry.
@@ -3143,6 +3144,26 @@ protected:
         app_->navigator().pop();
         (void)waitFor(std::move(opened));
     }
+
+    // With Google Play alone connected, the pages that offer both stores open on it: the
+    // connections asked for no tab, and the apps list.
+    void pagesOpenOnGooglePlay()
+    {
+        QCoro::Task<QVariant> reopened = pushRoute(pageContext(), kConnectionsRoute);
+        const QPointer<ConnectionsScreen> screen = qobject_cast<ConnectionsScreen*>(app_->navigator().currentPage());
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return screen && screen->selectedTab() == 1; }));
+        ASSERT_NE(dynamic_cast<GoogleConnectionForm*>(screen->form()), nullptr);
+        screenshot("google-only-03-connections-reopened");
+        app_->navigator().pop();
+        (void)waitFor(std::move(reopened));
+        scope_->homeTabProvider().set(HomeTab::apps);
+        auto* apps = app_->findChild<AppListScreen*>();
+        ASSERT_NE(apps, nullptr);
+        ASSERT_TRUE(waitUntil([apps] { return apps->controller().platform() == StorePlatform::google; }));
+        screenshot("google-only-03-apps");
+        scope_->homeTabProvider().set(HomeTab::home);
+    }
 };
 
 TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnAppStoreAccount)
@@ -3155,6 +3176,7 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
         = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));
     ASSERT_TRUE(status.success);
     EXPECT_TRUE(scope_->pricePointLaddersProvider().status().onlyUnitedStates);
+    ASSERT_NO_FATAL_FAILURE(pagesOpenOnGooglePlay());
 
     // The monthly base plan with PPP: its strategy counts Google's regions, not the one App Store
     // storefront whose points are known.

@@ -29,6 +29,9 @@ QCoro::Task<bool> FakeAppleClient::testConnection(std::string keyId, std::string
         const Completer<bool> gate = *testGate_;
         co_await gate.result();
     }
+    if (testFailure) {
+        std::rethrow_exception(testFailure);
+    }
     co_return !keyId.empty() && !issuerId.empty() && !refusedKeys.contains(privateKey);
 }
 
@@ -90,7 +93,8 @@ FakeAppleClient::revertUpcomingPriceChanges(PricingEntity entity, std::set<std::
     for (const AppleUpcomingPriceChange& change : upcomingChanges) {
         if (!territories.contains(change.territoryCode)) {
             kept.push_back(change);
-        } else if (refusedReverts.contains(change.territoryCode)) {
+        } else if (refusedReverts.contains(change.territoryCode)
+                   || (change.planType && refusedReverts.contains(change.territoryCode + "|" + *change.planType))) {
             ++result.skippedCount;
             kept.push_back(change);
         } else {

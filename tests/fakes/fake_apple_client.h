@@ -20,7 +20,8 @@ namespace ferrolin {
 // "fetchIntroductoryOffers", "fetchSubscriptionPlanAvailabilities"). A price write is recorded, reports each row's territory
 // through the progress callback and succeeds, or throws for the entity ids a test marked failing.
 // A revert is recorded and deletes the scheduled changes of the chosen territories, counting
-// those of `refusedReverts` as skipped (they stay scheduled), or throws `revertFailure`. The
+// those of `refusedReverts` as skipped (they stay scheduled: a territory, or one plan of it as
+// "DEU|MONTHLY"), or throws `revertFailure`. The
 // catalogue and offer writes are not for these tests and fail.
 class FakeAppleClient : public AppleClient {
 public:
@@ -38,6 +39,9 @@ public:
                                                    std::string privateKey) override;
     std::set<std::string> refusedKeys;
     std::vector<std::string> testedKeyIds;
+    // When set, a connection test ends in this error instead of an answer on the key (the store
+    // could not be reached, asked to slow down, ...).
+    std::exception_ptr testFailure;
     // After holdConnectionTests(), connection tests wait until answerConnectionTests(): the page
     // shows the test running meanwhile. They resume from the event loop, as a reply would.
     void holdConnectionTests();

@@ -128,7 +128,7 @@ std::string FakeSubscriptionPrices::pricePointId(const std::string& territory, d
     // Opaque on purpose: nothing a client could build from the territory and a tier.
     const Json key{{"sub", subscriptionId_}, {"n", pointOrder_.size() + 1}};
     std::string id = base64Encode(compactText(key), Base64Alphabet::urlSafe, false);
-    points_[id] = Point{.territory = territory, .customerPrice = customerPrice};
+    points_[id] = Point{.territory = territory, .customerPrice = customerPrice, .order = pointOrder_.size()};
     pointOrder_.push_back(id);
     ofTerritory.push_back(id);
     return id;
@@ -155,7 +155,8 @@ void FakeSubscriptionPrices::addIntroductoryOffer(const std::string& id, const s
     Json relationships{{"territory", relationship("territories", territory)}};
     if (!pricePointId.empty()) {
         if (!points_.contains(pricePointId)) {
-            points_[pricePointId] = Point{.territory = territory, .customerPrice = customerPrice};
+            points_[pricePointId]
+                = Point{.territory = territory, .customerPrice = customerPrice, .order = pointOrder_.size()};
             pointOrder_.push_back(pricePointId);
             pointsByTerritory_[territory].push_back(pricePointId);
         }
@@ -266,8 +267,21 @@ HttpResponse FakeSubscriptionPrices::listPage(const FakeAscRequest& request, con
 
 HttpResponse FakeSubscriptionPrices::pricePoints(const FakeAscRequest& request) const
 {
+    // Only the points of the territories asked for are built, in the order they were added: a
+    // writer asks territory by territory, and building every point of every territory for each
+    // request would grow with the square of their number.
+    const std::optional<std::set<std::string>> filter = territoryFilter(request);
+    std::vector<std::string> asked;
+    if (filter) {
+        for (const std::string& territory : *filter) {
+            if (const auto found = pointsByTerritory_.find(territory); found != pointsByTerritory_.end()) {
+                asked.insert(asked.end(), found->second.begin(), found->second.end());
+            }
+        }
+        std::ranges::sort(asked, {}, [this](const std::string& id) { return points_.at(id).order; });
+    }
     std::vector<Json> points;
-    for (const std::string& id : pointOrder_) {
+    for (const std::string& id : filter ? asked : pointOrder_) {
         points.push_back(pointResource(id));
     }
     return listPage(request, points);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,6 +90,7 @@ private:
     struct Point {
         std::string territory;
         double customerPrice = 0.0;
+        std::size_t order = 0;  // its place in pointOrder_
     };
 
     [[nodiscard]] bool ownsBody(const FakeAscRequest& request) const;

@@ -275,5 +275,41 @@ TEST(CurrencyFractionDigits, AreIcusForTheCurrency)
     }
 }
 
+// One formatter for every price shown: a whole price of a currency the stores price in whole
+// units shows no decimals, as the yen does, whatever decimals ICU gives the currency; a price
+// with a fraction, and every price of another currency, keeps the currency's decimals.
+TEST(MoneyDecimals, AWholePriceOfAWholeUnitCurrencyShowsNone)
+{
+    struct Case {
+        double amount;
+        const char* code;
+        const char* locale;
+        int digits;
+        const char* shown;
+    };
+    for (const Case& c : {
+             Case{882, "KZT", "en-US", 0, "KZT\u00a0882"},
+             Case{882, " kzt ", "de-DE", 0, "882\u00a0KZT"},
+             Case{882.5, "KZT", "en-US", 2, "KZT\u00a0882.50"},
+             Case{882.004, "KZT", "en-US", 0, "KZT\u00a0882"},  // whole at the currency's decimals
+             Case{24879, "IDR", "en-US", 0, "IDR\u00a024,879"},
+             Case{30, "TWD", "en-US", 0, "NT$30"},
+             Case{486, "JPY", "en-US", 0, "\u00a5486"},
+             Case{486, "JPY", "ja-JP", 0, "\uffe5486"},
+             Case{5, "USD", "en-US", 2, "$5.00"},
+             Case{18.99, "AED", "en-US", 2, "AED\u00a018.99"},
+             Case{1.5, "KWD", "en-US", 3, "KWD\u00a01.500"},
+             Case{2, "EURO", "en-US", 2, "EURO 2.00"},
+         }) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.locale);
+        EXPECT_EQ(moneyFractionDigits(c.amount, c.code), c.digits);
+        EXPECT_EQ(formatMoney(c.amount, c.code, c.locale), c.shown);
+    }
+    EXPECT_TRUE(pricesInWholeUnits(" kzt "));
+    EXPECT_TRUE(pricesInWholeUnits("IDR"));
+    EXPECT_FALSE(pricesInWholeUnits("USD"));
+    EXPECT_FALSE(pricesInWholeUnits("AED"));
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/errors.h"
+#include "foundation/locale_format.h"
 
 namespace ferrolin {
 namespace {
@@ -70,6 +71,58 @@ TEST(LocalizationMessageFormat, WritesCountsInWesternDigitsInEveryLocale)
     EXPECT_EQ(
         formatMessage("th-TH", "{count, plural, other {# \u0e23\u0e32\u0e22\u0e01\u0e32\u0e23}}", {{"count", "5"}}),
         "5 \u0e23\u0e32\u0e22\u0e01\u0e32\u0e23");
+}
+
+// Names listed in a sentence are joined as the language joins them; in a right-to-left language
+// each name keeps its own direction.
+TEST(LocalizationMessageFormat, ListsNamesAsTheLanguageJoinsThem)
+{
+    const std::vector<std::string> three{"France", "Japan", "Brazil"};
+    const std::string fsi = "\u2068";
+    const std::string pdi = "\u2069";
+    struct Case {
+        const char* locale;
+        std::vector<std::string> items;
+        std::string joined;
+    };
+    const Case cases[] = {
+        {"en-US", three, "France, Japan, and Brazil"},
+        {"en-GB", three, "France, Japan and Brazil"},
+        {"en-US", {"France", "Japan"}, "France and Japan"},
+        {"en-US", {"France"}, "France"},
+        {"en-US", {}, ""},
+        {"de-DE", three, "France, Japan und Brazil"},
+        {"ja-JP",
+         {"\u30d5\u30e9\u30f3\u30b9", "\u65e5\u672c", "\u30d6\u30e9\u30b8\u30eb"},
+         "\u30d5\u30e9\u30f3\u30b9\u3001\u65e5\u672c\u3001\u30d6\u30e9\u30b8\u30eb"},
+        {"ar-SA", {"Pro", "100 Coach Tokens"}, fsi + "Pro" + pdi + " \u0648" + fsi + "100 Coach Tokens" + pdi},
+        {"he-IL", {"A", "B"}, fsi + "A" + pdi + " \u05d5-" + fsi + "B" + pdi},
+        // Names in the sentence's own script need no isolate.
+        {"ar-SA",
+         {"\u0641\u0631\u0646\u0633\u0627", "\u0627\u0644\u064a\u0627\u0628\u0627\u0646"},
+         "\u0641\u0631\u0646\u0633\u0627 \u0648\u0627\u0644\u064a\u0627\u0628\u0627\u0646"},
+        {"not a locale", {"A", "B"}, "A and B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(formatList(c.items, c.locale), c.joined);
+    }
+    // The first names of a longer list, before a text that says how many more: joined as the
+    // middle of a list, with no "and" of its own.
+    EXPECT_EQ(formatListStart(three, "en-US"), "France, Japan, Brazil");
+    EXPECT_EQ(formatListStart({"A", "B"}, "ja-JP"), "A\u3001B");
+    EXPECT_EQ(formatListStart({"A", "B"}, "ar-SA"), fsi + "A" + pdi + " \u0648" + fsi + "B" + pdi);
+    EXPECT_EQ(formatListStart({}, "en-US"), "");
+    // A name put beside other words outside the translations: set apart in a right-to-left language.
+    const std::string previous = formatLocale();
+    setFormatLocale("ar-SA");
+    EXPECT_EQ(isolatedValue("100 Coach Tokens"), fsi + "100 Coach Tokens" + pdi);
+    setFormatLocale("de-DE");
+    EXPECT_EQ(isolatedValue("100 Coach Tokens"), "100 Coach Tokens");
+    setFormatLocale(previous);
+    EXPECT_TRUE(isRightToLeftLocale("ar-SA"));
+    EXPECT_TRUE(isRightToLeftLocale("he-IL"));
+    EXPECT_FALSE(isRightToLeftLocale("ja-JP"));
 }
 
 }  // namespace

@@ -43,6 +43,12 @@ AuditLogExportRow germanyRow()
     };
 }
 
+// A number written as a text formula, as a CSV cell: ="12.50" quoted.
+std::string textCell(const std::string& number)
+{
+    return "\"=\"\"" + number + "\"\"\"";
+}
+
 // The cells of one written line, split on commas outside quotes, quotes kept.
 std::vector<std::string> lineOf(const std::string& text, std::size_t index)
 {
@@ -60,28 +66,40 @@ TEST(AuditLogExport, WritesByteOrderMarkHeaderAndLocalDates)
     EXPECT_EQ(split(text, "\n")[1],
               "2024-01-15 13:34,2024-07-01 02:00,apple,success,Main,com.example,"
               "\"Example, Inc.\",com.example.pro,Pro,false,Purchasing power,\"=\"\"9.99\"\"\","
-              "\"=\"\"0.123457\"\"\",DEU,Germany,EUR,€10,€12.5,€2.5,\"=\"\"25\"\"\"");
+              "\"=\"\"0.123457\"\"\",DEU,Germany,EUR,"
+                  + textCell("10.00") + "," + textCell("12.50") + "," + textCell("2.50") + "," + textCell("25"));
 }
 
-TEST(AuditLogExport, PricesAndPercentages)
+// A file carries the amount and the currency's ISO code, never a symbol of one language: the
+// amount in the decimals the screens show it with, the code in the Currency column.
+TEST(AuditLogExport, PricesAreAmountsBesideTheirCurrencyCode)
 {
     struct Case {
         std::string name;
         double oldPrice;
         double newPrice;
         std::optional<std::string> currency;
-        std::string priceCells;  // Old Price, New Price, Change, %Change
+        std::string currencyAndPrices;  // Currency, Old Price, New Price, Change, %Change
         bool created = false;
     };
+    const auto cells = [](const std::string& currency, const std::string& oldPrice, const std::string& newPrice,
+                          const std::string& change, const std::string& percent) {
+        return currency + "," + textCell(oldPrice) + "," + textCell(newPrice) + "," + textCell(change) + ","
+            + (percent.empty() ? "" : textCell(percent));
+    };
     const std::vector<Case> cases{
-        {"euro", 10, 12.5, "EUR", "€10,€12.5,€2.5,\"=\"\"25\"\"\""},
-        {"decrease", 4.99, 3.49, "usd", "$4.99,$3.49,$-1.5,\"=\"\"-30.06\"\"\""},
-        {"old price 0", 0, 1.99, "GBP", "£0,£1.99,£1.99,"},
-        {"created, no old price", 0, 1.99, "GBP", "DEU,Germany,GBP,,£1.99,,", true},
-        {"no currency", 10, 12.5, std::nullopt, "\"=\"\"10\"\"\",\"=\"\"12.5\"\"\",\"=\"\"2.5\"\"\",\"=\"\"25\"\"\""},
-        {"blank currency", 2, 1, "  ", "\"=\"\"2\"\"\",\"=\"\"1\"\"\",\"=\"\"-1\"\"\",\"=\"\"-50\"\"\""},
-        {"outside the table", 100, 110, "ILS", "₪100,₪110,₪10,\"=\"\"10\"\"\""},
-        {"unknown code", 1, 1, "XQZ", "XQZ1,XQZ1,XQZ0,\"=\"\"0\"\"\""},
+        {"euro", 10, 12.5, "EUR", cells("EUR", "10.00", "12.50", "2.50", "25")},
+        {"dirham", 16.99, 18.99, "aed", cells("AED", "16.99", "18.99", "2.00", "11.77")},
+        {"decrease", 4.99, 3.49, "usd", cells("USD", "4.99", "3.49", "-1.50", "-30.06")},
+        {"old price 0", 0, 1.99, "GBP", cells("GBP", "0.00", "1.99", "1.99", "")},
+        {"created, no old price", 0, 1.99, "GBP", "GBP,," + textCell("1.99") + ",,", true},
+        {"yen, no minor units", 480, 500, "JPY", cells("JPY", "480", "500", "20", "4.17")},
+        {"whole tenge", 882, 990, "KZT", cells("KZT", "882", "990", "108", "12.24")},
+        {"tenge with tiyn", 882.5, 990, "KZT", cells("KZT", "882.50", "990", "107.50", "12.18")},
+        {"dinar, three decimals", 1.5, 1.75, "KWD", cells("KWD", "1.500", "1.750", "0.250", "16.67")},
+        {"unknown code", 1, 1, "XQZ", cells("XQZ", "1.00", "1.00", "0.00", "0")},
+        {"no currency", 10, 12.5, std::nullopt, cells("", "10", "12.5", "2.5", "25")},
+        {"blank currency", 2, 1, "  ", cells("", "2", "1", "-1", "-50")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,8 +109,11 @@ TEST(AuditLogExport, PricesAndPercentages)
         row.currencyCode = c.currency;
         row.created = c.created;
         const std::string line = split(kService.buildCsv({row}), "\n")[1];
-        EXPECT_TRUE(line.ends_with("," + c.priceCells)) << line;
+        EXPECT_TRUE(line.ends_with(",Germany," + c.currencyAndPrices)) << line;
     }
+    AuditLogExportRow dirham = germanyRow();
+    dirham.currencyCode = "AED";
+    EXPECT_FALSE(contains(kService.buildCsv({dirham}), "\u062f.\u0625"));
 }
 
 TEST(AuditLogExport, AbsentValuesAreEmptyCells)
@@ -109,7 +130,8 @@ TEST(AuditLogExport, AbsentValuesAreEmptyCells)
 
     EXPECT_EQ(split(kService.buildCsv({row}), "\n")[1],
               "2024-01-15 12:34,,apple,failed,Main,com.example,\"Example, Inc.\",com.example.pro,Pro,,,,,DEU,Germany,"
-              "EUR,€10,€12.5,€2.5,\"=\"\"25\"\"\"");
+              "EUR,"
+                  + textCell("10.00") + "," + textCell("12.50") + "," + textCell("2.50") + "," + textCell("25"));
 }
 
 TEST(AuditLogExport, FreeTextIsNeutralizedButNumbersAreNot)
@@ -127,14 +149,6 @@ TEST(AuditLogExport, FreeTextIsNeutralizedButNumbersAreNot)
     EXPECT_EQ(cells[8], "\"'=HYPERLINK(\"\"http://x\"\")\"");
     EXPECT_EQ(cells[11], "\"=\"\"-5\"\"\"");
     EXPECT_EQ(cells[14], "'-x");
-}
-
-TEST(AuditLogExport, CurrencySymbols)
-{
-    EXPECT_EQ(exportCurrencySymbol(" jpy "), "¥");
-    EXPECT_EQ(exportCurrencySymbol("CAD"), "C$");
-    EXPECT_EQ(exportCurrencySymbol("UAH"), "₴");
-    EXPECT_EQ(exportCurrencySymbol("EURO"), "EURO");
 }
 
 }  // namespace

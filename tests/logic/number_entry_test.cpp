@@ -134,5 +134,47 @@ TEST(NumberEntry, WhatTheProgramShowsTypesBackInEveryOfferedLocale)
     }
 }
 
+// A field's typed text follows a language switch: the same value in the new language's marks,
+// the typed decimals kept, grouped only where the user grouped it; a text that is no number stays.
+TEST(NumberEntry, ATypedNumberIsWrittenAgainInTheNewLanguage)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"en-US", "de-DE", "4.99", "4,99"},
+        {"en-US", "de-DE", " 4.90 ", "4,90"},
+        {"en-US", "de-DE", "1500", "1500"},
+        {"en-US", "de-DE", "1,234.50", "1.234,50"},
+        {"en-US", "de-DE", "1,500", "1.500"},
+        {"en-US", "de-DE", "1.500", "1,500"},
+        {"en-US", "de-DE", "0.00", "0,00"},
+        {"en-US", "de-DE", "0", "0"},
+        {"en-US", "de-DE", ".5", "0,5"},
+        {"de-DE", "en-US", "4,99", "4.99"},
+        {"de-DE", "en-US", "1.500", "1,500"},
+        {"de-DE", "ja-JP", "12,5", "12.5"},
+        {"en-US", "fr-FR", "1,234.5", "1\u202f234,5"},
+        {"en-US", "ar-SA", "4.99", nullptr},
+        {"ar-SA", "de-DE", "\u0664\u066b\u0669\u0669", "4,99"},
+        {"en-US", "de-DE", "", ""},
+        {"en-US", "de-DE", "4.99 $", "4.99 $"},
+        {"en-US", "en-GB", "4.99", "4.99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " > " + c.to + " " + c.typed);
+        const std::string shown = numberEntryInLocale(c.typed, c.from, c.to);
+        if (c.shown != nullptr) {
+            EXPECT_EQ(shown, c.shown);
+        }
+        // Read in the new language it is the value it was in the old one.
+        const std::optional<double> before = parseTypedNumber(c.typed, c.from);
+        EXPECT_EQ(parseTypedNumber(shown, c.to), before) << shown;
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -173,24 +173,30 @@ TEST(SingleInstance, OnlyTheCopyThatHoldsTheLockStarts)
     }
 }
 
-// A copy refused by a running one says so in a message box; a lock that could not be taken is
-// explained by the window's start-up failure page instead, with the reason and the folder.
+// A copy that handed over to the running one says so in a message box; a copy that cannot start
+// (a running copy that does not answer, a lock that could not be taken) is explained by the
+// window's themed start-up failure page instead, with the reason in words and the folder.
 TEST(SingleInstance, EveryCopyThatDoesNotStartSaysWhy)
 {
     using Start = SingleInstance::Start;
     struct Case {
         Start start;
         std::optional<LocalizationKeys> message;
+        std::optional<LocalizationKeys> pageReason;
     };
     const std::vector<Case> cases{
-        {Start::here, std::nullopt},
-        {Start::handedOver, LocalizationKeys::appAlreadyRunning},
-        {Start::holderNotAnswering, LocalizationKeys::appAlreadyRunningNotAnswering},
-        {Start::lockUnavailable, std::nullopt},
+        {Start::here, std::nullopt, std::nullopt},
+        {Start::handedOver, LocalizationKeys::appAlreadyRunning, std::nullopt},
+        {Start::holderNotAnswering, std::nullopt, LocalizationKeys::appAlreadyRunningNotAnswering},
     };
+    QTemporaryDir folder;
+    const SingleInstance instance(folder.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.start));
         EXPECT_EQ(SingleInstance::startMessage(c.start), c.message);
+        const std::exception_ptr failure = instance.startFailure(c.start);
+        EXPECT_EQ(failure != nullptr, c.pageReason.has_value());
+        EXPECT_EQ(startFailureReason(failure), c.pageReason);
     }
 }
 
@@ -222,6 +228,8 @@ TEST(SingleInstance, FaultALockThatCannotBeTakenGivesThePageItsReason)
     EXPECT_EQ(SingleInstance::startMessage(SingleInstance::Start::lockUnavailable), std::nullopt);
     const std::exception_ptr failure = blocked.lockFailure();
     ASSERT_TRUE(failure);
+    EXPECT_EQ(startFailureReason(blocked.startFailure(SingleInstance::Start::lockUnavailable)),
+              LocalizationKeys::appStartFailedLock);
     EXPECT_EQ(startFailureReason(failure), LocalizationKeys::appStartFailedLock);
     try {
         std::rethrow_exception(failure);
@@ -248,6 +256,8 @@ TEST(SingleInstance, FaultAHeldLockWhoseCopyDoesNotAnswerKeepsThisCopyFromStarti
         SingleInstance second(folder.path());
         EXPECT_EQ(second.claimOrHandOver(), SingleInstance::Start::holderNotAnswering);
         EXPECT_EQ(second.lockFault(), SingleInstance::LockFault::none);
+        EXPECT_EQ(startFailureReason(second.startFailure(SingleInstance::Start::holderNotAnswering)),
+                  LocalizationKeys::appAlreadyRunningNotAnswering);
     }
 
     // The lock ends with its copy; a copy that answers still keeps a later one from starting.

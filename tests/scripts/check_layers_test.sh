@@ -2,7 +2,7 @@
 # scripts/check-layers passes a tree whose includes run downwards and fails each wrong-way include:
 # upwards between layers, sideways between screens, from the shared widgets or the scope into a
 # screen, and a project header in <...>; and it fails a capturing lambda coroutine that is stored or
-# outlives its statement.
+# outlives its statement, in the sources and in the tests alike.
 set -euo pipefail
 check="$1"
 scratch="$(mktemp -d)"
@@ -120,6 +120,22 @@ expect fail "$(source_file outlives_statement 'void A::f() {
 }')"
 expect fail "$(source_file kept_task 'void A::f() {
     tasks.push_back([&, i]() -> QCoro::Task<> { co_await step(i); }());
+}')"
+
+# Tests are held to the same rule: a fake's answer that a test replaces while it still runs.
+test_file() { # test_file NAME TEXT: a scratch tree whose tests/state/a_test.cpp holds TEXT
+  local dir="$scratch/$1"
+  mkdir -p "$dir/tests/state"
+  printf '%s\n' "$2" >"$dir/tests/state/a_test.cpp"
+  echo "$dir"
+}
+expect pass "$(test_file test_answers_by_value 'TEST(A, B) {
+    ui.onReview = [](Request request) -> QCoro::Task<bool> { co_return co_await request.check(); };
+    ui.onReview = [&seen](Request request) { return answer(std::move(request), &seen); };
+    EXPECT_TRUE(waitFor([&]() -> QCoro::Task<bool> { co_return co_await ui.review(); }()));
+}')"
+expect fail "$(test_file test_stored_answer 'TEST(A, B) {
+    ui.onReview = [&seen](Request request) -> QCoro::Task<bool> { seen = true; co_return co_await request.check(); };
 }')"
 
 echo "$((cases - failures)) passed, $failures failed"

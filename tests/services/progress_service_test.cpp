@@ -177,6 +177,24 @@ TEST_F(ProgressServiceTest, FailedOperationStaysUntilRemoved)
     EXPECT_TRUE(service.operations().empty());
 }
 
+TEST_F(ProgressServiceTest, PartlyDoneOperationStaysLikeAFailureAndIsToldApart)
+{
+    service.startOperation("a", "Update");
+    service.completeOperation("a", ProgressOutcome::partlyDone, "Partly");
+    pass(60s);
+    ASSERT_EQ(service.operations().size(), 1U);
+    const ProgressState state = service.operations().at(0);
+    EXPECT_FALSE(state.success);
+    EXPECT_TRUE(state.partlyDone);
+    EXPECT_EQ(state.completionMessage, "Partly");
+
+    // Run again, the operation starts afresh.
+    service.startOperation("a", "Update");
+    EXPECT_FALSE(service.operations().at(0).partlyDone);
+    service.completeOperation("a", false);
+    EXPECT_FALSE(service.operations().at(0).partlyDone);
+}
+
 TEST_F(ProgressServiceTest, OperationStartedAgainBeforeTheRemovalStays)
 {
     service.startOperation("a", "Export");

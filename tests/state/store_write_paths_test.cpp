@@ -20,7 +20,10 @@
 
 #include "foundation/locale_format.h"
 #include "logic/change_history/write_outcome.h"
+#include "logic/dashboard_action_service.h"
 #include "models/audit_log_entry.h"
+#include "models/dashboard_snapshot.h"
+#include "models/dashboard_source_data.h"
 #include "models/write_outcome_codes.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/store_write_path_runs.h"
@@ -200,8 +203,7 @@ const std::vector<Cell> kCells{
     {Path::introductoryOffers, Answer::refusesAll, allRefused, done,
      says("pricing.failed_to_update_intro_offers", {{"error", "errors.store_refused"}}), false,
      says("errors.store_refused")},
-    {Path::introductoryOffers, Answer::goesAway, firstOnly, done, kApplePartly, false, kApplePartly, false,
-     "the offer writer records the offers the connection never reached as refused, not as not attempted"},
+    {Path::introductoryOffers, Answer::goesAway, firstOnly, done, kApplePartly, false, kApplePartly},
 
     // Bulk apply: a product the store took nothing of is not recorded; one it took part of is.
     {Path::bulkApple, Answer::takesAll, allWritten, done, kBulkUpdated, true,
@@ -369,6 +371,11 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
                 EXPECT_EQ(entry.changes[i].errorCode, cell.lines[i].code);
             }
             EXPECT_EQ(entry.changes[i].currencyCode, currencyOf(cell.lines[i].territory));
+            // The entry's sheet tells each row from the same line: written exactly where the store
+            // holds the new price.
+            if (entry.status == done) {
+                EXPECT_EQ(writeLineOutcome(entry.changes[i]).isWritten(), cell.lines[i].changed);
+            }
             EXPECT_DOUBLE_EQ(entry.changes[i].newPrice, review.to);
         }
         EXPECT_EQ(entry.success, std::ranges::all_of(cell.lines, [](const Line& line) {
@@ -377,6 +384,24 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
         outcome = writeOutcome(entry);
         if (partly && entry.status == done) {
             EXPECT_EQ(outcome->kind, WriteOutcomeKind::partlyWritten);
+        }
+        // The dashboard's item for the entry: none when the store took it whole, "only partly
+        // reached the store" when it took part, "did not reach the store" only when nothing did.
+        DashboardSourceData source;
+        source.audits = {entry};
+        const DashboardSnapshot snapshot = DashboardActionService().build(entry.timestamp, source);
+        const auto item = std::ranges::find_if(snapshot.actionItems, [](const DashboardActionItem& candidate) {
+            return candidate.type == DashboardActionType::failedAudit;
+        });
+        const bool whole
+            = outcome->kind == WriteOutcomeKind::allWritten || outcome->kind == WriteOutcomeKind::writtenNotConfirmed;
+        if (whole) {
+            EXPECT_EQ(item, snapshot.actionItems.end());
+        } else {
+            ASSERT_NE(item, snapshot.actionItems.end());
+            EXPECT_EQ(item->titleKey.find("partial_audit") != std::string::npos,
+                      outcome->kind == WriteOutcomeKind::partlyWritten)
+                << item->titleKey;
         }
     }
     // (d) The one message, by key and arguments; never a code among them.
@@ -425,6 +450,7 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
         EXPECT_FALSE(readsAsFailure(said.text)) << said.text;
         EXPECT_FALSE(readsAsFailure(rendered(said.message))) << rendered(said.message);
         EXPECT_FALSE(readsAsFailure(closing)) << closing;
+        EXPECT_TRUE(card->partlyDone);
         if (outcome) {
             EXPECT_FALSE(readsAsFailure(writeOutcomeWords(*outcome, platform).badge.key));
         }

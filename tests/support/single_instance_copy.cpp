@@ -1,11 +1,12 @@
 // A copy of the program as far as the data folder's lock goes, for the single-instance tests that
 // need copies in processes of their own: `single_instance_copy <data folder>` claims the folder as
 // the program does at start and prints how its start ended, then the key of the message it would
-// show, if any (for a lock it could not take, the reason its start-up failure page gives). A copy that starts here keeps the folder and prints "shown" for each later copy
+// show, if any (for a start it cannot make, the reason its start-up failure page gives). A copy that starts here keeps the folder and prints "shown" for each later copy
 // that asks it to come forward, until it is ended.
 #include <QCoreApplication>
 #include <QObject>
 #include <cstdio>
+#include <exception>
 #include <string_view>
 
 #include "app/start_failure_page.h"
@@ -50,11 +51,11 @@ int main(int argc, char** argv)
     printLine(startName(start));
     if (const auto message = ferrolin::SingleInstance::startMessage(start)) {
         printLine(ferrolin::dottedKey(*message));
-        return start == ferrolin::SingleInstance::Start::handedOver ? 0 : 1;
+        return 0;
     }
-    if (start == ferrolin::SingleInstance::Start::lockUnavailable) {
+    if (const std::exception_ptr failure = instance.startFailure(start)) {
         // The reason the start-up failure page gives.
-        if (const auto reason = ferrolin::startFailureReason(instance.lockFailure())) {
+        if (const auto reason = ferrolin::startFailureReason(failure)) {
             printLine(ferrolin::dottedKey(*reason));
         }
         return 1;

@@ -143,6 +143,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
     static const std::map<LocalizationKeys, std::set<std::string>> arguments{
         {LocalizationKeys::appDetailVisibleProducts, {"count"}},
         {LocalizationKeys::strategiesCountriesCount, {"count"}},
+        {LocalizationKeys::strategiesStrategiesCount, {"count"}},
+        {LocalizationKeys::legalEffectiveDate, {"date"}},
         {LocalizationKeys::featureUxCompetitorStrategyCreatedSkipped, {"count"}},
         {LocalizationKeys::strategiesImportedFactors, {"imported", "skipped"}},
         {LocalizationKeys::strategiesSaveFailed, {"error"}},
@@ -193,6 +195,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxDashboardLoadFailed, {"error"}},
         {LocalizationKeys::featureUxDashboardRefreshFailed, {"error"}},
         {LocalizationKeys::connectionsActionFailed, {"error"}},
+        {LocalizationKeys::connectionsTestFailed, {"error"}},
         {LocalizationKeys::connectionsFileNotText, {"file"}},
         {LocalizationKeys::connectionsFileTooLarge, {"file"}},
         {LocalizationKeys::connectionsImportInvalidFile, {"message"}},
@@ -224,6 +227,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxAuditDownloadedTo, {"path"}},
         {LocalizationKeys::featureUxAuditLoadFailed, {"error"}},
         {LocalizationKeys::featureUxAuditSavedPriceChanges, {"count"}},
+        {LocalizationKeys::featureUxAuditKindsRevert, {"summary"}},
+        {LocalizationKeys::featureUxAuditKindsRollback, {"summary"}},
         {LocalizationKeys::featureUxCompetitorChangeSummary, {"country", "product", "oldPrice", "newPrice", "percent"}},
         {LocalizationKeys::featureUxCompetitorFailedCountries, {"countries"}},
         {LocalizationKeys::featureUxCompetitorLastChecked, {"time", "status"}},
@@ -317,7 +322,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 858u);
+    EXPECT_EQ(localizationKeyCount, 867u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

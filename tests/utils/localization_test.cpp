@@ -332,6 +332,12 @@ TEST_F(LocalizationPluralTest, IsolatesTheValuesPutIntoARightToLeftText)
     EXPECT_FALSE(shippedTexts.tr(LocalizationKeys::connectionsTemplateSavedTo, path).contains(QChar(0x2068)));
     ASSERT_TRUE(shippedTexts.setLocale(QStringLiteral("ar-SA")));
     EXPECT_TRUE(shippedTexts.tr(LocalizationKeys::connectionsTemplateSavedTo, path).contains(isolatedPath));
+    // A product's name that starts with a number keeps its order: "100 Coach Tokens", not
+    // "Coach Tokens 100".
+    const QString product = QStringLiteral("100 Coach Tokens");
+    const QString title = shippedTexts.trKey(QStringLiteral("bulk_pricing.dialogs.revert_title"),
+                                             {{QStringLiteral("product"), product}});
+    EXPECT_TRUE(title.contains(QChar(0x2068) + product + QChar(0x2069))) << title.toStdString();
     // Counts stay numbers for the plural forms, in Western digits.
     const QString summary = shippedTexts.tr(
         LocalizationKeys::featureUxDashboardConnectionSummary,

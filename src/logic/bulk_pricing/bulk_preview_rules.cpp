@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/locale_format.h"
+#include "foundation/message_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
@@ -330,7 +331,7 @@ UserText templateRefusalText(const BulkPricingTemplateRefusal& refusal)
     case Reason::unreadableHeader:
         return text("bulk_pricing.import_refusals.unreadable_header");
     case Reason::missingColumns:
-        return text("bulk_pricing.import_refusals.missing_columns", {{"columns", join(refusal.columns, ", ")}});
+        return text("bulk_pricing.import_refusals.missing_columns", {{"columns", formatList(refusal.columns)}});
     case Reason::noProductRows:
         return text("bulk_pricing.import_refusals.no_product_rows");
     case Reason::noKnownProducts:

@@ -6,11 +6,13 @@
 #include <set>
 
 #include "foundation/locale_format.h"
+#include "foundation/message_format.h"
 #include "foundation/text.h"
 #include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/store_write_audit.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/territory_names.h"
 #include "models/stored_user_text.h"
 
 namespace ferrolin {
@@ -33,16 +35,126 @@ std::optional<std::string> knownCurrency(const std::optional<std::string>& curre
     return code.empty() ? std::nullopt : std::optional<std::string>(std::move(code));
 }
 
+// The labels the reverts (the editor's, bulk pricing's) and the rollbacks store as their lines'
+// strategy, and the summary an App Store revert stores.
+constexpr std::array<std::string_view, 2> kRevertLabelKeys{"pricing.revert_selected", "bulk_pricing.history.reverted"};
+constexpr std::string_view kRollbackLabelKey = "pricing.rollback_selected";
+constexpr std::string_view kRevertSummaryKey = "feature_ux.pricing_editor.revert_success";
+
 // The keys the writers store for a line's strategy: the standard strategies', a missing
 // strategy's, and the labels of a revert and a rollback. A line's strategy may also be a name the
 // user typed, stored before such names were kept apart: text of that shape with any other key
 // stays the words it is.
 bool isStoredStrategyTextKey(std::string_view key)
 {
-    static constexpr std::array<std::string_view, 3> kOtherKeys{kUnavailableStrategyKey, "pricing.revert_selected",
-                                                                "pricing.rollback_selected"};
     return std::ranges::any_of(kStandardStrategies, [key](const StandardStrategy& s) { return s.labelKey == key; })
-        || std::ranges::find(kOtherKeys, key) != kOtherKeys.end();
+        || key == kUnavailableStrategyKey || key == kRollbackLabelKey
+        || std::ranges::find(kRevertLabelKeys, key) != kRevertLabelKeys.end();
+}
+
+AuditEntryKind lineKind(const AuditLogChange& change)
+{
+    const std::optional<UserText> label = change.indexName ? userTextFromStored(*change.indexName) : std::nullopt;
+    if (!label) {
+        return AuditEntryKind::change;
+    }
+    if (label->key == kRollbackLabelKey) {
+        return AuditEntryKind::rollback;
+    }
+    return std::ranges::find(kRevertLabelKeys, label->key) != kRevertLabelKeys.end() ? AuditEntryKind::revert
+                                                                                     : AuditEntryKind::change;
+}
+
+// The names of the products of the lines, each once, in line order; a product the catalogue no
+// longer holds by its store id, never by the program's own key of it.
+std::string productNamesOf(const AuditLogEntry& entry, const std::vector<AuditLogChange>& lines,
+                           const AuditLookup& lookup)
+{
+    std::set<std::string> seenIds;
+    std::vector<std::string> names;
+    for (const AuditLogChange& change : lines) {
+        if (!seenIds.insert(change.entityId).second) {
+            continue;
+        }
+        const PricingEntity* entity = lookup.entityFor(entry, change);
+        std::string product = entity != nullptr ? entity->name : lookup.productIdFor(entry, change);
+        if (std::ranges::find(names, product) == names.end()) {
+            names.push_back(std::move(product));
+        }
+    }
+    return formatList(names);
+}
+
+// Territories by name in one locale, each code looked up once however many lines and entries
+// name it: a page of bulk writes holds thousands of lines over a few hundred territories.
+class TerritoryNamer {
+public:
+    TerritoryNamer(const AuditLookup& lookup, std::string_view locale)
+        : lookup_(lookup)
+        , locale_(locale)
+    { }
+
+    struct Name {
+        std::string text;
+        std::string sortKey;
+    };
+
+    const Name& of(const AuditLogChange& change)
+    {
+        // The stored name stands in only where nothing else names the code: it is part of the key.
+        std::string key = change.countryCode + '\n' + change.countryName.value_or("");
+        auto found = names_.find(key);
+        if (found == names_.end()) {
+            std::string text = lookup_.countryNameFor(change, locale_);
+            std::string sortKey = nameSortKey(text, locale_);
+            found = names_.emplace(std::move(key), Name{std::move(text), std::move(sortKey)}).first;
+        }
+        return found->second;
+    }
+
+private:
+    const AuditLookup& lookup_;
+    std::string locale_;
+    std::map<std::string, Name> names_;
+};
+
+// The lines, each with its territory's name, sorted by those names as the namer's locale sorts them.
+void takeLinesByName(AuditEntryViewModel& model, std::vector<AuditLogChange> lines, TerritoryNamer& namer)
+{
+    std::vector<const TerritoryNamer::Name*> names;
+    names.reserve(lines.size());
+    std::vector<std::size_t> order(lines.size());
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        names.push_back(&namer.of(lines[index]));
+        order[index] = index;
+    }
+    std::ranges::stable_sort(order, {},
+                             [&names](std::size_t index) -> const std::string& { return names[index]->sortKey; });
+    model.entry.changes.clear();
+    model.entry.changes.reserve(lines.size());
+    model.territoryNames.clear();
+    model.territoryNames.reserve(lines.size());
+    for (const std::size_t index : order) {
+        model.territoryNames.push_back(names[index]->text);
+        model.entry.changes.push_back(std::move(lines[index]));
+    }
+}
+
+std::vector<std::string> leftOutNamesOf(const std::vector<AuditLogChange>& changes, TerritoryNamer& namer)
+{
+    std::vector<const TerritoryNamer::Name*> names;
+    for (const AuditLogChange& change : changes) {
+        if (isLeftOutChange(change)) {
+            names.push_back(&namer.of(change));
+        }
+    }
+    std::ranges::stable_sort(names, {}, &TerritoryNamer::Name::sortKey);
+    std::vector<std::string> texts;
+    texts.reserve(names.size());
+    for (const TerritoryNamer::Name* name : names) {
+        texts.push_back(name->text);
+    }
+    return texts;
 }
 
 std::string searchTextOf(const AuditEntryViewModel& model, const AuditLookup& lookup)
@@ -50,8 +162,13 @@ std::string searchTextOf(const AuditEntryViewModel& model, const AuditLookup& lo
     const AuditLogEntry& entry = model.entry;
     std::vector<std::string> parts{model.summary, std::string(name(entry.platform)), entry.appId, model.appName,
                                    model.accountLabel};
+    // Products are looked up once each: an entry's lines mostly share one.
+    std::set<std::string> seenIds;
     std::set<std::string> seenProducts;
     for (const AuditLogChange& change : entry.changes) {
+        if (!seenIds.insert(change.entityId).second) {
+            continue;
+        }
         std::string product = lookup.productNameFor(entry, change);
         if (seenProducts.insert(product).second) {
             parts.push_back(std::move(product));
@@ -60,6 +177,7 @@ std::string searchTextOf(const AuditEntryViewModel& model, const AuditLookup& lo
     for (const AuditLogChange& change : entry.changes) {
         parts.push_back(change.countryCode);
     }
+    parts.insert(parts.end(), model.territoryNames.begin(), model.territoryNames.end());
     return toLowerAscii(join(parts, " "));
 }
 
@@ -70,21 +188,26 @@ std::string AuditEntryViewModel::appKey() const
     return std::string(name(entry.platform)) + "::" + accountId + "::" + entry.appId;
 }
 
-AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditLookup& lookup, std::string_view locale,
-                                        const MessageTranslator& translate)
+namespace {
+
+AuditEntryViewModel viewModelOf(const AuditLogEntry& entry, const AuditLookup& lookup, std::string_view locale,
+                                const MessageTranslator& translate, TerritoryNamer& namer)
 {
     const AuditLogChange* first = entry.changes.empty() ? nullptr : &entry.changes.front();
     // Left-out lines changed nothing: the entry lists its written lines and names the others.
     AuditEntryViewModel model{.entry = entry};
-    model.entry.changes = withoutLeftOutChanges(entry.changes);
+    std::vector<AuditLogChange> lines = withoutLeftOutChanges(entry.changes);
     // Rows stored before the currency was recorded show their territory's, so that no amount
     // is shown without one where the territory's currency is known.
-    for (AuditLogChange& change : model.entry.changes) {
+    for (AuditLogChange& change : lines) {
         if (!knownCurrency(change.currencyCode)) {
             change.currencyCode = lookup.currencyCodeFor(change);
         }
     }
-    model.leftOutNames = leftOutNames(entry.changes);
+    model.productName = productNamesOf(entry, lines, lookup);
+    takeLinesByName(model, std::move(lines), namer);
+    model.leftOutNames = leftOutNamesOf(entry.changes, namer);
+    model.kind = auditEntryKind(entry);
     model.accountId = lookup.accountIdFor(entry, first);
     model.accountLabel = lookup.accountLabelFor(entry, first);
     model.appName = lookup.appNameFor(entry, model.accountId);
@@ -92,6 +215,15 @@ AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditL
     model.dateText = formatLocalDateTime(entry.timestamp, locale);
     model.searchText = searchTextOf(model, lookup);
     return model;
+}
+
+}  // namespace
+
+AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditLookup& lookup, std::string_view locale,
+                                        const MessageTranslator& translate)
+{
+    TerritoryNamer namer(lookup, locale);
+    return viewModelOf(entry, lookup, locale, translate, namer);
 }
 
 std::string auditStoredText(const std::string& stored, const MessageTranslator& translate)
@@ -125,6 +257,26 @@ std::vector<AuditLogExportRow> withStoredTextsInWords(std::vector<AuditLogExport
     return rows;
 }
 
+AuditEntryKind auditEntryKind(const AuditLogEntry& entry)
+{
+    if (const std::optional<UserText> stored = userTextFromStored(entry.summary);
+        stored && stored->key == kRevertSummaryKey) {
+        return AuditEntryKind::revert;
+    }
+    std::optional<AuditEntryKind> kind;
+    for (const AuditLogChange& change : entry.changes) {
+        if (isLeftOutChange(change)) {
+            continue;
+        }
+        const AuditEntryKind line = lineKind(change);
+        if (line == AuditEntryKind::change || (kind && *kind != line)) {
+            return AuditEntryKind::change;
+        }
+        kind = line;
+    }
+    return kind.value_or(AuditEntryKind::change);
+}
+
 std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslator& translate)
 {
     const std::optional<UserText> stored = userTextFromStored(entry.summary);
@@ -134,7 +286,17 @@ std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslato
         return auditStoredText(entry.summary, translate);
     }
     const UserText counted = writeOutcomeCountText(writeOutcome(entry));
-    return translate(counted.key, counted.args);
+    std::string count = translate(counted.key, counted.args);
+    // Counted alone, a rollback would read as one more change of the prices.
+    switch (auditEntryKind(entry)) {
+    case AuditEntryKind::revert:
+        return translate(std::string(kAuditRevertSummaryKey), {{"summary", std::move(count)}});
+    case AuditEntryKind::rollback:
+        return translate(std::string(kAuditRollbackSummaryKey), {{"summary", std::move(count)}});
+    case AuditEntryKind::change:
+        break;
+    }
+    return count;
 }
 
 std::vector<AuditEntryViewModel> auditEntryViewModels(const std::vector<AuditLogEntry>& entries,
@@ -143,9 +305,10 @@ std::vector<AuditEntryViewModel> auditEntryViewModels(const std::vector<AuditLog
 {
     std::vector<AuditEntryViewModel> models;
     models.reserve(entries.size());
+    TerritoryNamer namer(lookup, locale);
     for (const AuditLogEntry& entry : entries) {
         if (!entry.changes.empty()) {
-            models.push_back(auditEntryViewModel(entry, lookup, locale, translate));
+            models.push_back(viewModelOf(entry, lookup, locale, translate, namer));
         }
     }
     return models;
@@ -160,12 +323,15 @@ std::string auditChangeDifferenceText(const AuditLogChange& change, const Messag
     return (difference >= 0 ? "+" : "-") + auditPriceText(std::abs(difference), change.currencyCode);
 }
 
-std::string auditChangesPreview(const AuditLogEntry& entry, const MessageTranslator& translate)
+std::string auditChangesPreview(const AuditEntryViewModel& model, const MessageTranslator& translate)
 {
+    const std::vector<AuditLogChange>& changes = model.entry.changes;
     std::vector<std::string> rows;
-    for (std::size_t index = 0; index < entry.changes.size() && index < 3; ++index) {
-        const AuditLogChange& change = entry.changes[index];
-        rows.push_back(toUpperAscii(change.countryCode) + " " + auditChangeDifferenceText(change, translate));
+    for (std::size_t index = 0; index < changes.size() && index < 3; ++index) {
+        const AuditLogChange& change = changes[index];
+        const std::string name
+            = index < model.territoryNames.size() ? model.territoryNames[index] : toUpperAscii(change.countryCode);
+        rows.push_back(name + " " + auditChangeDifferenceText(change, translate));
     }
     return join(rows, "  ");
 }

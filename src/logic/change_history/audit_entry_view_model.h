@@ -13,6 +13,13 @@ namespace ferrolin {
 
 class AuditLookup;
 
+// What a write did to the prices: set new ones, or put earlier ones back.
+enum class AuditEntryKind {
+    change,
+    revert,    // the editor's or bulk pricing's revert of an earlier write
+    rollback,  // regions of an earlier write rolled back from its sheet
+};
+
 // One listed entry of the change history with the names the lookup found for it.
 struct AuditEntryViewModel {
     AuditLogEntry entry{};
@@ -21,11 +28,21 @@ struct AuditEntryViewModel {
     std::string appName{};
     std::string summary{};
     std::string dateText{};
-    // Lower-cased: summary, platform, app id and name, account, product names and country codes.
+    // Lower-cased: summary, platform, app id and name, account, product names, country codes and
+    // territory names.
     std::string searchText{};
-    // The territories the user left out of the write, by name; `entry` holds only written lines,
-    // each with its currency where the row or the lookup knows it.
+    // The territories the user left out of the write, by name in the user's language and in its
+    // alphabetical order; `entry` holds only written lines, each with its currency where the row
+    // or the lookup knows it.
     std::vector<std::string> leftOutNames{};
+    // The product the entry wrote, by name ("Pro yearly"), or by its store id where the catalogue
+    // no longer holds it; an older entry that wrote several names each once, in line order, as
+    // the language lists them.
+    std::string productName{};
+    // Each line of `entry` by its territory's name in the user's language, in line order; the
+    // lines are sorted by these names as the language sorts them.
+    std::vector<std::string> territoryNames{};
+    AuditEntryKind kind = AuditEntryKind::change;
 
     // "<platform>::<account id>::<app id>": the value of the app filter.
     [[nodiscard]] std::string appKey() const;
@@ -50,14 +67,24 @@ inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_ed
 [[nodiscard]] std::vector<AuditLogExportRow> withStoredTextsInWords(std::vector<AuditLogExportRow> rows,
                                                                     const MessageTranslator& translate);
 
+// Whether an entry put earlier prices back: every line it wrote (left-out ones aside) carries the
+// label a revert or a rollback stores as its strategy, or it stored a revert's summary.
+[[nodiscard]] AuditEntryKind auditEntryKind(const AuditLogEntry& entry);
+
+// What the line of an entry of a revert or a rollback says around its count: "Rollback: {summary}".
+inline constexpr std::string_view kAuditRevertSummaryKey = "feature_ux.audit.kinds.revert";
+inline constexpr std::string_view kAuditRollbackSummaryKey = "feature_ux.audit.kinds.rollback";
+
 // The line an entry is shown with wherever it is listed: its summary, else what its outcome counts
 // (writeOutcomeCountText: the lines written of all for a write partly taken, else the count of its
-// lines, left-out ones not counted) in the user's language. A summary older entries stored to say
-// the write failed is not shown: the outcome says how it went.
+// lines, left-out ones not counted) in the user's language, said to be a revert or a rollback where
+// the entry is one (kAuditRevertSummaryKey, kAuditRollbackSummaryKey). A summary older entries
+// stored to say the write failed is not shown: the outcome says how it went.
 [[nodiscard]] std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslator& translate);
 
-// The view model of an entry with at least one change row. Dates are written in the locale
-// (an ICU id, "en-US"); the summary of an entry without one comes from `translate`.
+// The view model of an entry with at least one change row. Dates and territory names are written
+// in the locale (a BCP 47 tag, "en-US"), and the lines sorted by their territories' names in it;
+// the summary of an entry without one comes from `translate`.
 [[nodiscard]] AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditLookup& lookup,
                                                       std::string_view locale, const MessageTranslator& translate);
 // The view models of the entries that have change rows, in the given order.
@@ -73,11 +100,12 @@ inline constexpr std::string_view kAuditCreatedChangeKey = "feature_ux.pricing_e
 // created row reads "new" from `translate`. The one place a row's movement becomes text: the card, the
 // detail sheet and their previews all show this.
 [[nodiscard]] std::string auditChangeDifferenceText(const AuditLogChange& change, const MessageTranslator& translate);
-// The card's preview of the first three rows: "USA +$2.50  DEU -1,00 €  FRA New".
-[[nodiscard]] std::string auditChangesPreview(const AuditLogEntry& entry, const MessageTranslator& translate);
-// A price of a row as money of its currency in the format locale's way ("$9.99", "9,99 €"); a
-// row stored without a currency shows the bare number with two decimals ("9.99") rather than
-// guess one.
+// The card's preview of the first three rows, each by its territory's name:
+// "Germany -1,00 €  France New  United States +$2.50".
+[[nodiscard]] std::string auditChangesPreview(const AuditEntryViewModel& model, const MessageTranslator& translate);
+// A price of a row as money of its currency in the format locale's way, through formatMoney
+// ("$9.99", "9,99 €", "KZT 882"); a row stored without a currency shows the bare number with two
+// decimals ("9.99") rather than guess one.
 [[nodiscard]] std::string auditPriceText(double price, const std::optional<std::string>& currencyCode);
 // A row's old and new price ("$9.99 → $12.49"); only the new one for a created row, whose stored
 // old price is a placeholder.

@@ -101,18 +101,14 @@ std::string AuditLookup::appNameFor(const AuditLogEntry& entry, std::string_view
 
 std::string AuditLookup::countryNameFor(const AuditLogChange& change) const
 {
-    // The code names the territory in the user's language; Google Play rows carry alpha-2 codes,
-    // which the territory list (alpha-3) names once converted. The name stored with the row is
-    // the store's English one, kept for a code that nothing else names.
-    const std::string code = toUpperAscii(trim(change.countryCode));
-    const std::string iso3 = code.size() == 2 ? iso3ForIso2(code).value_or(code) : code;
-    if (std::optional<std::string> name = territoryDisplayName(iso3, sources_.territoryNames, formatLocale())) {
-        return *name;
-    }
-    if (change.countryName && !change.countryName->empty()) {
-        return *change.countryName;
-    }
-    return code;
+    return countryNameFor(change, formatLocale());
+}
+
+std::string AuditLookup::countryNameFor(const AuditLogChange& change, std::string_view locale) const
+{
+    // The code names the territory in the user's language; the name stored with the row is the
+    // store's English one, kept for a code that nothing else names.
+    return territoryNameOfCode(change.countryCode, sources_.territoryNames, locale, change.countryName);
 }
 
 std::optional<std::string> AuditLookup::currencyCodeFor(const AuditLogChange& change) const

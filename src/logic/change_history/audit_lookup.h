@@ -43,7 +43,10 @@ public:
     [[nodiscard]] std::string productNameFor(const AuditLogEntry& entry, const AuditLogChange& change) const;
     [[nodiscard]] const AppMetadata* metadataFor(const AuditLogEntry& entry, std::string_view accountId) const;
     [[nodiscard]] std::string appNameFor(const AuditLogEntry& entry, std::string_view accountId) const;
+    // The row's territory as the user reads it in `locale` (territoryNameOfCode), by default in
+    // the format locale.
     [[nodiscard]] std::string countryNameFor(const AuditLogChange& change) const;
+    [[nodiscard]] std::string countryNameFor(const AuditLogChange& change, std::string_view locale) const;
     [[nodiscard]] std::optional<std::string> currencyCodeFor(const AuditLogChange& change) const;
     // The territory's purchasing-power index value; none without a mapping or an index entry.
     [[nodiscard]] std::optional<double> pppMultiplierFor(const AuditLogChange& change) const;

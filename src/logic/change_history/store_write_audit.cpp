@@ -125,6 +125,7 @@ bool isLeftOutChange(const AuditLogChange& change)
 std::vector<AuditLogChange> withoutLeftOutChanges(const std::vector<AuditLogChange>& changes)
 {
     std::vector<AuditLogChange> kept;
+    kept.reserve(changes.size());
     for (const AuditLogChange& change : changes) {
         if (!isLeftOutChange(change)) {
             kept.push_back(change);

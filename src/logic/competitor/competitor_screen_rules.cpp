@@ -5,6 +5,7 @@
 
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
+#include "logic/territory_names.h"
 #include "models/iso_mappings.h"
 
 namespace ferrolin {
@@ -223,6 +224,27 @@ std::string competitorPlatformLabelKey(CompetitorSourcePlatform platform)
 bool canRefreshWatchItem(const CompetitorWatchItem& item, bool refreshing)
 {
     return item.platform == CompetitorSourcePlatform::apple && !refreshing;
+}
+
+std::vector<std::string> competitorCountryNames(const std::vector<std::string>& codes, std::string_view locale)
+{
+    // Markets of any store, not only those of the App Store's territory list: named from the
+    // locale data alone.
+    const std::map<std::string, std::string> listNames;
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(codes.size());
+    for (const std::string& code : codes) {
+        std::string name = territoryNameOfCode(code, listNames, locale);
+        std::string key = nameSortKey(name, locale);
+        keyed.emplace_back(std::move(key), std::move(name));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> names;
+    names.reserve(keyed.size());
+    for (auto& [key, name] : keyed) {
+        names.push_back(std::move(name));
+    }
+    return names;
 }
 
 std::vector<std::string> splitCountryInput(std::string_view text)

@@ -77,6 +77,12 @@ struct CompetitorFactorTable {
 // The typed countries, split at every run of blanks, commas and semicolons.
 [[nodiscard]] std::vector<std::string> splitCountryInput(std::string_view text);
 
+// The names of markets (alpha-2 codes, any of the 250) as a list shows them: each named in the
+// user's language as territoryDisplayName names it (its code where the locale data names none),
+// in the locale's alphabetical order.
+[[nodiscard]] std::vector<std::string> competitorCountryNames(const std::vector<std::string>& codes,
+                                                              std::string_view locale);
+
 // The markets whose observations of the latest check are not complete, each once, in the
 // snapshots' order.
 [[nodiscard]] std::vector<std::string> failedCountries(const std::vector<CompetitorSnapshot>& snapshots);

@@ -16,6 +16,11 @@ constexpr std::size_t kMinSeparatorCharacters = 6;
 // U+FE0F U+20E3: the variation selector and combining keycap after a digit ("1️⃣").
 constexpr std::string_view kKeycap = "\xEF\xB8\x8F\xE2\x83\xA3";
 constexpr std::string_view kDoubleLine = "\xE2\x95\x90";  // "═"
+// Scripts without capitals mark headings as their own typography does: a full-width colon at the
+// end, or the whole line in lenticular brackets ("【…】").
+constexpr std::string_view kFullWidthColon = "\xEF\xBC\x9A";     // "："
+constexpr std::string_view kOpeningLenticular = "\xE3\x80\x90";  // "【"
+constexpr std::string_view kClosingLenticular = "\xE3\x80\x91";  // "】"
 
 // In the order they are tried: the warning sign with its emoji selector comes before the bare one.
 constexpr std::array<std::string_view, 12> kBulletMarkers{
@@ -99,7 +104,8 @@ bool isHeadingLine(std::string_view line)
     if (codePointCount(line) > kMaxHeadingCharacters || line.starts_with("Q:") || line.starts_with("A:")) {
         return false;
     }
-    if (line.starts_with("Step ") || line.ends_with(':')) {
+    if (line.starts_with("Step ") || line.ends_with(':') || line.ends_with(kFullWidthColon)
+        || (line.starts_with(kOpeningLenticular) && line.ends_with(kClosingLenticular))) {
         return true;
     }
     std::size_t letters = 0;

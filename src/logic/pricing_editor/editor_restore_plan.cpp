@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/locale_format.h"
+#include "foundation/message_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/pricing_edit_history.h"
@@ -32,7 +33,7 @@ std::optional<UserText> EditorRestorePlan::orphanWarning() const
     if (orphans.empty()) {
         return std::nullopt;
     }
-    return UserText{"feature_ux.pricing_editor.orphan_override_warning", {{"countries", join(orphans, ", ")}}};
+    return UserText{"feature_ux.pricing_editor.orphan_override_warning", {{"countries", formatList(orphans)}}};
 }
 
 EditorRestorePlan editorRestorePlan(const PricingEditSnapshot& snapshot, StorePlatform platform,

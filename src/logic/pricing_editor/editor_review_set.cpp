@@ -185,15 +185,24 @@ EditorReview buildEditorReview(const EditorReviewSetInput& input)
     EditorReview review{.set = PricingChangeSetBuilder().build(scoped, request), .write = {}};
     // Only what the set shows as a change goes out: a territory shown unchanged, blocked or not at
     // all (left out, outside the set's scope) sends nothing.
-    std::set<std::string> ready;
+    std::map<std::string, std::optional<double>> ready;
     for (const PricingChangeRow& row : review.set.rows) {
         if (row.status == PricingChangeRowStatus::ready) {
-            ready.insert(row.iso3Code);
+            ready.emplace(row.iso3Code, row.oldPrice);
         }
     }
     std::erase_if(sent, [&ready](const TerritoryPricing& row) {
         return !row.newPricePoint || !ready.contains(toUpperAscii(row.iso3Code));
     });
+    // An App Store computation knows no current prices; the set took them from the store. The
+    // request carries the price the review showed, so that the write's progress reads from it to
+    // the new one as the review did.
+    for (TerritoryPricing& row : sent) {
+        const std::optional<double>& shownOld = ready.at(toUpperAscii(row.iso3Code));
+        if (!row.oldPricePoint && shownOld) {
+            row.oldPricePoint = storePricePoint(*shownOld);
+        }
+    }
     review.write.rows = std::move(sent);
     review.write.startDate = platform == StorePlatform::apple ? input.startDate : std::nullopt;
     review.write.preserveCurrentPrices = input.preserveCurrentPrices;

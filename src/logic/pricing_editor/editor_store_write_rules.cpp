@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 
 #include "foundation/number_text.h"
@@ -273,15 +274,17 @@ UserText revertOutcomeMessage(int reverted, int skipped)
     return UserText{.key = "feature_ux.pricing_editor.revert_none", .args = {}};
 }
 
-RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories, const std::string& refusalCode)
+RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories, const StoreWriteAuditSource& source,
+                             const std::string& refusalCode)
 {
     RevertAudit audit;
+    std::set<std::string> shown;
     for (const RevertedTerritory& territory : territories) {
         if (!territory.currentPrice) {
             continue;
         }
         const std::string iso3 = upperTrimmed(territory.iso3Code);
-        audit.rows.push_back(TerritoryPricing{
+        const TerritoryPricing row{
             .countryCode = countryCodeFor(iso3),
             .iso3Code = iso3,
             .currencyCode = toUpperAscii(territory.currencyCode),
@@ -290,15 +293,21 @@ RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories, 
             .newPricePoint = storePricePoint(*territory.currentPrice),
             .status = PricingStatus::pending,
             .minimumAllowedPrice = 0.0,
-        });
-        audit.rowResults.push_back(StorePriceUpdateRowResult{
-            .iso3Code = iso3,
-            .status
-            = territory.stillScheduled ? StorePriceUpdateRowStatus::failed : StorePriceUpdateRowStatus::succeeded,
-            .errorCode = territory.stillScheduled ? std::optional<std::string>(refusalCode) : std::nullopt,
-            .retryable = false,
-        });
+        };
+        if (shown.insert(iso3).second) {
+            audit.rows.push_back(row);
+        }
+        // One line per plan: the history's builder keeps one line per territory, which would
+        // leave the other plan's price out.
+        for (AuditLogChange& change : buildStoreWriteAuditChanges(source, {row})) {
+            if (territory.stillScheduled) {
+                change.status = AuditChangeStatus::failed;
+                change.errorCode = refusalCode;
+            }
+            audit.changes.push_back(std::move(change));
+        }
     }
+    std::ranges::stable_sort(audit.changes, {}, &AuditLogChange::countryCode);
     return audit;
 }
 

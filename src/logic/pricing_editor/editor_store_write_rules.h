@@ -25,6 +25,8 @@
 
 namespace ferrolin {
 
+struct StoreWriteAuditSource;
+
 // Points made where the store has none. The amount is written in its shortest round-trip text,
 // with ".0" after a whole number ("4.99", "5.0"), so the id tells where the price came from.
 [[nodiscard]] ApplePricePoint storePricePoint(double amount);     // "store_" — the current store price
@@ -97,28 +99,37 @@ googleRateCurrencies(const std::optional<PricingComputation>& computation, bool 
 // `skipped` of them.
 [[nodiscard]] UserText revertOutcomeMessage(int reverted, int skipped);
 
-// One territory the user asked to revert, as the scheduled changes read before and after.
+// One scheduled price the user asked to revert, as the scheduled changes read before and after:
+// the earliest of its territory and plan. A subscription territory sold in two plans has one per
+// plan, each with its own prices.
 struct RevertedTerritory {
     std::string iso3Code{};
     std::string currencyCode{};
     double scheduledPrice = 0.0;
     std::optional<double> currentPrice{};  // none: nothing in effect now, no line
     bool stillScheduled = false;
+    // The subscription plan the price belongs to ("UPFRONT", or "MONTHLY" under a commitment);
+    // none for an in-app purchase.
+    std::optional<std::string> planType{};
 
     bool operator==(const RevertedTerritory&) const = default;
 };
 
-// The rows of a revert's change-history entry and their statuses: a territory no longer scheduled
-// went from its scheduled price back to its current one (succeeded); one still scheduled did not
-// (failed).
+// A revert's change-history entry: a price no longer scheduled went from its scheduled price back
+// to its current one (succeeded); one still scheduled did not (failed).
 struct RevertAudit {
+    // One per territory, at its first plan's prices: what the write shows while it runs.
     std::vector<TerritoryPricing> rows{};
-    std::vector<StorePriceUpdateRowResult> rowResults{};
+    // The entry's lines: one per territory and plan (so a territory sold in two plans has two),
+    // by territory code, each territory's plans in the order given.
+    std::vector<AuditLogChange> changes{};
 
     bool operator==(const RevertAudit&) const = default;
 };
-// A territory still scheduled carries `refusalCode`, the sanitised code of why the store kept it.
+// A price still scheduled carries `refusalCode`, the sanitised code of why the store kept it. The
+// lines are named and attributed as `source` says.
 [[nodiscard]] RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories,
+                                           const StoreWriteAuditSource& source,
                                            const std::string& refusalCode = "store_refused");
 
 // The revert dialog's toggle: it clears the selection when every listed territory is selected

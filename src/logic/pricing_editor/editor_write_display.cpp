@@ -1,7 +1,9 @@
 #include "logic/pricing_editor/editor_write_display.h"
 
+#include <algorithm>
+#include <set>
+
 #include "foundation/text.h"
-#include "logic/territory_names.h"
 
 namespace ferrolin {
 
@@ -14,6 +16,43 @@ std::optional<std::string> writingTerritoryName(const std::vector<TerritoryPrici
     }
     const std::string code = toUpperAscii(trim(rows[static_cast<std::size_t>(completed)].iso3Code));
     return territoryDisplayName(code, names, locale).value_or(code);
+}
+
+TerritoryLabel editorTerritoryLabel(std::string_view iso3, const std::map<std::string, std::string>& names,
+                                    std::string_view locale)
+{
+    TerritoryLabel label = territoryLabel(iso3, names, locale);
+    if (!label.code.empty()) {
+        label.code = territoryAlpha2(label.code);
+    }
+    return label;
+}
+
+std::vector<RevertDialogTerritory> revertDialogTerritories(const std::vector<std::string>& codes,
+                                                           const std::map<std::string, std::string>& names,
+                                                           std::string_view locale)
+{
+    std::set<std::string> seen;
+    std::vector<std::pair<std::string, RevertDialogTerritory>> keyed;
+    for (const std::string& given : codes) {
+        std::string iso3 = upperTrimmed(given);
+        if (!seen.insert(iso3).second) {
+            continue;
+        }
+        TerritoryLabel label = editorTerritoryLabel(iso3, names, locale);
+        std::string key = nameSortKey(label.name, locale);
+        keyed.emplace_back(std::move(key), RevertDialogTerritory{.iso3 = std::move(iso3), .label = std::move(label)});
+    }
+    // Names that sort alike (none should) keep the order of their codes.
+    std::ranges::stable_sort(keyed, [](const auto& left, const auto& right) {
+        return left.first != right.first ? left.first < right.first : left.second.iso3 < right.second.iso3;
+    });
+    std::vector<RevertDialogTerritory> territories;
+    territories.reserve(keyed.size());
+    for (auto& [key, territory] : keyed) {
+        territories.push_back(std::move(territory));
+    }
+    return territories;
 }
 
 std::vector<std::size_t> revertDialogChanges(const std::vector<std::pair<std::string, DateTime>>& scheduled)
@@ -32,6 +71,13 @@ std::vector<std::size_t> revertDialogChanges(const std::vector<std::pair<std::st
         indexes.push_back(index);
     }
     return indexes;
+}
+
+bool revertDialogNamesPlans(const std::vector<std::optional<std::string>>& planTypes)
+{
+    return std::ranges::any_of(planTypes, [](const std::optional<std::string>& planType) {
+        return planType && upperTrimmed(*planType) == "MONTHLY";
+    });
 }
 
 }  // namespace ferrolin

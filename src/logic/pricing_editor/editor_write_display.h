@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/date_time.h"
+#include "logic/territory_names.h"
 #include "models/pricing_models.h"
 
 // What the editor shows around a store write: the territory the write is at, and the scheduled
@@ -25,11 +26,40 @@ namespace ferrolin {
                                                               const std::map<std::string, std::string>& names,
                                                               std::string_view locale);
 
+// A territory as the editor's lists show it: territoryLabel's name in `locale` over `names`
+// (upper-cased alpha-3 → English name), and beneath it its alpha-2 code, the code the editor and
+// its review show (the alpha-3 code of a territory without one). A territory nothing names is
+// named by its code, shown once.
+[[nodiscard]] TerritoryLabel
+editorTerritoryLabel(std::string_view iso3, const std::map<std::string, std::string>& names, std::string_view locale);
+
+// One territory of the revert dialog: its upper-cased alpha-3 code, the key of the revert, and how
+// it is shown.
+struct RevertDialogTerritory {
+    std::string iso3{};
+    TerritoryLabel label{};
+
+    bool operator==(const RevertDialogTerritory&) const = default;
+};
+
+// The territories of the scheduled changes' codes, each once however many changes it holds (a
+// revert removes them all), labelled by editorTerritoryLabel and listed in the alphabetical order
+// of `locale` of the names shown, as the user looks for them.
+[[nodiscard]] std::vector<RevertDialogTerritory>
+revertDialogTerritories(const std::vector<std::string>& codes, const std::map<std::string, std::string>& names,
+                        std::string_view locale);
+
 // The revert dialog lists a territory once however many changes are scheduled there (a revert
 // removes them all): of the scheduled changes, given as territory code and start instant, the
 // index of the first to take effect in each territory (the earlier index on a tie), in the order
 // of the upper-cased codes.
 [[nodiscard]] std::vector<std::size_t>
 revertDialogChanges(const std::vector<std::pair<std::string, DateTime>>& scheduled);
+
+// Whether the revert dialog names the plan of each scheduled price: where the product sells in
+// two plans, which its scheduled prices show by holding one of the MONTHLY plan (the plan types
+// as the scheduled changes give them; none for an in-app purchase). A territory may then list a
+// price of each plan, and the two must not read as one timeline.
+[[nodiscard]] bool revertDialogNamesPlans(const std::vector<std::optional<std::string>>& planTypes);
 
 }  // namespace ferrolin

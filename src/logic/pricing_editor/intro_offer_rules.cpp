@@ -512,7 +512,7 @@ void applyIntroOfferWriteFailure(std::vector<AuditLogChange>& changes,
                                  const std::map<std::string, std::string>& territoryCodes)
 {
     const bool namesFailure = std::any_of(outcomes.begin(), outcomes.end(), [](const TerritoryWriteOutcome& outcome) {
-        return outcome.status == TerritoryWriteStatus::failed;
+        return outcome.status != TerritoryWriteStatus::written;
     });
     if (!namesFailure) {
         markAllFailed(changes, errorCode);
@@ -534,6 +534,10 @@ void applyIntroOfferWriteFailure(std::vector<AuditLogChange>& changes,
         });
         if (outcome != outcomes.end() && outcome->status == TerritoryWriteStatus::notAttempted) {
             change.status = AuditChangeStatus::skipped;
+            // Never reached because the store was out of reach: the line says so by that cause.
+            if (const auto own = territoryCodes.find(change.countryCode); own != territoryCodes.end()) {
+                change.errorCode = own->second;
+            }
         }
     }
 }

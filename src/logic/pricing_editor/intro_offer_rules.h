@@ -250,7 +250,8 @@ buildIntroOfferAuditRows(const std::vector<AppleIntroductoryOffer>& planOffers,
 
 // Audit lines of an offer write that threw: the territories its outcomes name as failed fail
 // with their own code (territoryCodes, by upper-cased alpha-3 code) or else the write's, those it
-// did not attempt are skipped, the rest were written. Outcomes naming no failure say nothing
+// did not attempt are skipped (with their own code where they have one: what kept the write from
+// them), the rest were written. Outcomes naming no territory that was not written say nothing
 // about what the store kept, so every line fails with the write's code.
 void applyIntroOfferWriteFailure(std::vector<AuditLogChange>& changes,
                                  const std::vector<TerritoryWriteOutcome>& outcomes, const std::string& errorCode,

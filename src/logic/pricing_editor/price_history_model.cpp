@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "foundation/locale_format.h"
+#include "foundation/message_format.h"
 #include "foundation/text.h"
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/store_write_audit.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "logic/territory_names.h"
 
 namespace ferrolin {
 
@@ -134,6 +136,32 @@ std::string priceChangePricesText(const AuditLogChange& change)
     return auditChangePricesText(change);
 }
 
+TerritoryLabel priceHistoryTerritory(const AuditLogChange& change, std::string_view locale)
+{
+    const std::string stored = upperTrimmed(change.countryCode);
+    std::string name = territoryNameOfCode(stored, {}, locale, change.countryName);
+    if (name == stored) {
+        return TerritoryLabel{.name = stored, .code = {}};
+    }
+    return TerritoryLabel{.name = std::move(name), .code = territoryAlpha2(stored)};
+}
+
+std::vector<std::size_t> priceHistoryListOrder(const std::vector<AuditLogChange>& changes, std::string_view locale)
+{
+    std::vector<std::pair<std::string, std::size_t>> keyed;
+    keyed.reserve(changes.size());
+    for (std::size_t index = 0; index < changes.size(); ++index) {
+        keyed.emplace_back(nameSortKey(priceHistoryTerritory(changes[index], locale).name, locale), index);
+    }
+    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, std::size_t>::first);
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const auto& [key, index] : keyed) {
+        order.push_back(index);
+    }
+    return order;
+}
+
 AuditEntryDetails::AuditEntryDetails(PriceHistoryItem item, StorePlatform productPlatform)
     : entry_(std::move(item.entry))
     , changes_(std::move(item.changes))
@@ -205,11 +233,15 @@ UserText AuditEntryDetails::toggleAllLabel() const
 
 std::optional<UserText> AuditEntryDetails::leftOutText() const
 {
-    const std::vector<std::string> names = leftOutNames(leftOut_);
-    if (names.empty()) {
+    if (leftOut_.empty()) {
         return std::nullopt;
     }
-    return UserText{"feature_ux.pricing_editor.left_out_regions", {{"territories", join(names, ", ")}}};
+    const std::string locale = formatLocale();
+    std::vector<std::string> names;
+    for (const std::size_t index : priceHistoryListOrder(leftOut_, locale)) {
+        names.push_back(priceHistoryTerritory(leftOut_[index], locale).name);
+    }
+    return UserText{"feature_ux.pricing_editor.left_out_regions", {{"territories", formatList(names)}}};
 }
 
 PriceRollbackGate AuditEntryDetails::rollbackGate(bool storePricesAvailable, bool operationRunning) const
@@ -224,6 +256,7 @@ std::vector<AuditLogExportRow> priceHistoryExportRows(const AuditEntryDetails& d
     const AuditEntryViewModel owner = connectionView(entry);
     const std::vector<AuditEntryViewModel> listed = connectionViews(loaded);
     const std::string productId = productIdFromEntity(product);
+    const std::string locale = formatLocale();
     std::vector<AuditLogExportRow> rows;
     rows.reserve(details.changes().size());
     for (const AuditLogChange& change : details.changes()) {
@@ -239,7 +272,7 @@ std::vector<AuditLogExportRow> priceHistoryExportRows(const AuditEntryDetails& d
             .productName = product.name,
             .accountLabel = product.connectionLabel.value_or(""),
             .countryCode = code,
-            .countryName = change.countryName.value_or(code),
+            .countryName = priceHistoryTerritory(change, locale).name,
             .oldPrice = change.oldPrice,
             .newPrice = change.newPrice,
             .currencyCode = change.currencyCode,

@@ -11,6 +11,7 @@
 #include "logic/change_history/audit_rollback_selection.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/message_translator.h"
+#include "logic/territory_names.h"
 #include "models/audit_log_entry.h"
 #include "models/audit_log_export_row.h"
 #include "models/pricing_entity.h"
@@ -87,6 +88,16 @@ struct PriceChangeMove {
 // stored old price is a placeholder.
 [[nodiscard]] std::string priceChangePricesText(const AuditLogChange& change);
 
+// A change's territory as the detail sheet lists it: its name in `locale` (territoryDisplayName,
+// falling back to the name stored with the change), with its alpha-2 code beneath; a territory
+// nothing names by its stored code, shown once.
+[[nodiscard]] TerritoryLabel priceHistoryTerritory(const AuditLogChange& change, std::string_view locale);
+
+// The positions of `changes` in the order the detail sheet lists them: by the names
+// priceHistoryTerritory shows, in the alphabetical order of `locale`, as the user looks for them.
+[[nodiscard]] std::vector<std::size_t> priceHistoryListOrder(const std::vector<AuditLogChange>& changes,
+                                                             std::string_view locale);
+
 // The working values of the detail sheet of one history item.
 class AuditEntryDetails {
 public:
@@ -120,7 +131,8 @@ public:
     // "<short date-time> • <territories count>".
     [[nodiscard]] std::string subtitle(std::string_view locale, const MessageTranslator& translate) const;
     [[nodiscard]] UserText toggleAllLabel() const;
-    // The territories left out of the write, named in a sentence; none when there were none.
+    // The territories left out of the write, named as priceHistoryTerritory names them in the
+    // format locale and in its alphabetical order, in a sentence; none when there were none.
     [[nodiscard]] std::optional<UserText> leftOutText() const;
 
     [[nodiscard]] PriceRollbackGate rollbackGate(bool storePricesAvailable, bool operationRunning) const;
@@ -133,8 +145,8 @@ private:
     AuditRollbackSelection rollback_;
 };
 
-// One export row per change of the sheet, whatever is selected; previous change dates come
-// from the loaded entries.
+// One export row per change of the sheet, whatever is selected, each territory named as the
+// sheet names it in the format locale; previous change dates come from the loaded entries.
 [[nodiscard]] std::vector<AuditLogExportRow> priceHistoryExportRows(const AuditEntryDetails& details,
                                                                     const PricingEntity& product,
                                                                     const std::vector<AuditLogEntry>& loaded);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "foundation/locale_format.h"
+#include "foundation/message_format.h"
 #include "foundation/text.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/subscription_plan_type.h"
@@ -392,14 +393,14 @@ std::string PricingReviewModel::replacedPricesText(const std::vector<ReviewSched
     // see them go otherwise.
     const std::string locale = formatLocale();
     const auto listed = [&](const std::function<bool(const ReviewScheduledPrice&)>& taken) {
-        std::string prices;
+        std::vector<std::string> prices;
         for (const ReviewScheduledPrice& price : replaced) {
             if (taken(price)) {
-                prices += (prices.empty() ? "" : ", ") + territoryText({price.iso3}, translate) + " ("
-                    + formatShortDate(price.from, locale) + ")";
+                prices.push_back(territoryText({price.iso3}, translate) + " (" + formatShortDate(price.from, locale)
+                                 + ")");
             }
         }
-        return prices;
+        return formatList(prices);
     };
     if (std::ranges::all_of(replaced, [](const ReviewScheduledPrice& price) { return price.planType.empty(); })) {
         return listed([](const ReviewScheduledPrice&) { return true; });
@@ -446,14 +447,16 @@ std::string PricingReviewModel::territoryText(const std::vector<std::string>& co
                                               const MessageTranslator& translate) const
 {
     const std::string locale = formatLocale();
-    std::string names;
+    std::vector<std::string> names;
     for (std::size_t i = 0; i < codes.size() && i < kNamesShown; ++i) {
-        names += (i == 0 ? "" : ", ") + territoryLabel(codes[i], context_.territoryNames, locale).name;
+        names.push_back(territoryLabel(codes[i], context_.territoryNames, locale).name);
     }
     if (codes.size() <= kNamesShown) {
-        return names;
+        return formatList(names, locale);
     }
-    return translate(kNamesAndMore, {{"names", names}, {"count", std::to_string(codes.size() - kNamesShown)}});
+    return translate(
+        kNamesAndMore,
+        {{"names", formatListStart(names, locale)}, {"count", std::to_string(codes.size() - kNamesShown)}});
 }
 
 TerritoryLabel PricingReviewModel::rowTerritory(const PricingChangeRow& row) const
@@ -462,11 +465,13 @@ TerritoryLabel PricingReviewModel::rowTerritory(const PricingChangeRow& row) con
     const std::string iso3
         = !row.iso3Code.empty() ? row.iso3Code : iso3ForIso2(row.countryCode).value_or(row.countryCode);
     TerritoryLabel label = territoryLabel(iso3, context_.territoryNames, formatLocale());
-    const std::string shownCode = toUpperAscii(trim(row.countryCode));
-    if (label.code.empty() || shownCode.empty()) {
+    if (label.code.empty()) {
         return label;
     }
-    label.code = shownCode;
+    // The row's own code where it has one (a Google Play row carries the store's), else the
+    // alpha-2 code of its territory: never the alpha-3 one.
+    const std::string shownCode = toUpperAscii(trim(row.countryCode));
+    label.code = shownCode.empty() ? territoryAlpha2(label.code) : shownCode;
     return label;
 }
 

@@ -14,6 +14,10 @@ namespace ferrolin {
 
 namespace {
 
+// English names are found whatever the interface's language: they are what a user who cannot
+// type the language's own script, nor knows its name in the interface's language, tries.
+constexpr std::string_view kEnglishNamesLocale = "en-US";
+
 // Deprecated subtags and their preferred values in the IANA language subtag registry.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kLanguageReplacements{{
     {"iw", "he"},
@@ -196,7 +200,8 @@ std::vector<std::size_t> filterLanguageOptions(std::string_view query, std::stri
         const LanguageOption& candidate = options[index];
         if (wanted.empty() || contains(candidate.nativeName)
             || toLowerAscii(candidate.tag()).find(wanted) != std::string::npos
-            || std::ranges::any_of(languageDisplayNames(candidate, displayLocale), contains)) {
+            || std::ranges::any_of(languageDisplayNames(candidate, displayLocale), contains)
+            || std::ranges::any_of(languageDisplayNames(candidate, kEnglishNamesLocale), contains)) {
             shown.push_back(index);
         }
     }

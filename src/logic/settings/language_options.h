@@ -44,9 +44,10 @@ struct CanonicalLocale {
 [[nodiscard]] std::string languageDisplayName(std::string_view localeTag);
 
 // The positions of the options a search shows, in list order: all for a blank query, else those
-// whose own name, tag or name in the language of `displayLocale` (the language alone, "Japanese",
-// or with its country, "Portuguese (Brazil)") contains the trimmed query, ignoring case. The list
-// shows each language by its own name, which a user reading another script cannot type.
+// whose own name, tag, or name in English or in the language of `displayLocale` (the language
+// alone, "Japanese", or with its country, "Portuguese (Brazil)") contains the trimmed query,
+// ignoring case. The list shows each language by its own name, which a user reading another
+// script cannot type.
 [[nodiscard]] std::vector<std::size_t> filterLanguageOptions(std::string_view query,
                                                              std::string_view displayLocale = {});
 

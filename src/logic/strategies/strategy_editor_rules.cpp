@@ -138,8 +138,11 @@ std::vector<StrategyTerritory> localizedStrategyTerritories(const std::vector<St
 bool territoryMatchesSearch(const StrategyTerritory& territory, std::string_view search)
 {
     const std::string needle = toLowerAscii(search);
+    // The list shows the alpha-2 code; the alpha-3 code the template files carry finds it too.
+    const std::string shownCode = iso2ForIso3(territory.code).value_or(territory.code);
     return toLowerAscii(territory.name).find(needle) != std::string::npos
-        || toLowerAscii(territory.code).find(needle) != std::string::npos;
+        || toLowerAscii(territory.code).find(needle) != std::string::npos
+        || toLowerAscii(shownCode).find(needle) != std::string::npos;
 }
 
 std::map<std::string, double> factorsFromIndex(const PppIndex& index, const std::vector<StrategyTerritory>& territories)

@@ -46,8 +46,8 @@ struct StrategyTerritory {
 [[nodiscard]] std::vector<StrategyTerritory>
 localizedStrategyTerritories(const std::vector<StrategyTerritory>& territories, std::string_view locale);
 
-// Whether the territory's name or code contains the search, ignoring case; an empty search
-// matches every territory.
+// Whether the territory's name, its alpha-3 code or its alpha-2 code contains the search, ignoring
+// case; an empty search matches every territory.
 [[nodiscard]] bool territoryMatchesSearch(const StrategyTerritory& territory, std::string_view search);
 
 // A whole factor table from an index keyed by alpha-2 code: the index value of every territory

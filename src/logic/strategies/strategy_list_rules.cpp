@@ -1,14 +1,32 @@
 #include "logic/strategies/strategy_list_rules.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "logic/territory_names.h"
+
 namespace ferrolin {
 
-StrategyListSummary strategyListSummary(const std::vector<CustomStrategy>& strategies)
+std::vector<StrategyFactorPreview> strategyFactorPreview(const CustomStrategy& strategy,
+                                                         const std::map<std::string, std::string>& englishNames,
+                                                         std::string_view locale, std::size_t count)
 {
-    StrategyListSummary summary{.strategies = static_cast<int>(strategies.size())};
-    for (const CustomStrategy& strategy : strategies) {
-        summary.countries += static_cast<int>(strategy.factors.size());
+    std::vector<std::pair<std::string, StrategyFactorPreview>> keyed;
+    keyed.reserve(strategy.factors.size());
+    for (const auto& [code, factor] : strategy.factors) {
+        std::string name = territoryNameOfCode(code, englishNames, locale);
+        std::string key = nameSortKey(name, locale);
+        keyed.emplace_back(std::move(key), StrategyFactorPreview{.territory = std::move(name), .factor = factor});
     }
-    return summary;
+    const auto shown = static_cast<std::ptrdiff_t>(std::min(count, keyed.size()));
+    std::partial_sort(keyed.begin(), keyed.begin() + shown, keyed.end(),
+                      [](const auto& left, const auto& right) { return left.first < right.first; });
+    std::vector<StrategyFactorPreview> preview;
+    preview.reserve(static_cast<std::size_t>(shown));
+    for (auto entry = keyed.begin(); entry != keyed.begin() + shown; ++entry) {
+        preview.push_back(std::move(entry->second));
+    }
+    return preview;
 }
 
 int strategyListColumns(int width)

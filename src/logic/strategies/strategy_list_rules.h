@@ -1,20 +1,27 @@
 #pragma once
 
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "models/custom_strategy.h"
 
 namespace ferrolin {
 
-// The figures above the strategy list: how many strategies there are and how many factor
-// entries they hold together (a territory in two strategies counts twice).
-struct StrategyListSummary {
-    int strategies = 0;
-    int countries = 0;
+// One factor of a strategy as its card shows it.
+struct StrategyFactorPreview {
+    std::string territory{};  // the name in the user's language, else the code
+    double factor = 0.0;
 
-    bool operator==(const StrategyListSummary&) const = default;
+    bool operator==(const StrategyFactorPreview&) const = default;
 };
-[[nodiscard]] StrategyListSummary strategyListSummary(const std::vector<CustomStrategy>& strategies);
+// The first `count` factors of the strategy in the alphabetical order of their territories'
+// names in `locale`, named by territoryDisplayName (`englishNames`: upper-case alpha-3 → name).
+[[nodiscard]] std::vector<StrategyFactorPreview>
+strategyFactorPreview(const CustomStrategy& strategy, const std::map<std::string, std::string>& englishNames,
+                      std::string_view locale, std::size_t count);
 
 // The list's columns at a width: 3 from 1200 px, 2 from 760, else 1.
 [[nodiscard]] int strategyListColumns(int width);

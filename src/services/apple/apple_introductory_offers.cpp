@@ -20,12 +20,15 @@
 #include "services/apple/apple_subscription_price_items.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
+#include "services/http/http_error.h"
 #include "services/http/url_path.h"
 
 namespace ferrolin {
 namespace {
 
 constexpr std::string_view kLog = kAppleLogComponent;
+constexpr std::string_view kStoppedReason
+    = "Not written: App Store Connect could not be reached for an earlier territory.";
 
 QueryParameters offersQuery()
 {
@@ -81,6 +84,18 @@ TerritoryWriteOutcome offerOutcome(std::string territory, std::optional<std::str
     const TerritoryWriteStatus status = failure ? TerritoryWriteStatus::failed : TerritoryWriteStatus::written;
     return TerritoryWriteOutcome{
         .iso3Code = std::move(territory), .status = status, .reason = std::move(failure), .cause = cause};
+}
+
+// A request that found no connection to open: nothing of it reached the store.
+bool neverSent(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& e) {
+        return e.kind() == HttpError::Kind::connection;
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -366,9 +381,19 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
     }
     std::vector<TerritoryWriteOutcome> outcomes;
     int written = 0;
+    // What put the store out of reach: no territory after it is sent.
+    std::optional<FailureCause> outOfReach;
     for (const Replacement& replacement : replacements) {
         std::optional<std::string> failure = replacement.unlisted;
         std::optional<FailureCause> cause;
+        if (outOfReach && !failure) {
+            outcomes.push_back(TerritoryWriteOutcome{.iso3Code = replacement.iso3,
+                                                     .status = TerritoryWriteStatus::notAttempted,
+                                                     .reason = std::string(kStoppedReason),
+                                                     .cause = outOfReach});
+            continue;
+        }
+        bool neverReached = false;
         try {
             if (failure) {
                 // Nothing to write with: the live offer stays as it is.
@@ -376,6 +401,7 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
                        = co_await replaceOffers(normalized, token, subscriptionId, replacement)) {
                 failure = std::move(refusal->reason);
                 cause = refusal->cause;
+                neverReached = refusal->neverReached;
             }
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
@@ -386,6 +412,14 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         alive.check();
         if (failure) {
             logWarning(kLog, "Failed to update introductory offer for " + replacement.iso3 + ": " + *failure);
+        }
+        if (neverReached) {
+            outOfReach = cause;
+            outcomes.push_back(TerritoryWriteOutcome{.iso3Code = replacement.iso3,
+                                                     .status = TerritoryWriteStatus::notAttempted,
+                                                     .reason = std::move(failure),
+                                                     .cause = cause});
+            continue;
         }
         const bool taken = !failure;
         outcomes.push_back(offerOutcome(replacement.iso3, std::move(failure), cause));
@@ -487,7 +521,9 @@ AppleIntroductoryOffers::replaceOffers(AppleIntroductoryOfferConfiguration confi
     } else {
         failure += " The previous offer could not be restored: " + join(lost, " ");
     }
-    co_return Refusal{.reason = std::move(failure), .cause = appleFailureCause(refusal)};
+    co_return Refusal{.reason = std::move(failure),
+                      .cause = appleFailureCause(refusal),
+                      .neverReached = replacement.replaced.empty() && neverSent(refusal)};
 }
 
 QCoro::Task<> AppleIntroductoryOffers::readBackOffers(AppleIntroductoryOfferConfiguration configuration,

@@ -49,11 +49,14 @@ public:
     // Territories are replaced one at a time, deletion before creation, as the store keeps one
     // offer per territory and plan; when the store refuses the new offer, the deleted ones that
     // have not ended are created again, and the territory fails with the store's text and
-    // whether the previous offer was restored. The offers are read back afterwards: a territory
-    // whose new offer the store does not show has failed. Failures are collected into one
-    // ApplePriceUpdateException at the end, with every replaced territory's outcome (failed ones
-    // with the cause of their failure), then the requested territories left alone because they
-    // already had the offer, as not attempted.
+    // whether the previous offer was restored. A new offer that never reached the store (no
+    // connection could be opened) with nothing deleted before it leaves its territory not
+    // attempted, and ends the write: the territories after it are not attempted either, with
+    // that cause. The offers are read back afterwards: a territory whose new offer the store
+    // does not show has failed. Failures are collected into one ApplePriceUpdateException at the
+    // end, with every replaced territory's outcome (failed and not attempted ones with the cause
+    // of their failure), then the requested territories left alone because they already had the
+    // offer, as not attempted.
     [[nodiscard]] QCoro::Task<AppleIntroductoryOfferUpdateResult>
     updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,
                              std::string subscriptionId, ProgressCallback onProgress,
@@ -94,6 +97,9 @@ private:
     struct Refusal {
         std::string reason;
         FailureCause cause;
+        // The new offer never reached the store (no connection could be opened) and nothing was
+        // deleted before it: the territory is as it was, and the store is out of reach.
+        bool neverReached = false;
     };
 
     // Deletes the territory's old offers and creates the new one, restoring the old ones when

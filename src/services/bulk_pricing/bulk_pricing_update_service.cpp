@@ -187,23 +187,26 @@ QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std
                               .usedUsBasePrice = google ? typed : basePoint->customerPrice,
                               .basePricePointId = google ? "google_custom_" + numberText(typed) : basePoint->id.str()};
     if (google) {
-        build.rows = co_await restateForGoogle(std::move(build.rows), storePrices, rules.preferredEnding);
+        GoogleRestatement restated
+            = co_await restateForGoogle(std::move(build.rows), storePrices, rules.preferredEnding);
         alive.check();
+        build.rows = std::move(restated.rows);
+        build.leftOutTerritories = std::move(restated.leftOut);
     }
     co_return build;
 }
 
-QCoro::Task<std::vector<TerritoryPricing>>
+QCoro::Task<BulkPricingUpdateService::GoogleRestatement>
 BulkPricingUpdateService::restateForGoogle(std::vector<TerritoryPricing> rows,
                                            const std::vector<StorePrice>& storePrices,
                                            std::optional<double> preferredEnding)
 {
     // The computation priced each region in the currency Google gave it, as Google takes prices.
-    std::vector<TerritoryPricing> restated;
+    GoogleRestatement restated;
     if (storePrices.empty()) {
         for (TerritoryPricing& row : rows) {
             if (row.newPricePoint) {
-                restated.push_back(std::move(row));
+                restated.rows.push_back(std::move(row));
             }
         }
         co_return restated;
@@ -213,8 +216,12 @@ BulkPricingUpdateService::restateForGoogle(std::vector<TerritoryPricing> rows,
     // Rates of each row currency, read once within this call.
     std::map<std::string, ExchangeRates> ratesByCurrency;
     for (TerritoryPricing& row : rows) {
+        if (!row.newPricePoint) {
+            continue;
+        }
         const StorePrice* store = byIso3.find(upperTrimmed(row.iso3Code));
-        if (store == nullptr || !row.newPricePoint) {
+        if (store == nullptr) {
+            restated.leftOut.insert(upperTrimmed(row.iso3Code));
             continue;
         }
         const std::string storeCurrency = upperTrimmed(store->currencyCode);
@@ -229,6 +236,7 @@ BulkPricingUpdateService::restateForGoogle(std::vector<TerritoryPricing> rows,
             }
             const auto rate = rates->second.find(storeCurrency);
             if (rate == rates->second.end()) {
+                restated.leftOut.insert(upperTrimmed(row.iso3Code));
                 continue;
             }
             const double minimum = row.minimumAllowedPrice > 0 ? row.minimumAllowedPrice * rate->second : 0.0;
@@ -238,7 +246,7 @@ BulkPricingUpdateService::restateForGoogle(std::vector<TerritoryPricing> rows,
             row.currencyCode = storeCurrency;
         }
         row.oldPricePoint = ApplePricePoint{"store_" + numberText(store->amount), store->amount};
-        restated.push_back(std::move(row));
+        restated.rows.push_back(std::move(row));
     }
     co_return restated;
 }
@@ -299,6 +307,7 @@ QCoro::Task<BulkPricingPreview> BulkPricingUpdateService::buildPreview(std::vect
             item.storePrices = std::move(current);
             item.requestedUsBasePrice = build.requestedUsBasePrice;
             item.usedUsBasePrice = build.usedUsBasePrice;
+            item.leftOutTerritories = std::move(build.leftOutTerritories);
         }
         preview.items.push_back(std::move(item));
     }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct BulkPricingRowBuild {
     double usedUsBasePrice = 0.0;
     // The ladder point's id, or "google_custom_" and the typed price.
     std::string basePricePointId{};
+    // Google Play regions the computation priced that the write leaves out (upper-case alpha-3):
+    // the store sells the product nowhere there, or no rate reaches the currency it sells in.
+    std::set<std::string> leftOutTerritories{};
 
     bool operator==(const BulkPricingRowBuild&) const = default;
 };
@@ -127,9 +131,14 @@ private:
     // The write of one product, its App Store territories reported as steps of the run.
     [[nodiscard]] ProductWrite productWrite(const BulkPricingPreviewItem& item, const BulkApplyObserver& observer,
                                             int done, int weight) const;
-    [[nodiscard]] QCoro::Task<std::vector<TerritoryPricing>>
-    restateForGoogle(std::vector<TerritoryPricing> rows, const std::vector<StorePrice>& storePrices,
-                     std::optional<double> preferredEnding);
+    // The rows a Google Play write can carry, and the regions it leaves out.
+    struct GoogleRestatement {
+        std::vector<TerritoryPricing> rows{};
+        std::set<std::string> leftOut{};
+    };
+    [[nodiscard]] QCoro::Task<GoogleRestatement> restateForGoogle(std::vector<TerritoryPricing> rows,
+                                                                  const std::vector<StorePrice>& storePrices,
+                                                                  std::optional<double> preferredEnding);
 
     LocalAssetRepository& assets_;
     ExchangeRateRepository& rates_;

@@ -41,14 +41,15 @@ public:
     // answer cannot be read.
     [[nodiscard]] virtual QCoro::Task<std::vector<StorePrice>> fetchSellingRegions(PricingEntity entity) = 0;
 
-    // Writes the rows whose new price exists and whose old price is absent or differs by more
-    // than 1e-6 (keyed by the trimmed, upper-cased territory code, a later row replacing an
-    // earlier one) to the subscription's base plan or the one-time product's purchase option of
-    // the entity's connection; with no such row it returns without a request. Completing
-    // normally means that every given row was written or needed no write; any failure throws
-    // (for example "Invalid entity ID format: <entity id>", "Failed to create auth client"), and
-    // changed rows left without their new price (a region the plan or option does not sell, a
-    // price that cannot be converted) throw GooglePriceUpdateException with each row's outcome.
+    // Writes the rows as given, one per region (a later row of a region replacing an earlier
+    // one), to the subscription's base plan or the one-time product's purchase option of the
+    // entity's connection: which rows to send is the caller's decision, so a row whose new price
+    // equals its old one is sent too. Without rows it returns without a request. Completing
+    // normally means that every given row was written or the store already held its price; any
+    // failure throws (for example "Invalid entity ID format: <entity id>", "Failed to create auth
+    // client"), and rows left without their new price (a region the plan or option does not
+    // sell, a price that cannot be converted, a row without a new price) throw
+    // GooglePriceUpdateException with each row's outcome.
     [[nodiscard]] virtual QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) = 0;
 
     // The package names the connection's account sees in Google Play; empty when there are none

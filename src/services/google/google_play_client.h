@@ -57,16 +57,16 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchSellingRegions(PricingEntity entity) override;
 
-    // Reads the subscription or one-time product, prices each changed region in the currency it
+    // Reads the subscription or one-time product, prices each given region in the currency it
     // already uses and sends one PATCH of the whole resource (updateMask basePlans or
     // purchaseOptions) under the package's regions version. A PATCH refused for a stale regions
     // version is sent once more under a freshly fetched one. A PATCH whose answer was lost (a
     // time-out or a dropped connection: Google may have applied it) is not sent again: the
     // resource is read back once, and each region counts as written where Google shows the price
     // sent, as failed by the lost answer's cause where it does not, and as written but not
-    // confirmed when the read fails too. Changed regions that did not get their new price, or
+    // confirmed when the read fails too. Regions that did not get their new price, or
     // whose price could not be confirmed, end the call with GooglePriceUpdateException, which says
-    // what happened to each changed row; other failures (an HTTP answer among them) propagate
+    // what happened to each row; other failures (an HTTP answer among them) propagate
     // unchanged.
     [[nodiscard]] QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/insertion_ordered_map.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
@@ -37,7 +38,22 @@ RowsByRegion rowsByRegion(const std::vector<TerritoryPricing>& rows)
     return byRegion;
 }
 
-// Which changed regions a write priced, and why the others keep their old price.
+// One row per region (changedRegionKey), a later row taking the place of an earlier one.
+std::vector<TerritoryPricing> oneRowPerRegion(const std::vector<TerritoryPricing>& rows)
+{
+    InsertionOrderedMap<std::string, TerritoryPricing> byRegion;
+    for (const TerritoryPricing& row : rows) {
+        byRegion.insertOrAssign(changedRegionKey(row), row);
+    }
+    return byRegion.values();
+}
+
+std::string keptForMissingNewPrice(const std::string& region)
+{
+    return "No new price to write for " + region;
+}
+
+// Which regions a write priced, and why the others keep their old price.
 struct RegionWrites {
     std::set<std::string> priced;
     std::map<std::string, std::string> kept;  // region to reason
@@ -264,11 +280,13 @@ void GooglePlayClient::sendUsageEvent(QuentraEvent event, const PricingEntity& e
 QCoro::Task<> GooglePlayClient::updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows)
 {
     const Liveness::Token alive = liveness_.token();
-    std::vector<TerritoryPricing> changed = filterChangedRegionRows(rows);
+    // The rows are what the user reviewed: each is sent, also one whose new price equals its old
+    // one (the store may sell at neither). Only a region named twice is sent once, as its last row.
+    std::vector<TerritoryPricing> changed = oneRowPerRegion(rows);
     const int count = static_cast<int>(changed.size());
     if (changed.empty()) {
         sendUsageEvent(QuentraEvent::priceUpdateSkipped, entity, 0);
-        logInfo(kLog, "No changed rows to update");
+        logInfo(kLog, "No rows to update");
         co_return;
     }
     sendUsageEvent(QuentraEvent::priceUpdateStarted, entity, count);
@@ -394,6 +412,12 @@ GooglePlayClient::writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient
                     rebuilt.push_back(std::move(rawConfig));
                     continue;
                 }
+                if (!row->second->newPricePoint) {
+                    logInfo(kLog, keptForMissingNewPrice(region));
+                    writes.keep(region, keptForMissingNewPrice(region));
+                    rebuilt.push_back(std::move(rawConfig));
+                    continue;
+                }
                 GoogleMoney existing = *config.price;
                 existing.currencyCode = toUpperAscii(existing.currencyCode);
                 const std::optional<double> amount = newRegionAmount(existing, *row->second, ratio);
@@ -485,6 +509,11 @@ GooglePlayClient::writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClie
         const auto found = configByRegion.find(region);
         if (found == configByRegion.end()) {
             logInfo(kLog, "Skipping region not in product: " + region);
+            continue;
+        }
+        if (!row.newPricePoint) {
+            logInfo(kLog, keptForMissingNewPrice(region));
+            writes.keep(region, keptForMissingNewPrice(region));
             continue;
         }
         const GoogleRegionalConfig& config = option.regionalConfigs[found->second];

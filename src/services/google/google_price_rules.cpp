@@ -11,9 +11,13 @@ namespace {
 
 constexpr double kNanosPerUnit = 1e9;
 
+constexpr double kPriceTolerance = 1e-6;
+
+// A row written at its old price says nothing of how the write moves prices: it gives no ratio.
 std::optional<double> ratioOf(const TerritoryPricing& row)
 {
-    if (row.newPricePoint && row.oldPricePoint && row.oldPricePoint->customerPrice > 0) {
+    if (row.newPricePoint && row.oldPricePoint && row.oldPricePoint->customerPrice > 0
+        && std::abs(row.newPricePoint->customerPrice - row.oldPricePoint->customerPrice) > kPriceTolerance) {
         return row.newPricePoint->customerPrice / row.oldPricePoint->customerPrice;
     }
     return std::nullopt;

@@ -21,8 +21,8 @@ namespace ferrolin {
 // {"currencyCode", "units" (as text), "nanos"}.
 [[nodiscard]] Json moneyToJson(const GoogleMoney& money);
 
-// new ÷ old of the first "US" row with a new price and an old price above 0, else of the first
-// row that has both; none when no row has.
+// new ÷ old of the first "US" row with a new price and an old price above 0 that differ by more
+// than 1e-6, else of the first row that has such prices; none when no row has.
 [[nodiscard]] std::optional<double> globalPriceRatio(const std::vector<TerritoryPricing>& rows);
 
 // The new amount of a region whose price is `existing` (its currency upper case), for the row of

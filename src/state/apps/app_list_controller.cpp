@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "logic/connected_stores.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
 #include "state/pricing_entities_controller.h"
@@ -19,9 +20,11 @@ AppListController::AppListController(CatalogueArea& catalogue, QObject* parent)
     watch(area_.selectedPlatformProvider(), this, [this] { emit changed(); });
     watch(area_.appCatalogProvider(), this, [this] { emit changed(); });
     watch(area_.connectionsProvider(), this, [this] {
+        showTheOnlyConnectedStore();
         dropVanishedSelection();
         emit changed();
     });
+    showTheOnlyConnectedStore();
 }
 
 StorePlatform AppListController::platform() const
@@ -31,6 +34,7 @@ StorePlatform AppListController::platform() const
 
 void AppListController::setPlatform(StorePlatform platform)
 {
+    storePicked_ = true;
     area_.selectedPlatformProvider().set(platform);
     selected_.reset();
     search_.clear();
@@ -145,6 +149,17 @@ QCoro::Task<std::optional<AppListRefreshResult>> AppListController::refresh()
                                  .details = issue.error.details});
     }
     co_return result;
+}
+
+void AppListController::showTheOnlyConnectedStore()
+{
+    const std::vector<AppConnection>* accounts = area_.connectionsProvider().state().dataOrNull();
+    if (storePicked_ || accounts == nullptr) {
+        return;
+    }
+    if (const std::optional<StorePlatform> only = onlyConnectedStore(*accounts); only && *only != platform()) {
+        area_.selectedPlatformProvider().set(*only);
+    }
 }
 
 void AppListController::dropVanishedSelection()

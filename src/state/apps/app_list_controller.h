@@ -29,6 +29,8 @@ struct AppListRefreshResult {
 
 // The apps tab's state: the store shown, the account chosen, the app search, the open account
 // groups and whether a refresh it started runs. The apps themselves stay in the catalogue.
+// Until the user picks a store here, the list shows the one store with connected accounts
+// whenever there is only one, so that a user of one store is never asked first for the other.
 // Says changed() when any of these or the catalogue or the accounts change.
 class AppListController : public Observable {
     Q_OBJECT
@@ -37,7 +39,8 @@ public:
     explicit AppListController(CatalogueArea& catalogue, QObject* parent = nullptr);
 
     [[nodiscard]] StorePlatform platform() const;
-    // Shows the store and starts afresh: all accounts, no search, every group open.
+    // Shows the store the user picked and starts afresh: all accounts, no search, every group
+    // open. From then on the list stays on the stores the user picks.
     void setPlatform(StorePlatform platform);
 
     // The connected accounts of the shown store in list order; none while they load or failed.
@@ -71,6 +74,7 @@ public:
 
 private:
     [[nodiscard]] std::set<std::string> shownGroupNames(const std::string& defaultAccount) const;
+    void showTheOnlyConnectedStore();
     // A chosen account that is no longer listed falls back to all accounts.
     void dropVanishedSelection();
     void setSyncing(bool syncing);
@@ -80,6 +84,7 @@ private:
     std::string search_;
     AppGroupFolding folding_;
     bool syncing_ = false;
+    bool storePicked_ = false;
     Liveness liveness_{"AppListController"};  // last, so that it dies first
 };
 

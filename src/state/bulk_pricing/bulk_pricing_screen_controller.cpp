@@ -1,11 +1,14 @@
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/locale_format.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/number_entry.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/product_write_operation.h"
 #include "models/bulk_pricing_preview.h"
@@ -37,6 +40,7 @@ BulkPricingScreenController::BulkPricingScreenController(AppScope& scope, Messag
     : Observable(parent)
     , scope_(scope)
     , translate_(std::move(translate))
+    , numbersLocale_(formatLocale())
 {
     const auto rebuildAndNotify = [this] {
         rebuild();
@@ -244,6 +248,21 @@ void BulkPricingScreenController::setPreviewMinimumText(std::string text)
 double BulkPricingScreenController::minimumBasePrice() const
 {
     return ferrolin::minimumBasePrice(minimumText_);
+}
+
+void BulkPricingScreenController::followFormatLocale()
+{
+    const std::string locale = formatLocale();
+    if (locale == numbersLocale_) {
+        return;
+    }
+    const std::string from = std::exchange(numbersLocale_, locale);
+    for (auto& [rowKey, text] : priceTexts_) {
+        text = numberEntryInLocale(text, from, locale);
+    }
+    minimumText_ = numberEntryInLocale(minimumText_, from, locale);
+    previewMinimumText_ = numberEntryInLocale(previewMinimumText_, from, locale);
+    emit changed();
 }
 
 void BulkPricingScreenController::setStrategyKey(std::string key)

@@ -128,6 +128,11 @@ public:
     void setPreviewMinimumText(std::string text);
     // The minimum as a number; unreadable or negative text counts as 0.
     [[nodiscard]] double minimumBasePrice() const;
+    // The typed numbers (the rows' prices and both minimums) are read in the format locale; after
+    // a language switch this writes each again in the new locale's way, the same value ("4.99"
+    // becomes "4,99" in German), so that what was typed keeps its meaning. The preview stays: no
+    // value changed.
+    void followFormatLocale();
 
     // "ppp" at first whatever the default strategy preference; choosing discards the preview and
     // says changed() even for the key already chosen.
@@ -275,6 +280,8 @@ private:
     std::map<std::string, std::string> priceTexts_;
     std::string minimumText_;
     std::string previewMinimumText_;
+    // The locale the typed numbers are written in.
+    std::string numbersLocale_;
     std::string strategyKey_{"ppp"};
     std::optional<double> preferredEnding_;
     std::vector<CustomStrategy> customStrategies_;

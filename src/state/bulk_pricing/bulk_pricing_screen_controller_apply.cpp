@@ -46,12 +46,14 @@ double basePriceOf(const BulkPricingPreviewItem& item)
     return item.usedUsBasePrice.value_or(item.requestedUsBasePrice.value_or(0.0));
 }
 
-// What a bulk write records beside its rows: the strategy and the US base price.
+// What a bulk write records beside its rows: the strategy, the US base price and the regions it
+// leaves out.
 StoreWriteAuditInput bulkAudit(const BulkPricingPreviewItem& item, const std::vector<CustomStrategy>& strategies)
 {
     return StoreWriteAuditInput{.strategyLabel = storedStrategyLabel(item.draft.strategy, strategies),
                                 .basePriceUsd = basePriceOf(item),
-                                .success = true};
+                                .success = true,
+                                .leftOutTerritories = item.leftOutTerritories};
 }
 
 // Why the writer did not write a product wholly, in words to draw when shown; none when it did.

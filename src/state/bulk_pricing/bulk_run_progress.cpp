@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "foundation/message_format.h"
 #include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "models/bulk_pricing_preview.h"
 #include "services/bulk_pricing/bulk_pricing_update_service.h"
@@ -61,14 +62,20 @@ BulkApplyObserver bulkRunProgress(ProgressService& progress, MessageTranslator t
         .productStarted = [step, updating](const std::string& name, int done) { step(done, updating(name)); },
         .productProgress =
             [step, updating](const std::string& name, int done, const std::optional<std::string>& territory) {
-                step(done, territory ? name + " \xE2\x80\xA2 " + *territory : updating(name));
+                // The product's name set apart, so that it keeps its order in a right-to-left line.
+                step(done, territory ? isolatedValue(name) + " \xE2\x80\xA2 " + *territory : updating(name));
             },
         .productFinished = [step](const std::string& name, int done) { step(done, name); },
         .finished =
             [service, translate, operationId](const BulkPricingRunResult& result) {
                 if (service) {
                     const bool success = result.failedCount == 0 && result.unrecordedItems.empty();
-                    service->completeOperation(operationId, success, runMessage(result, translate));
+                    // Products written beside ones that were not: the store holds part of the update.
+                    const bool tookAny = result.updatedCount > 0 || partlyWrittenCount(result.failedItems) > 0;
+                    const ProgressOutcome outcome = success ? ProgressOutcome::succeeded
+                        : tookAny                           ? ProgressOutcome::partlyDone
+                                                            : ProgressOutcome::failed;
+                    service->completeOperation(operationId, outcome, runMessage(result, translate));
                 }
             },
     };

@@ -38,14 +38,21 @@ QCoro::Task<std::optional<ConnectionNotice>> AppleConnectionFormController::subm
     }
     const Liveness::Token alive = liveness_.token();
     const BusyScope busy(*this);
+    const std::vector<TokenValue> tokens = appleTokens(keyId, issuerId, privateKey);
+    bool accepted = false;
     try {
-        const std::vector<TokenValue> tokens = appleTokens(keyId, issuerId, privateKey);
-        const bool accepted = co_await testCredentials(tokens);
+        accepted = co_await testCredentials(tokens);
         alive.check();
-        if (!accepted) {
-            co_return ConnectionNotice{.tone = ConnectionNotice::Tone::error,
-                                       .text = {.key = "connection_failed", .args = {}}};
-        }
+    } catch (...) {
+        // The test never reached an answer on the key: the notice says why, in the store's
+        // words where the sanitiser knows them.
+        co_return testFailureNotice(std::current_exception());
+    }
+    if (!accepted) {
+        co_return ConnectionNotice{.tone = ConnectionNotice::Tone::error,
+                                   .text = {.key = "connections.apple_key_refused", .args = {}}};
+    }
+    try {
         const std::string label = trim(input.label);
         // Built outside the co_await: GCC 12 miscompiles a braced list inside one.
         NewAccount account{.label = label.empty() ? defaultLabel() : label,

@@ -134,6 +134,13 @@ ConnectionNotice ConnectionFormController::failureNotice(const std::exception_pt
                   {{"error", SafeErrorService::sanitize(failure).code}});
 }
 
+ConnectionNotice ConnectionFormController::testFailureNotice(const std::exception_ptr& failure)
+{
+    rethrowIfOwnerDestroyed(failure);
+    return notice(ConnectionNotice::Tone::error, "connections.test_failed",
+                  {{"error", SafeErrorService::sanitize(failure).code}});
+}
+
 QCoro::Task<std::string> ConnectionFormController::saveAccount(NewAccount account)
 {
     const Liveness::Token alive = liveness_.token();

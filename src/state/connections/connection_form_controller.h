@@ -108,6 +108,9 @@ protected:
     [[nodiscard]] std::string platformText() const;
     [[nodiscard]] DateTime nextCreatedAt();
     [[nodiscard]] static ConnectionNotice failureNotice(const std::exception_ptr& failure);
+    // A credentials test that failed before the store answered on the credentials: "Connection
+    // failed" and the sanitised cause in words.
+    [[nodiscard]] static ConnectionNotice testFailureNotice(const std::exception_ptr& failure);
 
     // Sets the flag and clears it when the action ends, also when the controller is gone by then.
     class BusyScope {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "foundation/asset_bundle.h"
 #include "foundation/text.h"
+#include "logic/localized_text.h"
 
 namespace ferrolin {
 
@@ -53,10 +53,11 @@ const std::vector<std::string_view>& HelpScreenModel::topicIds()
     return ids;
 }
 
-HelpScreenModel::HelpScreenModel(const AssetBundle& assets, const MessageTranslator& translate)
+HelpScreenModel::HelpScreenModel(const AssetBundle& assets, const MessageTranslator& translate, std::string_view locale)
 {
     for (const TopicKeys& keys : kTopics) {
-        std::string content = assets.loadString("assets/help/" + std::string(keys.id) + ".txt");
+        LocalizedText text = loadLocalizedText(assets, "assets/help", keys.id, locale);
+        std::string content = std::move(text.text);
         // The files end with a line break; the topic's last line is its last line of text.
         while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) {
             content.pop_back();
@@ -65,8 +66,14 @@ HelpScreenModel::HelpScreenModel(const AssetBundle& assets, const MessageTransla
                                     .content = std::move(content),
                                     .group = translate(std::string(keys.group), {}),
                                     .subtitle = translate(std::string(keys.subtitle), {}),
-                                    .title = translate(std::string(keys.title), {})});
+                                    .title = translate(std::string(keys.title), {}),
+                                    .translated = text.translated});
     }
+}
+
+bool HelpScreenModel::translated() const
+{
+    return std::all_of(topics_.begin(), topics_.end(), [](const HelpTopic& topic) { return topic.translated; });
 }
 
 std::vector<HelpTopicGroup> HelpScreenModel::search(std::string_view query) const

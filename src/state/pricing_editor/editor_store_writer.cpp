@@ -407,9 +407,14 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
         .rows = rows,
         .changes = buildIntroOfferAuditChanges(source, rows),
         .audit = StoreWriteAuditInput{.strategyLabel = request.strategyLabel, .basePriceUsd = request.basePriceUsd},
-        .territoryStep = [translator](int, const std::optional<std::string>& territory) -> std::optional<std::string> {
-            return territory ? std::optional(translator(kTerritoryProgress, {{"territory", *territory}}))
-                             : std::nullopt;
+        // The store reports the territory by its code: the step names it as the user reads it.
+        .territoryStep = [translator, names = request.territoryNames](
+                             int, const std::optional<std::string>& territory) -> std::optional<std::string> {
+            if (!territory) {
+                return std::nullopt;
+            }
+            return translator(kTerritoryProgress,
+                              {{"territory", territoryNameOfCode(*territory, names, formatLocale())}});
         },
         .doneText = translate(done),
         // No summary is stored: the entry's lines say what the store took, in the words of the day

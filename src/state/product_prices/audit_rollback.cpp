@@ -6,6 +6,7 @@
 
 #include "foundation/asset_bundle.h"
 #include "foundation/locale_format.h"
+#include "foundation/message_format.h"
 #include "foundation/text.h"
 #include "logic/change_history/audit_lookup.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
@@ -56,11 +57,12 @@ QCoro::Task<AuditRollbackResult> rollbackGooglePrices(AppScope* scope, PricingEn
     if (const std::vector<std::string> changed = googleRollbackCurrencyChanges(changes, storePrices);
         !changed.empty()) {
         const std::string locale = formatLocale();
-        std::string regions;
+        std::vector<std::string> regions;
         for (const std::string& iso3 : changed) {
-            regions += (regions.empty() ? "" : ", ") + territoryLabel(iso3, {}, locale).name;
+            regions.push_back(territoryLabel(iso3, {}, locale).name);
         }
-        result.messages.push_back(said(kRollbackCurrencyChanged, WriteOutcomeTone::warning, {{"regions", regions}}));
+        result.messages.push_back(
+            said(kRollbackCurrencyChanged, WriteOutcomeTone::warning, {{"regions", formatList(regions, locale)}}));
         co_return result;
     }
     std::vector<TerritoryPricing> rows = buildGoogleRollbackRows(changes, storePrices);
@@ -189,13 +191,15 @@ std::optional<PriceRollbackConfirmation> AuditRollbackModel::confirmation() cons
         return std::nullopt;
     }
     const std::string locale = formatLocale();
-    std::string names;
+    std::vector<std::string> shown;
     for (std::size_t i = 0; i < rows.size() && i < kNamesShown; ++i) {
-        names += (i == 0 ? "" : ", ") + territoryLabel(rows[i].iso3Code, territoryNames_, locale).name;
+        shown.push_back(territoryLabel(rows[i].iso3Code, territoryNames_, locale).name);
     }
+    std::string names = formatList(shown, locale);
     if (rows.size() > kNamesShown) {
         names = scope_.messageTranslatorProvider()(
-            kNamesAndMore, {{"names", names}, {"count", std::to_string(rows.size() - kNamesShown)}});
+            kNamesAndMore,
+            {{"names", formatListStart(shown, locale)}, {"count", std::to_string(rows.size() - kNamesShown)}});
     }
     return PriceRollbackConfirmation{.title = UserText{kConfirmTitle, {{"count", std::to_string(rows.size())}}},
                                      .message = UserText{kConfirmBody, {{"regions", names}}}};

@@ -114,9 +114,19 @@ std::string ProductPriceWriter::caughtFailureCode()
 
 std::string firstFailedRowCode(const StorePriceUpdateResult& result)
 {
-    for (const StorePriceUpdateRowResult& row : result.rowResults) {
-        if (row.status == StorePriceUpdateRowStatus::failed) {
-            return row.errorCode.value_or("unknown_error");
+    // A refusal says more than a row the write never reached; when nothing was refused, that
+    // row's cause (the store out of reach, a rate limit) is the reason, never an unknown error.
+    for (const StorePriceUpdateRowStatus status :
+         {StorePriceUpdateRowStatus::failed, StorePriceUpdateRowStatus::notAttempted}) {
+        const auto isOfStatus = [status](const StorePriceUpdateRowResult& row) { return row.status == status; };
+        const auto named = std::ranges::find_if(result.rowResults, [&isOfStatus](const StorePriceUpdateRowResult& row) {
+            return isOfStatus(row) && row.errorCode;
+        });
+        if (named != result.rowResults.end()) {
+            return *named->errorCode;
+        }
+        if (std::ranges::any_of(result.rowResults, isOfStatus)) {
+            return "unknown_error";
         }
     }
     return "unknown_error";
@@ -191,7 +201,9 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
             static_cast<void>(co_await std::move(withdraw));
             alive.check();
         }
-        run->finish(written, closing);
+        run->finish(written ? ProgressOutcome::succeeded
+                            : (tookAny ? ProgressOutcome::partlyDone : ProgressOutcome::failed),
+                    closing);
         refreshStoreData(request.start.entity);
         outcome.status = written ? ProductPriceWriteStatus::written : ProductPriceWriteStatus::failed;
         outcome.result = std::move(result);

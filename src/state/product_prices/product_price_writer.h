@@ -121,7 +121,8 @@ struct IntroductoryOfferWriteResult {
     std::vector<AuditLogChange> changes{};
 };
 
-// The code of the first row the store did not take: what a failed write names.
+// What a failed write names: the code of the first refused row, else, when the store refused
+// nothing, of the first row the write did not reach; "unknown_error" when that row has none.
 [[nodiscard]] std::string firstFailedRowCode(const StorePriceUpdateResult& result);
 
 // The one writer of product prices to the stores: the editor's writes, reverts and offers, the

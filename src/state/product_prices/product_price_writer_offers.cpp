@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <utility>
@@ -83,20 +84,25 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
         outcome.failureCode = caughtFailureCode();
     }
     alive.check();
-    // A territory that failed on its own (a refusal, a time-out) is named by that cause.
+    // A territory that failed on its own (a refusal, a time-out), or that the write never reached
+    // because the store was out of reach, is named by that cause.
     std::map<std::string, std::string> territoryCodes;
     for (const TerritoryWriteOutcome& territory : outcomes) {
-        if (territory.status == TerritoryWriteStatus::failed && territory.cause) {
+        if (territory.status != TerritoryWriteStatus::written && territory.cause) {
             territoryCodes[toUpperAscii(territory.iso3Code)] = SafeErrorService::sanitizeCause(*territory.cause).code;
         }
     }
     std::vector<AuditLogChange> changes = request.changes;
     applyIntroOfferWriteFailure(changes, outcomes, *outcome.failureCode, territoryCodes);
     // The write's own summary says only that it stopped; the store's answer for the first
-    // territory it refused says why, and is what the user reads.
-    for (const TerritoryWriteOutcome& territory : outcomes) {
-        if (const auto found = territoryCodes.find(toUpperAscii(territory.iso3Code)); found != territoryCodes.end()) {
-            outcome.failureCode = found->second;
+    // territory it refused says why, else the cause of the first it never reached, and is what
+    // the user reads.
+    for (const TerritoryWriteStatus status : {TerritoryWriteStatus::failed, TerritoryWriteStatus::notAttempted}) {
+        const auto named = std::ranges::find_if(outcomes, [&](const TerritoryWriteOutcome& territory) {
+            return territory.status == status && territoryCodes.contains(toUpperAscii(territory.iso3Code));
+        });
+        if (named != outcomes.end()) {
+            outcome.failureCode = territoryCodes.at(toUpperAscii(named->iso3Code));
             break;
         }
     }
@@ -130,7 +136,7 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
     const std::string closing = lines.written > 0
         ? writeOutcomeText(writeOutcomeWords(lines, StorePlatform::apple), translator_)
         : failureText(*outcome.failureCode);
-    run->finish(false, closing);
+    run->finish(lines.written > 0 ? ProgressOutcome::partlyDone : ProgressOutcome::failed, closing);
     outcome.status = ProductPriceWriteStatus::threw;
     co_return outcome;
 }

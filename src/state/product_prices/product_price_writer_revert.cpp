@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "foundation/clock.h"
 #include "foundation/text.h"
+#include "logic/change_history/store_write_audit.h"
 #include "logic/price_update_rows.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "models/stored_user_text.h"
@@ -18,8 +21,16 @@ namespace ferrolin {
 
 namespace {
 
-// The chosen territories as scheduled before the revert: the earliest scheduled price of each is
-// the one it would have reached. A territory with nothing scheduled has no line.
+// The plan a scheduled price belongs to, "" for an in-app purchase's: each plan is a timeline of
+// its own.
+std::string planOf(const AppleUpcomingPriceChange& change)
+{
+    return change.planType.value_or(std::string());
+}
+
+// The chosen territories as scheduled before the revert: per territory and plan, the earliest
+// scheduled price is the one it would have reached. A subscription territory sold in two plans
+// gives one per plan, UPFRONT first; a territory with nothing scheduled gives none.
 std::vector<RevertedTerritory> scheduledTerritories(const std::vector<AppleUpcomingPriceChange>& before,
                                                     const std::set<std::string>& territories,
                                                     const std::map<std::string, double>& currentPrices)
@@ -27,30 +38,52 @@ std::vector<RevertedTerritory> scheduledTerritories(const std::vector<AppleUpcom
     std::vector<RevertedTerritory> result;
     for (const std::string& territory : territories) {
         const std::string iso3 = upperTrimmed(territory);
-        const AppleUpcomingPriceChange* scheduled = nullptr;
+        // The earliest of each plan; the MONTHLY one is put after the UPFRONT one below.
+        std::map<std::string, const AppleUpcomingPriceChange*> earliest;
         for (const AppleUpcomingPriceChange& change : before) {
-            if (upperTrimmed(change.territoryCode) == iso3
-                && (scheduled == nullptr || change.effectiveDate < scheduled->effectiveDate)) {
+            if (upperTrimmed(change.territoryCode) != iso3) {
+                continue;
+            }
+            const AppleUpcomingPriceChange*& scheduled = earliest[planOf(change)];
+            if (scheduled == nullptr || change.effectiveDate < scheduled->effectiveDate) {
                 scheduled = &change;
             }
         }
-        if (scheduled == nullptr) {
-            continue;
+        std::vector<const AppleUpcomingPriceChange*> plans;
+        for (const auto& [plan, scheduled] : earliest) {
+            plans.push_back(scheduled);
         }
-        std::optional<double> current = scheduled->currentPrice;
-        if (!current) {
-            // The scheduled list of an in-app purchase names no price in effect: the store's own.
-            if (const auto found = currentPrices.find(iso3); found != currentPrices.end()) {
-                current = found->second;
+        std::ranges::stable_partition(
+            plans, [](const AppleUpcomingPriceChange* change) { return planOf(*change) != "MONTHLY"; });
+        for (const AppleUpcomingPriceChange* scheduled : plans) {
+            std::optional<double> current = scheduled->currentPrice;
+            const bool monthly = planOf(*scheduled) == "MONTHLY";
+            if (!current && !monthly) {
+                // The scheduled list of an in-app purchase names no price in effect: the store's
+                // own. The store's current price is never the MONTHLY plan's.
+                if (const auto found = currentPrices.find(iso3); found != currentPrices.end()) {
+                    current = found->second;
+                }
             }
+            result.push_back(RevertedTerritory{.iso3Code = iso3,
+                                               .currencyCode = scheduled->currencyCode,
+                                               .scheduledPrice = scheduled->newPrice,
+                                               .currentPrice = current,
+                                               .stillScheduled = false,
+                                               .planType = scheduled->planType});
         }
-        result.push_back(RevertedTerritory{.iso3Code = iso3,
-                                           .currencyCode = scheduled->currencyCode,
-                                           .scheduledPrice = scheduled->newPrice,
-                                           .currentPrice = current,
-                                           .stillScheduled = false});
     }
     return result;
+}
+
+// The distinct territories of the prices.
+std::set<std::string> territoriesOf(const std::vector<RevertedTerritory>& prices)
+{
+    std::set<std::string> territories;
+    for (const RevertedTerritory& price : prices) {
+        territories.insert(price.iso3Code);
+    }
+    return territories;
 }
 
 }  // namespace
@@ -92,7 +125,8 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     const bool needsCurrent
         = std::ranges::any_of(before, [&request, &currentPrices](const AppleUpcomingPriceChange& change) {
               const std::string iso3 = upperTrimmed(change.territoryCode);
-              return !change.currentPrice && request.territories.contains(iso3) && !currentPrices.contains(iso3);
+              return !change.currentPrice && planOf(change) != "MONTHLY" && request.territories.contains(iso3)
+                  && !currentPrices.contains(iso3);
           });
     if (needsCurrent) {
         try {
@@ -112,12 +146,19 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     StoreWriteAuditInput audit = request.audit;
     audit.success = false;
     // A revert names itself: its lines go from the scheduled price back to the one in effect.
-    audit.summary = storedUserText(
-        {.key = "feature_ux.pricing_editor.revert_success", .args = {{"count", std::to_string(chosen.size())}}});
-    const std::vector<TerritoryPricing> startRows = buildRevertAudit(chosen).rows;
-    run->sending(startRows);
+    audit.summary = storedUserText({.key = "feature_ux.pricing_editor.revert_success",
+                                    .args = {{"count", std::to_string(territoriesOf(chosen).size())}}});
+    // The lines, one per territory and plan, are the revert's own: the history's builder keeps
+    // one per territory.
+    const StoreWriteAuditSource lineSource{.entityId = entity.id,
+                                           .indexName = audit.strategyLabel,
+                                           .basePriceUsd = audit.basePriceUsd,
+                                           .storePricesByIso3 = nullptr,
+                                           .countryNames = audit.countryNames};
+    const RevertAudit scheduledAudit = buildRevertAudit(chosen, lineSource);
+    run->sending(scheduledAudit.rows);
     {
-        QCoro::Task<bool> start = run->recordStart(audit, startRows);
+        QCoro::Task<bool> start = run->recordStartOfChanges(audit, scheduledAudit.changes);
         static_cast<void>(co_await std::move(start));
         alive.check();
     }
@@ -145,15 +186,19 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
         afterRead = false;
     }
     alive.check();
+    // Still scheduled: territories, and each territory's plans.
     std::set<std::string> still;
+    std::set<std::pair<std::string, std::string>> stillPlans;
     for (const AppleUpcomingPriceChange& change : after) {
         still.insert(upperTrimmed(change.territoryCode));
+        stillPlans.emplace(upperTrimmed(change.territoryCode), planOf(change));
     }
     const bool refusedAny = outcome.failureCode || answer.skippedCount > 0;
     if (!refusedAny) {
         // The store answered every deletion: nothing chosen is scheduled any more.
         outcome.known = true;
         still.clear();
+        stillPlans.clear();
     } else {
         // The list reads empty when it cannot be read: it is trusted only where it agrees with a
         // store that refused something.
@@ -161,9 +206,17 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
                             return still.contains(territory.iso3Code);
                         });
     }
+    // A territory is reverted once none of its plans is scheduled any more.
     for (RevertedTerritory& territory : chosen) {
-        territory.stillScheduled = still.contains(territory.iso3Code);
-        (territory.stillScheduled ? outcome.stillScheduled : outcome.reverted).insert(territory.iso3Code);
+        territory.stillScheduled = stillPlans.contains({territory.iso3Code, territory.planType.value_or("")});
+        if (territory.stillScheduled) {
+            outcome.stillScheduled.insert(territory.iso3Code);
+        }
+    }
+    for (const std::string& territory : territoriesOf(chosen)) {
+        if (!outcome.stillScheduled.contains(territory)) {
+            outcome.reverted.insert(territory);
+        }
     }
     for (const std::string& territory : request.territories) {
         const std::string iso3 = upperTrimmed(territory);
@@ -171,11 +224,11 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
             outcome.stillScheduled.insert(iso3);
         }
     }
-    const RevertAudit revert = buildRevertAudit(chosen, outcome.failureCode.value_or("store_refused"));
+    const RevertAudit revert = buildRevertAudit(chosen, lineSource, outcome.failureCode.value_or("store_refused"));
     if (!outcome.known) {
         outcome.reverted.clear();
         outcome.stillScheduled.clear();
-        QCoro::Task<bool> record = run->recordUnknown(audit, revert.rows);
+        QCoro::Task<bool> record = run->recordUnknown(audit, revert.changes);
         outcome.recorded = co_await std::move(record);
         alive.check();
     } else if (outcome.reverted.empty() && !request.recordFailures) {
@@ -183,16 +236,11 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
         static_cast<void>(co_await std::move(withdraw));
         alive.check();
     } else {
-        const StorePriceUpdateResult rowResults{.operationId = request.start.operationId,
-                                                .platform = entity.platform,
-                                                .entityKey = entity.id,
-                                                .rowResults = revert.rowResults};
-        audit.result = &rowResults;
         audit.success = outcome.stillScheduled.empty() && !outcome.failureCode;
         const UserText summary = revertOutcomeMessage(static_cast<int>(outcome.reverted.size()),
                                                       static_cast<int>(outcome.stillScheduled.size()));
         audit.summary = storedUserText(summary);
-        QCoro::Task<bool> record = run->record(audit, revert.rows);
+        QCoro::Task<bool> record = run->recordChanges(audit, revert.changes);
         outcome.recorded = co_await std::move(record);
         alive.check();
     }
@@ -226,7 +274,9 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     } else {
         run->step(steps);
     }
-    run->finish(success, closing);
+    const bool partly = !success && outcome.known && !outcome.reverted.empty();
+    run->finish(success ? ProgressOutcome::succeeded : (partly ? ProgressOutcome::partlyDone : ProgressOutcome::failed),
+                closing);
     refreshStoreData(entity);
     outcome.status = outcome.failureCode
         ? ProductPriceWriteStatus::threw

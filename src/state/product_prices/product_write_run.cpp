@@ -211,12 +211,10 @@ QCoro::Task<bool> ProductWriteRun::started(std::optional<AuditLogEntry> entry)
     co_return co_await store(std::move(entry));
 }
 
-QCoro::Task<bool> ProductWriteRun::recordUnknown(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows)
+QCoro::Task<bool> ProductWriteRun::recordUnknown(StoreWriteAuditInput input, std::vector<AuditLogChange> changes)
 {
     input = stamped(std::move(input));
-    input.result = nullptr;
-    input.failureCode = std::nullopt;
-    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows);
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntryOfChanges(input, std::move(changes));
     if (entry) {
         // No line may read as written: what the store kept of it is not known.
         for (AuditLogChange& change : entry->changes) {
@@ -294,12 +292,17 @@ QCoro::Task<bool> ProductWriteRun::saved(HistoryChange change)
 
 void ProductWriteRun::finish(bool success, const std::string& message)
 {
+    finish(success ? ProgressOutcome::succeeded : ProgressOutcome::failed, message);
+}
+
+void ProductWriteRun::finish(ProgressOutcome outcome, const std::string& message)
+{
     if (finished_) {
         return;
     }
     finished_ = true;
     if (progress_) {
-        progress_->completeOperation(start_.operationId, success, message);
+        progress_->completeOperation(start_.operationId, outcome, message);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "models/pricing_models.h"
 #include "models/store_price_update_result.h"
 #include "services/apple/apple_client.h"
+#include "services/progress_state.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
@@ -103,12 +104,14 @@ public:
     [[nodiscard]] QCoro::Task<bool> record(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows);
     // The same over lines the write built by its own rules.
     [[nodiscard]] QCoro::Task<bool> recordChanges(StoreWriteAuditInput input, std::vector<AuditLogChange> changes);
-    // Completes the entry stored in progress as one whose outcome is unknown: the store was asked,
-    // and what it kept cannot be told per territory.
-    [[nodiscard]] QCoro::Task<bool> recordUnknown(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows);
+    // Completes the entry stored in progress, of lines the write built by its own rules, as one
+    // whose outcome is unknown: the store was asked, and what it kept cannot be told per line.
+    [[nodiscard]] QCoro::Task<bool> recordUnknown(StoreWriteAuditInput input, std::vector<AuditLogChange> changes);
 
     // Ends the operation; once only.
     void finish(bool success, const std::string& message);
+    // As above; a write the store took in part is neither a success nor a failure.
+    void finish(ProgressOutcome outcome, const std::string& message);
 
 private:
     friend class ProductPriceWriter;

@@ -9,12 +9,6 @@ StrategyListController::StrategyListController(AppScope& scope)
     : strategies_(scope.customStrategiesProvider())
 { }
 
-StrategyListSummary StrategyListController::summary() const
-{
-    const std::vector<CustomStrategy>* shown = strategies_.state().valueOrNull();
-    return shown != nullptr ? strategyListSummary(*shown) : StrategyListSummary{};
-}
-
 QCoro::Task<> StrategyListController::load()
 {
     return strategies_.load();

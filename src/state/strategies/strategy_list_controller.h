@@ -1,11 +1,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <qcoro/qcorotask.h>
 
-#include "logic/strategies/strategy_list_rules.h"
 #include "models/custom_strategy.h"
 
 namespace ferrolin {
@@ -21,7 +19,6 @@ public:
     explicit StrategyListController(AppScope& scope);
 
     [[nodiscard]] CustomStrategiesController& strategies() const { return strategies_; }
-    [[nodiscard]] StrategyListSummary summary() const;
 
     [[nodiscard]] QCoro::Task<> load();
     // Deletes the strategy and its factors and reloads; a failed delete reaches the caller.

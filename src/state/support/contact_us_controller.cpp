@@ -112,14 +112,4 @@ std::string withSupportContact(std::string text, const SupportContact& contact)
     return text;
 }
 
-std::string effectiveDateLine(const std::string& text)
-{
-    for (const std::string& line : split(text, "\n")) {
-        if (startsWith(trim(line), "Effective date:")) {
-            return trim(line);
-        }
-    }
-    return {};
-}
-
 }  // namespace ferrolin

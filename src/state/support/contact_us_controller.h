@@ -66,7 +66,5 @@ private:
 // A legal text with the "{contact}" line replaced by how this build is reached: the support
 // address and the issue tracker that are configured, or, without either, whoever distributed it.
 [[nodiscard]] std::string withSupportContact(std::string text, const SupportContact& contact);
-// The text's line that starts with "Effective date:", empty when it has none.
-[[nodiscard]] std::string effectiveDateLine(const std::string& text);
 
 }  // namespace ferrolin

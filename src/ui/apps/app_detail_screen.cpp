@@ -309,7 +309,9 @@ void AppDetailScreen::renderToolbar()
     }
     groupSelect_->setCurrentIndex(selectedIndex);
     if (toolbar_->clearButton() != nullptr) {
-        toolbar_->clearButton()->setVisible(controller_->filterActive());
+        // A filter that hides every product resets from the empty state's own button: one reset
+        // on the page, not two.
+        toolbar_->clearButton()->setVisible(controller_->filterActive() && !controller_->visibleGroups().empty());
     }
 }
 

@@ -541,8 +541,11 @@ QWidget* AppListScreen::buildEmptyState()
         message = localization.tr(controller_->platform() == StorePlatform::apple
                                       ? LocalizationKeys::connectAppleAccountToSeeApps
                                       : LocalizationKeys::connectGoogleAccountToSeeApps);
-        action = appButton(localization.tr(LocalizationKeys::connections), AppButtonVariant::primary,
-                           [this] { showRoute(this, context_, kConnectionsRoute); });
+        // On the tab of the store the page asks for.
+        const int tab = controller_->platform() == StorePlatform::google ? 1 : 0;
+        action = appButton(localization.tr(LocalizationKeys::connections), AppButtonVariant::primary, [this, tab] {
+            showRoute(this, context_, kConnectionsRoute, {{QStringLiteral("initialTab"), tab}});
+        });
         action->setObjectName(QStringLiteral("apps-connect"));
     }
     auto* empty = new AppEmptyState(AppIconRole::apps, message, reason, action);

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "logic/bulk_pricing/bulk_preview_rules.h"
+#include "logic/territory_names.h"
 #include "models/bulk_pricing_preview.h"
 #include "services/support/task_helpers.h"
 #include "state/app_scope.h"
@@ -116,6 +117,7 @@ BulkPricingScreen::BulkPricingScreen(const ScreenContext& context, QWidget* pare
     , controller_(new BulkPricingScreenController(context.scope, context.localization.messageTranslator(), this))
     , localization_(context.localization)
     , scope_(context.scope)
+    , territoryNames_(englishTerritoryNames(context.scope.assets()))
 {
     ui_ = std::make_unique<Ui>(*this, context.notifications);
     controller_->setUi(ui_.get());
@@ -134,6 +136,8 @@ void BulkPricingScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && view_ != nullptr) {
+        // What was typed keeps its value in the new language's number format.
+        controller_->followFormatLocale();
         // Later, not now: the event goes on to the old page's children once this returns.
         view_->hide();
         view_->deleteLater();
@@ -182,6 +186,7 @@ void BulkPricingScreen::buildPage()
              [this](const BulkPricingPreviewItem& item) {
                  spawn(this, controller_->revertPreviewItem(item), "BulkPricingScreen.revert");
              }});
+    previewPanel_->setTerritoryNames(territoryNames_);
     appColumn(previewSlot_)->addWidget(previewPanel_);
     previewSlot_->hide();
 
@@ -242,8 +247,9 @@ QCoro::Task<> BulkPricingScreen::showPreviewItemDetails(BulkPricingPreviewItem i
     const std::optional<UserText> tier = tierText(item);
     const QString description = tier ? localization_.trText(*tier) : QString();
     const Localization& localization = localization_;
-    const AppSheetBodyBuilder body = [&localization, item](AppDetailSheet&) -> QWidget* {
-        return new BulkPreviewDetailsSheet(localization, item);
+    const std::map<std::string, std::string>& names = territoryNames_;
+    const AppSheetBodyBuilder body = [&localization, &names, item](AppDetailSheet&) -> QWidget* {
+        return new BulkPreviewDetailsSheet(localization, item, names);
     };
     (void)co_await showAppDetailSheet(this, title, description, body);
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -69,6 +70,8 @@ private:
     std::unique_ptr<Ui> ui_;
     const Localization& localization_;
     AppScope& scope_;
+    // The shipped territory list's English names (upper-cased alpha-3 → name).
+    std::map<std::string, std::string> territoryNames_;
     std::function<void()> previewAction_;
     AsyncView* view_ = nullptr;
     BulkHeader* header_ = nullptr;

@@ -88,7 +88,7 @@ std::unique_ptr<AsyncListModel<AuditEntryViewModel>> makeAuditEntryModel(const L
         {.titleKey = std::nullopt,
          .text =
              [texts](const AuditEntryViewModel& model) {
-                 return qt(auditChangesPreview(model.entry, texts->messageTranslator()));
+                 return qt(auditChangesPreview(model, texts->messageTranslator()));
              }},
         {.titleKey = std::nullopt,
          .text = [](const AuditEntryViewModel& model) { return QString::number(model.entry.changes.size()); },
@@ -198,7 +198,7 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         advice.color = toneColor;
         line(localization_.tr(LocalizationKeys::featureUxAuditOutcomeUnknownHint), advice);
     } else {
-        line(auditPreviewLine(model.entry, localization_.messageTranslator()), styles.preview);
+        line(auditPreviewLine(model, localization_.messageTranslator()), styles.preview);
     }
     painter->restore();
 }

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "foundation/message_format.h"
 #include "foundation/text.h"
+#include "logic/territory_names.h"
 #include "services/support/task_helpers.h"
 #include "state/product_prices/audit_rollback.h"
 #include "state/watch.h"
@@ -138,10 +141,33 @@ QString isolatedRun(const std::string& run)
     return QStringLiteral("\u2068") + qt(run) + QStringLiteral("\u2069");
 }
 
+QString leftToRightRun(const std::string& run)
+{
+    return QStringLiteral("\u2066") + qt(run) + QStringLiteral("\u2069");
+}
+
+QString auditLinePricesText(const AuditLogChange& change)
+{
+    const QString next = isolatedRun(auditPriceText(change.newPrice, change.currencyCode));
+    if (change.created) {
+        return next;
+    }
+    const QString old = isolatedRun(auditPriceText(change.oldPrice, change.currencyCode));
+    // Read from the line's start: right to left, the old price stands at the right and the arrow
+    // points left to the new one. The mark sets the line's direction, which isolated amounts and
+    // an arrow alone would leave to the default, left to right.
+    if (QGuiApplication::isRightToLeft()) {
+        return QStringLiteral("\u200f") + old + QStringLiteral(" \u2190 ") + next;
+    }
+    return old + QStringLiteral(" \u2192 ") + next;
+}
+
 QString auditMetaLine(const AuditEntryViewModel& model)
 {
     QStringList runs;
-    for (const std::string& run : {model.appName, model.accountLabel, model.dateText}) {
+    // A product named like its app is named once.
+    const std::string product = model.productName == model.appName ? std::string() : model.productName;
+    for (const std::string& run : {product, model.appName, model.accountLabel, model.dateText}) {
         if (!run.empty()) {
             runs << isolatedRun(run);
         }
@@ -149,18 +175,17 @@ QString auditMetaLine(const AuditEntryViewModel& model)
     return runs.join(QStringLiteral(" \u2022 "));
 }
 
-QString auditPreviewLine(const AuditLogEntry& entry, const MessageTranslator& translate)
+QString auditPreviewLine(const AuditEntryViewModel& model, const MessageTranslator& translate)
 {
     constexpr std::size_t kPreviewRows = 3;
+    const std::vector<AuditLogChange>& changes = model.entry.changes;
     QStringList rows;
-    for (std::size_t index = 0; index < entry.changes.size() && index < kPreviewRows; ++index) {
-        const AuditLogChange& change = entry.changes[index];
-        // Codes and amounts are Latin letters and Western digits in every language: set apart
-        // left to right, whatever isolates the translated amount carries inside.
-        const QString lri = QStringLiteral("\u2066");
-        const QString pdi = QStringLiteral("\u2069");
-        rows << lri + qt(toUpperAscii(change.countryCode)) + pdi + QLatin1Char(' ') + lri
-                + qt(auditChangeDifferenceText(change, translate)) + pdi;
+    for (std::size_t index = 0; index < changes.size() && index < kPreviewRows; ++index) {
+        const AuditLogChange& change = changes[index];
+        const std::string name
+            = index < model.territoryNames.size() ? model.territoryNames[index] : toUpperAscii(change.countryCode);
+        // A name takes its own direction; an amount reads left to right.
+        rows << isolatedRun(name) + QLatin1Char(' ') + leftToRightRun(auditChangeDifferenceText(change, translate));
     }
     return rows.join(QStringLiteral("  "));
 }
@@ -200,6 +225,16 @@ AuditDetailBody::AuditDetailBody(const AuditEntryViewModel& model, const Localiz
     if (banner_ != nullptr) {
         column->addWidget(banner_);
     }
+    // Above the lines, where a long write's list does not push it out of sight.
+    if (!model.leftOutNames.empty()) {
+        QLabel* leftOut
+            = styledLabel(localization.tr(LocalizationKeys::featureUxPricingLeftOutRegions,
+                                          {{QStringLiteral("territories"), qt(formatList(model.leftOutNames))}}),
+                          AppTextRole{.style = &AppTypography::body});
+        leftOut->setObjectName(QStringLiteral("auditLeftOut"));
+        leftOut->setWordWrap(true);
+        column->addWidget(leftOut);
+    }
     if (rollbackModel_ != nullptr) {
         auto* controls = new QWidget;
         QHBoxLayout* controlRow = appRow(controls, 8);
@@ -213,7 +248,11 @@ AuditDetailBody::AuditDetailBody(const AuditEntryViewModel& model, const Localiz
         controlRow->addWidget(rollback_);
         column->addWidget(controls);
     }
-    for (const AuditLogChange& change : model.entry.changes) {
+    std::vector<QLabel*> differences;
+    for (std::size_t index = 0; index < model.entry.changes.size(); ++index) {
+        const AuditLogChange& change = model.entry.changes[index];
+        const QString territory
+            = qt(index < model.territoryNames.size() ? model.territoryNames[index] : toUpperAscii(change.countryCode));
         auto* line = new QWidget;
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -223,7 +262,7 @@ AuditDetailBody::AuditDetailBody(const AuditEntryViewModel& model, const Localiz
             if (rollbackModel_->selection().isSelectable(change)) {
                 box = new AppCheckBox;
                 box->setObjectName(QStringLiteral("auditRollbackCheck"));
-                box->setAccessibleName(qt(toUpperAscii(change.countryCode)));
+                box->setAccessibleName(territory);
                 connect(box, &AppCheckBox::clicked, this, [this, change] { rollbackModel_->toggle(change); });
                 layout->addWidget(box);
             } else {
@@ -231,14 +270,35 @@ AuditDetailBody::AuditDetailBody(const AuditEntryViewModel& model, const Localiz
             }
             boxes_.push_back(box);
         }
-        QLabel* code
-            = styledLabel(qt(toUpperAscii(change.countryCode)), AppTextRole{.style = &AppTypography::bodyStrong});
-        code->setFixedWidth(52);
-        layout->addWidget(code);
+        // The territory by name, its alpha-2 code beneath in small type.
+        auto* place = new QWidget;
+        auto* placeColumn = appColumn(place, 0);
+        QLabel* name = styledLabel(territory, AppTextRole{.style = &AppTypography::bodyStrong});
+        name->setObjectName(QStringLiteral("auditLineName"));
+        name->setWordWrap(true);
+        // A name or code in Latin letters still starts where a right-to-left sheet's lines start.
+        alignToLayoutStart(*name);
+        placeColumn->addWidget(name);
+        names_.push_back(name);
+        QLabel* code = styledLabel(
+            qt(territoryAlpha2(change.countryCode)),
+            AppTextRole{.style = &AppTypography::caption, .color = tokenColor(&AppColorTokens::mutedForeground)});
+        code->setObjectName(QStringLiteral("auditLineCode"));
+        alignToLayoutStart(*code);
+        placeColumn->addWidget(code);
+        // The name and price columns share the line in a fixed ratio, whatever their texts, so
+        // that they line up from line to line.
+        place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(place, 2);
         auto* middle = new QWidget;
         auto* middleColumn = appColumn(middle, 2);
-        middleColumn->addWidget(
-            styledLabel(qt(auditChangePricesText(change)), AppTextRole{.style = &AppTypography::numeric}));
+        // Long amounts (a dong or rupiah price both ways) wrap at the arrow instead of widening
+        // the line past its sheet.
+        QLabel* prices = styledLabel(auditLinePricesText(change), AppTextRole{.style = &AppTypography::numeric});
+        prices->setObjectName(QStringLiteral("auditLinePrices"));
+        prices->setWordWrap(true);
+        alignToLayoutStart(*prices);
+        middleColumn->addWidget(prices);
         const WriteLineWords lineWords = writeLineWords(writeLineOutcome(change));
         const AppStatusTone tone = appTone(lineWords.tone);
         QLabel* state
@@ -249,6 +309,7 @@ AuditDetailBody::AuditDetailBody(const AuditEntryViewModel& model, const Localiz
                                       }});
         state->setObjectName(QStringLiteral("auditLineState"));
         state->setWordWrap(true);
+        alignToLayoutStart(*state);
         middleColumn->addWidget(state);
         states_.push_back(state);
         QLabel* rolledBack = styledLabel(QString(), AppTextRole{.style = &AppTypography::caption});
@@ -256,21 +317,22 @@ AuditDetailBody::AuditDetailBody(const AuditEntryViewModel& model, const Localiz
         rolledBack->hide();
         middleColumn->addWidget(rolledBack);
         rollbackStates_.push_back(rolledBack);
-        layout->addWidget(middle, 1);
-        QLabel* difference = styledLabel(qt(auditChangeDifferenceText(change, translate)),
+        middle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(middle, 3);
+        QLabel* difference = styledLabel(leftToRightRun(auditChangeDifferenceText(change, translate)),
                                          AppTextRole{.style = &AppTypography::numeric});
         difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(difference);
+        differences.push_back(difference);
         column->addWidget(new AppSurface(line, {.variant = AppSurfaceVariant::flat}));
     }
-    if (!model.leftOutNames.empty()) {
-        QLabel* leftOut
-            = styledLabel(localization.tr(LocalizationKeys::featureUxPricingLeftOutRegions,
-                                          {{QStringLiteral("territories"), qt(join(model.leftOutNames, ", "))}}),
-                          AppTextRole{.style = &AppTypography::body});
-        leftOut->setObjectName(QStringLiteral("auditLeftOut"));
-        leftOut->setWordWrap(true);
-        column->addWidget(leftOut);
+    // Every movement as wide as the widest, so that the columns before it line up.
+    int widest = 0;
+    for (const QLabel* difference : differences) {
+        widest = std::max(widest, difference->sizeHint().width());
+    }
+    for (QLabel* difference : differences) {
+        difference->setMinimumWidth(widest);
     }
     if (rollbackModel_ != nullptr) {
         watch(*rollbackModel_, this, [this] { render(); });

@@ -66,18 +66,27 @@ struct AuditCardSpacing {
 
 // One run of a line that mixes directions, set apart by first-strong isolates.
 [[nodiscard]] QString isolatedRun(const std::string& run);
-// The meta line of an entry: app, account and date, each run isolated.
+// Amounts are Western digits and Latin codes in every language ("$9.99 → $12.49", "-KZT 108"):
+// set apart as one left-to-right run, whatever isolates the translated amount carries inside, so
+// that a right-to-left line neither reverses the arrow's order nor moves a sign behind its amount.
+[[nodiscard]] QString leftToRightRun(const std::string& run);
+// A line's old and new price as auditChangePricesText words them, each amount isolated in its own
+// direction and the arrow pointing from the old to the new in the layout's direction.
+[[nodiscard]] QString auditLinePricesText(const AuditLogChange& change);
+// The meta line of an entry: product, app, account and date, each run isolated.
 [[nodiscard]] QString auditMetaLine(const AuditEntryViewModel& model);
-// The card's preview of the first three rows, as auditChangesPreview words it, with each code
-// and each signed amount isolated left to right, so that a right-to-left line keeps every sign
-// before its amount.
-[[nodiscard]] QString auditPreviewLine(const AuditLogEntry& entry, const MessageTranslator& translate);
+// The card's preview of the first three rows, as auditChangesPreview words it, with each
+// territory's name isolated in its own direction and each signed amount isolated left to right,
+// so that a right-to-left line keeps every sign before its amount.
+[[nodiscard]] QString auditPreviewLine(const AuditEntryViewModel& model, const MessageTranslator& translate);
 
 // The width of the widest outcome badge, so that the texts of all cards start in one column.
 [[nodiscard]] int auditBadgeColumnWidth(const Localization& localization);
 
-// The body of an entry's detail sheet: the outcome of a write the store did not take whole, then
-// each territory's code, old and new price, how the store took it, and its movement. Given a
+// The body of an entry's detail sheet: the outcome of a write the store did not take whole, the
+// territories left out of it, then each territory by name (its alpha-2 code beneath) in the
+// language's alphabetical order, with its old and new price, how the store took it, and its
+// movement. Given a
 // rollback (a Google Play write the store took lines of), its written lines carry a checkbox and
 // the body the rollback controls; the rollback lives as long as the body.
 class AuditDetailBody : public QWidget {
@@ -91,6 +100,8 @@ public:
     [[nodiscard]] QWidget* outcomeBanner() const { return banner_; }
     // How the store took each line, in line order.
     [[nodiscard]] const std::vector<QLabel*>& lineStates() const { return states_; }
+    // Each line's territory name, in line order.
+    [[nodiscard]] const std::vector<QLabel*>& lineNames() const { return names_; }
     // One per line, null for a line that cannot be rolled back; empty without a rollback.
     [[nodiscard]] const std::vector<AppCheckBox*>& checkBoxes() const { return boxes_; }
     // Null without a rollback.
@@ -112,6 +123,7 @@ private:
     const NotificationService* notifications_;
     QWidget* banner_ = nullptr;
     std::vector<QLabel*> states_;
+    std::vector<QLabel*> names_;
     std::vector<QLabel*> rollbackStates_;
     std::vector<AppCheckBox*> boxes_;
     QPushButton* rollback_ = nullptr;

@@ -3,14 +3,18 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStringListModel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "foundation/locale_format.h"
+#include "foundation/message_format.h"
 #include "logic/competitor/competitor_screen_rules.h"
 #include "services/support/task_helpers.h"
 #include "state/app_scope.h"
@@ -59,6 +63,11 @@ QWidget* scrolling(QWidget* content)
 
 // Names enough to recognise which markets failed; the count says the rest.
 constexpr std::size_t kFailedNamesShown = 5;
+// The tracked markets' list shows this many rows at most and scrolls for the rest.
+constexpr int kCountryRowsShown = 8;
+// Room for most names in full; the few longer ones end in an ellipsis.
+constexpr int kCountryColumnMin = 160;
+constexpr int kCountryWrapSlack = 4;
 
 QString joined(const std::vector<std::string>& codes)
 {
@@ -69,25 +78,93 @@ QString joined(const std::vector<std::string>& codes)
     return parts.join(QStringLiteral(", "));
 }
 
-// Markets by their names in the user's language (the code where the locale data names none).
-// With `shown`, the first few and how many more: a watch may track every market, and a banner
-// about them all must not repeat the list above it.
-QString countryNames(const std::vector<std::string>& codes, const Localization& localization,
-                     std::optional<std::size_t> shown = std::nullopt)
+// Markets by their names in the user's language, in its alphabetical order.
+QString countryNames(const std::vector<std::string>& codes, const Localization& localization)
 {
     const std::string locale = localization.locale().toStdString();
-    QStringList names;
-    for (std::size_t index = 0; index < codes.size() && (!shown || index < *shown); ++index) {
-        names << QString::fromStdString(regionDisplayName(codes[index], locale).value_or(codes[index]));
+    return QString::fromStdString(formatList(competitorCountryNames(codes, locale), locale));
+}
+
+// The first few names and how many more: a watch may track every market, and a banner about
+// them all must not repeat the list above it.
+QString fewNames(const std::vector<std::string>& names, const Localization& localization, std::size_t shown)
+{
+    const std::string locale = localization.locale().toStdString();
+    const std::vector<std::string> first(names.begin(),
+                                         names.begin() + static_cast<std::ptrdiff_t>(std::min(shown, names.size())));
+    if (names.size() <= shown) {
+        return QString::fromStdString(formatList(first, locale));
     }
-    const QString list = names.join(QStringLiteral(", "));
-    if (!shown || codes.size() <= *shown) {
-        return list;
-    }
+    const QString list = QString::fromStdString(formatListStart(first, locale));
     return localization.trKey(
         QStringLiteral("feature_ux.review.territories_and_more"),
-        {{QStringLiteral("names"), list}, {QStringLiteral("count"), QString::number(codes.size() - *shown)}});
+        {{QStringLiteral("names"), list}, {QStringLiteral("count"), QString::number(names.size() - shown)}});
 }
+
+// Market names in as many columns as the width holds, a few rows high with the rest scrolled
+// to: a watch may track every market, which as running text would fill the page. A name longer
+// than its column ends in an ellipsis.
+class CountryNameList : public QListView {
+public:
+    explicit CountryNameList(const std::vector<std::string>& names)
+    {
+        QStringList shown;
+        for (const std::string& name : names) {
+            shown << QString::fromStdString(name);
+        }
+        setModel(new QStringListModel(shown, this));
+        setObjectName(QStringLiteral("tracked-countries"));
+        setFlow(QListView::LeftToRight);
+        setWrapping(true);
+        setResizeMode(QListView::Adjust);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFrameShape(QFrame::NoFrame);
+        setTextElideMode(Qt::ElideRight);
+        // The card's surface shows through, in either theme.
+        setStyleSheet(QStringLiteral("QListView#tracked-countries { background: transparent; }"));
+        viewport()->setAutoFillBackground(false);
+        setGridSize(QSize(kCountryColumnMin, rowHeight()));
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        const int count = model()->rowCount();
+        const int columns = columnsIn(width);
+        const int rows = std::clamp((count + columns - 1) / columns, 1, kCountryRowsShown);
+        return rows * rowHeight() + 2 * frameWidth();
+    }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const int width = 3 * kCountryColumnMin;
+        return {width, heightForWidth(width)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {kCountryColumnMin, rowHeight()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QListView::resizeEvent(event);
+        // The columns share the width evenly, so the list has no ragged empty strip at its end.
+        const int width = viewport()->width();
+        // A few pixels spare: the view wraps a row that would end exactly at its edge.
+        const QSize cell(std::max((width - kCountryWrapSlack) / columnsIn(width), 1), rowHeight());
+        if (cell != gridSize()) {
+            setGridSize(cell);
+            // Now, not after the view's own delay: the rows' height was already given by width.
+            doItemsLayout();
+        }
+    }
+
+private:
+    [[nodiscard]] static int columnsIn(int width) { return std::max(1, width / kCountryColumnMin); }
+    [[nodiscard]] int rowHeight() const { return fontMetrics().height() + 8; }
+};
 
 // A trend line with its arrow head, rising or falling, in the tone of the move.
 class TrendIcon : public QWidget {
@@ -159,7 +236,9 @@ CompetitorChangeCard::CompetitorChangeCard(const CompetitorSnapshotChange& chang
     row->addWidget(trend, 0, Qt::AlignTop);
     auto* titles = new QWidget;
     QVBoxLayout* column = appColumn(titles, 2);
-    QLabel* title = styledLabel(QString::fromStdString(text.country + " \u00b7 " + text.product),
+    // The market by its name, as the rest of the page names it.
+    const QString country = countryNames({text.country}, localization);
+    QLabel* title = styledLabel(country + QStringLiteral(" \u00b7 ") + QString::fromStdString(text.product),
                                 AppTextRole{.style = &AppTypography::bodyStrong});
     title->setWordWrap(true);
     column->addWidget(title);
@@ -173,7 +252,7 @@ CompetitorChangeCard::CompetitorChangeCard(const CompetitorSnapshotChange& chang
     prices->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(prices);
     const QString summary = localization.tr(LocalizationKeys::featureUxCompetitorChangeSummary,
-                                            {{QStringLiteral("country"), QString::fromStdString(text.country)},
+                                            {{QStringLiteral("country"), country},
                                              {QStringLiteral("product"), QString::fromStdString(text.product)},
                                              {QStringLiteral("oldPrice"), QString::fromStdString(text.oldPrice)},
                                              {QStringLiteral("newPrice"), QString::fromStdString(text.newPrice)},
@@ -394,28 +473,17 @@ QWidget* CompetitorWatchDetailScreen::content(const CompetitorWatchItem& item)
         = styledLabel(localization.tr(LocalizationKeys::featureUxCompetitorManualNotice), competitorCaptionRole());
     notice->setWordWrap(true);
     summaryColumn->addWidget(notice);
-    auto* countries = new QWidget;
-    QHBoxLayout* countriesRow = appRow(countries, 12);
-    QLabel* tracked = styledLabel(localization.tr(LocalizationKeys::featureUxCompetitorTrackedCountries)
-                                      + QStringLiteral(": ") + countryNames(item.countryCodes, localization),
-                                  AppTextRole{});
-    tracked->setObjectName(QStringLiteral("tracked-countries"));
-    tracked->setWordWrap(true);
-    countriesRow->addWidget(tracked, 1);
-    QPushButton* edit
-        = appButton(localization.tr(LocalizationKeys::featureUxCompetitorEditCountries), AppButtonVariant::outline,
-                    [this] { spawn(this, editCountries(), "CompetitorWatchDetail.editCountries"); });
-    edit->setObjectName(QStringLiteral("edit-countries"));
-    countriesRow->addWidget(edit, 0, Qt::AlignVCenter);
-    summaryColumn->addWidget(countries);
     column->addWidget(new AppSurface(summary));
+    column->addWidget(trackedCountries(item));
 
     const std::vector<std::string> failed = failedCountries(controller_->snapshots());
     if (!failed.empty()) {
+        const std::string locale = localization.locale().toStdString();
         auto* banner = new AppInlineBanner(
             localization.tr(LocalizationKeys::featureUxCompetitorPartialTitle),
             localization.tr(LocalizationKeys::featureUxCompetitorFailedCountries,
-                            {{QStringLiteral("countries"), countryNames(failed, localization, kFailedNamesShown)}}),
+                            {{QStringLiteral("countries"),
+                              fewNames(competitorCountryNames(failed, locale), localization, kFailedNamesShown)}}),
             AppStatusTone::warning);
         banner->setObjectName(QStringLiteral("failed-countries"));
         column->addWidget(banner);
@@ -439,6 +507,40 @@ QWidget* CompetitorWatchDetailScreen::content(const CompetitorWatchItem& item)
         column->addWidget(new CompetitorChangeCard(change, localization));
     }
     return box;
+}
+
+QWidget* CompetitorWatchDetailScreen::trackedCountries(const CompetitorWatchItem& item)
+{
+    const Localization& localization = context_.localization;
+    auto* box = new QWidget;
+    QVBoxLayout* column = appColumn(box, 12);
+    auto* head = new QWidget;
+    QHBoxLayout* headRow = appRow(head, 12);
+    auto* titles = new QWidget;
+    QVBoxLayout* titleColumn = appColumn(titles, 2);
+    QLabel* title = styledLabel(localization.tr(LocalizationKeys::featureUxCompetitorTrackedCountries),
+                                AppTextRole{.style = &AppTypography::cardTitle});
+    title->setWordWrap(true);
+    titleColumn->addWidget(title);
+    QLabel* count = styledLabel(localization.tr(LocalizationKeys::strategiesCountriesCount,
+                                                {{QStringLiteral("count"), QString::number(item.countryCodes.size())}}),
+                                competitorCaptionRole());
+    count->setObjectName(QStringLiteral("tracked-countries-count"));
+    titleColumn->addWidget(count);
+    headRow->addWidget(titles, 1);
+    QPushButton* edit
+        = appButton(localization.tr(LocalizationKeys::featureUxCompetitorEditCountries), AppButtonVariant::outline,
+                    [this] { spawn(this, editCountries(), "CompetitorWatchDetail.editCountries"); });
+    edit->setObjectName(QStringLiteral("edit-countries"));
+    headRow->addWidget(edit, 0, Qt::AlignTop);
+    column->addWidget(head);
+    if (!item.countryCodes.empty()) {
+        column->addWidget(
+            new CountryNameList(competitorCountryNames(item.countryCodes, localization.locale().toStdString())));
+    }
+    auto* card = new AppSurface(box);
+    card->setObjectName(QStringLiteral("tracked-countries-card"));
+    return card;
 }
 
 QCoro::Task<> CompetitorWatchDetailScreen::editCountries()

@@ -51,8 +51,8 @@ private:
     QVBoxLayout* list_ = nullptr;
 };
 
-// One watched app: its summary and tracked countries, the countries its last check missed and
-// its price changes.
+// One watched app: its summary, its tracked countries (a count and a compact list of names in
+// the user's alphabetical order), the countries its last check missed and its price changes.
 class CompetitorWatchDetailScreen : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +70,8 @@ private:
     void buildPage();
     void render();
     QWidget* content(const CompetitorWatchItem& item);
+    // The tracked markets' card: a title with their count and edit button, and their names.
+    QWidget* trackedCountries(const CompetitorWatchItem& item);
 
     ScreenContext context_;
     std::unique_ptr<CompetitorWatchDetailController> controller_;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "foundation/errors.h"
+#include "logic/connected_stores.h"
 #include "state/app_scope.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
@@ -24,11 +25,13 @@
 
 namespace ferrolin {
 
-ConnectionsScreen::ConnectionsScreen(const ScreenContext& context, int initialTab, bool popOnSuccess, QWidget* parent)
+ConnectionsScreen::ConnectionsScreen(const ScreenContext& context, std::optional<int> initialTab, bool popOnSuccess,
+                                     QWidget* parent)
     : QWidget(parent)
     , context_(context)
     , popOnSuccess_(popOnSuccess)
     , selectedTab_(initialTab == 1 ? 1 : 0)
+    , followsAccounts_(!initialTab.has_value())
 {
     setObjectName(QStringLiteral("connections-page"));
     (void)appColumn(this);
@@ -53,6 +56,21 @@ ConnectionsScreen::ConnectionsScreen(const ScreenContext& context, int initialTa
         watch(*googleFlag, this, follow);
     }
     follow();
+    watch(context.scope.connectionsProvider(), this, [this] { openOnTheConnectedStore(); });
+    openOnTheConnectedStore();
+}
+
+void ConnectionsScreen::openOnTheConnectedStore()
+{
+    const std::vector<AppConnection>* accounts = context_.scope.connectionsProvider().state().dataOrNull();
+    if (!followsAccounts_ || accounts == nullptr) {
+        return;
+    }
+    // Once: a form the user works in never switches under them when an account comes or goes.
+    followsAccounts_ = false;
+    if (const std::optional<StorePlatform> only = onlyConnectedStore(*accounts)) {
+        selectTab(*only == StorePlatform::google ? 1 : 0);
+    }
 }
 
 // Every text is set when the page is built: a language switch builds it again, and the form of
@@ -136,6 +154,7 @@ bool ConnectionsScreen::showsTabBar() const
 
 void ConnectionsScreen::selectTab(int tab)
 {
+    followsAccounts_ = false;
     if (tab != selectedTab_) {
         selectedTab_ = tab == 1 ? 1 : 0;
         showForm();

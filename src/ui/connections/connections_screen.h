@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 namespace ferrolin {
 
@@ -13,8 +14,11 @@ struct ScreenContext;
 class ConnectionsScreen : public QWidget {
     Q_OBJECT
 public:
-    // `initialTab` 1 opens the Google Play tab; any other value the App Store tab.
-    ConnectionsScreen(const ScreenContext& context, int initialTab, bool popOnSuccess, QWidget* parent = nullptr);
+    // `initialTab` 1 opens the Google Play tab; any other value the App Store tab. Without one,
+    // the page opens on the one store with connected accounts when only one has any (a user of
+    // one store is not asked first for the other), else on the App Store tab.
+    ConnectionsScreen(const ScreenContext& context, std::optional<int> initialTab, bool popOnSuccess,
+                      QWidget* parent = nullptr);
 
     [[nodiscard]] int selectedTab() const { return selectedTab_; }
     [[nodiscard]] bool showsTabBar() const;
@@ -28,10 +32,13 @@ protected:
 private:
     void buildPage();
     void showForm();
+    // Once the accounts are known, and only until a tab is chosen.
+    void openOnTheConnectedStore();
 
     const ScreenContext& context_;
     bool popOnSuccess_;
     int selectedTab_;
+    bool followsAccounts_;
     bool googleShown_ = true;
     QWidget* page_ = nullptr;
     QWidget* tabBar_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QTableView>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -65,7 +66,9 @@ protected:
             fitWeekdayNames(calendar_);
         }
         if (watched == &calendar_ && event->type() == QEvent::LayoutDirectionChange) {
-            restyle(calendar_);
+            // Later: the calendar puts its own arrow icons back when it handles the event,
+            // which comes after this filter.
+            QTimer::singleShot(0, &calendar_, [calendar = &calendar_] { restyle(*calendar); });
         }
         return QObject::eventFilter(watched, event);
     }

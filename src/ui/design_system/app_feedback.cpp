@@ -83,7 +83,7 @@ AppInlineBanner::AppInlineBanner(const QString& title, const QString& message, A
                                  QWidget* parent)
     : QWidget(parent)
     , tone_(tone)
-    , announcement_(title + QStringLiteral(". ") + message)
+    , announcement_(message.isEmpty() ? title : title + QStringLiteral(". ") + message)
 {
     setObjectName(QStringLiteral("appInlineBanner"));
     setAccessibleName(title);
@@ -103,11 +103,14 @@ AppInlineBanner::AppInlineBanner(const QString& title, const QString& message, A
     titleLabel->setObjectName(QStringLiteral("bannerTitle"));
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
-    column->addSpacing(4);
-    QLabel* messageLabel = styledLabel(message, AppTextRole{&AppTypography::body});
-    messageLabel->setObjectName(QStringLiteral("bannerMessage"));
-    messageLabel->setWordWrap(true);
-    column->addWidget(messageLabel);
+    // A banner that says everything in its title has no message line under it.
+    if (!message.isEmpty()) {
+        column->addSpacing(4);
+        QLabel* messageLabel = styledLabel(message, AppTextRole{&AppTypography::body});
+        messageLabel->setObjectName(QStringLiteral("bannerMessage"));
+        messageLabel->setWordWrap(true);
+        column->addWidget(messageLabel);
+    }
     if (action != nullptr) {
         column->addSpacing(12);
         column->addWidget(action, 0, Qt::AlignLeft);

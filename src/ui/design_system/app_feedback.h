@@ -34,8 +34,8 @@ private:
     AppStatusTone tone_;
 };
 
-// A tinted box that tells about a state of the page: the tone's icon, a title, a message and an
-// optional action below them. Announced when it appears.
+// A tinted box that tells about a state of the page: the tone's icon, a title, a message (none
+// when empty) and an optional action below them. Announced when it appears.
 class AppInlineBanner : public QWidget {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
@@ -112,41 +113,62 @@ QLabel* styledLabel(const QString& text, const AppTextStyle& style, QWidget* par
 
 namespace {
 
-void alignToDirection(QLabel& label)
+// The start edge of the widget's direction, kept there whatever script its text is in.
+template <typename TextWidget>
+Qt::Alignment startAlignment(const TextWidget& text)
 {
-    const Qt::Alignment start = label.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    label.setAlignment(start | Qt::AlignAbsolute | (label.alignment() & Qt::AlignVertical_Mask));
+    const Qt::Alignment start = text.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    return start | Qt::AlignAbsolute | (text.alignment() & Qt::AlignVertical_Mask);
 }
 
-// Aligns the label again when its direction changes (the language switched while it shows).
+// Aligns a label or a text field again when its direction changes (the language switched while it
+// shows). A field whose alignment someone else set since is left to them.
+template <typename TextWidget>
 class StartAlignmentKeeper : public QObject {
 public:
-    explicit StartAlignmentKeeper(QLabel& label)
-        : QObject(&label)
-        , label_(label)
+    explicit StartAlignmentKeeper(TextWidget& text)
+        : QObject(&text)
+        , text_(text)
     {
-        label.installEventFilter(this);
-        alignToDirection(label);
+        text.installEventFilter(this);
+        apply();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &label_ && event->type() == QEvent::LayoutDirectionChange) {
-            alignToDirection(label_);
+        if (watched == &text_ && event->type() == QEvent::LayoutDirectionChange && text_.alignment() == applied_) {
+            apply();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QLabel& label_;
+    void apply()
+    {
+        applied_ = startAlignment(text_);
+        text_.setAlignment(applied_);
+    }
+
+    TextWidget& text_;
+    Qt::Alignment applied_;
 };
 
 }  // namespace
 
 void alignToLayoutStart(QLabel& label)
 {
-    new StartAlignmentKeeper(label);
+    new StartAlignmentKeeper<QLabel>(label);
+}
+
+void alignToLayoutStart(QLineEdit& field)
+{
+    // Once: the style polishes a field again whenever its own style sheet changes.
+    static const char* const kKept = "startAligned";
+    if (!field.property(kKept).toBool()) {
+        field.setProperty(kKept, true);
+        new StartAlignmentKeeper<QLineEdit>(field);
+    }
 }
 
 void announceLiveRegion(QWidget* widget)

@@ -12,6 +12,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QPushButton;
 class QVBoxLayout;
@@ -45,6 +46,11 @@ void applyTextRole(QLabel& label, AppTextRole role);
 // written in: a name in Latin letters on a right-to-left page would otherwise sit at the left,
 // away from the icon or back arrow beside it.
 void alignToLayoutStart(QLabel& label);
+// Keeps a text field's line and caret at the start edge of its layout direction, the side a
+// reader starts from (the right in Arabic and Hebrew), whatever script is typed: left to Qt, an
+// empty field or a Latin name sits at the left of a right-to-left page. The kit's style does so
+// for every field that keeps Qt's own alignment; a field aligned otherwise since keeps that.
+void alignToLayoutStart(QLineEdit& field);
 
 // Has assistive technology read the widget out, as a live region does when it appears.
 void announceLiveRegion(QWidget* widget);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -10,6 +11,7 @@
 
 #include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_icon.h"
+#include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_theme.h"
 
 namespace ferrolin {
@@ -101,6 +103,11 @@ void AppProxyStyle::polish(QWidget* widget)
     QProxyStyle::polish(widget);
     if (qobject_cast<QComboBox*>(widget) != nullptr) {
         widget->installEventFilter(this);
+    }
+    // Text fields start on the reading side of the page, unless a field is aligned otherwise.
+    if (auto* field = qobject_cast<QLineEdit*>(widget);
+        field != nullptr && field->alignment() == (Qt::AlignLeft | Qt::AlignVCenter)) {
+        alignToLayoutStart(*field);
     }
 }
 

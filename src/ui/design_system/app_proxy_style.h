@@ -6,8 +6,9 @@ namespace ferrolin {
 
 // Fusion with the kit's few changes: tooltips open after 500 ms of hovering, every check indicator
 // (check boxes and checkable rows of item views) is the kit's check box, every drop-down arrow
-// is the kit's chevron, as the searchable select draws it, and every drop-down's list opens tall
-// enough for all its items (up to the screen's height).
+// is the kit's chevron, as the searchable select draws it, every drop-down's list opens tall
+// enough for all its items (up to the screen's height), and every text field starts on the reading
+// side of its layout direction (alignToLayoutStart).
 class AppProxyStyle : public QProxyStyle {
     Q_OBJECT
 public:

@@ -168,6 +168,10 @@ AppMetricTile::AppMetricTile(const QString& label, const QString& value, AppIcon
     row->setSpacing(8);
     auto* labelView = new AppElidedLabel(label, AppTextRole{.style = &AppTypography::caption, .weight = 500});
     labelView->setObjectName(QStringLiteral("metricLabel"));
+    // The title asks for its whole width, so a tile sized by its content (in a wrapping row, say)
+    // is wide enough for it; it still shrinks, and elides, where the tile has less room: the
+    // icon beside it never does.
+    labelView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     row->addWidget(labelView, 1);
     row->addWidget(new MetricIcon(icon, content));
     column->addLayout(row);

@@ -195,6 +195,16 @@ QCalendarWidget QToolButton {
     font-weight: {{label.weight}};
 }
 QCalendarWidget QToolButton:hover { background-color: {{hover}}; }
+/* The month menu's chevron sits in the padding at the end of the month's name, clear of it;
+   the end follows the reading direction and padding does not, so both sides have it. */
+QCalendarWidget QToolButton#qt_calendar_monthbutton { padding-left: 22px; padding-right: 22px; }
+QCalendarWidget QToolButton#qt_calendar_monthbutton::menu-indicator {
+    subcontrol-origin: padding;
+    subcontrol-position: right center;
+    width: 10px;
+    height: 10px;
+    right: 6px;
+}
 QCalendarWidget QAbstractItemView {
     background-color: {{surfaceElevated}};
     color: {{foreground}};

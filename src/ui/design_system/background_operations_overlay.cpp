@@ -91,14 +91,17 @@ double fractionOf(const ProgressState& state)
     return std::clamp(static_cast<double>(state.currentStep) / total, 0.0, 1.0);
 }
 
-enum class CardStatus { running, succeeded, failed };
+enum class CardStatus { running, succeeded, partlyDone, failed };
 
 CardStatus statusOf(const ProgressState& state)
 {
     if (!state.isCompleted) {
         return CardStatus::running;
     }
-    return state.success ? CardStatus::succeeded : CardStatus::failed;
+    if (state.success) {
+        return CardStatus::succeeded;
+    }
+    return state.partlyDone ? CardStatus::partlyDone : CardStatus::failed;
 }
 
 // The id an operation's family is named after: the part before its first "::".
@@ -133,7 +136,7 @@ std::vector<OperationGroup> groupOperations(const std::vector<ProgressState>& op
         if (a.name != b.name || statusOf(a) != statusOf(b)) {
             return false;
         }
-        return statusOf(a) != CardStatus::failed
+        return statusOf(a) == CardStatus::running || statusOf(a) == CardStatus::succeeded
             || operationDetailText(a, localization) == operationDetailText(b, localization);
     };
     std::vector<OperationGroup> groups;
@@ -156,7 +159,7 @@ std::vector<OperationGroup> groupOperations(const std::vector<ProgressState>& op
 // What the card of a group shows: the family's own operation (else the newest) under its name;
 // while any runs, one progress over all of them (steps done of the steps there are, a finished
 // operation counting all of its steps) with the newest running step's text; once all are done,
-// failed when any failed, with that failure's message, else the newest message there is.
+// the worst outcome there is (failed, then partly done) with its message, else the newest message there is.
 ProgressState cardState(const OperationGroup& group)
 {
     if (group.size() == 1) {
@@ -169,6 +172,7 @@ ProgressState cardState(const OperationGroup& group)
     if (running != group.end()) {
         shown.isCompleted = false;
         shown.success = true;
+        shown.partlyDone = false;
         shown.completionMessage = std::nullopt;
         shown.endTime = std::nullopt;
         shown.currentStepDescription = running->currentStepDescription;
@@ -190,11 +194,17 @@ ProgressState cardState(const OperationGroup& group)
             group, [](const ProgressState& member) { return !member.isCompleted && member.isCancellable; });
         return shown;
     }
-    const auto failed = std::ranges::find_if(group, [](const ProgressState& member) { return !member.success; });
-    if (failed != group.end()) {
-        shown.success = false;
-        shown.completionMessage = failed->completionMessage;
-        return shown;
+    // A failure is told before a part done, and a part done before a success: the card names
+    // the worst of what happened, with its own message.
+    for (const CardStatus worst : {CardStatus::failed, CardStatus::partlyDone}) {
+        const auto found
+            = std::ranges::find_if(group, [worst](const ProgressState& member) { return statusOf(member) == worst; });
+        if (found != group.end()) {
+            shown.success = false;
+            shown.partlyDone = found->partlyDone;
+            shown.completionMessage = found->completionMessage;
+            return shown;
+        }
     }
     if (blank(shown.completionMessage)) {
         const auto message
@@ -252,6 +262,9 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     } else if (state.success) {
         badge_ = new AppStatusBadge(localization.tr(LocalizationKeys::featureUxCompetitorCompleted), AppIconRole::check,
                                     AppStatusTone::success);
+    } else if (state.partlyDone) {
+        badge_ = new AppStatusBadge(localization.tr(LocalizationKeys::commonPartlyDone), AppIconRole::warning,
+                                    AppStatusTone::warning);
     } else {
         badge_ = new AppStatusBadge(localization.tr(LocalizationKeys::featureUxCompetitorFailed), AppIconRole::error,
                                     AppStatusTone::destructive);

@@ -202,8 +202,12 @@ HelpTopicDialog::HelpTopicDialog(const HelpTopic& topic, const ScreenContext& co
     QHBoxLayout* stripLayout = appRow(strip, 8);
     stripLayout->addWidget(new AppIconView(AppIconRole::info, 16, tokenColor(&AppColorTokens::mutedForeground)), 0,
                            Qt::AlignTop);
-    QLabel* stripText = plainLabel(texts.tr(LocalizationKeys::helpHelpContentDescription).toStdString(),
+    // A topic shown in English says so where the guide would otherwise describe itself.
+    const LocalizationKeys stripKey
+        = topic.translated ? LocalizationKeys::helpHelpContentDescription : LocalizationKeys::helpEnglishOnly;
+    QLabel* stripText = plainLabel(texts.tr(stripKey).toStdString(),
                                    AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+    stripText->setObjectName(QStringLiteral("help-topic-strip"));
     stripLayout->addWidget(stripText, 1);
     column->addWidget(strip);
 
@@ -214,6 +218,13 @@ HelpTopicDialog::HelpTopicDialog(const HelpTopic& topic, const ScreenContext& co
         contentColumn->addWidget(helpLineWidget(line, openLink));
     }
     contentColumn->addStretch(1);
+    // As wide as the box, whatever the longest word: a line that cannot wrap is cut on its own
+    // rather than pushing every line past the box's edge.
+    content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // English standing in for a right-to-left language still reads from the left.
+    if (!topic.translated) {
+        content->setLayoutDirection(Qt::LeftToRight);
+    }
     lines_->setWidget(content);
     lines_->setWidgetResizable(true);
     lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -273,7 +284,8 @@ HelpScreen::HelpScreen(const ScreenContext& context, SupportContact contact, QWi
     : QWidget(parent)
     , context_(context)
     , contact_(std::move(contact))
-    , model_(context.scope.assets(), context.localization.messageTranslator())
+    , model_(context.scope.assets(), context.localization.messageTranslator(),
+             context.localization.locale().toStdString())
 {
     setObjectName(QStringLiteral("help-page"));
     auto* layout = new QVBoxLayout(this);
@@ -292,7 +304,8 @@ void HelpScreen::changeEvent(QEvent* event)
     const QString query = search_->text();
     const std::optional<std::string> openId = dialog_ ? std::optional(dialog_->topicId()) : std::nullopt;
     closeTopic();
-    model_ = HelpScreenModel(context_.scope.assets(), context_.localization.messageTranslator());
+    model_ = HelpScreenModel(context_.scope.assets(), context_.localization.messageTranslator(),
+                             context_.localization.locale().toStdString());
     // Later, not now: the event goes on to the old page's children once this returns.
     page_->hide();
     page_->deleteLater();
@@ -316,13 +329,12 @@ void HelpScreen::buildPage()
     auto* intro = new QWidget;
     QHBoxLayout* introLayout = appRow(intro, 12);
     introLayout->addWidget(new AppIconView(AppIconRole::help, 28, tokenColor(&AppColorTokens::primary)), 0,
-                           Qt::AlignTop);
+                           Qt::AlignVCenter);
     auto* introTexts = new QWidget;
     QVBoxLayout* introColumn = appColumn(introTexts, 4);
+    // The guide's description is the page header's; the card leads to the search below it.
     introColumn->addWidget(
         plainLabel(texts.tr(LocalizationKeys::helpHowCanWeHelp).toStdString(), AppTextRole{&AppTypography::cardTitle}));
-    introColumn->addWidget(plainLabel(texts.tr(LocalizationKeys::helpStructuredGuideDescription).toStdString(),
-                                      AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)}));
     introLayout->addWidget(introTexts, 1);
     column->addWidget(new AppSurface(intro));
 
@@ -335,6 +347,13 @@ void HelpScreen::buildPage()
     search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textChanged, this, [this] { showTopics(); });
     column->addWidget(search_);
+
+    englishOnly_ = nullptr;
+    if (!model_.translated()) {
+        englishOnly_ = new AppInlineBanner(texts.tr(LocalizationKeys::helpEnglishOnly), QString(), AppStatusTone::info);
+        englishOnly_->setObjectName(QStringLiteral("help-english-only"));
+        column->addWidget(englishOnly_);
+    }
 
     topicsHolder_ = new QWidget;
     topicsColumn_ = appColumn(topicsHolder_, 16);
@@ -396,8 +415,15 @@ void HelpScreen::showTopics()
     for (const HelpTopicGroup& group : shown_) {
         std::vector<QWidget*> rows;
         for (const HelpTopic& topic : group.topics) {
-            auto* row = new SettingsItem(qt(topic.title), qt(topic.subtitle), topicIcon(topic.id), nullptr,
+            // Titles and subtitles wrap: some languages say them at more length than a narrow
+            // window's row holds.
+            auto* title = new QLabel(qt(topic.title));
+            title->setWordWrap(true);
+            auto* subtitle = new QLabel(qt(topic.subtitle));
+            subtitle->setWordWrap(true);
+            auto* row = new SettingsItem(title, subtitle, new AppIconView(topicIcon(topic.id), 20), nullptr,
                                          [this, topic] { openTopic(topic); });
+            row->setAccessibleName(qt(topic.title));
             row->setObjectName(QStringLiteral("help-topic-") + qt(topic.id));
             rows.push_back(row);
         }

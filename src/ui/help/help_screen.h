@@ -57,7 +57,8 @@ private:
 };
 
 // The built-in user guide: the topics grouped and searchable by title, a topic dialog, and a
-// contact card whose mail button shows only when the build has a support address.
+// contact card whose mail button shows only when the build has a support address. Where the
+// topics are not translated into the user's language, one line above them says so.
 class HelpScreen : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +70,8 @@ public:
     // Null while the build has no support address.
     [[nodiscard]] QPushButton* mailButton() const { return mail_; }
     [[nodiscard]] QWidget* emptyState() const { return empty_; }
+    // The line saying the topics are in English; null where they are translated.
+    [[nodiscard]] QWidget* englishOnlyNotice() const { return englishOnly_; }
 
     void openTopic(const HelpTopic& topic);
     // The open topic dialog, if any.
@@ -93,6 +96,7 @@ private:
     QWidget* topicsHolder_ = nullptr;
     QVBoxLayout* topicsColumn_ = nullptr;
     QWidget* empty_ = nullptr;
+    QWidget* englishOnly_ = nullptr;
     QPushButton* mail_ = nullptr;
     QPointer<AppModalBarrier> barrier_;
     QPointer<HelpTopicDialog> dialog_;

@@ -83,23 +83,24 @@ CountryBadge::CountryBadge(const std::string& iso2, QWidget* parent)
     auto* column = appColumn(inner);
     column->setAlignment(Qt::AlignCenter);
     if (!content_.flag.empty()) {
-        QLabel* flag = styledLabel(qt(content_.flag), AppTextRole{&AppTypography::body, {}, 18});
+        QLabel* flag = styledLabel(qt(content_.flag), AppTextRole{&AppTypography::body, {}, 22});
         flag->setObjectName(QStringLiteral("preview-badge-flag"));
         flag->setAlignment(Qt::AlignCenter);
         column->addWidget(flag);
     }
-    QLabel* code
-        = styledLabel(qt(content_.code), content_.flag.empty() ? AppTextRole{&AppTypography::bodyStrong} : kMuted);
-    code->setObjectName(QStringLiteral("preview-badge-code"));
-    code->setAlignment(Qt::AlignCenter);
-    column->addWidget(code);
+    if (content_.flag.empty()) {
+        QLabel* code = styledLabel(qt(content_.code), AppTextRole{&AppTypography::bodyStrong});
+        code->setObjectName(QStringLiteral("preview-badge-code"));
+        code->setAlignment(Qt::AlignCenter);
+        column->addWidget(code);
+    }
     flatSurface(inner, this, 2);
     setFixedSize(48, 48);
 }
 
 QString PreviewRowTile::caption(const PricePreviewRow& row)
 {
-    return qt(row.iso3) + QStringLiteral(" · ") + qt(row.currency) + QStringLiteral(" · PPP ")
+    return qt(row.iso2) + QStringLiteral(" · ") + qt(row.currency) + QStringLiteral(" · PPP ")
         + qt(formatNumber(row.factor, 2)) + QStringLiteral("\u00d7");
 }
 
@@ -120,6 +121,8 @@ PreviewRowTile::PreviewRowTile(const PricePreviewRow& row, QWidget* parent)
     names->addWidget(name);
     QLabel* captionLabel = styledLabel(caption(row), kMuted);
     captionLabel->setObjectName(QStringLiteral("preview-row-caption"));
+    // Codes in Latin letters still start where a right-to-left page's lines start, under the name.
+    alignToLayoutStart(*captionLabel);
     names->addWidget(captionLabel);
     line->addWidget(middle, 1);
 

@@ -23,8 +23,8 @@ class AppIconButton;
 class Localization;
 class SearchablePriceSelect;
 
-// A 48 × 48 badge with the flag of an alpha-2 code above the code; a code that is not two letters
-// A to Z shows in the flag's place.
+// A 48 × 48 badge with the flag of an alpha-2 code; a code that is not two letters A to Z shows in
+// the flag's place. The code itself is the row's secondary line, not the badge's.
 class CountryBadge : public QWidget {
     Q_OBJECT
 public:
@@ -42,7 +42,8 @@ class PreviewRowTile : public QWidget {
 public:
     explicit PreviewRowTile(const PricePreviewRow& row, QWidget* parent = nullptr);
 
-    // "FRA · EUR · PPP 0.85x": the caption says PPP whatever the strategy.
+    // "FR · EUR · PPP 0.85x", the line beneath the name: the alpha-2 code, the currency and the
+    // factor; it says PPP whatever the strategy.
     [[nodiscard]] static QString caption(const PricePreviewRow& row);
 };
 

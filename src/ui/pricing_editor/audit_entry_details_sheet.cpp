@@ -20,6 +20,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/pricing_editor/editor_store_write_widgets.h"
+#include "ui/pricing_editor/pricing_editor_widgets.h"
 #include "ui/screen_action.h"
 #include "ui/widgets/view_helpers.h"
 #include "ui/widgets/write_outcome_view.h"
@@ -30,7 +31,6 @@ namespace ferrolin {
 namespace {
 
 constexpr int kStatusIconSize = 20;
-constexpr int kCodeBadgeWidth = 50;
 constexpr int kSpinnerSize = 18;
 constexpr int kRowRadius = 10;
 constexpr int kSelectedBorderAlpha = 128;  // 50 %
@@ -61,9 +61,9 @@ QCoro::Task<> runSheetAction(AuditEntryDetailsSheet* sheet, QCoro::Task<> action
 
 }  // namespace
 
-AuditChangeRow::AuditChangeRow(const AuditLogChange& change, const QString& lineState, WriteOutcomeTone lineTone,
-                               bool selectable, const MessageTranslator& translate, std::function<void()> onToggle,
-                               QWidget* parent)
+AuditChangeRow::AuditChangeRow(const AuditLogChange& change, const TerritoryLabel& territory, const QString& lineState,
+                               WriteOutcomeTone lineTone, bool selectable, const MessageTranslator& translate,
+                               std::function<void()> onToggle, QWidget* parent)
     : QWidget(parent)
     , onToggle_(selectable ? std::move(onToggle) : std::function<void()>{})
 {
@@ -73,7 +73,7 @@ AuditChangeRow::AuditChangeRow(const AuditLogChange& change, const QString& line
     if (selectable) {
         box_ = new AppCheckBox;
         box_->setObjectName(QStringLiteral("auditChangeCheck"));
-        box_->setAccessibleName(qt(change.countryCode));
+        box_->setAccessibleName(qt(territory.name));
         connect(box_, &AppCheckBox::clicked, this, [this] {
             // The model decides: the box shows its selection again at the next render.
             box_->setChecked(selected_);
@@ -84,17 +84,11 @@ AuditChangeRow::AuditChangeRow(const AuditLogChange& change, const QString& line
         line->addWidget(box_, 0, Qt::AlignVCenter);
         setCursor(Qt::PointingHandCursor);
     }
-    QLabel* code = styledLabel(qt(change.countryCode), AppTextRole{&AppTypography::label});
-    code->setObjectName(QStringLiteral("auditChangeCode"));
-    code->setAlignment(Qt::AlignCenter);
-    code->setFixedWidth(kCodeBadgeWidth);
-    code->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 2px 0; }")
-                            .arg(AppTheme::instance().appColors().surfaceSubtle.name()));
-    line->addWidget(code);
     // Long amounts (a dong or rupiah price both ways) wrap at the arrow instead of widening the
     // row past its panel.
     auto* middle = new QWidget;
     QVBoxLayout* middleColumn = appColumn(middle, 2);
+    middleColumn->addWidget(territoryNameCell(territory, QStringLiteral("auditChange")));
     prices_ = styledLabel(qt(priceChangePricesText(change)), AppTextRole{&AppTypography::numeric});
     prices_->setObjectName(QStringLiteral("auditChangePrices"));
     prices_->setWordWrap(true);
@@ -237,10 +231,13 @@ AuditEntryDetailsSheet::AuditEntryDetailsSheet(const ScreenContext& context, Pri
     list->setObjectName(QStringLiteral("audit_log_list"));
     QVBoxLayout* listColumn = appColumn(list, 8);
     const MessageTranslator translate = texts.messageTranslator();
-    for (const AuditLogChange& change : details.changes()) {
+    const std::string locale = texts.locale().toStdString();
+    order_ = priceHistoryListOrder(details.changes(), locale);
+    for (const std::size_t index : order_) {
+        const AuditLogChange& change = details.changes()[index];
         const WriteLineWords line = details.lineWords(change);
-        auto* row = new AuditChangeRow(change, writeLineLabel(line, texts), line.tone,
-                                       details.rollbackOffered() && details.isSelectable(change), translate,
+        auto* row = new AuditChangeRow(change, priceHistoryTerritory(change, locale), writeLineLabel(line, texts),
+                                       line.tone, details.rollbackOffered() && details.isSelectable(change), translate,
                                        [this, change] { model_->toggle(change); });
         listColumn->addWidget(row);
         rows_.push_back(row);
@@ -266,7 +263,7 @@ void AuditEntryDetailsSheet::render()
         rollback_->setEnabled(model_->canRollback());
     }
     for (std::size_t index = 0; index < rows_.size(); ++index) {
-        const AuditLogChange& change = details.changes()[index];
+        const AuditLogChange& change = details.changes()[order_[index]];
         rows_[index]->setSelected(selection.isSelected(change));
         const std::optional<StorePriceUpdateRowStatus> outcome = model_->rollbackOutcome(change);
         rows_[index]->setOutcome(outcome ? std::optional<bool>(*outcome == StorePriceUpdateRowStatus::succeeded)

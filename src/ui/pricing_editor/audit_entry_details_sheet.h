@@ -21,16 +21,17 @@ class AuditEntryDetailsModel;
 class EditorMessageSink;
 class Localization;
 
-// One territory change in the detail sheet: its code, the old and new price, how the store took
-// it (written, not confirmed, refused with the reason, not reached; and a note where a scheduled
+// One territory change in the detail sheet: the territory's name with its code beneath, the old
+// and new price, how the store took it (written, not confirmed, refused with the reason, not reached; and a note where a scheduled
 // price stayed or the monthly price was refused), and which way and how far the price moved. A
 // written change of a push on offer for rollback carries a checkbox, and a tap anywhere on it
 // toggles the territory.
 class AuditChangeRow : public QWidget {
     Q_OBJECT
 public:
-    AuditChangeRow(const AuditLogChange& change, const QString& lineState, WriteOutcomeTone lineTone, bool selectable,
-                   const MessageTranslator& translate, std::function<void()> onToggle, QWidget* parent = nullptr);
+    AuditChangeRow(const AuditLogChange& change, const TerritoryLabel& territory, const QString& lineState,
+                   WriteOutcomeTone lineTone, bool selectable, const MessageTranslator& translate,
+                   std::function<void()> onToggle, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
     // The region's outcome in the last rollback; none hides it.
@@ -60,7 +61,7 @@ private:
 
 // The body of the detail sheet of one push of the product: its outcome, the CSV download, the
 // rollback controls of a Google Play push the store took changes of, and the product's changes
-// sorted by territory, each with how the store took it. Its model lives as long as it does.
+// in the alphabetical order of their territories' names, each with how the store took it. Its model lives as long as it does.
 class AuditEntryDetailsSheet : public QWidget {
     Q_OBJECT
 public:
@@ -96,6 +97,8 @@ private:
     QPushButton* rollback_ = nullptr;
     QWidget* spinner_ = nullptr;
     std::vector<AuditChangeRow*> rows_;
+    // The position in the details' changes of each row.
+    std::vector<std::size_t> order_;
 };
 
 }  // namespace ferrolin

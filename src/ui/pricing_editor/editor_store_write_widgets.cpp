@@ -23,7 +23,6 @@
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/pricing_editor/editor_write_display.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
-#include "logic/territory_names.h"
 #include "logic/us_pacific_calendar.h"
 #include "services/support/completer.h"
 #include "ui/design_system/app_check_box.h"
@@ -111,9 +110,11 @@ QWidget* updatingRow(const TerritoryPricing& row, const TerritoryLabel& territor
     mark->setObjectName(QStringLiteral("updatingRowMark"));
     line->addWidget(mark);
     line->addWidget(territoryNameCell(territory, QStringLiteral("updatingRow")), 1);
-    line->addWidget(styledLabel(priceText(row.oldPricePoint, row.currencyCode) + changeArrow()
-                                    + priceText(row.newPricePoint, row.currencyCode),
-                                AppTextRole{&AppTypography::numeric}));
+    QLabel* prices = styledLabel(priceText(row.oldPricePoint, row.currencyCode) + changeArrow()
+                                     + priceText(row.newPricePoint, row.currencyCode),
+                                 AppTextRole{&AppTypography::numeric});
+    prices->setObjectName(QStringLiteral("updatingRowPrices"));
+    line->addWidget(prices);
     return widget;
 }
 
@@ -195,17 +196,26 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
     , localization_(localization)
 {
     setObjectName(QStringLiteral("revertTerritoriesDialog"));
-    // A territory's scheduled prices stay together, earliest first: its row lists them all.
+    // A territory's row lists all its scheduled prices, earliest first.
     changes_ = std::move(changes);
     std::ranges::stable_sort(changes_, [](const AppleUpcomingPriceChange& a, const AppleUpcomingPriceChange& b) {
-        const std::string left = toUpperAscii(a.territoryCode);
-        const std::string right = toUpperAscii(b.territoryCode);
-        return left != right ? left < right : a.effectiveDate < b.effectiveDate;
+        return a.effectiveDate < b.effectiveDate;
     });
+    std::vector<std::string> codes;
     for (const AppleUpcomingPriceChange& change : changes_) {
-        territories_.insert(toUpperAscii(change.territoryCode));
+        codes.push_back(change.territoryCode);
+    }
+    const std::string locale = formatLocale();
+    const std::vector<RevertDialogTerritory> listed = revertDialogTerritories(codes, territoryNames, locale);
+    for (const RevertDialogTerritory& territory : listed) {
+        territories_.insert(territory.iso3);
     }
     selection_ = territories_;
+    std::vector<std::optional<std::string>> planTypes;
+    for (const AppleUpcomingPriceChange& change : changes_) {
+        planTypes.push_back(change.planType);
+    }
+    const bool namesPlans = revertDialogNamesPlans(planTypes);
 
     QVBoxLayout* column = appColumn(this, 12);
     column->setContentsMargins(24, 24, 24, 24);
@@ -233,38 +243,46 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
     QVBoxLayout* rowColumn = appColumn(rows, 4);
     // One row per territory: a territory can hold several scheduled prices, and a revert takes
     // them all.
-    const std::string locale = formatLocale();
-    for (auto first = changes_.begin(); first != changes_.end();) {
-        const std::string key = toUpperAscii(first->territoryCode);
-        const auto end = std::find_if(first, changes_.end(), [&key](const AppleUpcomingPriceChange& change) {
-            return toUpperAscii(change.territoryCode) != key;
-        });
-        const std::string name = territoryDisplayName(key, territoryNames, locale).value_or(key);
+    for (const RevertDialogTerritory& territory : listed) {
+        const std::string& key = territory.iso3;
         auto* line = new QWidget;
         QHBoxLayout* lineRow = appRow(line, 10);
         lineRow->setContentsMargins(0, 4, 0, 4);
         auto* box = new AppCheckBox;
         box->setProperty("territory", qt(key));
+        box->setAccessibleName(qt(territory.label.name));
         box->setChecked(true);
         boxes_.push_back(box);
         lineRow->addWidget(box, 0, Qt::AlignTop);
         auto* texts = new QWidget;
         QVBoxLayout* textColumn = appColumn(texts, 0);
-        textColumn->addWidget(styledLabel(qt(name), AppTextRole{&AppTypography::bodyStrong}));
-        for (auto change = first; change != end; ++change) {
-            QString prices = qt(formatMoney(change->newPrice, change->currencyCode));
-            if (change->currentPrice) {
-                prices = qt(formatMoney(*change->currentPrice, change->currencyCode)) + changeArrow() + prices;
+        textColumn->addWidget(territoryNameCell(territory.label, QStringLiteral("revert")));
+        for (const AppleUpcomingPriceChange& change : changes_) {
+            if (upperTrimmed(change.territoryCode) != key) {
+                continue;
             }
-            prices += QStringLiteral(" \u2022 ") + qt(formatShortDate(usPacificDay(change->effectiveDate), locale));
+            if (namesPlans && change.planType) {
+                // Each plan is a timeline of its own: its prices are said to be of it.
+                QLabel* plan
+                    = styledLabel(qt(introTargetPlanLabel(*change.planType, localization.messageTranslator())),
+                                  AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::foreground)});
+                plan->setObjectName(QStringLiteral("revertPlan"));
+                plan->setWordWrap(true);
+                textColumn->addWidget(plan);
+            }
+            QString prices = qt(formatMoney(change.newPrice, change.currencyCode));
+            if (change.currentPrice) {
+                prices = qt(formatMoney(*change.currentPrice, change.currencyCode)) + changeArrow() + prices;
+            }
+            prices += QStringLiteral(" \u2022 ") + qt(formatShortDate(usPacificDay(change.effectiveDate), locale));
             textColumn->addWidget(styledLabel(
                 prices, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
-            if (!change->coveredTerritories.empty()) {
+            if (!change.coveredTerritories.empty()) {
                 // What the revert does beyond this territory, said before it runs.
                 QLabel* covers = styledLabel(
                     localization.tr(LocalizationKeys::featureUxPricingRevertCovers,
                                     {{QStringLiteral("count"),
-                                      qt(formatCount(static_cast<long long>(change->coveredTerritories.size())))}}),
+                                      qt(formatCount(static_cast<long long>(change.coveredTerritories.size())))}}),
                     AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
                 covers->setObjectName(QStringLiteral("revertCovers"));
                 covers->setWordWrap(true);
@@ -281,7 +299,6 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
             }
             refresh();
         });
-        first = end;
     }
     rowColumn->addStretch(1);
     list->setWidget(rows);
@@ -463,7 +480,8 @@ void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::ve
                 divider->setStyleSheet(QStringLiteral("background: %1;").arg(tokens.border.name()));
                 column->addWidget(divider);
             }
-            QWidget* row = updatingRow(rows[i], territoryLabel(rows[i].iso3Code, territoryNames_, locale), phases[i]);
+            QWidget* row
+                = updatingRow(rows[i], editorTerritoryLabel(rows[i].iso3Code, territoryNames_, locale), phases[i]);
             rows_.push_back(row);
             column->addWidget(row);
         }

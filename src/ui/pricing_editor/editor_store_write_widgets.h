@@ -74,8 +74,8 @@ public:
     [[nodiscard]] QPushButton* toggleButton() const { return toggle_; }
     [[nodiscard]] QPushButton* revertButton() const { return revert_; }
     [[nodiscard]] QPushButton* keepButton() const { return keep_; }
-    // One check box per territory with scheduled prices, in territory order; a territory with
-    // several scheduled prices is listed once, with all of them.
+    // One check box per territory with scheduled prices, in the alphabetical order of the names
+    // shown; a territory with several scheduled prices is listed once, with all of them.
     [[nodiscard]] const std::vector<AppCheckBox*>& checkBoxes() const { return boxes_; }
 
 signals:
@@ -105,8 +105,9 @@ showRevertTerritoriesDialog(QWidget* context, std::vector<AppleUpcomingPriceChan
 
 // The overlay that covers the editor while a write of its product runs in the foreground: the
 // progress of the write, the territories being written (named in the user's language over
-// `territoryNames`, upper-case alpha-3 → English name) and the way to go on working while the
-// write continues in the background. Clicks never reach the page below.
+// `territoryNames`, upper-case alpha-3 → English name, with their alpha-2 codes), each from the
+// price the review showed to the new one, and the way to go on working while the write continues
+// in the background. Clicks never reach the page below.
 class BlockingUpdatingOverlay : public QWidget {
     Q_OBJECT
 public:

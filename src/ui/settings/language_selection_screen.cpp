@@ -61,7 +61,6 @@ void LanguageSelectionScreen::buildPage()
     list->setWidgetResizable(true);
     list->setFrameShape(QFrame::NoFrame);
     list->viewport()->setAutoFillBackground(false);
-    list_ = list;
     auto* content = new QWidget;
     tiles_ = new QVBoxLayout(content);
     tiles_->setContentsMargins(0, 0, 0, 0);
@@ -222,18 +221,15 @@ bool LanguageSelectionScreen::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     }
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    // An empty search leaves Escape to the page, which goes back as it does from anywhere on it.
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier
+        || search_->text().isEmpty()) {
         return QWidget::eventFilter(watched, event);
     }
-    // Taken here, so that it never reaches the page stack, which would go back.
+    // Taken here, so that the first Escape clears the search rather than leaving the page.
     event->accept();
     if (event->type() == QEvent::KeyPress) {
-        if (!search_->text().isEmpty()) {
-            search_->clear();
-        } else {
-            list_->setFocus(Qt::OtherFocusReason);
-            search_->clearFocus();
-        }
+        search_->clear();
     }
     return true;
 }

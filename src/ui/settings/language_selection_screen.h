@@ -13,10 +13,10 @@ namespace ferrolin {
 class AppSurface;
 
 // The interface language: the 38 languages by their own names and flags, searchable by their own
-// name, their name in the interface's language or tag, the current one marked; a search that finds
-// none says so. While the search has focus, Escape clears it, and leaves it once it is empty. A
-// choice is stored in the preferences; the root view switches the interface to what is stored,
-// and the page stays open.
+// name, their name in English or in the interface's language, or their tag, the current one
+// marked; a search that finds none says so. While the search has focus, Escape clears it; once it
+// is empty, Escape goes back as it does from anywhere on the page. A choice is stored in the
+// preferences; the root view switches the interface to what is stored, and the page stays open.
 class LanguageSelectionScreen : public QWidget {
     Q_OBJECT
 public:
@@ -44,7 +44,6 @@ private:
     const ScreenContext& context_;
     QWidget* page_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QWidget* list_ = nullptr;
     QVBoxLayout* tiles_ = nullptr;
     QWidget* noResults_ = nullptr;
 };

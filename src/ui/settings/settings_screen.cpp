@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "foundation/locale_format.h"
+#include "logic/flag_emoji.h"
 #include "logic/price_points/price_point_texts.h"
 #include "logic/settings/language_options.h"
 #include "logic/settings/settings_rules.h"
@@ -82,10 +83,10 @@ QIcon flagIcon(const QString& flag)
     return QIcon(pixmap);
 }
 
-QLabel* flagView(const QString& flag)
+QLabel* flagView(const QString& flag, const QString& objectName)
 {
     auto* view = new QLabel(flag);
-    view->setObjectName(QStringLiteral("settings-language-flag"));
+    view->setObjectName(objectName);
     QFont font = view->font();
     font.setPixelSize(kFlagSize - 4);
     view->setFont(font);
@@ -350,14 +351,22 @@ QWidget* SettingsScreen::appearanceSection()
     AppSwitch* percentages
         = settingsSwitch(shown.showPriceChangePercent, [this, &c](bool on) { run(c.setShowPriceChangePercent(on)); });
     percentages->setObjectName(QStringLiteral("settings-percentages"));
+    // The icon set has no glyph for a flag: the row shows the flag of the base country, as the
+    // territories will show theirs.
+    auto* flagsRow
+        = new SettingsItem(new QLabel(l.tr(LocalizationKeys::featureUxPreferencesFlags)),
+                           new QLabel(l.tr(LocalizationKeys::featureUxPreferencesFlagsSubtitle)),
+                           flagView(QString::fromStdString(flagEmoji(shownBaseCountry(shown.defaultBaseCountry))),
+                                    QStringLiteral("settings-flags-flag")),
+                           flags);
+    flagsRow->setAccessibleName(l.tr(LocalizationKeys::featureUxPreferencesFlags));
     return new SettingsSection(
         l.tr(kCategories[kAppearance].label),
         {new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesTheme),
                           l.tr(LocalizationKeys::featureUxPreferencesThemeSubtitle), AppIconRole::themeDark, theme),
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesDensity),
                           l.tr(LocalizationKeys::featureUxPreferencesDensitySubtitle), AppIconRole::apps, density),
-         new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesFlags),
-                          l.tr(LocalizationKeys::featureUxPreferencesFlagsSubtitle), AppIconRole::check, flags),
+         flagsRow,
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesPercentages),
                           l.tr(LocalizationKeys::featureUxPreferencesPercentagesSubtitle), AppIconRole::preview,
                           percentages),
@@ -421,10 +430,12 @@ QWidget* SettingsScreen::pricingSection()
                           l.tr(LocalizationKeys::featureUxPreferencesDefaultStrategySubtitle), AppIconRole::strategies,
                           strategy),
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesSmoothing),
-                          l.tr(LocalizationKeys::featureUxPreferencesSmoothingSubtitle), AppIconRole::preview,
+                          l.tr(LocalizationKeys::featureUxPreferencesSmoothingSubtitle), AppIconRole::strategies,
                           smoothing),
+         // Stacked layers: the tiers of a ladder, which this row matches by rank.
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesNearestRank),
-                          l.tr(LocalizationKeys::featureUxPreferencesNearestRankSubtitle), AppIconRole::check, nearest),
+                          l.tr(LocalizationKeys::featureUxPreferencesNearestRankSubtitle), AppIconRole::workflows,
+                          nearest),
          pricePointsItem(),
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesResetSection),
                           l.tr(LocalizationKeys::featureUxPreferencesResetSectionSubtitle), AppIconRole::refresh,
@@ -480,8 +491,7 @@ QWidget* SettingsScreen::workflowSection()
     return new SettingsSection(
         l.tr(kCategories[kWorkflow].label),
         {new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesConfirmSync),
-                          l.tr(LocalizationKeys::featureUxPreferencesConfirmSyncSubtitle), AppIconRole::workflows,
-                          confirm),
+                          l.tr(LocalizationKeys::featureUxPreferencesConfirmSyncSubtitle), AppIconRole::check, confirm),
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesDraftSafety),
                           l.tr(LocalizationKeys::featureUxPreferencesDraftSafetySubtitle), AppIconRole::info)});
 }
@@ -499,7 +509,8 @@ QWidget* SettingsScreen::otherSection(int index)
         auto* language
             = new SettingsItem(new QLabel(l.tr(LocalizationKeys::language)),
                                new QLabel(QString::fromStdString(languageDisplayName(l.locale().toStdString()))),
-                               flagView(currentFlag(l)), nullptr, [this] { open(kLanguageRoute); });
+                               flagView(currentFlag(l), QStringLiteral("settings-language-flag")), nullptr,
+                               [this] { open(kLanguageRoute); });
         language->setAccessibleName(l.tr(LocalizationKeys::language));
         return new SettingsSection(title, {row(QStringLiteral("settings-language"), language)});
     }

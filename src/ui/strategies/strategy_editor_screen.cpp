@@ -19,6 +19,7 @@
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/strategies/strategy_editor_rules.h"
 #include "logic/strategy_template_service.h"
+#include "models/iso_mappings.h"
 #include "models/text_limits.h"
 #include "services/support/task_helpers.h"
 #include "state/strategies/strategy_editor_controller.h"
@@ -197,7 +198,7 @@ QVariant StrategyFactorModel::data(const QModelIndex& index, int role) const
         case territoryColumn:
             return qt(territoryFlag(code)) + QStringLiteral("  ") + names_[row];
         case codeColumn:
-            return qt(code);
+            return qt(iso2ForIso3(code).value_or(code));
         default:
             return hasFactor
                 ? QString(kFactorMark) + QStringLiteral(" ") + qt(factorText(factor->second, formatLocale()))
@@ -295,6 +296,8 @@ void StrategyFactorModel::refresh()
         names_ = std::move(names);
         endResetModel();
     } else if (!codes_.empty()) {
+        // The same order may carry other names: another language that sorts them alike.
+        names_ = std::move(names);
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
     }
 }
@@ -319,6 +322,8 @@ void StrategyEditorScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && page_ != nullptr) {
+        // The territories are named and sorted in the new language.
+        model_->refresh();
         const QString search = search_->text();
         // Later, not now: the event goes on to the old page's children once this returns.
         page_->hide();

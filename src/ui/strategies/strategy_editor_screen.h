@@ -31,8 +31,8 @@ public:
     State validate(QString& input, int& position) const override;
 };
 
-// The editor's territories that the search lets through: flag and name, code, and the factor,
-// which is edited in place.
+// The editor's territories that the search lets through: flag and name, alpha-2 code, and the
+// factor, which is edited in place.
 class StrategyFactorModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -53,10 +53,10 @@ public:
     [[nodiscard]] int rowOf(const QString& code) const;
     // The columns' headings, in column order, as the screen words them.
     void setHeadings(QStringList headings);
-
-private:
+    // Reads the territories again, named and ordered in the language of the moment.
     void refresh();
 
+private:
     StrategyEditorController& controller_;
     std::vector<std::string> codes_;
     std::vector<QString> names_;

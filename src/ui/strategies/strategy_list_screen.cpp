@@ -10,7 +10,10 @@
 #include <QVBoxLayout>
 
 #include "foundation/locale_format.h"
+#include "logic/strategies/strategy_list_rules.h"
+#include "logic/territory_names.h"
 #include "services/support/task_helpers.h"
+#include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
 #include "state/strategies/strategy_list_controller.h"
 #include "ui/design_system/app_feedback.h"
@@ -18,7 +21,6 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
-#include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/flow_layout.h"
@@ -32,13 +34,9 @@ namespace {
 
 constexpr int kCardGap = 12;
 constexpr double kCardAspectRatio = 2.2;
-// Two side by side on a narrow page, as the dashboard's tiles are.
-constexpr int kMetricTileWidth = 168;
-
-QString countText(int count)
-{
-    return QString::fromStdString(formatCount(count));
-}
+// Enough factors to tell strategies apart at a glance; the count badge gives the rest.
+constexpr std::size_t kPreviewFactors = 3;
+constexpr int kFactorDecimals = 2;
 
 // The update time in the one short-date style, in local time.
 QString shortDate(const DateTime& time)
@@ -51,44 +49,38 @@ AppTextRole mutedCaption()
     return {.style = &AppTypography::caption, .color = tokenColor(&AppColorTokens::mutedForeground)};
 }
 
-QWidget* summaryCard(const StrategyListSummary& summary, const Localization& localization)
-{
-    auto* body = new QWidget;
-    QVBoxLayout* column = appColumn(body, 12);
-    column->addWidget(styledLabel(localization.tr(LocalizationKeys::priceStrategies),
-                                  AppTextRole{.style = &AppTypography::sectionTitle}));
-    QLabel* description = styledLabel(localization.tr(LocalizationKeys::strategiesStrategyListDescription),
-                                      AppTextRole{.color = tokenColor(&AppColorTokens::mutedForeground)});
-    description->setWordWrap(true);
-    column->addWidget(description);
-    auto* tiles = new QWidget;
-    auto* flow = new FlowLayout(tiles, 12, 12);
-    auto* strategies = new AppMetricTile(localization.tr(LocalizationKeys::priceStrategies),
-                                         countText(summary.strategies), AppIconRole::strategies);
-    strategies->setObjectName(QStringLiteral("strategy-count"));
-    auto* countries = new AppMetricTile(localization.tr(LocalizationKeys::countries), countText(summary.countries),
-                                        AppIconRole::home);
-    countries->setObjectName(QStringLiteral("country-count"));
-    for (AppMetricTile* tile : {strategies, countries}) {
-        // Wide enough for the label, which would otherwise give way first.
-        tile->setMinimumWidth(kMetricTileWidth);
-        flow->addWidget(tile);
-    }
-    column->addWidget(tiles);
-    auto* card = new AppSurface(body);
-    card->setObjectName(QStringLiteral("strategy-summary"));
-    return card;
-}
-
 QString deleteMessage(const Localization& localization, const std::string& name)
 {
     return localization.tr(LocalizationKeys::deleteStrategyConfirm,
                            {{QStringLiteral("name"), QString::fromStdString(name)}});
 }
 
+// The first factors by territory name, each a name with its factor at the end of the row.
+QWidget* factorPreview(const std::vector<StrategyFactorPreview>& factors)
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("factor-preview"));
+    QVBoxLayout* rows = appColumn(box, 4);
+    for (const StrategyFactorPreview& factor : factors) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("factor-row"));
+        QHBoxLayout* layout = appRow(row, 8);
+        auto* name = new AppElidedLabel(QString::fromStdString(factor.territory), AppTextRole{});
+        name->setObjectName(QStringLiteral("factor-territory"));
+        layout->addWidget(name, 1);
+        QLabel* value = styledLabel(QString::fromStdString(formatNumber(factor.factor, kFactorDecimals)),
+                                    AppTextRole{.style = &AppTypography::numeric});
+        value->setObjectName(QStringLiteral("factor-value"));
+        layout->addWidget(value);
+        rows->addWidget(row);
+    }
+    return box;
+}
+
 }  // namespace
 
 StrategyItemCard::StrategyItemCard(const CustomStrategy& strategy, const ScreenContext& context,
+                                   const std::map<std::string, std::string>& territoryNames,
                                    std::function<void()> onEdit, std::function<void()> onDelete, QWidget* parent)
     : QWidget(parent)
     , strategy_(strategy)
@@ -96,25 +88,29 @@ StrategyItemCard::StrategyItemCard(const CustomStrategy& strategy, const ScreenC
     const Localization& localization = context.localization;
     const int factorCount = static_cast<int>(strategy.factors.size());
     auto* body = new QWidget;
-    QVBoxLayout* column = appColumn(body, 8);
+    QVBoxLayout* column = appColumn(body, 10);
 
-    auto* first = new QHBoxLayout;
-    first->setSpacing(8);
-    auto* count = new AppStatusBadge(countText(factorCount), AppIconRole::info, AppStatusTone::info);
-    count->setObjectName(QStringLiteral("factor-count"));
-    first->addWidget(count, 0, Qt::AlignTop);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(4);
     QLabel* name = styledLabel(QString::fromStdString(strategy.name), AppTextRole{.style = &AppTypography::bodyStrong});
     name->setObjectName(QStringLiteral("strategy-name"));
     name->setWordWrap(true);
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
-    first->addWidget(name, 1);
-    column->addLayout(first);
+    top->addWidget(name, 1, Qt::AlignVCenter);
+    auto* edit = new AppIconButton(AppIconRole::chevronRight, localization.tr(LocalizationKeys::editStrategy), onEdit);
+    edit->setObjectName(QStringLiteral("edit-strategy"));
+    auto* remove
+        = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::deleteStrategy), std::move(onDelete));
+    remove->setObjectName(QStringLiteral("delete-strategy"));
+    // The chevron that opens the strategy comes last, where every list row of the app has it.
+    top->addWidget(remove, 0, Qt::AlignVCenter);
+    top->addWidget(edit, 0, Qt::AlignVCenter);
+    column->addLayout(top);
 
-    auto* second = new QWidget;
-    auto* flow = new FlowLayout(second, 8, 6);
+    auto* facts = new QWidget;
+    auto* flow = new FlowLayout(facts, 12, 6);
     auto* countries = new AppStatusBadge(localization.tr(LocalizationKeys::strategiesCountriesCount,
-                                                         {{QStringLiteral("count"), countText(factorCount)}}),
-                                         AppIconRole::home, AppStatusTone::neutral);
+                                                         {{QStringLiteral("count"), QString::number(factorCount)}}),
+                                         AppIconRole::home, AppStatusTone::info);
     countries->setObjectName(QStringLiteral("country-count"));
     flow->addWidget(countries);
     auto* date = new QWidget;
@@ -126,19 +122,13 @@ StrategyItemCard::StrategyItemCard(const CustomStrategy& strategy, const ScreenC
     updated->setObjectName(QStringLiteral("updated-date"));
     dateRow->addWidget(updated);
     flow->addWidget(date);
-    column->addWidget(second);
-    column->addStretch(1);
+    column->addWidget(facts);
 
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* edit = new AppIconButton(AppIconRole::chevronRight, localization.tr(LocalizationKeys::editStrategy), onEdit);
-    edit->setObjectName(QStringLiteral("edit-strategy"));
-    auto* remove
-        = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::deleteStrategy), std::move(onDelete));
-    remove->setObjectName(QStringLiteral("delete-strategy"));
-    actions->addWidget(edit);
-    actions->addWidget(remove);
-    column->addLayout(actions);
+    if (factorCount > 0) {
+        column->addWidget(factorPreview(
+            strategyFactorPreview(strategy, territoryNames, localization.locale().toStdString(), kPreviewFactors)));
+    }
+    column->addStretch(1);
 
     auto* surface = new AppSurface(body,
                                    {.variant = AppSurfaceVariant::interactive,
@@ -152,6 +142,7 @@ StrategyListScreen::StrategyListScreen(const ScreenContext& context, QWidget* pa
     : QWidget(parent)
     , context_(context)
     , controller_(std::make_unique<StrategyListController>(context.scope))
+    , territoryNames_(englishTerritoryNames(context.scope.assets()))
 {
     setObjectName(QStringLiteral("strategy-list-page"));
     (void)appColumn(this);
@@ -291,12 +282,6 @@ void StrategyListScreen::arrange()
         delete item;
     }
     const Localization& localization = context_.localization;
-    auto* summaryHolder = new QWidget;
-    QVBoxLayout* summaryLayout = appColumn(summaryHolder);
-    summaryLayout->setContentsMargins(inset_, 12, inset_, 0);
-    summaryLayout->addWidget(summaryCard(strategyListSummary(shown_), localization));
-    contentLayout_->addWidget(summaryHolder);
-
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("strategy-cards"));
     if (shown_.empty()) {
@@ -312,14 +297,24 @@ void StrategyListScreen::arrange()
         contentLayout_->addWidget(list, 1);
         return;
     }
+    // The page header names the list; above the cards only how many there are.
+    QLabel* count = styledLabel(
+        localization.tr(LocalizationKeys::strategiesStrategiesCount,
+                        {{QStringLiteral("count"), QString::number(shown_.size())}}),
+        AppTextRole{.style = &AppTypography::label, .color = tokenColor(&AppColorTokens::mutedForeground)});
+    count->setObjectName(QStringLiteral("strategy-count"));
+    count->setContentsMargins(inset_, 16, inset_, 0);
+    contentLayout_->addWidget(count);
+
     auto* grid = new QGridLayout(list);
-    grid->setContentsMargins(inset_, 16, inset_, 24);
+    grid->setContentsMargins(inset_, 8, inset_, 24);
     grid->setHorizontalSpacing(kCardGap);
     grid->setVerticalSpacing(kCardGap);
     for (std::size_t index = 0; index < shown_.size(); ++index) {
         const CustomStrategy& strategy = shown_[index];
         auto* card = new StrategyItemCard(
-            strategy, context_, [this, strategy] { spawn(this, openEditor(strategy), "StrategyList.edit"); },
+            strategy, context_, territoryNames_,
+            [this, strategy] { spawn(this, openEditor(strategy), "StrategyList.edit"); },
             [this, strategy] { spawn(this, confirmDelete(strategy), "StrategyList.delete"); });
         const int position = static_cast<int>(index);
         grid->addWidget(card, position / columns_, position % columns_);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <map>
 #include <memory>
+#include <string>
 
 #include <qcoro/qcorotask.h>
 
@@ -14,15 +16,17 @@ class QVBoxLayout;
 
 namespace ferrolin {
 
-class AppMetricTile;
 class AsyncView;
 class StrategyListController;
 
-// One strategy on the list: its factor count, name and update date, with edit and delete.
+// One strategy on the list: its name with delete and edit, how many countries it prices and when
+// it was last changed, and its first factors by territory name (`territoryNames`: upper-case
+// alpha-3 → English name).
 class StrategyItemCard : public QWidget {
     Q_OBJECT
 public:
-    StrategyItemCard(const CustomStrategy& strategy, const ScreenContext& context, std::function<void()> onEdit,
+    StrategyItemCard(const CustomStrategy& strategy, const ScreenContext& context,
+                     const std::map<std::string, std::string>& territoryNames, std::function<void()> onEdit,
                      std::function<void()> onDelete, QWidget* parent = nullptr);
 
     [[nodiscard]] const CustomStrategy& strategy() const { return strategy_; }
@@ -31,8 +35,9 @@ private:
     CustomStrategy strategy_;
 };
 
-// The user's custom strategies: a summary, a card per strategy in the list's order (one to three
-// columns by width) or an empty card, and the ways to create, edit, delete and reload them.
+// The user's custom strategies under the page's one header: how many there are and a card per
+// strategy in the list's order (one to three columns by width), or the empty state, and the ways
+// to create, edit, delete and reload them.
 class StrategyListScreen : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +69,7 @@ private:
 
     ScreenContext context_;
     std::unique_ptr<StrategyListController> controller_;
+    std::map<std::string, std::string> territoryNames_;
     QWidget* page_ = nullptr;
     AsyncView* view_ = nullptr;
     QWidget* content_ = nullptr;

@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "foundation/asset_bundle.h"
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
+#include "logic/localized_text.h"
+#include "logic/support/legal_document.h"
 #include "state/app_scope.h"
 #include "state/support/contact_us_controller.h"
 #include "ui/design_system/app_feedback.h"
@@ -23,6 +25,11 @@
 namespace ferrolin {
 
 namespace {
+
+// The legal texts' rhythm: a paragraph, a heading's own line and a new section apart.
+constexpr int kLegalParagraphGap = 8;
+constexpr int kLegalHeadingGap = 6;
+constexpr int kLegalSectionGap = 20;
 
 QLabel* plainText(const QString& text, AppTextRole role)
 {
@@ -61,30 +68,116 @@ bool isLanguageChange(const QEvent* event)
     return event->type() == QEvent::LanguageChange;
 }
 
-// The text of a legal page (assets/support/<name>.txt) with this build's contact filled in.
-std::string legalText(const ScreenContext& context, const std::string& name, const SupportContact& contact)
+// A legal page's text (assets/support/<name>.txt, or its translation) with this build's contact
+// filled in.
+LocalizedText legalText(const ScreenContext& context, const std::string& name, const SupportContact& contact)
 {
-    return withSupportContact(context.scope.assets().loadString("assets/support/" + name + ".txt"), contact);
+    LocalizedText text = loadLocalizedText(context.scope.assets(), "assets/support", name,
+                                           context.localization.locale().toStdString());
+    text.text = withSupportContact(std::move(text.text), contact);
+    return text;
 }
 
-// The page of one legal text: a narrow scrolling page whose header names the text's effective
-// date, and the text as one plain block on a card.
-AppPageScaffold* legalPage(const ScreenContext& context, LocalizationKeys title, const std::string& text,
-                           QLabel*& textLabel, QWidget* below)
+QString escaped(const std::string& text)
 {
-    textLabel = plainText(QString::fromStdString(text), AppTextRole{&AppTypography::body});
-    textLabel->setObjectName(QStringLiteral("legal-text"));
-    textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return QString::fromStdString(text).toHtmlEscaped();
+}
+
+// The text's headings, paragraphs and bullets as one rich text in the type scale's sizes, every
+// piece of the text escaped so that it reads as written. One text, not a label per line: one
+// layout however long the text, and one selection across all of it. Colours are left to the
+// label's palette, which follows the theme.
+QString legalHtml(const LegalDocument& document)
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    const QFont heading = AppTypography::cardTitle(tokens).font;
+    const QFont body = AppTypography::body(tokens).font;
+    QString html = QStringLiteral("<div style=\"font-size:%1px;\">").arg(body.pixelSize());
+    bool inList = false;
+    bool first = true;
+    for (const LegalBlock& block : document.blocks) {
+        if (block.kind == LegalBlockKind::bullet) {
+            if (!inList) {
+                html += QStringLiteral("<ul style=\"margin-top:0px; margin-bottom:%1px;\">").arg(kLegalParagraphGap);
+                inList = true;
+            }
+            html += QStringLiteral("<li style=\"margin-bottom:4px;\">%1</li>").arg(escaped(block.text));
+            continue;
+        }
+        if (inList) {
+            html += QStringLiteral("</ul>");
+            inList = false;
+        }
+        if (block.kind == LegalBlockKind::heading) {
+            // A heading opens a section: space above it, except at the top of the card.
+            html += QStringLiteral("<h3 style=\"font-size:%1px; font-weight:%2; margin-top:%3px; margin-bottom:%4px;\">"
+                                   "%5</h3>")
+                        .arg(heading.pixelSize())
+                        .arg(static_cast<int>(heading.weight()))
+                        .arg(first ? 0 : kLegalSectionGap)
+                        .arg(kLegalHeadingGap)
+                        .arg(escaped(block.text));
+        } else {
+            html += QStringLiteral("<p style=\"margin-top:0px; margin-bottom:%1px;\">%2</p>")
+                        .arg(kLegalParagraphGap)
+                        .arg(escaped(block.text));
+        }
+        first = false;
+    }
+    if (inList) {
+        html += QStringLiteral("</ul>");
+    }
+    return html + QStringLiteral("</div>");
+}
+
+QLabel* legalBody(const LegalDocument& document)
+{
+    QLabel* label = styledLabel(legalHtml(document), AppTextRole{&AppTypography::body});
+    label->setObjectName(QStringLiteral("legal-text"));
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// The page of one legal text: a narrow scrolling page whose header names the text and its
+// effective date in the user's language, a line saying so where the text is not translated,
+// and the text laid out on a card.
+AppPageScaffold* legalPage(const ScreenContext& context, LocalizationKeys title, const LocalizedText& text,
+                           QWidget*& bodyWidget, QWidget* below)
+{
+    const Localization& texts = context.localization;
+    const LegalDocument document = parseLegalDocument(text.text);
+    auto* page = new QWidget;
+    QVBoxLayout* pageColumn = appColumn(page, 16);
+    if (!text.translated) {
+        auto* notice
+            = new AppInlineBanner(texts.tr(LocalizationKeys::legalEnglishOnly), QString(), AppStatusTone::info);
+        notice->setObjectName(QStringLiteral("legal-english-only"));
+        pageColumn->addWidget(notice);
+    }
     auto* card = new QWidget;
     QVBoxLayout* column = appColumn(card, 16);
-    column->addWidget(textLabel);
+    bodyWidget = legalBody(document);
+    column->addWidget(bodyWidget);
     if (below != nullptr) {
         column->addWidget(below, 0, Qt::AlignLeft);
     }
-    auto* header = new AppPageHeader(
-        {.title = context.localization.tr(title), .description = QString::fromStdString(effectiveDateLine(text))},
-        context.localization);
-    return new AppPageScaffold({.body = new AppSurface(card), .header = header, .scrollable = true, .narrow = true});
+    auto* surface = new AppSurface(card, AppSurfaceOptions{.padding = {24, 24, 24, 24}});
+    // English standing in for a right-to-left language still reads from the left.
+    if (!text.translated) {
+        surface->setLayoutDirection(Qt::LeftToRight);
+    }
+    pageColumn->addWidget(surface);
+    QString dated;
+    if (document.effectiveDate) {
+        dated = texts.tr(
+            LocalizationKeys::legalEffectiveDate,
+            {{QStringLiteral("date"),
+              QString::fromStdString(formatShortDate(*document.effectiveDate, texts.locale().toStdString()))}});
+    }
+    auto* header = new AppPageHeader({.title = texts.tr(title), .description = dated}, texts);
+    return new AppPageScaffold({.body = page, .header = header, .scrollable = true, .narrow = true});
 }
 
 QCoro::Task<> noticeInto(QCoro::Task<SupportNotice> action, std::shared_ptr<SupportNotice> notice)
@@ -149,11 +242,14 @@ void ContactUsScreen::buildPage()
     mailCard_ = nullptr;
     auto* body = new QWidget;
     QVBoxLayout* column = appColumn(body, 16);
-    column->addWidget(new AppInlineBanner(texts.tr(LocalizationKeys::contactResponseTime),
-                                          texts.tr(LocalizationKeys::contactDiagnosticsDescription),
-                                          AppStatusTone::info));
-    column->addWidget(new AppInlineBanner(texts.tr(LocalizationKeys::contactDoNotSendSecrets),
-                                          texts.tr(LocalizationKeys::contactDoNotSendSecrets), AppStatusTone::warning));
+    // Each line once: the diagnostics are explained on their own card below.
+    auto* reply = new AppInlineBanner(texts.tr(LocalizationKeys::contactResponseTime), QString(), AppStatusTone::info);
+    reply->setObjectName(QStringLiteral("contact-response-time"));
+    column->addWidget(reply);
+    auto* secrets
+        = new AppInlineBanner(texts.tr(LocalizationKeys::contactDoNotSendSecrets), QString(), AppStatusTone::warning);
+    secrets->setObjectName(QStringLiteral("contact-no-secrets"));
+    column->addWidget(secrets);
 
     if (controller_->offersMail()) {
         auto* mail = new QWidget;
@@ -237,7 +333,7 @@ void PrivacyScreen::buildPage()
     }
     page_ = wrapPage(this, page_,
                      legalPage(context_, LocalizationKeys::privacyPolicy,
-                               legalText(context_, "privacy_policy", contact_), text_, mail_));
+                               legalText(context_, "privacy_policy", contact_), body_, mail_));
 }
 
 PrivacyScreen::~PrivacyScreen() = default;
@@ -263,7 +359,7 @@ void TermsScreen::buildPage()
 {
     page_ = wrapPage(this, page_,
                      legalPage(context_, LocalizationKeys::termsOfService,
-                               legalText(context_, "terms_of_service", contact_), text_, nullptr));
+                               legalText(context_, "terms_of_service", contact_), body_, nullptr));
 }
 
 }  // namespace ferrolin

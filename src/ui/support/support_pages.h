@@ -10,7 +10,6 @@
 #include "ui/screen_context.h"
 #include "utils/localization_keys.h"
 
-class QLabel;
 class QPushButton;
 
 namespace ferrolin {
@@ -48,15 +47,17 @@ private:
     QPushButton* copyDiagnostics_ = nullptr;
 };
 
-// The privacy policy as one plain text, with a support mail button while the build has an
-// address.
+// The privacy policy in the user's language where it is translated (else in English, saying so),
+// its headings, paragraphs and bullets styled, with a support mail button while the build has
+// an address.
 class PrivacyScreen : public QWidget {
     Q_OBJECT
 public:
     PrivacyScreen(const ScreenContext& context, SupportContact contact, QWidget* parent = nullptr);
     ~PrivacyScreen() override;
 
-    [[nodiscard]] QLabel* policyText() const { return text_; }
+    // The policy's headings, paragraphs and bullets.
+    [[nodiscard]] QWidget* policyBody() const { return body_; }
     // Null while the build has no support address.
     [[nodiscard]] QPushButton* mailButton() const { return mail_; }
 
@@ -70,17 +71,17 @@ private:
     SupportContact contact_;
     std::unique_ptr<ContactUsController> controller_;
     QWidget* page_ = nullptr;
-    QLabel* text_ = nullptr;
+    QWidget* body_ = nullptr;
     QPushButton* mail_ = nullptr;
 };
 
-// The terms of service as one plain text.
+// The terms of service, laid out as the privacy policy is.
 class TermsScreen : public QWidget {
     Q_OBJECT
 public:
     TermsScreen(const ScreenContext& context, const SupportContact& contact, QWidget* parent = nullptr);
 
-    [[nodiscard]] QLabel* termsText() const { return text_; }
+    [[nodiscard]] QWidget* termsBody() const { return body_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -91,7 +92,7 @@ private:
     const ScreenContext& context_;
     SupportContact contact_;
     QWidget* page_ = nullptr;
-    QLabel* text_ = nullptr;
+    QWidget* body_ = nullptr;
 };
 
 // Runs one support action as a screen action of `page`: when it completes while the page is

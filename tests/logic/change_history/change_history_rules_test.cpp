@@ -11,6 +11,7 @@
 #include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/change_history_filters.h"
 #include "logic/change_history/write_outcome.h"
+#include "models/stored_user_text.h"
 
 namespace ferrolin {
 namespace {
@@ -142,21 +143,23 @@ TEST(ChangeHistoryRules, ExportRowsInferTheIndexOnlyForRowsStoredWithoutIt)
     ASSERT_EQ(rows.size(), 4U);
     EXPECT_EQ(rows[0].indexName, std::nullopt);  // the entry has no USA row
     EXPECT_EQ(rows[0].previousChangeDate, DateTime::utc(2025, 1, 2));
-    EXPECT_EQ(rows[1].countryCode, "USA");
-    EXPECT_EQ(rows[1].indexName, "PPP Global");
-    EXPECT_EQ(rows[1].basePriceUsd, 9.99);
-    EXPECT_EQ(rows[1].multiplier, 1.0);
+    // An entry's rows follow its sheet: by territory name.
+    EXPECT_EQ(rows[1].countryCode, "FRA");
+    EXPECT_EQ(rows[1].indexName, std::nullopt);  // stored a multiplier: keeps its own values
+    EXPECT_EQ(rows[1].basePriceUsd, std::nullopt);
+    EXPECT_EQ(rows[1].multiplier, 0.8);
+    EXPECT_EQ(rows[1].countryName, "France");  // named by the language, not only by the list
+    EXPECT_EQ(rows[1].preserveCurrentPrices, true);
+    EXPECT_EQ(rows[1].accountLabel, "acc-a");
     EXPECT_EQ(rows[2].indexName, "PPP Global");
     EXPECT_EQ(rows[2].multiplier, 0.5);
     EXPECT_EQ(rows[2].countryName, "Germany");
     EXPECT_EQ(rows[2].currencyCode, "EUR");
     EXPECT_EQ(rows[2].previousChangeDate, std::nullopt);
-    EXPECT_EQ(rows[3].indexName, std::nullopt);  // stored a multiplier: keeps its own values
-    EXPECT_EQ(rows[3].basePriceUsd, std::nullopt);
-    EXPECT_EQ(rows[3].multiplier, 0.8);
-    EXPECT_EQ(rows[3].countryName, "FRA");
-    EXPECT_EQ(rows[3].preserveCurrentPrices, true);
-    EXPECT_EQ(rows[3].accountLabel, "acc-a");
+    EXPECT_EQ(rows[3].countryCode, "USA");
+    EXPECT_EQ(rows[3].indexName, "PPP Global");
+    EXPECT_EQ(rows[3].basePriceUsd, 9.99);
+    EXPECT_EQ(rows[3].multiplier, 1.0);
 }
 
 std::string keyOnly(const std::string& key, const std::map<std::string, std::string>&)
@@ -177,11 +180,14 @@ TEST(ChangeHistoryRules, PreviewsShowEachRowsSignedMovement)
         double newPrice;
         std::string preview;
     };
-    for (const Case& each : {Case{12.49, "USA +2.50"}, Case{7.99, "USA -2.00"}, Case{9.99, "USA +0.00"}}) {
-        EXPECT_EQ(auditChangesPreview(entry("e", {}, {row("usa", 9.99, each.newPrice)}), &keyOnly), each.preview);
+    for (const Case& each :
+         {Case{12.49, "United States +2.50"}, Case{7.99, "United States -2.00"}, Case{9.99, "United States +0.00"}}) {
+        EXPECT_EQ(auditChangesPreview(model(entry("e", {}, {row("usa", 9.99, each.newPrice)})), &keyOnly),
+                  each.preview);
     }
+    // The first three by name, as the sheet lists them.
     const AuditLogEntry four = entry("e", {}, {row("USA", 1, 2), row("DEU", 3, 1), row("FRA", 1, 1), row("GBR", 1, 5)});
-    EXPECT_EQ(auditChangesPreview(four, &keyOnly), "USA +1.00  DEU -2.00  FRA +0.00");
+    EXPECT_EQ(auditChangesPreview(model(four), &keyOnly), "France +0.00  Germany -2.00  United Kingdom +4.00");
 }
 
 // A created row's stored old price of 0 is a placeholder: it shows as new, not as a rise from 0.00.
@@ -202,8 +208,8 @@ TEST(ChangeHistoryRules, ACreatedRowShowsNewWithoutAnOldPriceOrDifference)
         EXPECT_EQ(auditChangePricesText(each.change), each.prices);
         EXPECT_EQ(auditChangeDifferenceText(each.change, &keyOnly), each.difference);
     }
-    EXPECT_EQ(auditChangesPreview(entry("e", {}, {row("DEU", 3, 1), createdRow("fra", 0.99)}), &keyOnly),
-              "DEU -2.00  FRA " + created);
+    EXPECT_EQ(auditChangesPreview(model(entry("e", {}, {row("DEU", 3, 1), createdRow("fra", 0.99)})), &keyOnly),
+              "France " + created + "  Germany -2.00");
 }
 
 AuditLogChange rowIn(std::string code, double oldPrice, double newPrice, std::optional<std::string> currency)
@@ -345,7 +351,9 @@ TEST(ChangeHistoryRules, LookupFallsBackToIdsAndCodes)
     EXPECT_EQ(lookup.accountIdFor(unknown, &unknown.changes.front()), "");
     EXPECT_EQ(lookup.accountLabelFor(unknown, &unknown.changes.front()), "Unknown account");
     EXPECT_EQ(lookup.productIdFor(unknown, unknown.changes.front()), "sku");
-    EXPECT_EQ(lookup.countryNameFor(unknown.changes.front()), "DEU");
+    // The language names a territory without the list; nothing names a code it does not know.
+    EXPECT_EQ(lookup.countryNameFor(unknown.changes.front()), "Germany");
+    EXPECT_EQ(lookup.countryNameFor(row("xqz", 1, 2)), "XQZ");
     EXPECT_EQ(lookup.currencyCodeFor(unknown.changes.front()), std::nullopt);
     EXPECT_EQ(lookup.pppMultiplierFor(unknown.changes.front()), std::nullopt);
 
@@ -457,7 +465,9 @@ TEST(ChangeHistoryRules, EntriesWithoutRowsAreNotListedAndEmptySummariesCountThe
     EXPECT_EQ(models.front().summary, "feature_ux.pricing_editor.audit_price_changes:2");
     EXPECT_EQ(models.front().accountLabel, "acc-a");
     EXPECT_EQ(models.front().dateText, "Mar 31, 2025, 10:15");  // local time, in the locale's order
-    EXPECT_NE(models.front().searchText.find("apple com.alpha com.alpha acc-a app|1 usa deu"), std::string::npos);
+    // Its lines by name: a search finds them by code and by name.
+    EXPECT_NE(models.front().searchText.find("apple com.alpha com.alpha acc-a app|1 deu usa germany united states"),
+              std::string::npos);
 }
 
 // The dashboard lists entries by the same line as the history, without building their view.
@@ -535,6 +545,145 @@ TEST(ChangeHistoryRules, RegionsLeftOutOfAWriteAreNamedNotListedAsChanges)
     EXPECT_EQ(previousChangeDateFor(later.entry.changes.front(), later,
                                     {AuditEntryViewModel{.entry = written, .accountId = later.accountId}}),
               std::nullopt);
+}
+
+AuditLogChange leftOutRow(std::string code)
+{
+    AuditLogChange change = row(std::move(code), 0, 0);
+    change.status = AuditChangeStatus::skipped;
+    change.errorCode = "left_out";
+    return change;
+}
+
+// A list reads as the user reads: each territory by its name in the user's language (the English
+// one from the same source as every other language's), the lines and the regions left out in
+// that language's alphabetical order, and the product the entry wrote by its name.
+TEST(ChangeHistoryRules, AnEntryNamesItsProductAndItsTerritoriesInTheUsersLanguageAndOrder)
+{
+    PricingEntity pro;
+    pro.id = "app|1";
+    pro.name = "Pro yearly";
+    AuditLookupSources sources;
+    sources.entities = {pro};
+    // The list's own English names lose to the language's.
+    sources.territoryNames = {{"ATG", "Antigua and Barbuda"}, {"KOR", "Republic of Korea"}};
+    const AuditLookup lookup(sources);
+    const AuditLogEntry value = entry("e", DateTime::utc(2025, 3, 31),
+                                      {row("USA", 1, 2), row("DEU", 1, 2), row("AUT", 1, 2), row("ATG", 1, 2),
+                                       row("KOR", 1, 2), leftOutRow("ITA"), leftOutRow("BRA")});
+    struct Case {
+        std::string locale;
+        std::vector<std::string> names;
+        std::vector<std::string> codes;
+        std::vector<std::string> leftOut;
+    };
+    const std::vector<Case> cases{
+        {"en-US",
+         {"Antigua & Barbuda", "Austria", "Germany", "South Korea", "United States"},
+         {"ATG", "AUT", "DEU", "KOR", "USA"},
+         {"Brazil", "Italy"}},
+        {"de-DE",
+         {"Antigua und Barbuda", "Deutschland", "\u00D6sterreich", "S\u00FCdkorea", "Vereinigte Staaten"},
+         {"ATG", "DEU", "AUT", "KOR", "USA"},
+         {"Brasilien", "Italien"}},
+        // Swedish sorts "Ö" after "Z".
+        {"sv-SE",
+         {"Antigua och Barbuda", "Sydkorea", "Tyskland", "USA", "\u00D6sterrike"},
+         {"ATG", "KOR", "DEU", "USA", "AUT"},
+         {"Brasilien", "Italien"}},
+        // Arabic reads "أ" as "ا": ألمانيا, النمسا, الولايات المتحدة, أنتيغوا وبربودا, كوريا الجنوبية.
+        {"ar-SA",
+         {"\u0623\u0644\u0645\u0627\u0646\u064A\u0627", "\u0627\u0644\u0646\u0645\u0633\u0627",
+          "\u0627\u0644\u0648\u0644\u0627\u064A\u0627\u062A \u0627\u0644\u0645\u062A\u062D\u062F\u0629",
+          "\u0623\u0646\u062A\u064A\u063A\u0648\u0627 \u0648\u0628\u0631\u0628\u0648\u062F\u0627",
+          "\u0643\u0648\u0631\u064A\u0627 \u0627\u0644\u062C\u0646\u0648\u0628\u064A\u0629"},
+         {"DEU", "AUT", "USA", "ATG", "KOR"},
+         {"\u0627\u0644\u0628\u0631\u0627\u0632\u064A\u0644", "\u0625\u064A\u0637\u0627\u0644\u064A\u0627"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const AuditEntryViewModel shown = auditEntryViewModel(value, lookup, c.locale, &keyWithCount);
+        EXPECT_EQ(shown.territoryNames, c.names);
+        std::vector<std::string> codes;
+        for (const AuditLogChange& change : shown.entry.changes) {
+            codes.push_back(change.countryCode);
+        }
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(shown.leftOutNames, c.leftOut);
+        EXPECT_EQ(shown.productName, "Pro yearly");
+    }
+}
+
+std::string keyWithArguments(const std::string& key, const std::map<std::string, std::string>& args)
+{
+    std::string text = key;
+    for (const auto& [name, value] : args) {
+        text += " " + name + "=" + value;
+    }
+    return text;
+}
+
+// A write that put earlier prices back says so wherever it is listed, not only in its lines'
+// strategy: it would otherwise read as one more applied change.
+TEST(ChangeHistoryRules, ARevertOrARollbackSaysSoWhereItIsListed)
+{
+    const auto labelled = [](std::string code, const char* key) {
+        AuditLogChange change = row(std::move(code), 1, 2);
+        change.indexName = storedUserText({.key = key, .args = {}});
+        return change;
+    };
+    const std::string count = "feature_ux.pricing_editor.audit_price_changes count=2";
+    const std::string revertSummary
+        = storedUserText({.key = "feature_ux.pricing_editor.revert_success", .args = {{"count", "2"}}});
+    struct Case {
+        const char* name;
+        std::vector<AuditLogChange> lines;
+        std::string summary;
+        AuditEntryKind kind;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"a computed change", {labelled("USA", "ppp_global"), row("DEU", 1, 2)}, "", AuditEntryKind::change, count},
+        {"a rollback",
+         {labelled("USA", "pricing.rollback_selected"), labelled("DEU", "pricing.rollback_selected")},
+         "",
+         AuditEntryKind::rollback,
+         "feature_ux.audit.kinds.rollback summary=" + count},
+        {"a rollback with a region left out",
+         {labelled("USA", "pricing.rollback_selected"), labelled("DEU", "pricing.rollback_selected"),
+          leftOutRow("BRA")},
+         "",
+         AuditEntryKind::rollback,
+         "feature_ux.audit.kinds.rollback summary=" + count},
+        {"the editor's revert",
+         {labelled("USA", "pricing.revert_selected"), labelled("DEU", "pricing.revert_selected")},
+         "",
+         AuditEntryKind::revert,
+         "feature_ux.audit.kinds.revert summary=" + count},
+        {"bulk pricing's revert",
+         {labelled("USA", "bulk_pricing.history.reverted"), labelled("DEU", "bulk_pricing.history.reverted")},
+         "",
+         AuditEntryKind::revert,
+         "feature_ux.audit.kinds.revert summary=" + count},
+        {"an App Store revert, which names itself",
+         {row("USA", 2, 1), row("DEU", 2, 1)},
+         revertSummary,
+         AuditEntryKind::revert,
+         "feature_ux.pricing_editor.revert_success count=2"},
+        {"lines of a rollback and of a change",
+         {labelled("USA", "pricing.rollback_selected"), row("DEU", 1, 2)},
+         "",
+         AuditEntryKind::change,
+         count},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AuditLogEntry value = entry("e", DateTime::utc(2025, 3, 31), c.lines);
+        value.summary = c.summary;
+        EXPECT_EQ(auditEntryKind(value), c.kind);
+        EXPECT_EQ(auditEntrySummary(value, &keyWithArguments), c.line);
+        EXPECT_EQ(auditEntryViewModel(value, AuditLookup(), "en-US", &keyWithArguments).kind, c.kind);
+    }
 }
 
 }  // namespace

@@ -206,5 +206,21 @@ TEST(CompetitorScreenRules, AppIdsAreDigitsAndProgressIsAFraction)
     EXPECT_DOUBLE_EQ(competitorProgressFraction(1, 4), 0.25);
 }
 
+TEST(CompetitorScreenRules, CountryNamesAreInTheUsersLanguageAndAlphabet)
+{
+    const std::vector<std::string> codes{"US", "at", "DE", "SE", "ZZ"};
+    struct Case {
+        const char* locale;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {Case{"en-US", {"Austria", "Germany", "Sweden", "United States", "ZZ"}},
+                          Case{"de-DE", {"Deutschland", "\u00d6sterreich", "Schweden", "Vereinigte Staaten", "ZZ"}},
+                          Case{"sv-SE", {"Sverige", "Tyskland", "USA", "ZZ", "\u00d6sterrike"}}}) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(competitorCountryNames(codes, c.locale), c.names);
+    }
+    EXPECT_TRUE(competitorCountryNames({}, "en-US").empty());
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -42,6 +42,21 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"EmojiBeforeCapitalsIsHeading",
                     "\xF0\x9F\x94\x92 SECURITY & PRIVACY",
                     {.kind = HelpLineKind::heading, .text = "\xF0\x9F\x94\x92 SECURITY & PRIVACY"}},
+        GrammarCase{"FullWidthColonEndsAHeading",
+                    "\xE5\x8E\x9F\xE5\x9B\xA0\xEF\xBC\x9A",
+                    {.kind = HelpLineKind::heading, .text = "\xE5\x8E\x9F\xE5\x9B\xA0\xEF\xBC\x9A"}},
+        GrammarCase{"LenticularBracketsMakeAHeading",
+                    "\xE3\x80\x90"
+                    "FAQ\xE3\x80\x91",
+                    {.kind = HelpLineKind::heading,
+                     .text = "\xE3\x80\x90"
+                             "FAQ\xE3\x80\x91"}},
+        GrammarCase{"AnOpenLenticularBracketAloneIsNoHeading",
+                    "\xE3\x80\x90"
+                    "faq",
+                    {.kind = HelpLineKind::paragraph,
+                     .text = "\xE3\x80\x90"
+                             "faq"}},
         GrammarCase{"MixedCaseIsNoHeading", "API Errors", {.kind = HelpLineKind::paragraph, .text = "API Errors"}},
         GrammarCase{"StepWordIsHeading", "Step 4 of 6", {.kind = HelpLineKind::heading, .text = "Step 4 of 6"}},
         GrammarCase{"FiveEqualsArePlainText", "=====", {.kind = HelpLineKind::paragraph, .text = "====="}},

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/territory_names.h"
+
 namespace ferrolin {
 namespace {
 
@@ -179,6 +181,15 @@ TEST(PricePreviewRulesRows, ShownRowsNameTerritoriesInTheLanguageAndSortByThatNa
             names.push_back(row.countryName);
         }
         EXPECT_EQ(names, c.names) << c.locale;
+    }
+    // Arabic: the United States first, the rest by their Arabic names in Arabic order.
+    const std::vector<PricePreviewRow> arabic = shownPreviewRows(rows, "ar-SA");
+    ASSERT_EQ(arabic.size(), rows.size());
+    EXPECT_EQ(arabic[0].iso3, "USA");
+    EXPECT_EQ(arabic[0].countryName, *territoryDisplayName("USA", {}, "ar-SA"));
+    EXPECT_NE(arabic[1].countryName, "Austria");
+    for (std::size_t i = 2; i < arabic.size(); ++i) {
+        EXPECT_LT(nameSortKey(arabic[i - 1].countryName, "ar-SA"), nameSortKey(arabic[i].countryName, "ar-SA"));
     }
 }
 

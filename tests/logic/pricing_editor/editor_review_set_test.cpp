@@ -518,6 +518,39 @@ TEST(EditorReviewWrite, APriceAlreadyScheduledIsNotSentAgain)
     }
 }
 
+// An App Store computation knows no current prices: each request carries the price its review
+// row showed, so that the write's progress reads "$39.99 → $7.49" as the review did; a territory
+// without a price yet carries none.
+TEST(EditorReviewWrite, AppStoreRequestsCarryTheCurrentPriceTheReviewShowed)
+{
+    EditorReviewSetInput input = appleInput(kLadders);
+    input.includeComputedPrices = true;
+    for (TerritoryPricing& computed : input.computation->rows) {
+        computed.oldPricePoint = std::nullopt;
+    }
+    input.storePrices = {{.territoryCode = "DEU", .currencyCode = "EUR", .amount = 39.99},
+                         {.territoryCode = "JPN", .currencyCode = "JPY", .amount = 800}};
+    // France by hand, over a computed row that knows no old price either.
+    input.manualOverrides = {{"FRA", "fra-6"}};
+
+    const EditorReview review = buildEditorReview(input);
+
+    std::map<std::string, std::optional<double>> shown;
+    for (const PricingChangeRow& row : review.set.rows) {
+        if (row.status == PricingChangeRowStatus::ready) {
+            shown[row.iso3Code] = row.oldPrice;
+        }
+    }
+    std::map<std::string, std::optional<double>> carried;
+    for (const TerritoryPricing& request : review.write.rows) {
+        carried[request.iso3Code]
+            = request.oldPricePoint ? std::optional(request.oldPricePoint->customerPrice) : std::nullopt;
+    }
+    EXPECT_EQ(carried, shown);
+    EXPECT_EQ(carried,
+              (std::map<std::string, std::optional<double>>{{"DEU", 39.99}, {"FRA", std::nullopt}, {"JPN", 800.0}}));
+}
+
 // A typed Google price is reviewed as the write will send it: NT$123.45 as NT$123, ¥1,200.40 as
 // ¥1,200, €3.499 as €3.50.
 TEST(EditorReviewWrite, GoogleTypedPricesAreReviewedAndSentRoundedAsTheStoreTakesThem)

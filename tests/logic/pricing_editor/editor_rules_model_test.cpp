@@ -201,7 +201,8 @@ TEST(EditorRulesModelBasePrice, ControlTitleAmountAndOptions)
     EXPECT_EQ(basePriceControl(false, ladder()), BasePriceControl::select);
     EXPECT_EQ(basePriceControl(false, {}), BasePriceControl::nothing);
 
-    // The ladder's English name speaks only English; other languages name the territory themselves.
+    // Every language, English too, names the territory from the locale data; the code stands in
+    // where nothing names it.
     struct TitleCase {
         std::optional<AppleTerritory> territory;
         std::string baseIso3;
@@ -210,9 +211,13 @@ TEST(EditorRulesModelBasePrice, ControlTitleAmountAndOptions)
     };
     const AppleTerritory named{.countryCode = "USA", .countryName = "United States"};
     const std::vector<TitleCase> titles{
-        {named, "USA", "en-US", "United States"},  {AppleTerritory{.countryCode = "USA"}, "USA", "en-US", "USA"},
-        {std::nullopt, "USA", "en-US", "USA"},     {named, "USA", "de-DE", "Vereinigte Staaten"},
-        {named, "USA", "ja-JP", "アメリカ合衆国"}, {std::nullopt, "ITA", "de-DE", "Italien"},
+        {named, "USA", "en-US", "United States"},
+        {AppleTerritory{.countryCode = "USA"}, "USA", "en-US", "United States"},
+        {std::nullopt, "ITA", "en-US", "Italy"},
+        {named, "USA", "de-DE", "Vereinigte Staaten"},
+        {named, "USA", "ja-JP", "アメリカ合衆国"},
+        {std::nullopt, "ITA", "de-DE", "Italien"},
+        {std::nullopt, "ZZZ", "en-US", "ZZZ"},
         {std::nullopt, "ZZZ", "de-DE", "ZZZ"},
     };
     for (const TitleCase& c : titles) {

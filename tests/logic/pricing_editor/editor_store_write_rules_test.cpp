@@ -411,28 +411,73 @@ TEST(EditorStoreWriteRules, RevertOutcomeNamesWhatWasDeletedAndRefused)
 
 TEST(EditorStoreWriteRules, RevertAuditRowsRunFromTheScheduledToTheCurrentPrice)
 {
-    const RevertAudit audit = buildRevertAudit({
-        {.iso3Code = "fra", .currencyCode = "eur", .scheduledPrice = 6.99, .currentPrice = 5.99},
-        {.iso3Code = "DEU",
-         .currencyCode = "EUR",
-         .scheduledPrice = 6.49,
-         .currentPrice = 5.49,
-         .stillScheduled = true},
-        {.iso3Code = "ITA", .currencyCode = "EUR", .scheduledPrice = 4.0, .currentPrice = std::nullopt},
-    });
+    const StoreWriteAuditSource source{.entityId = "sub-1", .indexName = "revert"};
+    const RevertAudit audit = buildRevertAudit(
+        {
+            {.iso3Code = "fra", .currencyCode = "eur", .scheduledPrice = 6.99, .currentPrice = 5.99},
+            {.iso3Code = "DEU",
+             .currencyCode = "EUR",
+             .scheduledPrice = 6.49,
+             .currentPrice = 5.49,
+             .stillScheduled = true},
+            {.iso3Code = "ITA", .currencyCode = "EUR", .scheduledPrice = 4.0, .currentPrice = std::nullopt},
+        },
+        source);
 
     ASSERT_EQ(audit.rows.size(), 2U);
     EXPECT_EQ(audit.rows[0].iso3Code, "FRA");
     EXPECT_EQ(audit.rows[0].currencyCode, "EUR");
     EXPECT_DOUBLE_EQ(audit.rows[0].oldPricePoint->customerPrice, 6.99);
     EXPECT_DOUBLE_EQ(audit.rows[0].newPricePoint->customerPrice, 5.99);
-    ASSERT_EQ(audit.rowResults.size(), 2U);
-    EXPECT_EQ(audit.rowResults[0].status, StorePriceUpdateRowStatus::succeeded);
-    EXPECT_EQ(audit.rowResults[1].iso3Code, "DEU");
-    EXPECT_EQ(audit.rowResults[1].status, StorePriceUpdateRowStatus::failed);
+    // The lines by code: DEU, FRA.
+    ASSERT_EQ(audit.changes.size(), 2U);
+    EXPECT_EQ(audit.changes[0].countryCode, "DEU");
+    EXPECT_EQ(audit.changes[0].status, AuditChangeStatus::failed);
+    EXPECT_EQ(audit.changes[1].countryCode, "FRA");
+    EXPECT_EQ(audit.changes[1].status, AuditChangeStatus::succeeded);
+    EXPECT_DOUBLE_EQ(audit.changes[1].oldPrice, 6.99);
+    EXPECT_DOUBLE_EQ(audit.changes[1].newPrice, 5.99);
+    EXPECT_EQ(audit.changes[1].entityId, "sub-1");
+    EXPECT_EQ(audit.changes[1].indexName, "revert");
     // A line the store kept scheduled says why, so its sheet can name the reason.
-    EXPECT_EQ(audit.rowResults[0].errorCode, std::nullopt);
-    EXPECT_EQ(audit.rowResults[1].errorCode, std::optional<std::string>("store_refused"));
+    EXPECT_EQ(audit.changes[0].errorCode, std::optional<std::string>("store_refused"));
+    EXPECT_EQ(audit.changes[1].errorCode, std::nullopt);
+}
+
+// A subscription territory sold in two plans holds a scheduled price of each: both are lines of
+// the entry, each with its own prices and its own outcome, while the write shows the territory
+// once.
+TEST(EditorStoreWriteRules, RevertAuditKeepsEachPlansPriceApart)
+{
+    const RevertAudit audit = buildRevertAudit(
+        {
+            {.iso3Code = "DEU",
+             .currencyCode = "EUR",
+             .scheduledPrice = 59.99,
+             .currentPrice = 49.99,
+             .planType = "UPFRONT"},
+            {.iso3Code = "DEU",
+             .currencyCode = "EUR",
+             .scheduledPrice = 5.99,
+             .currentPrice = 4.99,
+             .stillScheduled = true,
+             .planType = "MONTHLY"},
+            {.iso3Code = "AUT", .currencyCode = "EUR", .scheduledPrice = 59.99, .currentPrice = 49.99},
+        },
+        StoreWriteAuditSource{.entityId = "sub-1"});
+
+    ASSERT_EQ(audit.rows.size(), 2U);
+    EXPECT_EQ(audit.rows[0].iso3Code, "DEU");
+    EXPECT_DOUBLE_EQ(audit.rows[0].newPricePoint->customerPrice, 49.99);
+    ASSERT_EQ(audit.changes.size(), 3U);
+    EXPECT_EQ(audit.changes[0].countryCode, "AUT");
+    EXPECT_EQ(audit.changes[1].countryCode, "DEU");
+    EXPECT_DOUBLE_EQ(audit.changes[1].oldPrice, 59.99);
+    EXPECT_EQ(audit.changes[1].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(audit.changes[2].countryCode, "DEU");
+    EXPECT_DOUBLE_EQ(audit.changes[2].oldPrice, 5.99);
+    EXPECT_DOUBLE_EQ(audit.changes[2].newPrice, 4.99);
+    EXPECT_EQ(audit.changes[2].status, AuditChangeStatus::failed);
 }
 
 TEST(EditorStoreWriteRules, RevertToggleCountsTerritoriesNotChanges)

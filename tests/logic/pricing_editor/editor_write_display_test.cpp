@@ -1,5 +1,6 @@
 #include "logic/pricing_editor/editor_write_display.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ std::vector<TerritoryPricing> rowsOf(const std::vector<std::string>& codes)
 
 TEST(EditorWriteDisplay, TheStepNamesTheRowAfterThoseDone)
 {
-    const std::vector<TerritoryPricing> rows = rowsOf({"DEU", "fra", "GBR", "XKS"});
+    const std::vector<TerritoryPricing> rows = rowsOf({"DEU", "fra", "GBR", "ZZY"});
     const std::map<std::string, std::string> names{{"DEU", "Germany"}, {"FRA", "France"}, {"GBR", "United Kingdom"}};
     struct Case {
         int completed;
@@ -40,7 +41,7 @@ TEST(EditorWriteDisplay, TheStepNamesTheRowAfterThoseDone)
         {1, "fr-FR", "France"},
         {2, "de-DE", "Vereinigtes K\u00F6nigreich"},
         // A territory nobody names shows its code.
-        {3, "en-US", "XKS"},
+        {3, "en-US", "ZZY"},
         {4, "en-US", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -58,6 +59,74 @@ TEST(EditorWriteDisplay, TheRevertDialogListsEachTerritoryOnceWithItsFirstChange
     };
     EXPECT_EQ(revertDialogChanges(scheduled), (std::vector<std::size_t>{3, 2, 0}));
     EXPECT_TRUE(revertDialogChanges({}).empty());
+}
+
+TEST(EditorWriteDisplay, TheRevertDialogNamesPlansOnlyWhereTwoAreScheduled)
+{
+    using Plans = std::vector<std::optional<std::string>>;
+    const std::string upfront = "UPFRONT";
+    const std::string monthly = "MONTHLY";
+    EXPECT_TRUE(revertDialogNamesPlans(Plans{upfront, monthly}));
+    EXPECT_TRUE(revertDialogNamesPlans(Plans{std::string("monthly")}));
+    EXPECT_FALSE(revertDialogNamesPlans(Plans{upfront, upfront}));
+    // An in-app purchase has no plan.
+    EXPECT_FALSE(revertDialogNamesPlans(Plans{std::nullopt}));
+    EXPECT_FALSE(revertDialogNamesPlans(Plans{}));
+}
+
+TEST(EditorWriteDisplay, ATerritoryShowsItsNameAndItsAlpha2Code)
+{
+    const std::map<std::string, std::string> names{{"AUT", "Austria"}, {"ZZY", "Elsewhere"}};
+    struct Case {
+        std::string iso3;
+        std::string locale;
+        TerritoryLabel label;
+    };
+    const std::vector<Case> cases{
+        {"aut", "en-US", {.name = "Austria", .code = "AT"}},
+        {" AUT", "de-DE", {.name = "\u00D6sterreich", .code = "AT"}},
+        // No alpha-2 code: the alpha-3 code stands beneath the name.
+        {"ZZY", "de-DE", {.name = "Elsewhere", .code = "ZZY"}},
+        // Nothing names it: the code alone, once.
+        {"ZZZ", "en-US", {.name = "ZZZ", .code = ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iso3 + " " + c.locale);
+        EXPECT_EQ(editorTerritoryLabel(c.iso3, names, c.locale), c.label);
+    }
+}
+
+// The revert dialog lists each territory once, by the name it shows, in the user's alphabetical
+// order: German puts Österreich after Frankreich, though AUT is the first code.
+TEST(EditorWriteDisplay, TheRevertDialogListsTerritoriesByNameInTheUsersLanguage)
+{
+    const std::map<std::string, std::string> names{{"AUT", "Austria"}, {"DEU", "Germany"}, {"FRA", "France"}};
+    const std::vector<std::string> codes{"FRA", "aut", "DEU", "FRA ", "AUT"};
+    struct Case {
+        std::string locale;
+        std::vector<std::string> order;
+    };
+    for (const Case& c :
+         {Case{"en-US", {"AUT", "FRA", "DEU"}}, Case{"de-DE", {"DEU", "FRA", "AUT"}}, Case{"ar-SA", {}}}) {
+        SCOPED_TRACE(c.locale);
+        const std::vector<RevertDialogTerritory> listed = revertDialogTerritories(codes, names, c.locale);
+        std::vector<std::string> order;
+        std::vector<std::string> keys;
+        for (const RevertDialogTerritory& territory : listed) {
+            order.push_back(territory.iso3);
+            EXPECT_EQ(territory.label, editorTerritoryLabel(territory.iso3, names, c.locale));
+            keys.push_back(nameSortKey(territory.label.name, c.locale));
+        }
+        ASSERT_EQ(order.size(), 3U);
+        EXPECT_TRUE(std::ranges::is_sorted(keys));
+        if (!c.order.empty()) {
+            EXPECT_EQ(order, c.order);
+        }
+    }
+    // Arabic names the territories in Arabic.
+    EXPECT_EQ(revertDialogTerritories({"DEU"}, names, "ar-SA").at(0).label.name,
+              "\u0623\u0644\u0645\u0627\u0646\u064A\u0627");
+    EXPECT_TRUE(revertDialogTerritories({}, names, "en-US").empty());
 }
 
 TEST(TerritoryNames, NamesInTheUsersLanguageAndItsAlphabeticalOrder)

@@ -282,7 +282,8 @@ TEST(IntroOfferRules, RowsShowThePlanTerritoriesWithTheirChosenOfferPrice)
     }
     EXPECT_EQ(rows[1].name, "France");
     EXPECT_EQ(rows[1].iso2, "FR");
-    EXPECT_EQ(rows[3].name, "JP");
+    // Named by the locale data though the territory list lacks it.
+    EXPECT_EQ(rows[3].name, "Japan");
     const MessageTranslator keys = untranslatedMessage;
     EXPECT_EQ(introTerritoryRowSubtitle(rows[3], keys), "JP • JPY • feature_ux.pricing_editor.current_offer");
 
@@ -426,32 +427,52 @@ TEST(IntroOfferRules, AFailedWriteFailsOnlyTheTerritoriesItNames)
     const auto outcome = [](std::string code, TerritoryWriteStatus status) {
         return TerritoryWriteOutcome{.iso3Code = std::move(code), .status = status};
     };
+    using Code = std::optional<std::string>;
+    const Code refused = "APPLE_409";
+    const Code unreachable = "network_unavailable";
     struct Case {
         const char* what;
         std::vector<TerritoryWriteOutcome> outcomes;
+        std::map<std::string, std::string> territoryCodes;
         std::vector<AuditChangeStatus> expected;  // DEU, FRA, USA
+        std::vector<Code> codes;
     };
     const std::vector<Case> cases{
         {"one refused",
          {outcome("DEU", TerritoryWriteStatus::written), outcome("fra", TerritoryWriteStatus::failed),
           outcome("USA", TerritoryWriteStatus::written)},
-         {AuditChangeStatus::succeeded, AuditChangeStatus::failed, AuditChangeStatus::succeeded}},
+         {},
+         {AuditChangeStatus::succeeded, AuditChangeStatus::failed, AuditChangeStatus::succeeded},
+         {std::nullopt, refused, std::nullopt}},
         {"one never reached",
          {outcome("FRA", TerritoryWriteStatus::failed), outcome("USA", TerritoryWriteStatus::notAttempted)},
-         {AuditChangeStatus::succeeded, AuditChangeStatus::failed, AuditChangeStatus::skipped}},
-        {"none named", {}, {AuditChangeStatus::failed, AuditChangeStatus::failed, AuditChangeStatus::failed}},
+         {},
+         {AuditChangeStatus::succeeded, AuditChangeStatus::failed, AuditChangeStatus::skipped},
+         {std::nullopt, refused, std::nullopt}},
+        // The store went away after DEU: nothing was refused, the rest was never sent.
+        {"only never reached after the store went",
+         {outcome("DEU", TerritoryWriteStatus::written), outcome("FRA", TerritoryWriteStatus::notAttempted),
+          outcome("USA", TerritoryWriteStatus::notAttempted)},
+         {{"FRA", *unreachable}, {"USA", *unreachable}},
+         {AuditChangeStatus::succeeded, AuditChangeStatus::skipped, AuditChangeStatus::skipped},
+         {std::nullopt, unreachable, unreachable}},
+        {"none named",
+         {},
+         {},
+         {AuditChangeStatus::failed, AuditChangeStatus::failed, AuditChangeStatus::failed},
+         {refused, refused, refused}},
         {"only written named",
          {outcome("DEU", TerritoryWriteStatus::written)},
-         {AuditChangeStatus::failed, AuditChangeStatus::failed, AuditChangeStatus::failed}},
+         {},
+         {AuditChangeStatus::failed, AuditChangeStatus::failed, AuditChangeStatus::failed},
+         {refused, refused, refused}},
     };
     for (const Case& c : cases) {
         std::vector<AuditLogChange> changes{line("DEU"), line("FRA"), line("USA")};
-        applyIntroOfferWriteFailure(changes, c.outcomes, "APPLE_409");
+        applyIntroOfferWriteFailure(changes, c.outcomes, *refused, c.territoryCodes);
         for (std::size_t i = 0; i < changes.size(); ++i) {
             EXPECT_EQ(changes[i].status, c.expected[i]) << c.what << " " << changes[i].countryCode;
-            const bool failed = c.expected[i] == AuditChangeStatus::failed;
-            EXPECT_EQ(changes[i].errorCode, failed ? std::optional<std::string>("APPLE_409") : std::nullopt)
-                << c.what << " " << changes[i].countryCode;
+            EXPECT_EQ(changes[i].errorCode, c.codes[i]) << c.what << " " << changes[i].countryCode;
         }
     }
 }

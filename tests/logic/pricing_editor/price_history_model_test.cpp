@@ -94,7 +94,7 @@ TEST(PriceHistoryModelTest, RegionsLeftOutOfAWriteAreNamedInItsDetailsNotListedA
     EXPECT_EQ(details.changes().size(), 1U);
     EXPECT_EQ(details.selectedChanges(), std::vector<AuditLogChange>{change("USA", 1, 2)});
     EXPECT_EQ(details.leftOutText(),
-              (UserText{"feature_ux.pricing_editor.left_out_regions", {{"territories", "Brazil, IND"}}}));
+              (UserText{"feature_ux.pricing_editor.left_out_regions", {{"territories", "Brazil and India"}}}));
     EXPECT_EQ(
         AuditEntryDetails(PriceHistoryItem{.entry = items[0].entry, .changes = items[0].changes}, StorePlatform::google)
             .leftOutText(),
@@ -228,7 +228,7 @@ TEST(IntroOfferWriteHistory, ACreatedChangeReadsNewNotARiseFromZero)
     EXPECT_FALSE(rows[0].created);
     EXPECT_TRUE(rows[1].created);
     const std::string csv = AuditLogExportService{}.buildCsv(rows);
-    EXPECT_NE(csv.find(",USA,USA,USD,,$0.99,,\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",USA,United States,USD,,\"=\"\"0.99\"\"\",,\n"), std::string::npos) << csv;
 }
 
 TEST(PriceHistoryModelDetailsTest, SortsByStoredCodeAndSelectsByUpperCasedCode)
@@ -257,6 +257,52 @@ TEST(PriceHistoryModelDetailsTest, SortsByStoredCodeAndSelectsByUpperCasedCode)
     details.toggleAll();
     EXPECT_TRUE(details.selection().empty());
     EXPECT_TRUE(details.selectedChanges().empty());
+}
+
+// The sheet names each territory in the user's language with its alpha-2 code beneath, whatever
+// code the entry stored, and lists them in that language's alphabetical order.
+TEST(PriceHistoryModelDetailsTest, TerritoriesShowNamesAndAlpha2CodesInTheUsersOrder)
+{
+    AuditLogChange austria = change("AUT", 1, 2);
+    austria.countryName = "Austria";
+    AuditLogChange elsewhere = change("ZZY", 1, 2);
+    elsewhere.countryName = "Elsewhere";
+    AuditLogChange unnamed = change("ZZZ", 1, 2);
+    unnamed.countryName = "ZZZ";
+    struct Case {
+        AuditLogChange change;
+        std::string locale;
+        TerritoryLabel label;
+    };
+    const std::vector<Case> cases{
+        {austria, "en-US", {.name = "Austria", .code = "AT"}},
+        {austria, "de-DE", {.name = "\u00D6sterreich", .code = "AT"}},
+        {change("fr", 1, 2), "de-DE", {.name = "Frankreich", .code = "FR"}},
+        {change("DEU", 1, 2), "ar-SA", {.name = "\u0623\u0644\u0645\u0627\u0646\u064A\u0627", .code = "DE"}},
+        // No alpha-2 code: the name stored with the change, over its alpha-3 code.
+        {elsewhere, "de-DE", {.name = "Elsewhere", .code = "ZZY"}},
+        // Nothing names it: the stored code, once.
+        {unnamed, "en-US", {.name = "ZZZ", .code = ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change.countryCode + " " + c.locale);
+        EXPECT_EQ(priceHistoryTerritory(c.change, c.locale), c.label);
+    }
+
+    // Stored in code order: AUT, DEU, FRA. German sorts Österreich with "O", after Frankreich.
+    AuditLogChange germany = change("DEU", 1, 2);
+    germany.countryName = "Germany";
+    AuditLogChange france = change("FRA", 1, 2);
+    france.countryName = "France";
+    const std::vector<AuditLogChange> changes{austria, germany, france};
+    EXPECT_EQ(priceHistoryListOrder(changes, "en-US"), (std::vector<std::size_t>{0, 2, 1}));
+    EXPECT_EQ(priceHistoryListOrder(changes, "de-DE"), (std::vector<std::size_t>{1, 2, 0}));
+    const std::vector<std::size_t> arabic = priceHistoryListOrder(changes, "ar-SA");
+    ASSERT_EQ(arabic.size(), 3U);
+    for (std::size_t i = 1; i < arabic.size(); ++i) {
+        EXPECT_LT(nameSortKey(priceHistoryTerritory(changes[arabic[i - 1]], "ar-SA").name, "ar-SA"),
+                  nameSortKey(priceHistoryTerritory(changes[arabic[i]], "ar-SA").name, "ar-SA"));
+    }
 }
 
 TEST(PriceHistoryModelDetailsTest, RollbackIsOfferedForASuccessfulGooglePushOnlyAndGated)
@@ -331,7 +377,8 @@ TEST(PriceHistoryModelExportTest, ExportsEveryChangeWhateverIsSelectedWithThePro
                                  .currencyCode = "EUR",
                                  .preserveCurrentPrices = true}));
     EXPECT_EQ(rows[2].countryCode, "USA");
-    EXPECT_EQ(rows[2].countryName, "USA");
+    // Named as the sheet names it, though the entry stored no name.
+    EXPECT_EQ(rows[2].countryName, "United States");
     EXPECT_NE(AuditLogExportService{}.buildCsv(rows).find("Germany"), std::string::npos);
 
     PricingEntity unlabelled = product();

@@ -112,8 +112,8 @@ TEST(PricingEditorRulesTerritoryRows, AppleRowShowsNamesFlagCodeAndCurrency)
     EXPECT_EQ(rows[0].iso2, "US");
     EXPECT_EQ(rows[0].name, "United States");
     EXPECT_EQ(territoryRowSubtitle(rows[0]), "US \xE2\x80\xA2 USD");
-    // No name known: the alpha-2 code stands in.
-    EXPECT_EQ(rows[1].name, "AF");
+    // The territory list lacks it: the locale data names it, in English too.
+    EXPECT_EQ(rows[1].name, "Afghanistan");
     // No ladder: the current price shows and the cell cannot be tapped.
     EXPECT_FALSE(rows[1].appleCell->tappable);
     EXPECT_FALSE(rows[1].appleCell->changed);

@@ -10,6 +10,7 @@
 
 #include "../../support/scoped_time_zone.h"
 #include "foundation/locale_format.h"
+#include "foundation/message_format.h"
 
 namespace ferrolin {
 namespace {
@@ -346,7 +347,7 @@ TEST(PricingReviewModelTest, TerritoriesAreNamedUpToThreeThenHowManyMore)
         std::string text;
     };
     for (const Case& c :
-         {Case{{"AIA"}, "Anguilla"}, Case{{"AIA", "XKS", "TWN"}, "Anguilla, XKS, Taiwan"},
+         {Case{{"AIA"}, "Anguilla"}, Case{{"AIA", "ZZZ", "TWN"}, "Anguilla, ZZZ, and Taiwan"},
           Case{{"AIA", "MSR", "TWN", "VGB"},
                "<feature_ux.review.territories_and_more count=1 names=Anguilla, Montserrat, Taiwan>"},
           Case{{"AIA", "MSR", "TWN", "VGB", "BRA"},
@@ -386,12 +387,12 @@ TEST(PricingReviewModelTest, TheScheduledPricesAWriteReplacesAreNamedWithTheirDa
         EXPECT_EQ(banner.title.key, "feature_ux.review.scheduled_prices_replaced_title");
         EXPECT_EQ(banner.description.key, "feature_ux.review.scheduled_prices_replaced");
         EXPECT_EQ(banner.description.args.at("count"), std::to_string(c.replaced.size()));
-        std::string prices;
+        std::vector<std::string> prices;
         for (const ReviewScheduledPrice& price : c.replaced) {
-            prices += (prices.empty() ? "" : ", ") + model.territoryText({price.iso3}, recorded) + " ("
-                + formatShortDate(price.from, "en-US") + ")";
+            prices.push_back(model.territoryText({price.iso3}, recorded) + " (" + formatShortDate(price.from, "en-US")
+                             + ")");
         }
-        EXPECT_EQ(banner.description.args.at("prices"), prices);
+        EXPECT_EQ(banner.description.args.at("prices"), formatList(prices, "en-US"));
     }
 
     // Nothing scheduled where the write goes: no banner.
@@ -425,10 +426,10 @@ TEST(PricingReviewModelTest, ASubscriptionsReplacedPricesAreNamedUnderTheirPlans
     EXPECT_EQ(
         banner.description.args.at("prices"),
         "<feature_ux.review.scheduled_prices_of_plan plan=<feature_ux.pricing_editor.annual_upfront> prices=Anguilla ("
-            + marchDay + "), Taiwan (" + mayDay + "), British Virgin Islands (" + mayDay
+            + marchDay + "), Taiwan (" + mayDay + "), and British Virgin Islands (" + mayDay
             + ")>; <feature_ux.review.scheduled_prices_of_plan plan=<feature_ux.pricing_editor.monthly_commitment> "
               "prices=Anguilla ("
-            + marchDay + "), Montserrat (" + mayDay + ")>");
+            + marchDay + ") and Montserrat (" + mayDay + ")>");
 
     // Only commitment prices scheduled: the one plan is still named.
     context.scheduledPrices = {{.iso3 = "MSR", .from = may, .planType = "MONTHLY"}};
@@ -464,8 +465,8 @@ TEST(PricingReviewModelTest, TerritoriesAreNamedInTheUsersLanguage)
         std::string text;
     };
     for (const Case& c :
-         {Case{"de-DE", "Britische Jungferninseln, Brasilien"}, Case{"ja-JP", "英領ヴァージン諸島, ブラジル"},
-          Case{"en-GB", "British Virgin Islands, Brazil"}}) {
+         {Case{"de-DE", "Britische Jungferninseln und Brasilien"}, Case{"ja-JP", "英領ヴァージン諸島、ブラジル"},
+          Case{"en-GB", "British Virgin Islands and Brazil"}}) {
         SCOPED_TRACE(c.locale);
         setFormatLocale(c.locale);
         EXPECT_EQ(model.territoryText({"VGB", "BRA"}, recorded), c.text);
@@ -487,14 +488,17 @@ TEST(PricingReviewModelTest, ARowIsNamedInTheUsersLanguageItsCodeUnderTheName)
         TerritoryLabel label;
     };
     const std::vector<Case> cases{
-        {"de-DE", coded("FRA", ""), {"Frankreich", "FRA"}},
+        // A row without a code of its own shows its territory's alpha-2 code.
+        {"de-DE", coded("FRA", ""), {"Frankreich", "FR"}},
         // A Google Play row carries the store's two-letter code: that is the code shown.
         {"de-DE", coded("AIA", "AI"), {"Anguilla", "AI"}},
         {"de-DE", coded("", "BR"), {"Brasilien", "BR"}},
         {"en-US", coded("VGB", "vg"), {"British Virgin Islands", "VG"}},
-        // English names come from the territory list; a territory it lacks is named by its code,
-        // which is then not shown a second time beneath.
-        {"en-US", coded("FRA", ""), {"FRA", ""}},
+        // English names come from the locale data too, as every other language's.
+        {"en-US", coded("FRA", ""), {"France", "FR"}},
+        // A territory nothing names is named by its code, which is then not shown a second time
+        // beneath.
+        {"en-US", coded("ZZZ", ""), {"ZZZ", ""}},
         {"de-DE", coded("ZZZ", ""), {"ZZZ", ""}},
     };
     for (const Case& c : cases) {
@@ -664,7 +668,7 @@ TEST(PricingReviewModelTest, ASentenceAboutRegionsWithoutAPriceOffersWhatItsButt
             = PricingReviewModel(set, namedContext({"BRA", "VGB"})).banners(recorded);
         ASSERT_EQ(banners.size(), 1u);
         EXPECT_EQ(banners[0].description,
-                  (UserText{c.description, {{"territories", "Brazil, British Virgin Islands"}}}));
+                  (UserText{c.description, {{"territories", "Brazil and British Virgin Islands"}}}));
         ASSERT_TRUE(banners[0].fix.has_value());
         EXPECT_EQ(banners[0].fix->kind, c.fix);
         EXPECT_EQ(banners[0].fix->territories, (std::vector<std::string>{"BRA", "VGB"}));
@@ -695,8 +699,9 @@ TEST(PricingReviewModelTest, TheBaseMarketIsNamedInTheUsersLanguage)
         {"US", "de-DE", "Vereinigte Staaten"},
         {"usa", "de-DE", "Vereinigte Staaten"},
         {"BR", "en-US", "Brazil"},
+        {"US", "en-US", "United States"},
         // Nothing names it: the code as the options keep it.
-        {"US", "en-US", "US"},
+        {"ZZ", "en-US", "ZZ"},
         {"", "en-US", "—"},
     };
     for (const Case& c : cases) {

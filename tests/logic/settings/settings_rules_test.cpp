@@ -68,9 +68,9 @@ TEST(LanguageSelection, SearchMatchesNameOrTagTrimmedAndIgnoringCase)
     EXPECT_EQ(filterLanguageOptions("   ").size(), 38u);
 }
 
-// The list shows each language by its own name: a user finds it by its name in the language the
-// interface is in, too.
-TEST(LanguageSelection, SearchMatchesTheNameInTheInterfaceLanguage)
+// The list shows each language by its own name: a user finds it by its name in English and in
+// the language the interface is in, too.
+TEST(LanguageSelection, SearchMatchesTheNameInEnglishAndInTheInterfaceLanguage)
 {
     struct Case {
         const char* query;
@@ -80,7 +80,11 @@ TEST(LanguageSelection, SearchMatchesTheNameInTheInterfaceLanguage)
     const std::vector<Case> cases{
         {"Japanese", "en-US", {"日本語"}},
         {"japanisch", "de-DE", {"日本語"}},
-        {"Japanese", "", {}},
+        {"Japanese", "", {"日本語"}},
+        {"Japanese", "de-DE", {"日本語"}},
+        {"  japanese ", "ja-JP", {"日本語"}},
+        {"German", "ar-SA", {"Deutsch"}},
+        {"Klingon", "de-DE", {}},
         {"Portuguese (Brazil)", "en-US", {"Português (Brasil)"}},
         {"chinese", "en-GB", {"简体中文", "繁體中文"}},
         {"ARAB", "en-US", {"العربية"}},

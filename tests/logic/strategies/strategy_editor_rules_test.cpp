@@ -144,6 +144,14 @@ TEST(StrategyEditorRules, SearchMatchesCodeOrNamePartIgnoringCase)
         SCOPED_TRACE(search);
         EXPECT_EQ(territoryMatchesSearch(germany, search), matches);
     }
+    // The alpha-2 code the list shows finds its territory though neither name nor alpha-3 code
+    // holds it.
+    const StrategyTerritory china{.code = "CHN", .name = "China"};
+    for (const auto& [search, matches] :
+         std::vector<std::pair<std::string, bool>>{{"cn", true}, {"CN", true}, {"chn", true}, {"cx", false}}) {
+        SCOPED_TRACE(search);
+        EXPECT_EQ(territoryMatchesSearch(china, search), matches);
+    }
 }
 
 TEST(StrategyEditorRules, FactorsFromIndexTakeOnlyMappedCodesTheIndexHolds)
@@ -208,14 +216,6 @@ TEST(StrategyEditorRules, TemplateRefusalsComeWithTheReadersOwnErrors)
     }
 }
 
-TEST(StrategyEditorRules, ListSummaryCountsStrategiesAndTheirFactorEntries)
-{
-    EXPECT_EQ(strategyListSummary({}), (StrategyListSummary{.strategies = 0, .countries = 0}));
-    const std::vector<CustomStrategy> strategies{
-        {.id = "a", .factors = {{"USA", 1.0}, {"DEU", 0.8}}}, {.id = "b", .factors = {{"USA", 0.5}}}, {.id = "c"}};
-    EXPECT_EQ(strategyListSummary(strategies), (StrategyListSummary{.strategies = 3, .countries = 3}));
-}
-
 TEST(StrategyEditorRules, ListColumnsAndInsetFollowTheWidth)
 {
     for (const auto& [width, columns, inset] : std::vector<std::tuple<int, int, int>>{
@@ -223,6 +223,28 @@ TEST(StrategyEditorRules, ListColumnsAndInsetFollowTheWidth)
         SCOPED_TRACE(width);
         EXPECT_EQ(strategyListColumns(width), columns);
         EXPECT_EQ(strategyListInset(width), inset);
+    }
+}
+
+TEST(StrategyEditorRules, ACardPreviewsItsFirstFactorsByTerritoryName)
+{
+    const CustomStrategy strategy{.id = "a",
+                                  .factors = {{"SWE", 0.9}, {"DEU", 1.0}, {"AUT", 0.95}, {"XXX", 0.5}, {"USA", 1.2}}};
+    const std::map<std::string, std::string> englishNames{{"XXX", "Nowhere"}};
+    struct Case {
+        const char* locale;
+        std::size_t count;
+        std::vector<StrategyFactorPreview> preview;
+    };
+    for (const Case& c :
+         {Case{"en-US", 3, {{"Austria", 0.95}, {"Germany", 1.0}, {"Nowhere", 0.5}}},
+          Case{"de-DE", 2, {{"Deutschland", 1.0}, {"Nowhere", 0.5}}},
+          Case{"sv-SE",
+               9,
+               {{"Nowhere", 0.5}, {"Sverige", 0.9}, {"Tyskland", 1.0}, {"USA", 1.2}, {"\u00d6sterrike", 0.95}}},
+          Case{"en-US", 0, {}}}) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.count));
+        EXPECT_EQ(strategyFactorPreview(strategy, englishNames, c.locale, c.count), c.preview);
     }
 }
 

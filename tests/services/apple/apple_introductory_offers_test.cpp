@@ -13,6 +13,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "services/apple/apple_price_update_exception.h"
+#include "services/http/http_error.h"
 #include "support/scoped_time_zone.h"
 
 namespace ferrolin {
@@ -288,6 +289,59 @@ TEST(AppleIntroductoryOffers, OneFailedTerritoryLeavesTheOthersReplaced)
     EXPECT_EQ(offers,
               (std::vector<std::string>{"GBR " + point("GBR", "10004") + " ONE_WEEK",
                                         "FRA " + point("FRA", "10003") + " ONE_WEEK", "USA " + usa + " ONE_WEEK"}));
+}
+
+// An offer that found no connection to the store never reached it: with nothing deleted before
+// it, its territory is as it was (not attempted), and the write stops there, the territories after
+// it not attempted for the same cause. One whose old offer went first, and was put back, failed.
+TEST(AppleIntroductoryOffers, AnOfferThatNeverReachedTheStoreIsNotAttempted)
+{
+    const FailureCause network{.kind = FailureKind::network};
+    struct Case {
+        const char* name;
+        bool germanyHadAnOffer;
+        std::vector<std::string> statuses;  // DEU, FRA, USA
+        int posts;
+    };
+    const std::vector<Case> cases{
+        {"nothing deleted first", false, {"DEU notAttempted", "FRA notAttempted", "USA notAttempted"}, 1},
+        {"the old offer went first", true, {"DEU failed", "FRA written", "USA written"}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OffersFixture f;
+        f.store.addPlanAvailability("UPFRONT", {"USA", "DEU", "FRA"});
+        f.store.addPricePoints("USA", {0.99});
+        f.store.addPricePoints("DEU", {1.99});
+        f.store.addPricePoints("FRA", {1.99});
+        if (c.germanyHadAnOffer) {
+            f.store.addIntroductoryOffer("deu", "DEU", point("DEU", "10003"), 2.99,
+                                         offerAttributes("UPFRONT", {}, {}, "TWO_WEEKS"));
+        }
+        f.h.server.enqueueTransportError("POST", AppleIntroductoryOffers::kOffersPath, HttpError::Kind::connection,
+                                         "Could not connect to api.appstoreconnect.apple.com");
+        std::vector<TerritoryWriteOutcome> outcomes;
+        try {
+            (void)f.update(freeWeek("UPFRONT"), {{"USA", 0.99}, {"DEU", 1.99}, {"FRA", 1.99}});
+            ADD_FAILURE() << "expected the failure";
+        } catch (const ApplePriceUpdateException& e) {
+            outcomes = e.outcomes();
+        }
+        std::vector<std::string> statuses;
+        for (const TerritoryWriteOutcome& outcome : outcomes) {
+            statuses.push_back(outcome.iso3Code + " " + std::string(name(outcome.status)));
+            if (outcome.status != TerritoryWriteStatus::written) {
+                EXPECT_EQ(outcome.cause, network) << outcome.iso3Code;
+            }
+        }
+        EXPECT_EQ(statuses, c.statuses);
+        int posts = 0;
+        for (const FakeSubscriptionPrices::Write& write : f.store.writes()) {
+            posts += write.method == "POST" ? 1 : 0;
+        }
+        // The request that found no connection never reached the fake: it is not among its writes.
+        EXPECT_EQ(posts, c.posts - 1);
+    }
 }
 
 // Offers are asked for by price: each goes out at the subscription's own point of that price, and

@@ -235,6 +235,8 @@ TEST_F(BulkPricingUpdateServiceTest, GoogleRowsAreRestatedInTheStoreCurrency)
         {"FR", "eur", 2.0}, {"de", "USD", 3.0}, {"GBR", "XYZ", 1.0}, {"FR", "EUR", 1.8}};
     const BulkPricingRowBuild build = rowsFor(draftFor(googleSubscription(), 10.0), googleSubscription(), store);
     EXPECT_EQ(codesOf(build.rows), (std::vector<std::string>{"DEU", "FRA"}));
+    // The regions the write cannot carry are left out, and said to be: the change history names them.
+    EXPECT_EQ(build.leftOutTerritories, (std::set<std::string>{"GBR", "USA"}));
     const TerritoryPricing& germany = build.rows[0];
     EXPECT_EQ(germany.currencyCode, "USD");
     EXPECT_EQ(germany.oldPricePoint, (ApplePricePoint{"store_3.0", 3.0}));

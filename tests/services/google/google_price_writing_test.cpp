@@ -8,7 +8,6 @@
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/text.h"
-#include "logic/changed_price_rows.h"
 #include "services/google/google_api_exception.h"
 #include "services/google/google_price_rules.h"
 #include "services/google/google_price_update_exception.h"
@@ -160,21 +159,8 @@ TEST(GooglePriceRules, GlobalRatioPrefersTheUsRow)
                                         row("DE", "DEU", "EUR", 10, 15)}),
                      1.5);
     EXPECT_FALSE(globalPriceRatio({row("US", "USA", "USD", std::nullopt, 12)}));
-}
-
-TEST(GooglePriceRules, ChangedRowsMergeRegionsWhateverTheirCase)
-{
-    const std::vector<TerritoryPricing> changed = filterChangedRegionRows({
-        row("fr", "FRA", "EUR", 1, 2),
-        row("DE", "DEU", "EUR", 5, 5.0000005),
-        row("JP", "JPN", "JPY", 100, 120),
-        row(" FR ", "FRA", "EUR", 1, 3),
-        row("US", "USA", "USD", 1, std::nullopt),
-    });
-    ASSERT_EQ(changed.size(), 2U);
-    EXPECT_EQ(changed[0].countryCode, " FR ");
-    EXPECT_DOUBLE_EQ(changed[0].newPricePoint->customerPrice, 3);
-    EXPECT_EQ(changed[1].countryCode, "JP");
+    // A row sent at its old price tells nothing of how the write moves prices.
+    EXPECT_DOUBLE_EQ(*globalPriceRatio({row("US", "USA", "USD", 12, 12), row("DE", "DEU", "EUR", 10, 15)}), 1.5);
 }
 
 TEST(GooglePriceWriting, PatchesTheWholeSubscriptionUnderTheRegionsVersion)
@@ -332,16 +318,59 @@ TEST(GooglePriceWriting, ConversionWithoutARegionVersionWritesNothing)
     EXPECT_TRUE(f.requests("PATCH").empty());
 }
 
-TEST(GooglePriceWriting, NothingChangedSkipsWithoutARequest)
+// Which rows go is the writer's decision: a row whose new price equals its old one is sent all
+// the same (Google sells at a third price here), and a region named twice, in any case, is sent
+// once at its last row's price.
+TEST(GooglePriceWriting, EveryRowIsSentAsGivenOncePerRegion)
 {
     WriteFixture f;
-    f.write(subscriptionEntity(),
-            {row("US", "USA", "USD", 4.99, 4.9900001), row("JP", "JPN", "JPY", 800, std::nullopt)});
-    EXPECT_TRUE(f.h.server.requests().empty());
-    ASSERT_EQ(f.h.quentra.calls().size(), 1U);
-    EXPECT_EQ(f.h.quentra.calls()[0].event, QuentraEvent::priceUpdateSkipped);
-    EXPECT_EQ(f.h.quentra.calls()[0].affectedTerritoryCount, 0);
-    EXPECT_EQ(f.h.quentra.calls()[0].storePlatform, StorePlatform::google);
+    f.write(
+        subscriptionEntity(),
+        {row("US", "USA", "USD", 5.99, 5.99), row("jp", "JPN", "JPY", 800, 900), row(" JP ", "JPN", "JPY", 800, 960)});
+
+    const std::vector<FakeAscRequest> patches = f.requests("PATCH");
+    ASSERT_EQ(patches.size(), 1U);
+    const Json body = patches[0].jsonBody();
+    const Json& configs = body.at("basePlans").at(0).at("regionalConfigs");
+    EXPECT_EQ(priceOf(configs, "US"), (Json{{"currencyCode", "USD"}, {"units", "5"}, {"nanos", 990000000}}));
+    EXPECT_EQ(priceOf(configs, "JP").at("units"), "960");
+    EXPECT_EQ(f.h.quentra.calls().back().affectedTerritoryCount, 2);
+}
+
+// Without rows nothing is asked of Google; a row without a new price has nothing to send, and
+// says so instead of passing for written.
+TEST(GooglePriceWriting, NothingToSendIsNeverReportedAsWritten)
+{
+    struct Case {
+        std::string name;
+        std::vector<TerritoryPricing> rows;
+        bool throws;
+        QuentraEvent lastEvent;
+    };
+    const std::vector<Case> cases{
+        {"no rows", {}, false, QuentraEvent::priceUpdateSkipped},
+        {"a row without a new price",
+         {row("JP", "JPN", "JPY", 800, std::nullopt)},
+         true,
+         QuentraEvent::priceUpdateFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFixture f;
+        try {
+            f.write(subscriptionEntity(), c.rows);
+            EXPECT_FALSE(c.throws);
+        } catch (const GooglePriceUpdateException& e) {
+            EXPECT_TRUE(c.throws);
+            ASSERT_EQ(e.outcomes().size(), 1U);
+            EXPECT_EQ(e.outcomes()[0].iso3Code, "JPN");
+            EXPECT_EQ(e.outcomes()[0].status, TerritoryWriteStatus::notAttempted);
+        }
+        EXPECT_TRUE(f.requests("PATCH").empty());
+        ASSERT_FALSE(f.h.quentra.calls().empty());
+        EXPECT_EQ(f.h.quentra.calls().back().event, c.lastEvent);
+        EXPECT_EQ(f.h.quentra.calls().back().storePlatform, StorePlatform::google);
+    }
 }
 
 TEST(GooglePriceWriting, FailingWritePropagatesTheErrorUnchanged)
@@ -480,10 +509,12 @@ TEST(GooglePriceWriting, AdapterReportsWhatWasReallyWritten)
     const StorePriceUpdateResult result = waitFor(adapter.updatePricesWithResult(oneTimeEntity(), "op-1", rows));
     ASSERT_EQ(result.rowResults.size(), 3U);
     EXPECT_EQ(result.rowResults[0].status, StorePriceUpdateRowStatus::succeeded);
-    // Neither BR (not offered) nor KR (not sent: its new price is its old one) was attempted.
+    // BR is not offered: not attempted.
     EXPECT_EQ(result.rowResults[1].status, StorePriceUpdateRowStatus::notAttempted);
     EXPECT_TRUE(result.rowResults[1].errorCode);
-    EXPECT_EQ(result.rowResults[2].status, StorePriceUpdateRowStatus::notAttempted);
+    // KR was sent as the writer gave it, at its old price, which Google holds.
+    EXPECT_EQ(result.rowResults[2].status, StorePriceUpdateRowStatus::succeeded);
+    EXPECT_FALSE(result.rowResults[2].errorCode);
 }
 
 // A PATCH whose answer never came (a time-out, a dropped connection) may have been applied: the

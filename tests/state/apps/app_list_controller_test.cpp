@@ -139,10 +139,49 @@ TEST_F(AppListScreen, RefreshWithADisabledApiCarriesTheIssueAndItsProject)
 TEST_F(AppListScreen, NoConnectedAccountOfTheStoreReportsAFailedRefresh)
 {
     // The Apple tab has no account here.
+    controller->setPlatform(StorePlatform::apple);
     const std::optional<AppListRefreshResult> result = waitFor(controller->refresh());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->report, AppRefreshReport::failed);
     EXPECT_EQ(result->platform, StorePlatform::apple);
+}
+
+// A user of one store sees that store first, whenever the accounts tell which it is, and is not
+// asked first for the other; once the user picks a store the list stays on the picks.
+TEST_F(AppListScreen, WithOneStoreConnectedTheListShowsItUntilTheUserPicksAStore)
+{
+    // Google Play alone (the fixture's two accounts): the list opened on it.
+    EXPECT_EQ(controller->platform(), StorePlatform::google);
+    EXPECT_EQ(scope->selectedPlatformProvider().get(), StorePlatform::google);
+
+    // Both stores: nothing moves.
+    addAccount("a1", "Studio", StorePlatform::apple);
+    waitFor(scope->connectionsProvider().load());
+    settle();
+    EXPECT_EQ(controller->platform(), StorePlatform::google);
+
+    // The App Store alone now: the list follows it.
+    waitFor(scope->connectionsProvider().deleteConnection("g1"));
+    waitFor(scope->connectionsProvider().deleteConnection("g2"));
+    settle();
+    EXPECT_EQ(controller->platform(), StorePlatform::apple);
+
+    // A store the user picks stays, whatever the accounts.
+    controller->setPlatform(StorePlatform::google);
+    addAccount("g3", "Third", StorePlatform::google);
+    waitFor(scope->connectionsProvider().deleteConnection("a1"));
+    waitFor(scope->connectionsProvider().load());
+    settle();
+    EXPECT_EQ(controller->platform(), StorePlatform::google);
+    controller->setPlatform(StorePlatform::apple);
+    waitFor(scope->connectionsProvider().load());
+    settle();
+    EXPECT_EQ(controller->platform(), StorePlatform::apple);
+
+    // A list made afresh over the same accounts opens on the one store again.
+    controller = std::make_unique<AppListController>(*scope);
+    settle();
+    EXPECT_EQ(controller->platform(), StorePlatform::google);
 }
 
 TEST_F(AppListScreen, ASelectedAccountThatVanishesFallsBackToAllAccounts)

@@ -20,6 +20,7 @@
 #include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/store_write_audit.h"
 #include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
 #include "models/bulk_pricing_preview.h"
@@ -1023,6 +1024,36 @@ TEST_F(BulkPreviewController, AnApplyIsRecordedByTheEditorsRules)
         EXPECT_NE(text.find("\u2192"), std::string::npos) << text;
         EXPECT_EQ(text, auditChangePricesText(both[1].changes[index]));
     }
+}
+
+// A Google Play product whose preview left regions out (the store sells it nowhere there, or no
+// rate reaches their currency): its change-history entry names them, as the editor's does, apart
+// from the lines it wrote.
+TEST_F(BulkPreviewController, AGoogleApplyNamesTheRegionsItLeftOutInItsHistory)
+{
+    auto play = std::make_shared<test::RefusingGoogleClient>();
+    play->currentPrices = test::playPrices(1, 1);
+    const PricingEntity basic = test::playProduct("plan.basic", "Basic Plan");
+    BulkPricingScreenController& workspace = open(playOverrides(play));
+    BulkPricingPreviewItem item = playItem(basic);
+    item.leftOutTerritories = {"BRA", "IND"};
+    workspace.setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = {item}}));
+    settle();
+
+    waitFor(workspace.applyPreview());
+    settle();
+
+    ASSERT_EQ(play->calls().size(), 1U);
+    const std::vector<AuditLogEntry> entries = history();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(withoutLeftOutChanges(entries[0].changes).size(), 2U);
+    std::vector<std::string> leftOut;
+    for (const AuditLogChange& change : entries[0].changes) {
+        if (isLeftOutChange(change)) {
+            leftOut.push_back(change.countryCode);
+        }
+    }
+    EXPECT_EQ(leftOut, (std::vector<std::string>{"BRA", "IND"}));
 }
 
 // Three Google Play products applied, one refused by the store: the notice and the run's card

@@ -5,6 +5,7 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "logic/connection_bulk_import_service.h"
+#include "services/http/http_error.h"
 #include "state/connections/apple_connection_form_controller.h"
 #include "state/connections/google_connection_form_controller.h"
 #include "state/connections_controller.h"
@@ -186,10 +187,41 @@ TEST_F(ConnectionForms, AppleInputsThatAreMissingOrRefusedWriteNothing)
     EXPECT_TRUE(apple->testedKeyIds.empty());
 
     apple->refusedKeys.insert("-----PEM 1-----");
-    EXPECT_EQ(waitFor(appleForm().submit(appleInput("1"))), notice(Tone::error, "connection_failed"));
+    EXPECT_EQ(waitFor(appleForm().submit(appleInput("1"))), notice(Tone::error, "connections.apple_key_refused"));
     EXPECT_TRUE(store->values().empty());
     EXPECT_TRUE(appleForm().listedAccounts().empty());
     EXPECT_FALSE(appleForm().busy());
+}
+
+// A test that got no answer on the key says "Connection failed" with the cause, never the bare
+// words: the store out of reach is not a refused key, and a refused key is not the network.
+TEST_F(ConnectionForms, AnAppleTestWithoutAnAnswerSaysWhyAndWritesNothing)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        const char* code;
+    };
+    const std::vector<Case> cases{
+        {"unreachable",
+         std::make_exception_ptr(
+             HttpError::connectionFailed("https://api.appstoreconnect.apple.com/v1/apps", "refused")),
+         "network_unavailable"},
+        {"too slow",
+         std::make_exception_ptr(
+             HttpError::timedOut("https://api.appstoreconnect.apple.com/v1/apps", std::chrono::milliseconds(30000))),
+         "timeout"},
+        {"rate limited", std::make_exception_ptr(Exception("HTTP 429: rate limit exceeded")), "rate_limited"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apple->testFailure = c.failure;
+        EXPECT_EQ(waitFor(appleForm().submit(appleInput("1"))),
+                  notice(Tone::error, "connections.test_failed", {{"error", c.code}}));
+        EXPECT_TRUE(store->values().empty());
+        EXPECT_TRUE(appleForm().listedAccounts().empty());
+        EXPECT_FALSE(appleForm().busy());
+    }
 }
 
 TEST_F(ConnectionForms, AStoreFailingDuringASaveLeavesNoSecretBehind)

@@ -15,13 +15,16 @@ class HelpScreen : public ::testing::Test {
 protected:
     HelpScreen()
         : english_(parseJson(shipped_.loadString("assets/translations/en-US.json")))
-        , model_(shipped_, [this](const std::string& key, const std::map<std::string, std::string>&) {
-            const Json* node = &english_;
-            for (const std::string& part : split(key, ".")) {
-                node = &node->at(part);
-            }
-            return node->get<std::string>();
-        })
+        , model_(
+              shipped_,
+              [this](const std::string& key, const std::map<std::string, std::string>&) {
+                  const Json* node = &english_;
+                  for (const std::string& part : split(key, ".")) {
+                      node = &node->at(part);
+                  }
+                  return node->get<std::string>();
+              },
+              "en-US")
     { }
 
     static std::vector<std::pair<std::string, std::vector<std::string>>>
@@ -67,6 +70,34 @@ TEST_F(HelpScreen, EveryTopicOpensWithItsTitleInCapitalsAndCopiesTitleThenTextUn
         EXPECT_EQ(firstLine, toUpperAscii(firstLine));
         EXPECT_FALSE(topic.content.ends_with("\n"));
         EXPECT_EQ(HelpScreenModel::copyText(topic), topic.title + "\n\n" + topic.content);
+    }
+}
+
+// Japanese topics ship in Japanese, laid out by the same grammar; a language without its own
+// topics reads them in English, and the model says so.
+TEST_F(HelpScreen, TopicsComeInTheUsersLanguageWhereTheyShipElseInEnglishMarkedSo)
+{
+    const auto title = [](const std::string& key, const std::map<std::string, std::string>&) { return key; };
+    const HelpScreenModel japanese(shipped_, title, "ja-JP");
+    const HelpScreenModel german(shipped_, title, "de-DE");
+    EXPECT_TRUE(model_.translated());
+    EXPECT_TRUE(japanese.translated());
+    EXPECT_FALSE(german.translated());
+    ASSERT_EQ(japanese.topics().size(), model_.topics().size());
+    for (std::size_t index = 0; index < model_.topics().size(); ++index) {
+        const HelpTopic& english = model_.topics()[index];
+        SCOPED_TRACE(english.id);
+        const HelpTopic& inJapanese = japanese.topics()[index];
+        EXPECT_NE(inJapanese.content, english.content);
+        EXPECT_EQ(classifyHelpLine(split(inJapanese.content, "\n").front()).kind, HelpLineKind::heading);
+        // Every link of the English topic is there too, as the same kind of line.
+        for (const std::string& line : split(english.content, "\n")) {
+            if (classifyHelpLine(line).kind == HelpLineKind::link) {
+                EXPECT_TRUE(contains(inJapanese.content, line)) << line;
+            }
+        }
+        EXPECT_EQ(german.topics()[index].content, english.content);
+        EXPECT_FALSE(german.topics()[index].translated);
     }
 }
 

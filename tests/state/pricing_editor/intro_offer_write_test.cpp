@@ -207,6 +207,42 @@ TEST_F(IntroOfferWriteTest, SendsOnlyThePlansTerritoriesAndSaysWhenTheOffersStar
     }
 }
 
+// The store reports each territory by its code; the step the progress shows names it as the user
+// reads it.
+TEST_F(IntroOfferWriteTest, TheStepNamesEachTerritoryByItsName)
+{
+    store.addPlanAvailability("UPFRONT", {"FRA", "USA"});
+    AppleIntroOfferWriteRequest given = request();
+    given.planTerritories = std::set<std::string>{"FRA", "USA"};
+    given.introSuggestionsEnabled = true;
+    PricingComputation suggestions;
+    for (const char* territory : {"FRA", "USA"}) {
+        TerritoryPricing row;
+        row.iso3Code = territory;
+        row.newPricePoint = given.ladders[territory][1];
+        suggestions.rows.push_back(row);
+    }
+    given.introSuggestions = suggestions;
+    std::set<std::string> steps;
+    const QMetaObject::Connection watching
+        = QObject::connect(&scope().progressServiceProvider(), &ProgressService::changed, [this, &steps] {
+              if (const std::optional<ProgressState> state = operation(); state && state->currentStepDescription) {
+                  steps.insert(*state->currentStepDescription);
+              }
+          });
+
+    EXPECT_TRUE(write(given));
+    QObject::disconnect(watching);
+
+    const std::string step = "feature_ux.pricing_editor.territory_progress|territory=";
+    EXPECT_TRUE(steps.contains(step + "France")) << testing::PrintToString(steps);
+    EXPECT_TRUE(steps.contains(step + "United States")) << testing::PrintToString(steps);
+    for (const std::string& shown : steps) {
+        EXPECT_EQ(shown.find("=FRA"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("=USA"), std::string::npos) << shown;
+    }
+}
+
 TEST_F(IntroOfferWriteTest, SendsNothingForABadDateRangeOrWhenNothingChanges)
 {
     store.addPlanAvailability("UPFRONT", {"DEU", "FRA", "USA"});

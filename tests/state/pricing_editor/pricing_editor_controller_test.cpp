@@ -753,6 +753,21 @@ protected:
     // The page's messages; the writer talks only to a page that is there.
     [[nodiscard]] QPointer<EditorMessageSink> page() { return QPointer<EditorMessageSink>(&sink_); }
 
+    // While the sheet is open the store's French price changes; the user then applies, and what
+    // the sheet refused with is kept in `refusals`.
+    QCoro::Task<bool> applyAfterTheStorePriceChanged(PricingReviewRequest request,
+                                                     std::vector<std::optional<UserText>>* refusals)
+    {
+        ReviewSheetController sheet(std::move(request.set), std::move(request.validation));
+        apple->currentPrices = {price("USA", "USD", 1.99), price("FRA", "EUR", 2.29), price("GBR", "GBP", 0.99)};
+        scope_->productStorePricesProvider().find(entity_)->invalidate();
+        settle();
+        co_await sheet.validateAndApply();
+        refusals->push_back(sheet.errorText());
+        sheet.dismiss();
+        co_return false;
+    }
+
     const PricingEntity entity_ = appleSubscription();
     RecordingSink sink_;
 };
@@ -838,15 +853,8 @@ TEST_F(PricingEditorApplyTest, AStorePriceChangedDuringTheReviewSendsNothingUnti
     const auto controller = open(entity_);
     pick(*controller, "FRA", "fra-2_49");
     std::vector<std::optional<UserText>> refusals;
-    ui.onReview = [&](PricingReviewRequest request) -> QCoro::Task<bool> {
-        ReviewSheetController sheet(std::move(request.set), std::move(request.validation));
-        apple->currentPrices = {price("USA", "USD", 1.99), price("FRA", "EUR", 2.29), price("GBR", "GBP", 0.99)};
-        scope_->productStorePricesProvider().find(entity_)->invalidate();
-        settle();
-        co_await sheet.validateAndApply();
-        refusals.push_back(sheet.errorText());
-        sheet.dismiss();
-        co_return false;
+    ui.onReview = [this, &refusals](PricingReviewRequest request) {
+        return applyAfterTheStorePriceChanged(std::move(request), &refusals);
     };
 
     EXPECT_FALSE(waitFor(controller->reviewAndApply(page())));
@@ -865,6 +873,14 @@ TEST_F(PricingEditorApplyTest, AStorePriceChangedDuringTheReviewSendsNothingUnti
 // check is not read into them.
 // The start day is judged again when the review is confirmed: after US Pacific midnight the
 // day reviewed as tomorrow is today, which App Store Connect no longer takes.
+// The user confirms the review when `clock` reads `at`.
+QCoro::Task<bool> confirmAt(PricingReviewRequest request, std::shared_ptr<FixedClock> clock, DateTime at)
+{
+    clock->set(at);
+    const std::string fresh = co_await request.validation();
+    co_return fresh == request.set.fingerprint;
+}
+
 TEST_F(PricingEditorApplyTest, AReviewConfirmedAfterPacificMidnightIsNotWrittenWithItsOldDay)
 {
     struct Case {
@@ -883,10 +899,8 @@ TEST_F(PricingEditorApplyTest, AReviewConfirmedAfterPacificMidnightIsNotWrittenW
         const auto controller = open(entity_);
         pick(*controller, "FRA", "fra-2_49");
         const std::size_t writesBefore = apple->writes().size();
-        ui.onReview = [pacificClock, at = c.confirmedAt](PricingReviewRequest request) -> QCoro::Task<bool> {
-            pacificClock->set(at);
-            const std::string fresh = co_await request.validation();
-            co_return fresh == request.set.fingerprint;
+        ui.onReview = [pacificClock, at = c.confirmedAt](PricingReviewRequest request) {
+            return confirmAt(std::move(request), pacificClock, at);
         };
         EXPECT_EQ(waitFor(controller->reviewAndApply(page())), c.written);
         settle();
@@ -894,17 +908,22 @@ TEST_F(PricingEditorApplyTest, AReviewConfirmedAfterPacificMidnightIsNotWrittenW
     }
 }
 
+// The sheet's check passes, then the user picks another British price before confirming.
+QCoro::Task<bool> editAfterTheCheck(PricingReviewRequest request, ScriptedEditorUi* ui, PricingEditorController* editor)
+{
+    const std::string fresh = co_await request.validation();
+    ui->pickAnswers = {"gbr-1_29"};
+    co_await editor->openPriceSheet("GBR");
+    co_return fresh == request.set.fingerprint;
+}
+
 TEST_F(PricingEditorApplyTest, AnEditAfterTheCheckIsNotReadIntoTheWrite)
 {
     const auto controller = open(entity_);
     pick(*controller, "FRA", "fra-2_49");
     PricingEditorController* editor = controller.get();
-    ui.onReview = [this, editor](PricingReviewRequest request) -> QCoro::Task<bool> {
-        const std::string fresh = co_await request.validation();
-        ui.pickAnswers = {"gbr-1_29"};
-        co_await editor->openPriceSheet("GBR");
-        co_return fresh == request.set.fingerprint;
-    };
+    ui.onReview
+        = [this, editor](PricingReviewRequest request) { return editAfterTheCheck(std::move(request), &ui, editor); };
 
     EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
 
@@ -1272,6 +1291,14 @@ TEST_F(PricingEditorApplyTest, ScheduledCommitmentPricesAreNamedButAreNotTheTerr
 
 // The sheet's check is the page's member coroutine: the page or the sheet may go while it waits
 // for exchange rates, and neither is touched once gone.
+// Hands the review to the test in `shown` and answers what `answered` is given.
+QCoro::Task<bool> showUntilAnswered(PricingReviewRequest request, std::optional<PricingReviewRequest>* shown,
+                                    Completer<bool> answered)
+{
+    *shown = std::move(request);
+    co_return co_await answered.result();
+}
+
 TEST_F(PricingEditorApplyTest, TheSheetsCheckOutlivedByThePageOrTheSheetTouchesNeither)
 {
     cache({googleSubscription()});
@@ -1290,9 +1317,8 @@ TEST_F(PricingEditorApplyTest, TheSheetsCheckOutlivedByThePageOrTheSheetTouchesN
         settle();
         const Completer<bool> answered;
         std::optional<PricingReviewRequest> shown;
-        ui.onReview = [&shown, answered](PricingReviewRequest request) -> QCoro::Task<bool> {
-            shown = std::move(request);
-            co_return co_await answered.result();
+        ui.onReview = [&shown, answered](PricingReviewRequest request) {
+            return showUntilAnswered(std::move(request), &shown, answered);
         };
         QCoro::Task<bool> reviewing = controller->reviewAndApply(page());
         settle();

@@ -5,7 +5,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
+#include "models/stored_user_text.h"
 #include "services/google/google_price_update_exception.h"
 #include "services/progress_service.h"
 #include "services/store_price_update_result_adapters.h"
@@ -376,6 +379,128 @@ TEST_F(ProductPriceWriterTest, DuringAnOutageOnlyTakenTerritoriesShowDone)
     ASSERT_EQ(entries[0].changes.size(), 3U);
     EXPECT_EQ(entries[0].changes[0].status, AuditChangeStatus::succeeded);
     EXPECT_EQ(entries[0].changes[0].errorCode, std::optional<std::string>(std::string(kWrittenNotConfirmedCode)));
+}
+
+// A subscription territory sold in two plans holds a scheduled price of each, on days of their
+// own: the revert records each plan's price apart (never the earliest of either for both), and
+// a plan the store keeps scheduled fails only its own line.
+TEST_F(ProductPriceWriterTest, ARevertKeepsEachPlansScheduledPriceApart)
+{
+    using Line = std::tuple<std::string, double, double, AuditChangeStatus>;  // territory, from, to, status
+    struct Case {
+        const char* name;
+        std::set<std::string> refused;
+        ProductPriceWriteStatus status;
+        std::set<std::string> reverted;
+        std::vector<Line> lines;
+    };
+    const std::vector<Case> cases{
+        {"both plans reverted",
+         {},
+         ProductPriceWriteStatus::written,
+         {"DEU", "FRA"},
+         {{"DEU", 59.99, 49.99, AuditChangeStatus::succeeded},
+          {"DEU", 5.99, 4.99, AuditChangeStatus::succeeded},
+          {"FRA", 54.99, 44.99, AuditChangeStatus::succeeded}}},
+        {"the monthly price stays",
+         {"DEU|MONTHLY"},
+         ProductPriceWriteStatus::failed,
+         {"FRA"},
+         {{"DEU", 59.99, 49.99, AuditChangeStatus::succeeded},
+          {"DEU", 5.99, 4.99, AuditChangeStatus::failed},
+          {"FRA", 54.99, 44.99, AuditChangeStatus::succeeded}}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database->clearAll();
+        const PricingEntity pro = product("app|subscription|pro" + std::to_string(index++));
+        const std::optional<std::string> upfront = "UPFRONT";
+        const std::optional<std::string> monthly = "MONTHLY";
+        apple->upcomingChanges = {
+            // The monthly price changes first; the upfront one later, then once more.
+            {.territoryCode = "DEU",
+             .currencyCode = "EUR",
+             .currentPrice = 49.99,
+             .newPrice = 59.99,
+             .effectiveDate = DateTime::utc(2026, 5, 1, 7),
+             .planType = upfront},
+            {.territoryCode = "DEU",
+             .currencyCode = "EUR",
+             .currentPrice = 59.99,
+             .newPrice = 64.99,
+             .effectiveDate = DateTime::utc(2026, 7, 1, 7),
+             .planType = upfront},
+            {.territoryCode = "DEU",
+             .currencyCode = "EUR",
+             .currentPrice = 4.99,
+             .newPrice = 5.99,
+             .effectiveDate = DateTime::utc(2026, 4, 1, 7),
+             .planType = monthly},
+            {.territoryCode = "FRA",
+             .currencyCode = "EUR",
+             .currentPrice = 44.99,
+             .newPrice = 54.99,
+             .effectiveDate = DateTime::utc(2026, 5, 1, 7),
+             .planType = upfront},
+        };
+        apple->refusedReverts = c.refused;
+
+        const ScheduledPriceRevertResult result = waitFor(writer().revertScheduledPrices(
+            {.start = {.entity = pro, .operationId = priceUpdateOperationId(pro), .title = "t"},
+             .territories = {"DEU", "FRA"},
+             .audit = StoreWriteAuditInput{.strategyLabel = "revert"}}));
+
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.reverted, c.reverted);
+        const std::vector<AuditLogEntry> entries = database->loadAuditLogs(10, 0);
+        ASSERT_EQ(entries.size(), 1U);
+        ASSERT_EQ(entries[0].changes.size(), c.lines.size());
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const AuditLogChange& change = entries[0].changes[i];
+            SCOPED_TRACE(std::to_string(i) + " " + change.countryCode);
+            EXPECT_EQ(change.countryCode, std::get<0>(c.lines[i]));
+            EXPECT_DOUBLE_EQ(change.oldPrice, std::get<1>(c.lines[i]));
+            EXPECT_DOUBLE_EQ(change.newPrice, std::get<2>(c.lines[i]));
+            EXPECT_EQ(change.status, std::get<3>(c.lines[i]));
+        }
+        // Counted by territory: Germany's two plans are one territory.
+        EXPECT_EQ(entries[0].summary,
+                  c.refused.empty()
+                      ? storedUserText({.key = "feature_ux.pricing_editor.revert_success", .args = {{"count", "2"}}})
+                      : storedUserText({.key = "feature_ux.pricing_editor.revert_partial",
+                                        .args = {{"reverted", "1"}, {"skipped", "1"}}}));
+    }
+}
+
+// What a failed write names: the first refusal's code; where the store refused nothing, the cause
+// of the first row the write never reached; an unknown error only where no such row says why.
+TEST(FirstFailedRowCode, NamesARefusalFirstThenWhatKeptTheWriteFromARow)
+{
+    using Status = StorePriceUpdateRowStatus;
+    const auto rowOf = [](Status status, std::optional<std::string> code) {
+        return StorePriceUpdateRowResult{.iso3Code = "DEU", .status = status, .errorCode = std::move(code)};
+    };
+    struct Case {
+        const char* name;
+        std::vector<StorePriceUpdateRowResult> rows;
+        std::string code;
+    };
+    const std::vector<Case> cases{
+        {"a refusal after a row not reached",
+         {rowOf(Status::notAttempted, "network_unavailable"), rowOf(Status::failed, "store_refused")},
+         "store_refused"},
+        {"only rows not reached",
+         {rowOf(Status::succeeded, std::nullopt), rowOf(Status::notAttempted, std::nullopt),
+          rowOf(Status::notAttempted, "rate_limited")},
+         "rate_limited"},
+        {"a refusal without a code", {rowOf(Status::failed, std::nullopt)}, "unknown_error"},
+        {"every row written", {rowOf(Status::succeeded, std::nullopt)}, "unknown_error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(firstFailedRowCode(StorePriceUpdateResult{.rowResults = c.rows}), c.code);
+    }
 }
 
 // A Google Play write whose answer was lost is settled by reading the prices back: the history

@@ -77,8 +77,6 @@ TEST_F(SupportPages, AControllerGoneBeforeTheClipboardWriteCompletesEndsWithoutA
 TEST_F(SupportPages, LegalTextsNameTheConfiguredContactOrWhoeverDistributedTheBuild)
 {
     const std::string text = "Title\nEffective date: September 29, 2025\n\nContact Us\n{contact}\n";
-    EXPECT_EQ(effectiveDateLine(text), "Effective date: September 29, 2025");
-    EXPECT_EQ(effectiveDateLine("no date"), "");
     EXPECT_TRUE(endsWith(
         withSupportContact(text, {.email = "help@example.com", .issueTrackerUrl = "https://example.com/issues"}),
         "Contact Us\nEmail: help@example.com\nIssue tracker: https://example.com/issues\n"));

@@ -34,6 +34,7 @@
 #include "ui/apps/app_icon_client.h"
 #include "ui/apps/app_list_screen.h"
 #include "ui/apps/app_tile.h"
+#include "ui/connections/connections_screen.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
@@ -302,6 +303,7 @@ TEST_F(AppListScreen, RefreshReportsSuccessOrFailureByStore)
     addAccount("g1", "Play");
     google->fetchResult = {.entities = {playProduct("coins", EntityType::inAppPurchase)}, .errors = {}};
     auto& screen = open<ferrolin::AppListScreen>();
+    click("apps-tab-apple");
 
     screen.refresh();  // the Apple tab has no account
     settle();
@@ -362,6 +364,23 @@ TEST_F(AppListScreen, EmptyStatesLeadToConnectionsOrSyncAndASearchCanBeCleared)
     EXPECT_FALSE(find<QWidget>("apps-filter-bar")->isVisibleTo(&screen));
     saveAll(QStringLiteral("apps_list_empty"));
 
+    // The button leads to the tab of the store the page asks for.
+    for (const auto& [store, tab] : {std::pair{"apps-tab-google", 1}, std::pair{"apps-tab-apple", 0}}) {
+        SCOPED_TRACE(store);
+        click(store);
+        click("apps-connect");
+        QWidget* page = navigator_.currentPage();
+        ASSERT_NE(page, nullptr);
+        auto* connections = qobject_cast<ferrolin::ConnectionsScreen*>(page);
+        if (connections == nullptr) {
+            connections = page->findChild<ferrolin::ConnectionsScreen*>();
+        }
+        ASSERT_NE(connections, nullptr);
+        EXPECT_EQ(connections->selectedTab(), tab);
+        navigator_.pop();
+        settle();
+    }
+
     addAccount("g1", "Play");
     (void)QCoro::waitFor(scope_->connectionsProvider().load());
     screen.controller().setPlatform(StorePlatform::google);
@@ -377,6 +396,22 @@ TEST_F(AppListScreen, EmptyStatesLeadToConnectionsOrSyncAndASearchCanBeCleared)
     click("apps-clear-search");
     EXPECT_EQ(find<QWidget>("apps-no-match"), nullptr);
     EXPECT_NE(find<QWidget>("app-tile"), nullptr);
+}
+
+// A user of Google Play alone finds the page on Google Play, never asked first for an App Store
+// account; the App Store stays one click away.
+TEST_F(AppListScreen, WithOnlyGooglePlayConnectedThePageOpensOnItScreenshots)
+{
+    addAccount("g1", "Play");
+    google->fetchResult = {.entities = {playProduct("coins", EntityType::inAppPurchase)}, .errors = {}};
+    auto& screen = open<ferrolin::AppListScreen>();
+    EXPECT_EQ(screen.controller().platform(), StorePlatform::google);
+    EXPECT_EQ(find<QWidget>("apps-connect"), nullptr);
+    EXPECT_NE(find<QWidget>("apps-sync"), nullptr);
+    saveAll(QStringLiteral("apps_list_google-only"));
+    click("apps-tab-apple");
+    EXPECT_EQ(screen.controller().platform(), StorePlatform::apple);
+    EXPECT_NE(find<QWidget>("apps-connect"), nullptr);
 }
 
 // Every control of the page's empty states does what it says: "Sync apps" syncs the shown store
@@ -574,8 +609,12 @@ TEST_F(AppDetailScreen, FiltersProductsCopiesIdsAndOpensTheAppPrice)
     EXPECT_EQ(toastText(), tr(LocalizationKeys::appDetailProductIdCopied));
 
     screen.controller().selectGroup(ProductGroupType::inAppPurchases);
+    settle();
+    // A filter that leaves products to show resets from the toolbar.
+    EXPECT_TRUE(screen.toolbar()->clearButton()->isVisibleTo(&screen));
     screen.toolbar()->searchField()->setText(QStringLiteral("monthly"));
     settle();
+    EXPECT_FALSE(screen.toolbar()->clearButton()->isVisibleTo(&screen));
     EXPECT_NE(find<QWidget>("app-detail-no-matches"), nullptr);
     click("app-detail-reset");
     EXPECT_TRUE(screen.toolbar()->searchField()->text().isEmpty());
@@ -634,6 +673,10 @@ TEST_F(AppDetailScreen, EmptyAndUnmatchedStatesScreenshots)
     products.toolbar()->searchField()->setText(QStringLiteral("no such product"));
     settle();
     ASSERT_NE(find<QWidget>("app-detail-no-matches"), nullptr);
+    // One reset on the page, the empty state's; none in the toolbar above it.
+    ASSERT_NE(products.toolbar()->clearButton(), nullptr);
+    EXPECT_FALSE(products.toolbar()->clearButton()->isVisibleTo(&products));
+    EXPECT_TRUE(find<QWidget>("app-detail-reset")->isVisibleTo(&products));
     saveAll(QStringLiteral("app_detail_no_match"));
 
     // An app no longer in the catalogue (removed from the store since the link was made) says

@@ -14,7 +14,9 @@
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
 #include "foundation/locale_format.h"
+#include "foundation/message_format.h"
 #include "logic/bulk_pricing/bulk_preview_rules.h"
+#include "logic/territory_names.h"
 #include "models/audit_log_entry.h"
 #include "models/pricing_models.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
@@ -23,6 +25,7 @@
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
 #include "ui/bulk_pricing/sections/preview_panel.h"
 #include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
@@ -39,10 +42,14 @@ namespace {
 // Each territory in its own currency, as the computation gives it.
 std::string currencyOf(const std::string& iso3)
 {
-    static const std::map<std::string, std::string> currencies{
-        {"DEU", "EUR"}, {"FRA", "EUR"}, {"GBR", "GBP"}, {"JPN", "JPY"}, {"USA", "USD"}};
+    static const std::map<std::string, std::string> currencies{{"ATG", "XCD"}, {"DEU", "EUR"}, {"FRA", "EUR"},
+                                                               {"GBR", "GBP"}, {"JPN", "JPY"}, {"USA", "USD"}};
     return currencies.at(iso3);
 }
+
+// The shipped territory list's English names of the territories these tests use.
+const std::map<std::string, std::string> kShippedNames{
+    {"ATG", "Antigua and Barbuda"}, {"DEU", "Germany"}, {"FRA", "France"}, {"GBR", "United Kingdom"}, {"JPN", "Japan"}};
 
 TerritoryPricing territory(const std::string& iso3, std::optional<double> oldPrice, double newPrice)
 {
@@ -97,6 +104,7 @@ protected:
             PreviewPanel::Actions{.rules = {},
                                   .showDetails = [this](const BulkPricingPreviewItem&) { ++details_; },
                                   .revert = [this](const BulkPricingPreviewItem&) { ++reverts_; }});
+        panel_->setTerritoryNames(kShippedNames);
         panel_->resize(1300, 900);
         const auto revertible = [](const BulkPricingPreviewItem& item) { return !item.rows.empty(); };
         int unavailable = 0;
@@ -298,9 +306,9 @@ TEST_F(BulkPreviewPanel, TheSubscriberDecreaseWarningNamesItsTerritories)
     for (const QLabel* label : panel.decreaseBanner()->findChildren<QLabel*>()) {
         texts << label->text();
     }
-    EXPECT_TRUE(
-        texts.contains(texts_.localization().tr(LocalizationKeys::featureUxReviewApplePriceDecreaseDescription,
-                                                {{QStringLiteral("countries"), QStringLiteral("Germany, France")}})))
+    EXPECT_TRUE(texts.contains(texts_.localization().tr(
+        LocalizationKeys::featureUxReviewApplePriceDecreaseDescription,
+        {{QStringLiteral("countries"), QString::fromStdString(formatList({"France", "Germany"}))}})))
         << texts.join(QStringLiteral(" | ")).toStdString();
 }
 
@@ -309,24 +317,68 @@ TEST_F(BulkPreviewPanel, DetailsListSortedTerritoriesEachInItsOwnCurrency)
     const BulkPricingPreviewItem item = readyItem(1, StorePlatform::apple,
                                                   {territory("JPN", 900, 900), territory("GBR", 2, 2.49),
                                                    territory("DEU", std::nullopt, 3), territory("FRA", 3, 2)});
-    const BulkPreviewDetailsSheet sheet(texts_.localization(), item);
+    const BulkPreviewDetailsSheet sheet(texts_.localization(), item, kShippedNames);
     const Localization& l = texts_.localization();
     const QString arrow = QStringLiteral(" \u2192 ");
     EXPECT_EQ(sheet.lines(),
               (std::vector<QStringList>{
-                  {QStringLiteral("Germany"), QStringLiteral("\u2014") + arrow + formatCurrency("EUR", 3),
-                   l.tr(LocalizationKeys::featureUxPricingUnknown)},
                   {QStringLiteral("France"), formatCurrency("EUR", 3) + arrow + formatCurrency("EUR", 2),
                    l.tr(LocalizationKeys::featureUxPricingDown)},
-                  {QStringLiteral("United Kingdom"), formatCurrency("GBP", 2) + arrow + formatCurrency("GBP", 2.49),
-                   l.tr(LocalizationKeys::featureUxPricingUp)},
+                  {QStringLiteral("Germany"), QStringLiteral("\u2014") + arrow + formatCurrency("EUR", 3),
+                   l.tr(LocalizationKeys::featureUxPricingUnknown)},
                   {QStringLiteral("Japan"), formatCurrency("JPY", 900) + arrow + formatCurrency("JPY", 900),
                    l.tr(LocalizationKeys::featureUxPricingSame)},
+                  {QStringLiteral("United Kingdom"), formatCurrency("GBP", 2) + arrow + formatCurrency("GBP", 2.49),
+                   l.tr(LocalizationKeys::featureUxPricingUp)},
               }));
     // The yen has no minor unit and the pound its own sign: no territory borrows another's money.
-    EXPECT_FALSE(sheet.lines()[3][1].contains(QStringLiteral("900.00")));
-    EXPECT_FALSE(sheet.lines()[2][1].contains(QStringLiteral("EUR"))
-                 || sheet.lines()[2][1].contains(QStringLiteral("\u20AC")));
+    EXPECT_FALSE(sheet.lines()[2][1].contains(QStringLiteral("900.00")));
+    EXPECT_FALSE(sheet.lines()[3][1].contains(QStringLiteral("EUR"))
+                 || sheet.lines()[3][1].contains(QStringLiteral("\u20AC")));
+}
+
+// The sheet names each territory as the editor does (territoryDisplayName over the same list), in
+// the language's alphabetical order, with the alpha-2 code beneath the name.
+TEST_F(BulkPreviewPanel, DetailsNameTerritoriesAsTheEditorDoesInEachLanguage)
+{
+    const BulkPricingPreviewItem item
+        = readyItem(1, StorePlatform::apple,
+                    {territory("JPN", 900, 1000), territory("GBR", 2, 2.49), territory("ATG", 2, 2.49),
+                     territory("DEU", 3, 2), territory("FRA", 3, 2)});
+    for (const QString& locale : {QStringLiteral("en-US"), QStringLiteral("de-DE"), QStringLiteral("ar-SA")}) {
+        SCOPED_TRACE(locale.toStdString());
+        ASSERT_TRUE(texts_.setLocale(locale));
+        const std::string language = locale.toStdString();
+        std::vector<std::pair<std::string, QString>> expected;
+        for (const TerritoryPricing& row : item.rows) {
+            const std::string name = territoryDisplayName(row.iso3Code, kShippedNames, language).value();
+            expected.emplace_back(nameSortKey(name, language), QString::fromStdString(name));
+        }
+        std::ranges::sort(expected);
+        QStringList expectedNames;
+        for (const auto& [key, name] : expected) {
+            expectedNames << name;
+        }
+
+        const BulkPreviewDetailsSheet sheet(texts_.localization(), item, kShippedNames);
+
+        QStringList names;
+        for (const QStringList& line : sheet.lines()) {
+            names << line[0];
+        }
+        EXPECT_EQ(names, expectedNames);
+        QStringList codes;
+        for (const AppElidedLabel* label : sheet.findChildren<AppElidedLabel*>()) {
+            if (label->text().size() == 2) {
+                codes << label->text();
+            }
+        }
+        codes.sort();
+        EXPECT_EQ(codes,
+                  (QStringList{QStringLiteral("AG"), QStringLiteral("DE"), QStringLiteral("FR"), QStringLiteral("GB"),
+                               QStringLiteral("JP")}));
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
 // The screen with a preview, its details sheet and both confirmations, at both widths and themes.

@@ -26,6 +26,7 @@
 #include "foundation/text.h"
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/bulk_pricing_template_service.h"
+#include "models/bulk_pricing_preview.h"
 #include "services/support/task_helpers.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
@@ -37,6 +38,7 @@
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 #include "ui/bulk_pricing/sections/product_table.h"
 #include "ui/bulk_pricing/sections/product_table_model.h"
+#include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_toast.h"
@@ -322,8 +324,9 @@ TEST_F(BulkPricingWorkspace, ARefusedFileSaysWhyInTheUsersLanguageScreenshots)
         {QStringLiteral("de-DE"), "enabled,platform" + std::string(BulkPricingTemplateService::kMaxRows + 2, '\n'),
          QStringLiteral("Die Datei hat mehr als 50.000 Zeilen. Teilen Sie sie in kleinere Dateien auf.")},
         {QStringLiteral("ar-SA"), missingColumns + "\n",
-         QStringLiteral("تنقص الملفَ أعمدةٌ مطلوبة: \u2068current_us_price, strategy\u2069. صدّر قالبًا جديدًا وانقل "
-                        "أسعارك إليه.")},
+         // Listed as Arabic lists, each Latin name set apart: "A وB".
+         QStringLiteral("تنقص الملفَ أعمدةٌ مطلوبة: \u2068current_us_price\u2069 \u0648\u2068strategy\u2069. صدّر "
+                        "قالبًا جديدًا وانقل أسعارك إليه.")},
         {QStringLiteral("ru-RU"), unknownProducts,
          QStringLiteral("Ни одного из 3 продуктов файла нет в вашем каталоге. Проверьте идентификаторы приложений и "
                         "продуктов и импортируйте файл снова.")},
@@ -485,6 +488,123 @@ TEST_F(BulkPricingWorkspace, ANewUsBaseThatReadsOtherwiseWithTheOtherMarkSaysHow
     EXPECT_FALSE(input->property("invalid").toBool());
     QTest::keyClicks(input, QStringLiteral(".00"));
     EXPECT_TRUE(input->toolTip().isEmpty()) << "a text with one reading needs no sentence";
+}
+
+// A ready App Store subscription whose prices go down in the given territories and up in Japan.
+BulkPricingPreviewItem decreasingItem(const std::string& name, const std::vector<std::string>& decreases)
+{
+    BulkPricingPreviewItem item;
+    item.draft = {.rowNumber = 2, .productName = name, .productId = "coach.tokens"};
+    item.entity = PricingEntity{.id = "app|subscription|tokens",
+                                .name = name,
+                                .type = EntityType::subscription,
+                                .platform = StorePlatform::apple,
+                                .connectionId = "c-zeta"};
+    for (const std::string& iso3 : decreases) {
+        TerritoryPricing row{.iso3Code = iso3, .currencyCode = "EUR"};
+        row.oldPricePoint = ApplePricePoint{.id = "o", .customerPrice = 5.99};
+        row.newPricePoint = ApplePricePoint{.id = "n", .customerPrice = 4.99};
+        item.rows.push_back(row);
+    }
+    TerritoryPricing japan{.iso3Code = "JPN", .currencyCode = "JPY"};
+    japan.oldPricePoint = ApplePricePoint{.id = "o", .customerPrice = 900};
+    japan.newPricePoint = ApplePricePoint{.id = "n", .customerPrice = 1000};
+    item.rows.push_back(japan);
+    item.requestedUsBasePrice = 9.5;
+    item.usedUsBasePrice = 9.99;
+    return item;
+}
+
+// The workspace fits a window 500 px wide in Arabic as in English, and a phone-narrow 360 px one:
+// what does not fit side by side wraps or stacks, and nothing reaches past either edge of the page
+// (read from the right, an overflow is cut off at the left).
+TEST_F(BulkPricingWorkspace, AtFiveHundredPixelsThePreviewFitsInEveryDirectionScreenshots)
+{
+    const test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const auto& [locale, width] :
+             {std::pair{"en-US", 500}, std::pair{"ar-SA", 500}, std::pair{"ar-SA", 360}}) {
+            SCOPED_TRACE(testing::Message() << locale << " " << width << " " << theme.name);
+            ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+            BulkPricingScreen& screen = open(width);
+            BulkPricingPreviewItem failed;
+            failed.draft = {.rowNumber = 4, .productId = "missing.product"};
+            failed.status = BulkPricingPreviewStatus::error;
+            failed.message = "Product not found";
+            BulkPricingPreviewItem written = decreasingItem("Pro Monthly", {"FRA"});
+            written.writeFailure = BulkPricingWriteFailure{
+                .reason = {.key = "errors.rate_limited", .args = {}}, .partlyWritten = false, .outcome = {}};
+            screen.controller().setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{
+                .items = {decreasingItem("100 Coach Tokens", {"FRA", "DEU", "ITA", "ESP", "NLD", "BEL", "AUT", "PRT"}),
+                          written, failed}}));
+            settle();
+            QScrollArea& scroll = *screen.scrollArea();
+            const int viewport = scroll.viewport()->width();
+            EXPECT_LE(scroll.widget()->width(), viewport);
+            PreviewPanel& panel = *screen.previewPanel();
+            ASSERT_TRUE(panel.isVisible());
+            ASSERT_NE(panel.decreaseBanner(), nullptr);
+            for (const QWidget* shown : panel.findChildren<QWidget*>()) {
+                if (!shown->isVisibleTo(&panel) || shown->width() == 0) {
+                    continue;
+                }
+                const QRect within(shown->mapTo(scroll.viewport(), QPoint(0, 0)), shown->size());
+                EXPECT_GE(within.left(), 0)
+                    << shown->metaObject()->className() << " " << shown->objectName().toStdString();
+                EXPECT_LE(within.right(), viewport - 1)
+                    << shown->metaObject()->className() << " " << shown->objectName().toStdString();
+            }
+            if (width != 500) {
+                continue;
+            }
+            const QString suffix = QStringLiteral("500_%1_%2.png").arg(QString::fromLatin1(theme.name), locale);
+            scroll.verticalScrollBar()->setValue(screen.previewSlot()->y());
+            save(QStringLiteral("bulk_preview_fit_top_") + suffix);
+            scroll.verticalScrollBar()->setValue(panel.decreaseBanner()->mapTo(scroll.widget(), QPoint(0, 0)).y() - 40);
+            save(QStringLiteral("bulk_preview_fit_rows_") + suffix);
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
+// A live language switch writes what was typed in the new language's number format, as the empty
+// fields' "0,00" reads: the same value, and the preview on screen stays.
+TEST_F(BulkPricingWorkspace, TypedNumbersFollowALanguageSwitchAndKeepTheirValues)
+{
+    BulkPricingScreen& screen = open(1300);
+    BulkPricingScreenController& controller = screen.controller();
+    controller.setExportScope(BulkExportScope::allAccounts);
+    settle();
+    const std::string key = controller.rows()[2].key;
+    QLineEdit* input = screen.pricingPanel()->table()->priceInput(key);
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("4.99"));
+    QTest::keyClicks(screen.rulesPanel()->minimumInput(), QStringLiteral("1,250.5"));
+    ASSERT_EQ(controller.minimumText(), "1,250.5");
+    controller.setPreview(std::make_shared<BulkPricingPreview>());
+    const BulkPricingPreview* preview = controller.preview();
+
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("de-DE")));
+    settle();
+    QLineEdit* shown = screen.pricingPanel()->table()->priceInput(key);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QStringLiteral("4,99"));
+    EXPECT_EQ(shown->placeholderText(), QStringLiteral("0,00"));
+    EXPECT_FALSE(shown->property("error").toBool());
+    EXPECT_EQ(screen.rulesPanel()->minimumInput()->text(), QStringLiteral("1.250,5"));
+    EXPECT_TRUE(screen.rulesPanel()->minimumProblem()->isHidden());
+    EXPECT_EQ(parseBulkPrice(controller.priceText(key)), 4.99);
+    EXPECT_EQ(controller.minimumBasePrice(), 1250.5);
+    EXPECT_EQ(controller.preview(), preview);
+
+    // And back: the text is the one typed, and still the same value.
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+    settle();
+    EXPECT_EQ(screen.pricingPanel()->table()->priceInput(key)->text(), QStringLiteral("4.99"));
+    EXPECT_EQ(controller.minimumText(), "1,250.5");
+    EXPECT_EQ(controller.minimumBasePrice(), 1250.5);
 }
 
 // The products are rows of a model that stays consistent while the search narrows them, the

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
+#include "models/stored_user_text.h"
 #include "models/write_outcome_codes.h"
 #include "state/audit_log_controller.h"
 #include "state/change_history/audit_log_screen_controller.h"
@@ -51,6 +53,21 @@ AuditLogChange change(std::string code, double oldPrice, double newPrice,
     value.newPrice = newPrice;
     value.status = status;
     return value;
+}
+
+// A movement as the sheet shows it: one left-to-right run in every language.
+QString ltr(const QString& amount)
+{
+    return QStringLiteral("\u2066") + amount + QStringLiteral("\u2069");
+}
+
+// A line's prices as the sheet shows them, each amount isolated, from the old to the new.
+QString prices(const QString& oldPrice, const QString& newPrice = QString())
+{
+    const auto isolated
+        = [](const QString& amount) { return QStringLiteral("\u2068") + amount + QStringLiteral("\u2069"); };
+    return newPrice.isEmpty() ? isolated(oldPrice)
+                              : isolated(oldPrice) + QStringLiteral(" \u2192 ") + isolated(newPrice);
 }
 
 AuditLogChange inCurrency(AuditLogChange value, std::string currency)
@@ -228,7 +245,7 @@ TEST_F(ChangeHistoryScreen, ACreatedChangeShowsAsNewOnTheCardAndInTheSheet)
     ASSERT_EQ(cardCount(), 1);
     const QString isNew = texts.localization().tr(LocalizationKeys::featureUxPricingCreatedChange);
     const QModelIndex preview = screen->entryList()->entries().index(0, static_cast<int>(AuditListColumn::preview));
-    EXPECT_EQ(preview.data().toString(), QStringLiteral("USA +$2.50  FRA ") + isNew);
+    EXPECT_EQ(preview.data().toString(), QStringLiteral("France ") + isNew + QStringLiteral("  United States +$2.50"));
 
     const auto body = std::make_unique<AuditDetailBody>(screen->entryList()->entry(0), texts.localization());
     QStringList shown;
@@ -238,9 +255,9 @@ TEST_F(ChangeHistoryScreen, ACreatedChangeShowsAsNewOnTheCardAndInTheSheet)
     // Each row also says how the store took it (its reason or note stays empty when it has none).
     const QString applied = texts.localization().tr(LocalizationKeys::featureUxAuditApplied);
     EXPECT_EQ(shown,
-              (QStringList{QStringLiteral("USA"), QStringLiteral("$9.99 \u2192 $12.49"), applied, QString(),
-                           QStringLiteral("+$2.50"), QStringLiteral("FRA"), QStringLiteral("\u20ac0.99"), applied,
-                           QString(), isNew}));
+              (QStringList{QStringLiteral("France"), QStringLiteral("FR"), prices("\u20ac0.99"), applied, QString(),
+                           ltr(isNew), QStringLiteral("United States"), QStringLiteral("US"), prices("$9.99", "$12.49"),
+                           applied, QString(), ltr("+$2.50")}));
 }
 
 // The sheet's amounts say their currency: each row's own, in that currency's decimals.
@@ -256,10 +273,9 @@ TEST_F(ChangeHistoryScreen, TheSheetShowsEachAmountInItsCurrency)
     }
     const QString applied = texts.localization().tr(LocalizationKeys::featureUxAuditApplied);
     EXPECT_EQ(shown,
-              (QStringList{QStringLiteral("DEU"), QStringLiteral("\u20ac8.99 \u2192 \u20ac7.99"), applied, QString(),
-                           QStringLiteral("-\u20ac1.00"), QStringLiteral("JPN"),
-                           QStringLiteral("\u00a51,200 \u2192 \u00a51,500"), applied, QString(),
-                           QStringLiteral("+\u00a5300")}));
+              (QStringList{QStringLiteral("Germany"), QStringLiteral("DE"), prices("\u20ac8.99", "\u20ac7.99"), applied,
+                           QString(), ltr("-\u20ac1.00"), QStringLiteral("Japan"), QStringLiteral("JP"),
+                           prices("\u00a51,200", "\u00a51,500"), applied, QString(), ltr("+\u00a5300")}));
 }
 
 // A write the program was stopped in the middle of: the card's badge and the sheet say in words
@@ -349,7 +365,7 @@ TEST_F(ChangeHistoryScreen, TheCardsAreAModelThatStaysConsistentAsTheShownEntrie
     EXPECT_EQ(cell(0, AuditListColumn::summary), QStringLiteral("Updated prices for Pro yearly 120"));
     EXPECT_EQ(cell(0, AuditListColumn::meta), auditMetaLine(list.entry(0)));
     // Rows stored without a currency show their territory's.
-    EXPECT_EQ(cell(0, AuditListColumn::preview), QStringLiteral("USA +$2.50  DEU -\u20ac1.00"));
+    EXPECT_EQ(cell(0, AuditListColumn::preview), QStringLiteral("Germany -\u20ac1.00  United States +$2.50"));
     EXPECT_EQ(cell(0, AuditListColumn::count), QStringLiteral("2"));
 
     screen->loadMoreButton()->click();
@@ -613,17 +629,20 @@ TEST_F(ChangeHistoryScreenRightToLeft, EachRunOfTheMetaLineAndThePreviewIsIsolat
     const QString fsi = QStringLiteral("\u2068");
     const QString pdi = QStringLiteral("\u2069");
     EXPECT_EQ(auditMetaLine(model),
-              fsi + QString::fromStdString(model.appName) + pdi + QStringLiteral(" \u2022 ") + fsi
+              fsi + QString::fromStdString(model.productName) + pdi + QStringLiteral(" \u2022 ") + fsi
+                  + QString::fromStdString(model.appName) + pdi + QStringLiteral(" \u2022 ") + fsi
                   + QString::fromStdString(model.accountLabel) + pdi + QStringLiteral(" \u2022 ") + fsi
                   + QString::fromStdString(model.dateText) + pdi);
-    const QString preview = auditPreviewLine(model.entry, texts.localization().messageTranslator());
+    const QString preview = auditPreviewLine(model, texts.localization().messageTranslator());
     const QString lri = QStringLiteral("\u2066");
-    EXPECT_TRUE(preview.startsWith(lri + QStringLiteral("USA") + pdi + QLatin1Char(' ') + lri + QLatin1Char('+')))
+    // Germany first in Arabic too (ألمانيا), its name in its own direction.
+    EXPECT_TRUE(preview.startsWith(fsi + QString::fromStdString(model.territoryNames.front()) + pdi + QLatin1Char(' ')
+                                   + lri + QLatin1Char('-')))
         << preview.toStdString();
-    // A code and an amount for each of the first three rows, every isolate closed (those the
+    // A name and an amount for each of the first three rows, every isolate closed (those the
     // translated amounts bring with them included).
     const auto runs = static_cast<qsizetype>(2 * std::min<std::size_t>(3, model.entry.changes.size()));
-    EXPECT_GE(preview.count(lri), runs);
+    EXPECT_GE(preview.count(lri) + preview.count(fsi), runs);
     EXPECT_EQ(preview.count(pdi), preview.count(lri) + preview.count(fsi) + preview.count(QChar(0x2067)));
     for (const test::ThemeCase& mode : test::kScreenshotThemes) {
         test::applyThemeMode(mode.mode);
@@ -739,7 +758,8 @@ TEST_F(ChangeHistoryScreen, APartlyWrittenEntryReadsAsPartlyWrittenInTheListAndI
     EXPECT_EQ(body->lineStates()[0]->text(), lineText("feature_ux.audit.status.not_confirmed"));
     EXPECT_EQ(body->lineStates()[1]->text(),
               lineText("feature_ux.audit.status.applied", "write_outcome.notes.monthly_price_refused"));
-    EXPECT_EQ(body->lineStates()[4]->text(), lineText("feature_ux.audit.status.failed", "errors.store_refused"));
+    // Lines by territory name: Spain, the refused one, is the seventh.
+    EXPECT_EQ(body->lineStates()[6]->text(), lineText("feature_ux.audit.status.failed", "errors.store_refused"));
     EXPECT_EQ(body->lineStates()[7]->text(), lineText("feature_ux.audit.status.not_applied", "errors.timeout"));
     // An App Store write offers no rollback.
     EXPECT_EQ(body->rollbackButton(), nullptr);
@@ -768,6 +788,146 @@ TEST_F(ChangeHistoryScreen, PartlyWrittenScreenshots)
                 ASSERT_NE(sheet, nullptr);
                 sheet->settle();
                 saveShot(QStringLiteral("partial_detail") + suffix, width, mode.name);
+                sheet->dismiss();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                runOneTurn();
+                navigator.reset();
+            }
+        }
+    }
+    ASSERT_TRUE(texts.setLocale(Localization::fallbackLocale()));
+    AccessibilitySettings::setReduceMotion(reducedMotion);
+}
+
+}  // namespace
+}  // namespace ferrolin
+
+namespace ferrolin {
+namespace {
+
+const PricingEntity kProYearly{
+    .id = "app|pro.yearly", .name = "Pro yearly", .platform = StorePlatform::google, .connectionId = "google-main"};
+
+// A Google Play write of regions in currencies with and without minor units, one region left out.
+AuditLogEntry namedEntry()
+{
+    AuditLogChange leftOut = change("BRA", 0, 0, AuditChangeStatus::skipped);
+    leftOut.errorCode = "left_out";
+    leftOut.countryName = "Brazil";
+    return entry(2,
+                 {inCurrency(change("KAZ", 990, 882), "KZT"), inCurrency(change("IDN", 29000, 24879), "IDR"),
+                  inCurrency(change("JPN", 500, 486), "JPY"), inCurrency(change("ARE", 16.99, 18.99), "AED"),
+                  inCurrency(change("ITA", 9.99, 8.99), "EUR"), inCurrency(change("ATG", 4.99, 5.49), "USD"), leftOut});
+}
+
+// Regions of an earlier write rolled back from its sheet.
+AuditLogEntry rollbackEntry()
+{
+    std::vector<AuditLogChange> lines{inCurrency(change("FRA", 9.49, 8.99), "EUR"),
+                                      inCurrency(change("DEU", 8.49, 7.99), "EUR")};
+    for (AuditLogChange& line : lines) {
+        line.indexName = storedUserText({.key = "pricing.rollback_selected", .args = {}});
+    }
+    AuditLogEntry value = entry(4, lines);
+    value.summary.clear();
+    return value;
+}
+
+QStringList labelTexts(const std::vector<QLabel*>& labels)
+{
+    QStringList shown;
+    for (const QLabel* label : labels) {
+        shown << label->text();
+    }
+    return shown;
+}
+
+// A card says which product it wrote, names its territories as the language does (never by an
+// alpha-3 code) and says a rollback is one; its sheet lists the territories by name in the
+// language's order, each with its alpha-2 code beneath, every amount in its currency's shown
+// decimals, and the regions the write left out above the lines.
+TEST_F(ChangeHistoryScreen, ACardAndItsSheetNameTheProductTheTerritoriesAndARollback)
+{
+    database->cachePricingEntities({kProYearly}, StorePlatform::google);
+    store({namedEntry(), rollbackEntry()});
+    open(1300);
+    ASSERT_EQ(cardCount(), 2);
+    const Localization& localization = texts.localization();
+    const auto cell = [&](int row, AuditListColumn column) {
+        return screen->entryList()->entries().index(row, static_cast<int>(column)).data().toString();
+    };
+
+    const AuditEntryViewModel& rollback = screen->entryList()->entry(0);
+    EXPECT_EQ(rollback.kind, AuditEntryKind::rollback);
+    EXPECT_EQ(cell(0, AuditListColumn::summary),
+              localization.tr(LocalizationKeys::featureUxAuditKindsRollback,
+                              {{QStringLiteral("summary"),
+                                localization.tr(LocalizationKeys::featureUxPricingAuditPriceChanges,
+                                                {{QStringLiteral("count"), QStringLiteral("2")}})}}));
+    EXPECT_EQ(cell(0, AuditListColumn::preview), QStringLiteral("France -\u20ac0.50  Germany -\u20ac0.50"));
+
+    const AuditEntryViewModel& named = screen->entryList()->entry(1);
+    EXPECT_EQ(named.kind, AuditEntryKind::change);
+    EXPECT_TRUE(cell(1, AuditListColumn::meta).startsWith(QStringLiteral("\u2068Pro yearly\u2069 \u2022 ")));
+    EXPECT_EQ(cell(1, AuditListColumn::preview),
+              QStringLiteral("Antigua & Barbuda +$0.50  Indonesia -IDR\u00a04,121  Italy -\u20ac1.00"));
+
+    const auto body = std::make_unique<AuditDetailBody>(named, localization);
+    EXPECT_EQ(
+        labelTexts(body->lineNames()),
+        (QStringList{QStringLiteral("Antigua & Barbuda"), QStringLiteral("Indonesia"), QStringLiteral("Italy"),
+                     QStringLiteral("Japan"), QStringLiteral("Kazakhstan"), QStringLiteral("United Arab Emirates")}));
+    QStringList codes;
+    QStringList shownPrices;
+    for (const QLabel* label : body->findChildren<QLabel*>()) {
+        if (label->objectName() == QStringLiteral("auditLineCode")) {
+            codes << label->text();
+        } else if (label->objectName() == QStringLiteral("auditLinePrices")) {
+            shownPrices << label->text();
+        }
+    }
+    EXPECT_EQ(codes, (QStringList{"AG", "ID", "IT", "JP", "KZ", "AE"}));
+    EXPECT_EQ(shownPrices,
+              (QStringList{prices("$4.99", "$5.49"), prices("IDR\u00a029,000", "IDR\u00a024,879"),
+                           prices("\u20ac9.99", "\u20ac8.99"), prices("\u00a5500", "\u00a5486"),
+                           prices("KZT\u00a0990", "KZT\u00a0882"), prices("AED\u00a016.99", "AED\u00a018.99")}));
+    const auto* leftOut = body->findChild<QLabel*>(QStringLiteral("auditLeftOut"));
+    ASSERT_NE(leftOut, nullptr);
+    EXPECT_EQ(leftOut->text(),
+              localization.tr(LocalizationKeys::featureUxPricingLeftOutRegions,
+                              {{QStringLiteral("territories"), QStringLiteral("Brazil")}}));
+    // Above the lines, where a long write does not push it out of sight.
+    body->resize(600, body->sizeHint().height());
+    body->layout()->activate();
+    EXPECT_LT(leftOut->mapTo(body.get(), QPoint()).y(), body->lineNames().front()->mapTo(body.get(), QPoint()).y());
+}
+
+// The list and an entry's sheet with names, whole-unit amounts, a left-out region and a
+// rollback, in English, Arabic and Japanese.
+TEST_F(ChangeHistoryScreen, NamedTerritoriesScreenshots)
+{
+    test::ScopedTheme theme;
+    const bool reducedMotion = AccessibilitySettings::reduceMotion();
+    AccessibilitySettings::setReduceMotion(true);
+    database->cachePricingEntities({kProYearly}, StorePlatform::google);
+    store({entry(1), namedEntry(), rollbackEntry()});
+    for (const char* locale : {"en-US", "ar-SA", "ja-JP"}) {
+        ASSERT_TRUE(texts.setLocale(QString::fromLatin1(locale)));
+        const QString suffix = QStringLiteral("_") + QString::fromLatin1(locale);
+        for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+            test::applyThemeMode(mode.mode);
+            for (const int width : {500, 1300}) {
+                SCOPED_TRACE(width);
+                open(width);
+                saveShot(QStringLiteral("named_list") + suffix, width, mode.name);
+                const std::vector<AuditEntryViewModel>& shown = screen->controller().view().dataOrNull()->shown;
+                ASSERT_EQ(shown.size(), 3U);
+                spawn(screen, screen->showDetail(shown[1]), "test");
+                QApplication::processEvents();
+                auto* sheet = navigator->findChild<AppDetailSheet*>();
+                ASSERT_NE(sheet, nullptr);
+                sheet->settle();
+                saveShot(QStringLiteral("named_detail") + suffix, width, mode.name);
                 sheet->dismiss();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 runOneTurn();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,8 +100,12 @@ TEST(HistoryWordsAfterASwitch, AWriteRecordedInJapaneseReadsInEnglish)
     old.changes[0].indexName = "PPP グローバル";
     EXPECT_EQ(auditEntrySummary(old, english), old.summary);
     const AuditEntryViewModel shownOld = auditEntryViewModel(old, AuditLookup{}, "en-US", english);
-    EXPECT_EQ(withStoredTextsInWords(toExportRows(AuditLookup{}, {shownOld}, {shownOld}), english)[0].indexName,
-              "PPP グローバル");
+    // Its rows are listed by territory name: Germany's, stored first by code, holds the words.
+    const std::vector<AuditLogExportRow> oldRows
+        = withStoredTextsInWords(toExportRows(AuditLookup{}, {shownOld}, {shownOld}), english);
+    const auto germany = std::ranges::find(oldRows, std::string("DEU"), &AuditLogExportRow::countryCode);
+    ASSERT_NE(germany, oldRows.end());
+    EXPECT_EQ(germany->indexName, "PPP グローバル");
 }
 
 }  // namespace

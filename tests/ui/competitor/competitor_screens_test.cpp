@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -11,7 +13,9 @@
 #include "fakes/flaky_local_database.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
+#include "logic/territory_names.h"
 #include "models/competitor_snapshot.h"
+#include "models/iso_mappings.h"
 #include "state/app_scope.h"
 #include "state/competitor/competitor_analysis_controller.h"
 #include "state/competitor/competitor_watch_detail_controller.h"
@@ -416,6 +420,19 @@ protected:
         settle();
     }
 
+    static QStringList trackedNames(const QWidget& page)
+    {
+        auto* list = page.findChild<QListView*>(QStringLiteral("tracked-countries"));
+        if (list == nullptr) {
+            return {};
+        }
+        QStringList names;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            names << list->model()->index(row, 0).data().toString();
+        }
+        return names;
+    }
+
     static QString pricesOf(const QWidget& page)
     {
         auto* card = page.findChild<CompetitorChangeCard*>();
@@ -458,23 +475,69 @@ TEST_F(CompetitorWatchScreens, TheCountriesDialogSavesOnlyValidCodes)
     database->upsertCompetitorWatchItem(
         {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = {"GB"}});
     DetailPage& page = show(new DetailPage(*context_, "w"));
-    const QString prefix = tr(LocalizationKeys::featureUxCompetitorTrackedCountries) + QStringLiteral(": ");
     struct Case {
         std::optional<QVariant> answer;  // none: cancelled
-        QString shown;
+        QStringList shown;
     };
-    // The markets are named, not coded.
-    const QString four = QStringLiteral("Germany, France, United Kingdom, United States");
+    // The markets are named, not coded, in alphabetical order.
+    const QStringList four{QStringLiteral("France"), QStringLiteral("Germany"), QStringLiteral("United Kingdom"),
+                           QStringLiteral("United States")};
     for (const Case& c : {Case{QVariant(QStringLiteral("gb, de;  fr us")), four}, Case{std::nullopt, four},
-                          Case{QVariant(QStringLiteral("germany de")), QStringLiteral("Germany")},
-                          Case{QVariant(QStringLiteral("germany")), QStringLiteral("Germany")}}) {
+                          Case{QVariant(QStringLiteral("germany de")), {QStringLiteral("Germany")}},
+                          Case{QVariant(QStringLiteral("germany")), {QStringLiteral("Germany")}}}) {
         AppOverlayAnswers::answerNextSheet(c.answer);
         waitFor(page.editCountries());
         settle();
-        auto* tracked = page.findChild<QLabel*>(QStringLiteral("tracked-countries"));
-        ASSERT_NE(tracked, nullptr);
-        EXPECT_EQ(tracked->text(), prefix + c.shown);
+        EXPECT_EQ(trackedNames(page), c.shown);
     }
+}
+
+// A watch of every market lists the names compactly, in columns a few rows high with the rest
+// scrolled to, under a count of them, instead of one long paragraph.
+TEST_F(CompetitorWatchScreens, EveryMarketTrackedShowsACountAndACompactListOfNames)
+{
+    std::vector<std::string> codes;
+    for (const IsoCodePair& pair : iso2ToIso3) {
+        codes.emplace_back(pair.iso2);
+    }
+    std::sort(codes.begin(), codes.end());
+    database->upsertCompetitorWatchItem(
+        {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = codes});
+    for (const char* locale : {"en-US", "ja-JP"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            DetailPage& page = show(new DetailPage(*context_, "w"), width);
+            auto* count = page.findChild<QLabel*>(QStringLiteral("tracked-countries-count"));
+            ASSERT_NE(count, nullptr);
+            EXPECT_EQ(count->text(),
+                      tr(LocalizationKeys::strategiesCountriesCount,
+                         {{QStringLiteral("count"), QString::number(codes.size())}}));
+            const QStringList names = trackedNames(page);
+            ASSERT_EQ(names.size(), static_cast<qsizetype>(codes.size()));
+            for (qsizetype index = 1; index < names.size(); ++index) {
+                EXPECT_LE(nameSortKey(names[index - 1].toStdString(), locale),
+                          nameSortKey(names[index].toStdString(), locale));
+            }
+            auto* list = page.findChild<QListView*>(QStringLiteral("tracked-countries"));
+            ASSERT_NE(list, nullptr);
+            // A handful of rows of names, not a page of them.
+            EXPECT_LE(list->height(), 8 * list->gridSize().height() + 2 * list->frameWidth());
+            int firstRow = 0;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                firstRow += list->visualRect(list->model()->index(row, 0)).top()
+                        == list->visualRect(list->model()->index(0, 0)).top()
+                    ? 1
+                    : 0;
+            }
+            EXPECT_GE(firstRow, width > 1000 ? 4 : 2);
+            for (const QLabel* label : page.findChildren<QLabel*>()) {
+                EXPECT_FALSE(label->text().contains(names.front() + QStringLiteral(", ")));
+            }
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
 // A watch of every market whose last check failed everywhere names the markets once: the
@@ -495,11 +558,7 @@ TEST_F(CompetitorWatchScreens, EveryMarketFailingIsNamedOnceNotListedTwice)
     }
     database->saveCompetitorSnapshots(failed);
     DetailPage& page = show(new DetailPage(*context_, "w"));
-    auto* tracked = page.findChild<QLabel*>(QStringLiteral("tracked-countries"));
-    ASSERT_NE(tracked, nullptr);
-    EXPECT_TRUE(tracked->text().endsWith(QStringLiteral("Austria, Belgium, Switzerland, Germany, Spain, France, "
-                                                        "United Kingdom, Italy, Japan, United States")))
-        << tracked->text().toStdString();
+    EXPECT_EQ(trackedNames(page).size(), 10);
     auto* banner = page.findChild<QWidget*>(QStringLiteral("failed-countries"));
     ASSERT_NE(banner, nullptr);
     QStringList texts;
@@ -508,12 +567,37 @@ TEST_F(CompetitorWatchScreens, EveryMarketFailingIsNamedOnceNotListedTwice)
     }
     const QString names = texts_.localization().trKey(
         QStringLiteral("feature_ux.review.territories_and_more"),
-        {{QStringLiteral("names"), QStringLiteral("Austria, Belgium, Switzerland, Germany, Spain")},
+        {{QStringLiteral("names"), QStringLiteral("Austria, Belgium, France, Germany, Italy")},
          {QStringLiteral("count"), QStringLiteral("5")}});
     EXPECT_TRUE(texts.contains(
         tr(LocalizationKeys::featureUxCompetitorFailedCountries, {{QStringLiteral("countries"), names}})))
         << texts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(texts.join(QString()).contains(QStringLiteral("AT, BE")));
+}
+
+TEST_F(CompetitorWatchScreens, EveryMarketTrackedScreenshots)
+{
+    ScopedTheme restore;
+    std::vector<std::string> codes;
+    for (const IsoCodePair& pair : iso2ToIso3) {
+        codes.emplace_back(pair.iso2);
+    }
+    database->upsertCompetitorWatchItem(
+        {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = codes});
+    for (const char* locale : {"en-US", "ja-JP", "ar-SA"}) {
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+        for (const ThemeCase& theme : kScreenshotThemes) {
+            applyThemeMode(theme.mode);
+            for (const int width : {500, 1300}) {
+                show(new DetailPage(*context_, "w"), width);
+                screenshot(QStringLiteral("competitor_watch_detail_all-markets-%1_%2_%3.png")
+                               .arg(QLatin1String(locale))
+                               .arg(width)
+                               .arg(QLatin1String(theme.name)));
+            }
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
 TEST_F(CompetitorWatchScreens, ListRowsShowTheirCheckAndOnlyAppStoreItemsRefresh)

@@ -19,6 +19,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "models/text_limits.h"
+#include "services/http/http_error.h"
 #include "services/security/seed_vault.h"
 #include "state/connections/connection_form_controller.h"
 #include "state/connections_controller.h"
@@ -60,7 +61,7 @@ protected:
     }
     void TearDown() override { AppOverlayAnswers::reset(); }
 
-    ferrolin::ConnectionsScreen& open(int initialTab = 0, int width = 900)
+    ferrolin::ConnectionsScreen& open(std::optional<int> initialTab = 0, int width = 900)
     {
         screen = new ferrolin::ConnectionsScreen(*context, initialTab, false);
         pushed.emplace(navigator.push(screen));
@@ -72,12 +73,15 @@ protected:
 
     // The page as the route table builds it, with the behaviour every routed page gets (mouse
     // drag-scrolling among it), pushed over the root.
-    ferrolin::ConnectionsScreen& openRouted(int initialTab, bool popOnSuccess)
+    ferrolin::ConnectionsScreen& openRouted(std::optional<int> initialTab, bool popOnSuccess)
     {
         navigator.resize(900, 900);
         navigator.show();
-        showRoute(&navigator, *context, kConnectionsRoute,
-                  {{QStringLiteral("initialTab"), initialTab}, {QStringLiteral("popOnSuccess"), popOnSuccess}});
+        RouteArguments arguments{{QStringLiteral("popOnSuccess"), popOnSuccess}};
+        if (initialTab) {
+            arguments.insert(QStringLiteral("initialTab"), *initialTab);
+        }
+        showRoute(&navigator, *context, kConnectionsRoute, arguments);
         settle();
         screen = qobject_cast<ferrolin::ConnectionsScreen*>(navigator.currentPage());
         if (screen == nullptr) {
@@ -196,6 +200,34 @@ TEST_F(ConnectionsScreen, OpensTheAppStoreTabForAnyTabButOne)
     }
     EXPECT_EQ(open(1).selectedTab(), 1);
     EXPECT_TRUE(screen->showsTabBar());
+}
+
+// Asked for no tab (from the settings), the page opens on the one store a user has connected,
+// never asking a user of one store first for the other; a tab asked for is the tab shown, and an
+// account that comes later does not switch the form under the user.
+TEST_F(ConnectionsScreen, WithoutATabItOpensOnTheOnlyStoreWithAccounts)
+{
+    EXPECT_EQ(openRouted(std::nullopt, false).selectedTab(), 0);
+    addGoogleAccount("Play", "play@p.iam", true);
+    settle();
+    EXPECT_EQ(screen->selectedTab(), 0);
+    navigator.pop();
+    settle();
+
+    EXPECT_EQ(openRouted(std::nullopt, false).selectedTab(), 1);
+    EXPECT_NE(dynamic_cast<GoogleConnectionForm*>(screen->form()), nullptr);
+    navigator.pop();
+    settle();
+    EXPECT_EQ(openRouted(0, false).selectedTab(), 0);
+    navigator.pop();
+    settle();
+
+    addAppleAccount("Studio", "KEY1");
+    EXPECT_EQ(openRouted(std::nullopt, false).selectedTab(), 0);
+    navigator.pop();
+    settle();
+    waitFor(scope->connectionsProvider().deleteConnection("Play"));
+    EXPECT_EQ(openRouted(std::nullopt, false).selectedTab(), 0);
 }
 
 // The security note names the computer as its platform does: "this Mac" only on macOS.
@@ -356,6 +388,69 @@ TEST_F(ConnectionsScreen, SearchShowsFromTwoAccountsAndFiltersThem)
     list.setSearchText(QStringLiteral("nothing"));
     settle();
     EXPECT_EQ(shown(list, "accounts-no-match"), 1);
+}
+
+// A text field starts on the reading side: in Arabic its caret and what is typed stand at the
+// right, an account's Latin name too, and at the left in English, also after a live switch.
+TEST_F(ConnectionsScreen, TheSearchFieldsCaretStandsOnTheReadingSideScreenshots)
+{
+    test::ScopedTheme theme;
+    addAppleAccount("Studio", "KEY1");
+    addAppleAccount("Games", "KEY22");
+    const auto searchField = [this]() -> QLineEdit* {
+        return appleForm().accountList()->findChild<QLineEdit*>(QStringLiteral("account-search"));
+    };
+    const auto caretOnTheRight = [](const QLineEdit& field) {
+        return field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() > field.width() / 2;
+    };
+    struct Case {
+        const char* locale;
+        const char* typed;
+        int width;
+        test::ThemeCase theme;
+    };
+    std::vector<Case> cases;
+    for (const test::ThemeCase& shade : test::kScreenshotThemes) {
+        for (const int width : {500, 1300}) {
+            cases.push_back({"ar-SA", "", width, shade});
+            cases.push_back({"ar-SA", "Gam", width, shade});
+        }
+    }
+    cases.push_back({"en-US", "", 500, test::kScreenshotThemes[0]});
+    cases.push_back({"en-US", "Gam", 500, test::kScreenshotThemes[0]});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale << " '" << c.typed << "' " << c.width << " " << c.theme.name);
+        ASSERT_TRUE(texts.setLocale(QString::fromLatin1(c.locale)));
+        // The application's style and sheet, as the program runs with them.
+        test::applyThemeMode(c.theme.mode);
+        open(0, c.width);
+        appleForm().accountList()->openSearch();
+        settle();
+        QLineEdit* search = searchField();
+        ASSERT_NE(search, nullptr);
+        QTest::keyClicks(search, QString::fromLatin1(c.typed));
+        settle();
+        const bool rightToLeft = QString::fromLatin1(c.locale) == QStringLiteral("ar-SA");
+        EXPECT_EQ(caretOnTheRight(*search), rightToLeft);
+        if (rightToLeft && !QString::fromLatin1(c.typed).isEmpty()) {
+            EXPECT_TRUE(navigator.grab().save(test::screenshotDirectory().filePath(
+                QStringLiteral("connections_search_%1_%2_ar-SA.png").arg(c.width).arg(QLatin1String(c.theme.name)))));
+        }
+        navigator.pop();
+        settle();
+    }
+
+    // The language switched while the field shows: it follows the new reading side.
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("ar-SA")));
+    open(0, 500);
+    appleForm().accountList()->openSearch();
+    settle();
+    ASSERT_TRUE(texts.setLocale(Localization::fallbackLocale()));
+    settle();
+    ASSERT_NE(searchField(), nullptr);
+    EXPECT_FALSE(caretOnTheRight(*searchField()));
+    navigator.pop();
+    settle();
 }
 
 // The keychain failing the save after the store accepted the credentials (locked, or none
@@ -596,7 +691,8 @@ TEST_F(ConnectionsScreen, Screenshots)
     }
 }
 
-// A connection test while App Store Connect has not answered yet, and after it refused the key.
+// A connection test while App Store Connect has not answered yet, after it refused the key, and
+// one that got no answer at all.
 TEST_F(ConnectionsScreen, ConnectionTestRunningAndFailedScreenshots)
 {
     test::ScopedTheme theme;
@@ -621,8 +717,29 @@ TEST_F(ConnectionsScreen, ConnectionTestRunningAndFailedScreenshots)
             settle();
             EXPECT_FALSE(form.controller().busy());
             EXPECT_TRUE(form.controller().listedAccounts().empty());
+            // The toast says why, not only that it failed.
+            const AppToast* refused = navigator.findChild<AppToast*>();
+            ASSERT_NE(refused, nullptr);
+            EXPECT_EQ(refused->message(), texts.localization().tr(LocalizationKeys::connectionsAppleKeyRefused));
             EXPECT_TRUE(navigator.grab().save(
                 test::screenshotDirectory().filePath(QStringLiteral("connections_test-failed_") + suffix)));
+            sleeper.advance(std::chrono::seconds(10));
+            settle();
+
+            // No answer on the key at all: the cause in words.
+            apple->testFailure = std::make_exception_ptr(
+                HttpError::connectionFailed("https://api.appstoreconnect.apple.com/v1/apps", "refused"));
+            button(form, "connections-test-and-save")->click();
+            settle();
+            const AppToast* unreachable = navigator.findChild<AppToast*>();
+            ASSERT_NE(unreachable, nullptr);
+            EXPECT_EQ(unreachable->message(),
+                      texts.localization().tr(LocalizationKeys::connectionsTestFailed,
+                                              {{QStringLiteral("error"), QStringLiteral("network_unavailable")}}));
+            EXPECT_NE(unreachable->message(), texts.localization().tr(LocalizationKeys::connectionFailed));
+            EXPECT_TRUE(navigator.grab().save(
+                test::screenshotDirectory().filePath(QStringLiteral("connections_test-unreachable_") + suffix)));
+            apple->testFailure = nullptr;
             navigator.pop();
             sleeper.advance(std::chrono::seconds(10));
             settle();

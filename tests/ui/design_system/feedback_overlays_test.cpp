@@ -290,6 +290,23 @@ TEST_F(BackgroundOperationsTest, DetailLineAndBadgeFollowTheState)
              t.progress.completeOperation("x", false, "timeout");
          },
          QStringLiteral("Failed"), QStringLiteral("timeout")},
+        // Part of the work reached the store: told apart from a failure, and kept for the user.
+        {"partly done",
+         [](BackgroundOperationsTest& t) {
+             t.start("x", {.isForeground = false});
+             t.progress.completeOperation("x", ProgressOutcome::partlyDone, "75 of 169 prices updated");
+         },
+         QStringLiteral("Partly done"), QStringLiteral("75 of 169 prices updated")},
+        // A task whose own operation succeeded while a step of it was only partly done: the card
+        // tells the step's outcome, not the task's success.
+        {"a step partly done",
+         [](BackgroundOperationsTest& t) {
+             t.start("x", {.isForeground = false});
+             t.start("x::step", {.isForeground = false});
+             t.progress.completeOperation("x::step", ProgressOutcome::partlyDone, "2 of 3 products updated");
+             t.progress.completeOperation("x", true, "Done");
+         },
+         QStringLiteral("Partly done"), QStringLiteral("2 of 3 products updated")},
         {"running with blank texts",
          [](BackgroundOperationsTest& t) {
              t.start("x", {.description = " ", .isForeground = false});
@@ -306,6 +323,7 @@ TEST_F(BackgroundOperationsTest, DetailLineAndBadgeFollowTheState)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         progress.removeOperation("x");
+        progress.removeOperation("x::step");
         c.setUp(*this);
         OperationCard* card = onlyCard();
         ASSERT_NE(card, nullptr);

@@ -126,6 +126,38 @@ TEST_F(HelpScreen, OutsideTextIsShownAsPlainText)
     EXPECT_EQ(label->text(), QStringLiteral("<b>not bold</b> & <a href='x'>no link</a>"));
 }
 
+// Topics that are not translated into the user's language say so once on the page and in an
+// open topic, in that language; translated ones, and English, say nothing of the kind.
+TEST_F(HelpScreen, TopicsShownInEnglishInAnotherLanguageSaySoOnce)
+{
+    struct Case {
+        const char* locale;
+        bool english;  // whether the topics stand in English
+    };
+    for (const Case& c : {Case{"en-US", false}, Case{"en-GB", false}, Case{"ja-JP", false}, Case{"de-DE", true}}) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_TRUE(localization_.setLocale(QString::fromLatin1(c.locale)));
+        ferrolin::HelpScreen* page = build();
+        const QList<QWidget*> notices = page->findChildren<QWidget*>(QStringLiteral("help-english-only"));
+        EXPECT_EQ(notices.size(), c.english ? 1 : 0);
+        EXPECT_EQ(page->englishOnlyNotice() != nullptr, c.english);
+        int said = 0;
+        for (const QLabel* label : page->findChildren<QLabel*>()) {
+            said += label->text() == tr(LocalizationKeys::helpEnglishOnly) ? 1 : 0;
+        }
+        EXPECT_EQ(said, c.english ? 1 : 0);
+
+        page->openTopic(page->shownGroups().front().topics.front());
+        test::runOneTurn();
+        ASSERT_NE(page->topicDialog(), nullptr);
+        const auto* strip = page->topicDialog()->findChild<QLabel*>(QStringLiteral("help-topic-strip"));
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->text(),
+                  tr(c.english ? LocalizationKeys::helpEnglishOnly : LocalizationKeys::helpHelpContentDescription));
+    }
+    ASSERT_TRUE(localization_.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(HelpScreen, Screenshots)
 {
     screenshots(QStringLiteral("help_topics"), [this](int width) { build(width); });
@@ -142,15 +174,23 @@ TEST_F(HelpScreen, Screenshots)
     });
 }
 
-// The topics and a topic's dialog in Japanese.
-TEST_F(HelpScreen, JapaneseScreenshots)
+// The topics and a topic's dialog in Japanese, which has its own topics, and in Portuguese and
+// Arabic, which read them in English and say so.
+TEST_F(HelpScreen, TranslatedScreenshots)
 {
-    ASSERT_TRUE(localization_.setLocale(QStringLiteral("ja-JP")));
-    screenshots(QStringLiteral("help_topics-ja-JP"), [this](int width) { build(width); });
-    screenshots(QStringLiteral("help_topic-dialog-ja-JP"), [this](int width) {
-        ferrolin::HelpScreen* page = build(width);
-        page->openTopic(page->shownGroups()[0].topics[0]);
-    });
+    const std::vector<QString> locales{QStringLiteral("ja-JP"), QStringLiteral("pt-BR"), QStringLiteral("ar-SA")};
+    // Every page first: a page with an open topic leaves its dialog over the window until it goes.
+    for (const QString& locale : locales) {
+        ASSERT_TRUE(localization_.setLocale(locale));
+        screenshots(QStringLiteral("help_topics-%1").arg(locale), [this](int width) { build(width); });
+    }
+    for (const QString& locale : locales) {
+        ASSERT_TRUE(localization_.setLocale(locale));
+        screenshots(QStringLiteral("help_topic-dialog-%1").arg(locale), [this](int width) {
+            ferrolin::HelpScreen* page = build(width);
+            page->openTopic(page->shownGroups()[0].topics[0]);
+        });
+    }
     ASSERT_TRUE(localization_.setLocale(QStringLiteral("en-US")));
 }
 

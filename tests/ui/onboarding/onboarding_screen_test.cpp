@@ -2,13 +2,18 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +404,81 @@ TEST_F(OnboardingScreen, TheDemoPricesReadInTheUsersLocale)
     }
 }
 
+// How far apart two pictures of one size are at a glance: the mean difference of their grey levels
+// (0 … 255) seen eight times smaller, where a word's glyphs blur into its place.
+double apart(const QImage& one, const QImage& other)
+{
+    const QSize small = one.size() / 8;
+    const QImage a = one.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage b = other.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+        }
+    }
+    return sum / (small.width() * small.height());
+}
+
+QImage picture(OnboardingDemo& demo)
+{
+    demo.resize(468, 520);
+    demo.freezeAt(0.92);
+    QImage image(demo.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    demo.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// In Arabic a demo reads from the right: drawn as the mirror of its left-to-right picture, but
+// for the words, which stay upright.
+TEST_F(OnboardingScreen, TheDemosAreMirroredRightToLeft)
+{
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("ar-SA")));
+    const Localization& localization = texts.localization();
+    PricingAutomationDemo automation(localization);
+    BulkPricingDemo bulk(localization);
+    ASSERT_TRUE(automation.isRightToLeft());
+    const QImage automationShown = picture(automation);
+    const QImage bulkShown = picture(bulk);
+    // The same words laid out left to right.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    PricingAutomationDemo automationLeftToRight(localization);
+    BulkPricingDemo bulkLeftToRight(localization);
+    const QImage automationOther = picture(automationLeftToRight);
+    const QImage bulkOther = picture(bulkLeftToRight);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    for (const auto& [name, shown, leftToRight] :
+         {std::tuple{"automation", automationShown, automationOther}, std::tuple{"bulk", bulkShown, bulkOther}}) {
+        SCOPED_TRACE(name);
+        const double mirrored = apart(shown, leftToRight.mirrored(true, false));
+        const double asIs = apart(shown, leftToRight);
+        EXPECT_LT(mirrored * 3, asIs) << mirrored << " " << asIs;
+    }
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("en-US")));
+}
+
+// Every country's name in the phone reads whole in every language: smaller where the row is
+// narrow, cut short only where not even the smallest size fits.
+TEST_F(OnboardingScreen, TheDemoPhoneNamesEachCountryWhole)
+{
+    const std::vector<LocalizationKeys> names{
+        LocalizationKeys::onboardingDemoUnitedStates, LocalizationKeys::onboardingDemoTurkey,
+        LocalizationKeys::onboardingDemoJapan,        LocalizationKeys::onboardingDemoBrazil,
+        LocalizationKeys::onboardingDemoIndia,        LocalizationKeys::onboardingDemoIndonesia,
+        LocalizationKeys::onboardingDemoUnitedKingdom};
+    for (const QString& locale : Localization::supportedLocales()) {
+        SCOPED_TRACE(locale.toStdString());
+        ASSERT_TRUE(texts.setLocale(locale));
+        PricingAutomationDemo automation(texts.localization());
+        (void)picture(automation);
+        for (const LocalizationKeys name : names) {
+            EXPECT_FALSE(automation.cutTexts().contains(tr(name))) << tr(name).toStdString();
+        }
+    }
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(OnboardingScreen, AShortWindowShowsTheHeadlineAndTheWholePictureAboveTheButton)
 {
     open(900, 700);
@@ -482,8 +562,9 @@ TEST_F(OnboardingScreen, DemoScreenshots)
 {
     const test::ScopedTheme restore;
     const Localization& localization = texts.localization();
-    // English, and German for the prices and texts in another locale's formats.
-    for (const char* locale : {"en-US", "de-DE"}) {
+    // English, German for the prices and texts in another locale's formats, and Arabic read from
+    // the right.
+    for (const char* locale : {"en-US", "de-DE", "ar-SA"}) {
         ASSERT_TRUE(texts.setLocale(QString::fromLatin1(locale)));
         const QString suffix
             = QString::fromLatin1(locale) == QStringLiteral("en-US") ? QString() : QStringLiteral("_") + locale;

@@ -16,6 +16,7 @@
 #include "state/pricing_scope_fixture.h"
 #include "state/state_test_support.h"
 #include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
@@ -164,8 +165,11 @@ TEST_F(PricePreviewScreenTest, RowsStartWithTheUnitedStatesAndShowTheirCaptionAn
     const PricePreviewRow& france
         = *std::find_if(rows.begin(), rows.end(), [](const PricePreviewRow& row) { return row.iso3 == "FRA"; });
     auto* tile = find<PreviewRowTile>("preview-row-FRA");
+    // The name, and beneath it the alpha-2 code (not the alpha-3 one) beside the currency.
     EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("preview-row-caption"))->text(),
-              QStringLiteral("FRA · EUR · PPP %1\u00d7").arg(france.factor, 0, 'f', 2));
+              QStringLiteral("FR · EUR · PPP %1\u00d7").arg(france.factor, 0, 'f', 2));
+    EXPECT_EQ(tile->findChild<AppElidedLabel*>(QStringLiteral("preview-row-name"))->text(),
+              QString::fromStdString(france.countryName));
     EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("preview-row-price"))->text(),
               formatCurrency("EUR", france.price));
     EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("preview-row-base"))->text(), formatCurrency("USD", 2.99));
@@ -182,7 +186,12 @@ TEST_F(PricePreviewScreenTest, ABadgeShowsAFlagOnlyForTwoLetters)
         CountryBadge badge(c.iso2);
         EXPECT_EQ(badge.size(), QSize(48, 48));
         EXPECT_EQ(badge.findChild<QLabel*>(QStringLiteral("preview-badge-flag")) != nullptr, c.flag);
-        EXPECT_EQ(badge.findChild<QLabel*>(QStringLiteral("preview-badge-code"))->text(), QString::fromLatin1(c.iso2));
+        // The code stands in the flag's place only: the row's caption shows it beside the name.
+        const auto* code = badge.findChild<QLabel*>(QStringLiteral("preview-badge-code"));
+        EXPECT_EQ(code != nullptr, !c.flag);
+        if (code != nullptr) {
+            EXPECT_EQ(code->text(), QString::fromLatin1(c.iso2));
+        }
     }
 }
 
@@ -274,6 +283,19 @@ TEST_F(PricePreviewScreenTest, Screenshots)
             settle();
             save(*screen_, QStringLiteral("price_preview_error_%1_%2.png").arg(width).arg(theme.name));
         }
+        // The results at both widths of the other screenshots, in a language other than English too.
+        for (const QString& locale : {QStringLiteral("en-US"), QStringLiteral("ar-SA")}) {
+            ASSERT_TRUE(texts_.setLocale(locale));
+            for (const int width : {500, 1300}) {
+                ratesFail = false;
+                rebuild(width);
+                settle();
+                ASSERT_EQ(screen_->phase(), PricePreviewScreen::Phase::content);
+                save(*screen_,
+                     QStringLiteral("price_preview_results-%1_%2_%3.png").arg(locale).arg(width).arg(theme.name));
+            }
+        }
+        ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
         for (const int width : {679, 680}) {
             PreviewRulesSelector rules(texts_.localization(), {});
             rules.present(strategyOptions({}, texts_.localization().messageTranslator()), "ppp", {}, 0.99);

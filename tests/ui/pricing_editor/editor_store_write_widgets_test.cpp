@@ -22,6 +22,7 @@
 #include "ui/notification_service.h"
 #include "ui/pricing_editor/editor_page_fixture.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
+#include "utils/currency_format.h"
 
 namespace ferrolin {
 namespace {
@@ -142,6 +143,54 @@ TEST_F(UpcomingChangesCardTest, DialogToggleAndRevertFollowTheSelection)
     EXPECT_FALSE(dialog.revertButton()->isEnabled());
 }
 
+// The user looks for a territory by the name shown: the dialog lists them in the alphabetical
+// order of the language, each name with its alpha-2 code beneath; German puts Österreich after
+// Frankreich though AUT is the first code.
+TEST_F(UpcomingChangesCardTest, DialogListsTerritoriesByNameInTheUsersLanguage)
+{
+    const std::vector<AppleUpcomingPriceChange> changes{{"FRA", "EUR", 2.49, 2.99, DateTime::utc(2026, 5, 1, 7)},
+                                                        {"AUT", "EUR", 2.49, 2.99, DateTime::utc(2026, 5, 1, 7)},
+                                                        {"DEU", "EUR", 2.49, 2.99, DateTime::utc(2026, 5, 1, 7)}};
+    const std::map<std::string, std::string> names{{"AUT", "Austria"}, {"DEU", "Germany"}, {"FRA", "France"}};
+    struct Case {
+        QString locale;
+        QStringList order;
+        QStringList names;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("en-US"),
+         {QStringLiteral("AUT"), QStringLiteral("FRA"), QStringLiteral("DEU")},
+         {QStringLiteral("Austria"), QStringLiteral("France"), QStringLiteral("Germany")}},
+        {QStringLiteral("de-DE"),
+         {QStringLiteral("DEU"), QStringLiteral("FRA"), QStringLiteral("AUT")},
+         {QStringLiteral("Deutschland"), QStringLiteral("Frankreich"), QStringLiteral("\u00D6sterreich")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.toStdString());
+        ASSERT_TRUE(texts_.setLocale(c.locale));
+        RevertTerritoriesDialog dialog(changes, names, texts_.localization());
+        QStringList order;
+        for (const AppCheckBox* box : dialog.checkBoxes()) {
+            order << box->property("territory").toString();
+        }
+        EXPECT_EQ(order, c.order);
+        QStringList shown;
+        for (const QLabel* label : dialog.findChildren<QLabel*>(QStringLiteral("revertTerritory"))) {
+            shown << label->text();
+        }
+        EXPECT_EQ(shown, c.names);
+        QStringList codes;
+        for (const QLabel* label : dialog.findChildren<QLabel*>(QStringLiteral("revertCode"))) {
+            codes << label->text();
+        }
+        EXPECT_EQ(codes.size(), 3);
+        for (const QString& code : codes) {
+            EXPECT_EQ(code.size(), 2) << code.toStdString();
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
+}
+
 TEST_F(UpcomingChangesCardTest, DialogListsATerritoryOnceAndSaysWhatABaseRevertTakesAlong)
 {
     std::vector<AppleUpcomingPriceChange> changes = scheduled();
@@ -153,6 +202,88 @@ TEST_F(UpcomingChangesCardTest, DialogListsATerritoryOnceAndSaysWhatABaseRevertT
     ASSERT_EQ(covers.size(), 1);
     EXPECT_EQ(covers[0]->text(),
               tr("feature_ux.pricing_editor.revert_covers", {{QStringLiteral("count"), QStringLiteral("3")}}));
+}
+
+// A subscription sold in two plans: Germany's upfront and monthly prices change on days of their
+// own.
+std::vector<AppleUpcomingPriceChange> twoPlans()
+{
+    const std::optional<std::string> upfront = "UPFRONT";
+    const std::optional<std::string> monthly = "MONTHLY";
+    return {{.territoryCode = "DEU",
+             .currencyCode = "EUR",
+             .currentPrice = 49.99,
+             .newPrice = 59.99,
+             .effectiveDate = DateTime::utc(2026, 5, 1, 7),
+             .planType = upfront},
+            {.territoryCode = "DEU",
+             .currencyCode = "EUR",
+             .currentPrice = 4.99,
+             .newPrice = 5.99,
+             .effectiveDate = DateTime::utc(2026, 4, 1, 7),
+             .planType = monthly},
+            {.territoryCode = "FRA",
+             .currencyCode = "EUR",
+             .currentPrice = 44.99,
+             .newPrice = 54.99,
+             .effectiveDate = DateTime::utc(2026, 5, 1, 7),
+             .planType = upfront}};
+}
+
+// Where two plans are scheduled, each price says which plan it is of, so that a territory's two
+// prices never read as one timeline; with one plan none is named.
+TEST_F(UpcomingChangesCardTest, DialogNamesThePlanOfEachPriceWhereTwoPlansAreScheduled)
+{
+    const std::map<std::string, std::string> names{{"DEU", "Germany"}, {"FRA", "France"}};
+    const QString upfront = tr("feature_ux.pricing_editor.annual_upfront");
+    const QString monthly = tr("feature_ux.pricing_editor.monthly_commitment");
+    RevertTerritoriesDialog dialog(twoPlans(), names, texts_.localization());
+
+    EXPECT_EQ(dialog.checkBoxes().size(), 2U);
+    QStringList plans;
+    for (const QLabel* label : dialog.findChildren<QLabel*>(QStringLiteral("revertPlan"))) {
+        plans << label->text();
+    }
+    // France, then Germany's prices by day: the monthly one comes first.
+    EXPECT_EQ(plans, (QStringList{upfront, monthly, upfront}));
+
+    std::vector<AppleUpcomingPriceChange> onePlan = twoPlans();
+    onePlan.erase(onePlan.begin() + 1);
+    RevertTerritoriesDialog single(onePlan, names, texts_.localization());
+    EXPECT_TRUE(single.findChildren<QLabel*>(QStringLiteral("revertPlan")).isEmpty());
+}
+
+TEST_F(UpcomingChangesCardTest, ScreenshotsOfTheDialogWithTwoPlans)
+{
+    test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            apple->upcomingChanges = twoPlans();
+            PricingEditorScreen& screen = open(width);
+            screen.upcomingChangesCard()->revertButton()->click();
+            settle();
+            auto* dialog = navigator_->findChild<RevertTerritoriesDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            save(QStringLiteral("dialog_plans"), width, theme.name);
+            dialog->keepButton()->click();
+            settle();
+        }
+    }
+    // The plans' names in German, where they run longest.
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("de-DE")));
+    test::applyThemeMode(ThemeMode::light);
+    apple->upcomingChanges = twoPlans();
+    PricingEditorScreen& screen = open(500);
+    screen.upcomingChangesCard()->revertButton()->click();
+    settle();
+    auto* german = navigator_->findChild<RevertTerritoriesDialog*>();
+    ASSERT_NE(german, nullptr);
+    save(QStringLiteral("dialog_plans"), 500, "light_de-DE");
+    german->keepButton()->click();
+    settle();
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
 }
 
 TEST_F(UpcomingChangesCardTest, RevertFromThePageDeletesTheChosenTerritories)
@@ -182,18 +313,40 @@ TEST_F(BlockingUpdatingOverlayTest, RowsFollowTheStepAndTheBarNeedsAStepCount)
         texts_.localization(),
         {{"DEU", "Germany"}, {"FRA", "France"}, {"GBR", "United Kingdom"}, {"CHE", "Switzerland"}}, [] {}, &host);
 
-    overlay.setState(stepState(5, 2, "Territory FRA"), writtenRows());
+    std::vector<TerritoryPricing> rows = writtenRows();
+    // A territory the write creates a price in comes from none.
+    rows[4].oldPricePoint = std::nullopt;
+    overlay.setState(stepState(5, 2, "Territory FRA"), rows);
     EXPECT_EQ(overlay.rowPhases(),
               (std::vector<QString>{QStringLiteral("done"), QStringLiteral("done"), QStringLiteral("active"),
                                     QStringLiteral("waiting"), QStringLiteral("waiting")}));
-    // Each territory by its name; one the names lack (Japan here) by its code.
+    // Each territory by its name with its alpha-2 code, as the editor and the review show it; one
+    // the names lack (Japan here, before the locale data names it) by a name from the locale data
+    // or its code.
     QStringList names;
     for (const QLabel* label : overlay.findChildren<QLabel*>(QStringLiteral("updatingRowTerritory"))) {
         names << label->text();
     }
-    EXPECT_EQ(names,
+    ASSERT_EQ(names.size(), 5);
+    EXPECT_EQ(names.mid(0, 4),
               (QStringList{QStringLiteral("Germany"), QStringLiteral("France"), QStringLiteral("United Kingdom"),
-                           QStringLiteral("Switzerland"), QStringLiteral("JPN")}));
+                           QStringLiteral("Switzerland")}));
+    QStringList codes;
+    for (const QLabel* label : overlay.findChildren<QLabel*>(QStringLiteral("updatingRowCode"))) {
+        codes << label->text();
+    }
+    EXPECT_EQ(codes.mid(0, 4),
+              (QStringList{QStringLiteral("DE"), QStringLiteral("FR"), QStringLiteral("GB"), QStringLiteral("CH")}));
+    // From the price the review showed to the new one.
+    QStringList prices;
+    for (const QLabel* label : overlay.findChildren<QLabel*>(QStringLiteral("updatingRowPrices"))) {
+        prices << label->text();
+    }
+    const QString arrow = QStringLiteral(" \u2192 ");
+    const QString moved = formatCurrency("EUR", 4.99) + arrow + formatCurrency("EUR", 5.49);
+    EXPECT_EQ(
+        prices,
+        (QStringList{moved, moved, moved, moved, QStringLiteral("\u2014") + arrow + formatCurrency("EUR", 5.49)}));
     ASSERT_NE(overlay.progressBar(), nullptr);
     EXPECT_DOUBLE_EQ(overlay.progressBar()->fraction(), 0.4);
     EXPECT_EQ(overlay.progressLabel()->text(), QStringLiteral("2 / 5 • Territory FRA"));
@@ -225,7 +378,7 @@ TEST_F(BlockingUpdatingOverlayTest, ScreenshotsOfCardDialogAndOverlay)
     test::ScopedTheme restore;
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
-        for (const int width : {700, 1300}) {
+        for (const int width : {500, 700, 1300}) {
             SCOPED_TRACE(width);
             apple->upcomingChanges = scheduled();
             // The United Kingdom as a base territory whose change others follow.

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 
 #include "editor_page_fixture.h"
 #include "foundation/locale_format.h"
+#include "foundation/message_format.h"
+#include "logic/territory_names.h"
 #include "models/iso_mappings.h"
 #include "services/google/google_price_update_exception.h"
 #include "services/support/safe_error_service.h"
@@ -201,6 +205,82 @@ TEST_F(PriceHistorySectionTest, OnlyASuccessfulGooglePushOffersCheckboxesAndRoll
     }
 }
 
+// The sheet names each region in the user's language with its alpha-2 code beneath, never a
+// stored alpha-3 code, and lists them in that language's order: German puts Frankreich before
+// Kanada, though CAN is the first code. A row's box still toggles its own region.
+TEST_F(PriceHistorySectionTest, DetailsNameTheRegionsInTheUsersLanguageAndOrder)
+{
+    struct Case {
+        const char* locale;
+        QStringList names;
+        QStringList codes;
+    };
+    const std::vector<Case> cases{
+        {"de-DE",
+         {QStringLiteral("Frankreich"), QStringLiteral("Kanada"), QStringLiteral("Vereinigte Staaten")},
+         {QStringLiteral("FR"), QStringLiteral("CA"), QStringLiteral("US")}},
+        {"ar-SA", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(c.locale)));
+        freshDatabase();
+        database->saveAuditLog(push(kGoogle, "push", 3, threeChanges(kGoogle)));
+        AuditEntryDetailsSheet& sheet = openDetails(section(open(kGoogle, 1300)), 0);
+        ASSERT_EQ(sheet.rows().size(), 3U);
+        QStringList names;
+        QStringList codes;
+        std::vector<std::string> keys;
+        for (const AuditChangeRow* row : sheet.rows()) {
+            const auto* name = row->findChild<QLabel*>(QStringLiteral("auditChangeTerritory"));
+            const auto* code = row->findChild<QLabel*>(QStringLiteral("auditChangeCode"));
+            ASSERT_NE(name, nullptr);
+            ASSERT_NE(code, nullptr);
+            names << name->text();
+            codes << code->text();
+            keys.push_back(nameSortKey(name->text().toStdString(), c.locale));
+            EXPECT_EQ(row->checkBox()->accessibleName(), name->text());
+        }
+        EXPECT_TRUE(std::ranges::is_sorted(keys)) << names.join(u'|').toStdString();
+        EXPECT_FALSE(codes.contains(QStringLiteral("FRA")) || codes.contains(QStringLiteral("USA")));
+        if (!c.names.isEmpty()) {
+            EXPECT_EQ(names, c.names);
+            EXPECT_EQ(codes, c.codes);
+            // The first row is France's: its tap unticks France alone.
+            QTest::mouseClick(sheet.rows()[0], Qt::LeftButton);
+            settle();
+            EXPECT_FALSE(sheet.rows()[0]->isSelected());
+            EXPECT_TRUE(sheet.rows()[1]->isSelected());
+            EXPECT_EQ(sheet.model().details().selection(), (std::set<std::string>{"CAN", "USA"}));
+        }
+        AppOverlayAnswers::reset();
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
+// The details in German and Arabic, both widths and themes, to look at.
+TEST_F(PriceHistorySectionTest, ScreenshotsOfTheDetailsInOtherLanguages)
+{
+    test::ScopedTheme restore;
+    for (const QString& locale : {QStringLiteral("de-DE"), QStringLiteral("ar-SA")}) {
+        ASSERT_TRUE(texts_.setLocale(locale));
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            for (const int width : {500, 1300}) {
+                SCOPED_TRACE(locale.toStdString() + " " + std::to_string(width));
+                freshDatabase();
+                database->saveAuditLog(push(kGoogle, "push", 3, threeChanges(kGoogle)));
+                PricingEditorScreen& page = open(kGoogle, width, 900);
+                reveal(page);
+                openDetails(section(page), 0);
+                savePage("pricing_history", QStringLiteral("google_details-") + locale, width, theme.name);
+                AppOverlayAnswers::reset();
+            }
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(PriceHistorySectionTest, RollbackNamesTheSelectedRegionsAndWritesOnlyWhenConfirmed)
 {
     for (const bool confirmed : {true, false}) {
@@ -223,7 +303,7 @@ TEST_F(PriceHistorySectionTest, RollbackNamesTheSelectedRegionsAndWritesOnlyWhen
         ASSERT_TRUE(sheet.rollbackButton()->isEnabled());
         const std::optional<PriceRollbackConfirmation> question = sheet.model().rollbackConfirmation();
         ASSERT_TRUE(question.has_value());
-        EXPECT_EQ(question->message.args.at("regions"), "Canada, United States");
+        EXPECT_EQ(question->message.args.at("regions"), formatList({"Canada", "United States"}));
 
         AppOverlayAnswers::reset();
         AppOverlayAnswers::answerNextConfirm(confirmed);

@@ -3,10 +3,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
@@ -81,6 +85,50 @@ TEST_F(PricingReviewFlowTest, ReviewChangesBeforeCorrectPricesShowsTheComputedPr
     EXPECT_TRUE(texts.contains(texts_.localization().tr(LocalizationKeys::featureUxReviewSubscribersKeepPrice)));
     sheet->controller().dismiss();
     settle();
+}
+
+// The App Store computation knows no current prices; the review shows the store's. What the write
+// sends (and its overlay lists) carries each territory's price as the review showed it, not
+// "— → $7.49".
+TEST_F(PricingReviewFlowTest, AWriteSendsEachTerritoryFromThePriceTheReviewShowed)
+{
+    PricingEditorScreen& page = open(test::kEditorApple, 1300);
+    page.reviewButton()->click();
+    PricingReviewSheet* sheet = reviewSheet();
+    ASSERT_NE(sheet, nullptr);
+    // The fixture's computation blocks a few territories (no current price, no alpha-2 code): they
+    // are left out, as a review's fix leaves them out.
+    ReviewFix leaveOut{.kind = ReviewFixKind::leaveOutRegions, .territories = {}};
+    for (const PricingRiskIssue& risk : sheet->controller().model().set().risks) {
+        if (risk.blocking) {
+            leaveOut.territories.insert(leaveOut.territories.end(), risk.affectedIso3Codes.begin(),
+                                        risk.affectedIso3Codes.end());
+        }
+    }
+    QCoro::waitFor(sheet->controller().makeFix(leaveOut));
+    settle();
+    ASSERT_FALSE(sheet->controller().model().anyBlocking());
+    std::map<std::string, std::optional<double>> shown;
+    for (const PricingChangeRow& row : sheet->controller().model().set().rows) {
+        if (row.status == PricingChangeRowStatus::ready) {
+            shown[row.iso3Code] = row.oldPrice;
+        }
+    }
+    ASSERT_TRUE(shown.contains("FRA"));
+    EXPECT_EQ(shown.at("FRA"), 2.49);
+    sheet->controller().setAcknowledged(true);
+    settle();
+    ASSERT_TRUE(sheet->applyButton()->isEnabled());
+
+    sheet->applyButton()->click();
+    settle();
+
+    ASSERT_EQ(apple->writes().size(), 1U);
+    std::map<std::string, std::optional<double>> sent;
+    for (const TerritoryPricing& row : apple->writes()[0].rows) {
+        sent[row.iso3Code] = row.oldPricePoint ? std::optional(row.oldPricePoint->customerPrice) : std::nullopt;
+    }
+    EXPECT_EQ(sent, shown);
 }
 
 // The page before its prices are computed, then the review "Review changes" opens from it.

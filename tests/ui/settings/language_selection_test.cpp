@@ -134,14 +134,22 @@ TEST_F(LanguageSelectionTest, TheSearchFiltersByNameOrTag)
               (QStringList{QStringLiteral("Português (Brasil)"), QStringLiteral("Português (Portugal)")}));
 }
 
-// The list shows every language by its own name; a user who types the name in the interface's
-// language finds it too.
-TEST_F(LanguageSelectionTest, TheSearchFindsALanguageByItsNameInTheInterfaceLanguage)
+// The list shows every language by its own name; a user who types its English name or its name
+// in the interface's language finds it too.
+TEST_F(LanguageSelectionTest, TheSearchFindsALanguageByItsEnglishNameOrItsNameInTheInterfaceLanguage)
 {
     build(1300);
     screen_->searchField()->setText(QStringLiteral("Japanese"));
     EXPECT_EQ(shownNames(), QStringList{QStringLiteral("日本語")});
     EXPECT_EQ(screen_->noResults(), nullptr);
+    for (const char* locale : {"de-DE", "ja-JP", "ar-SA"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_TRUE(localization_.setLocale(QString::fromLatin1(locale)));
+        settle();
+        screen_->searchField()->setText(QStringLiteral("Japanese"));
+        EXPECT_EQ(shownNames(), QStringList{QStringLiteral("日本語")});
+        EXPECT_EQ(screen_->noResults(), nullptr);
+    }
     ASSERT_TRUE(localization_.setLocale(QStringLiteral("de-DE")));
     settle();
     screen_->searchField()->setText(QStringLiteral("japanisch"));
@@ -168,9 +176,9 @@ TEST_F(LanguageSelectionTest, ASearchThatFindsNothingSaysSo)
     EXPECT_EQ(shownNames().size(), 38);
 }
 
-// Escape in the search acts on the search, never on the page below: it clears the text, then
-// leaves the field; only then does the page go back.
-TEST_F(LanguageSelectionTest, EscapeClearsTheSearchThenLeavesItWithoutLeavingThePage)
+// Escape in the search acts on the search first: it clears the text, and the page stays; in the
+// empty search it does what it does from anywhere on the page, which goes back.
+TEST_F(LanguageSelectionTest, EscapeClearsTheSearchThenGoesBackAsThePageDoes)
 {
     context();
     navigator_->setRoot(new QWidget);
@@ -198,8 +206,8 @@ TEST_F(LanguageSelectionTest, EscapeClearsTheSearchThenLeavesItWithoutLeavingThe
 
     QTest::keyClick(search, Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(search->hasFocus());
-    EXPECT_EQ(navigator_->currentPage(), screen_);
+    EXPECT_NE(navigator_->currentPage(), screen_);
+    EXPECT_EQ(navigator_->depth(), 1);
 }
 
 // Arabic sets its letters in a taller font and reads right to left: its row is as tall as the
@@ -291,7 +299,8 @@ TEST_F(LanguageSelectionTest, AFailingPersistLeavesTheLanguage)
     EXPECT_EQ(homeLabel(), QStringLiteral("Home"));
 }
 
-TEST_F(LanguageSelectionTest, ScreenshotsOfASearchThatFindsNothing)
+// A search by English name in any interface language, and one that finds nothing.
+TEST_F(LanguageSelectionTest, ScreenshotsOfASearchByEnglishNameAndOfOneThatFindsNothing)
 {
     const test::ScopedTheme theme;
     for (const char* locale : {"en-US", "ar-SA", "ja-JP"}) {
@@ -300,6 +309,14 @@ TEST_F(LanguageSelectionTest, ScreenshotsOfASearchThatFindsNothing)
             for (const int width : {500, 1300}) {
                 test::applyThemeMode(mode.mode);
                 build(width);
+                screen_->searchField()->setText(QStringLiteral("Japanese"));
+                settle();
+                ASSERT_EQ(shownNames(), QStringList{QStringLiteral("日本語")});
+                ASSERT_TRUE(navigator_->grab().save(
+                    test::screenshotDirectory().filePath(QStringLiteral("language_search-english-name_%1_%2_%3.png")
+                                                             .arg(QLatin1String(locale))
+                                                             .arg(width)
+                                                             .arg(QLatin1String(mode.name)))));
                 screen_->searchField()->setText(QStringLiteral("Klingon"));
                 settle();
                 ASSERT_NE(screen_->noResults(), nullptr);

@@ -11,6 +11,7 @@
 
 #include "fakes/task_test_support.h"
 #include "foundation/locale_format.h"
+#include "logic/flag_emoji.h"
 #include "logic/settings/language_options.h"
 #include "models/app_connection.h"
 #include "state/app_preferences_controller.h"
@@ -295,7 +296,7 @@ TEST_F(SettingsScreenTest, RowsOpenTheirPagesByRoute)
 }
 
 // Each row's icon says what the row is about: the language row shows the flag of the language in
-// use, not a magnifier, and the legal pages no check mark.
+// use, not a magnifier, the legal pages no check mark, the country flags a flag.
 TEST_F(SettingsScreenTest, IconsMatchTheirRows)
 {
     build(1300);
@@ -322,6 +323,33 @@ TEST_F(SettingsScreenTest, IconsMatchTheirRows)
         SCOPED_TRACE(c.row);
         EXPECT_EQ(iconOf(QString::fromLatin1(c.row)), c.icon);
     }
+    // The rows of a control: a check mark only where the row confirms something, an eye only
+    // where it shows something, the sliders where a value is tuned.
+    const auto rowOf = [this](const char* control) -> QWidget* {
+        QWidget* widget = find(QString::fromLatin1(control));
+        while (widget != nullptr && widget->objectName() != QStringLiteral("settingsItem")) {
+            widget = widget->parentWidget();
+        }
+        return widget;
+    };
+    for (const Case& c :
+         {Case{"settings-confirm-sync", AppIconRole::check}, Case{"settings-percentages", AppIconRole::preview},
+          Case{"settings-smoothing", AppIconRole::strategies}, Case{"settings-nearest-rank", AppIconRole::workflows},
+          Case{"settings-theme", AppIconRole::themeDark}}) {
+        SCOPED_TRACE(c.row);
+        QWidget* row = rowOf(c.row);
+        ASSERT_NE(row, nullptr);
+        const QList<AppIconView*> views = row->findChildren<AppIconView*>();
+        ASSERT_FALSE(views.isEmpty());
+        EXPECT_EQ(views.front()->role(), c.icon);
+    }
+    // Country flags: a flag, the base country's, not a check mark.
+    QWidget* flagsRow = rowOf("settings-flags");
+    ASSERT_NE(flagsRow, nullptr);
+    EXPECT_TRUE(flagsRow->findChildren<AppIconView*>().isEmpty());
+    auto* baseFlag = flagsRow->findChild<QLabel*>(QStringLiteral("settings-flags-flag"));
+    ASSERT_NE(baseFlag, nullptr);
+    EXPECT_EQ(baseFlag->text(), QString::fromStdString(flagEmoji("US")));
     // The rail: no category borrows the magnifier or the check mark.
     for (const QString& id : SettingsScreen::categoryIds()) {
         auto* button = find<QPushButton>(QStringLiteral("settings-category-") + id);
@@ -346,6 +374,14 @@ TEST_F(SettingsScreenTest, Screenshots)
                                      .arg(width)
                                      .arg(QLatin1String(mode.name));
             ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
+            // The rows further down, with their icons: from the workflow section on.
+            screen_->scrollToCategory(2);
+            settle();
+            const QString lower = QStringLiteral("settings_%1-lower_%2_%3.png")
+                                      .arg(QLatin1String(state))
+                                      .arg(width)
+                                      .arg(QLatin1String(mode.name));
+            ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(lower)));
         }
     }
 }

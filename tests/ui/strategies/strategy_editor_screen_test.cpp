@@ -313,7 +313,7 @@ TEST_F(StrategyEditorScreen, SearchFindsCodesAndNamePartsAndUnmappedCodesShowThe
     EXPECT_TRUE(screen.model().index(0, StrategyFactorModel::territoryColumn).data().toString().endsWith("Germany"));
     screen.searchField()->setText(QStringLiteral("SALVA"));
     ASSERT_EQ(screen.model().rowCount(), 1);
-    EXPECT_EQ(screen.model().index(0, StrategyFactorModel::codeColumn).data().toString(), QStringLiteral("SLV"));
+    EXPECT_EQ(screen.model().index(0, StrategyFactorModel::codeColumn).data().toString(), QStringLiteral("SV"));
     screen.searchField()->setText(QStringLiteral("zzz"));
     ASSERT_EQ(screen.model().rowCount(), 1);
     EXPECT_TRUE(screen.model()
@@ -434,6 +434,66 @@ TEST_F(StrategyEditorScreen, AFailedSaveKeepsTheInputAndShowsTheSanitisedCode)
     EXPECT_EQ(screen.controller().name(), "Nordics");
     EXPECT_EQ(screen.controller().factors().size(), 1U);
     EXPECT_TRUE(screen.saveButton()->isEnabled());
+}
+
+// The territory column as shown: "<flag>  <name>" per row, in the list's order.
+QStringList territoryColumn(const StrategyFactorModel& model)
+{
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown << model.index(row, StrategyFactorModel::territoryColumn).data().toString();
+    }
+    return shown;
+}
+
+// A page opened in English and switched to another language lists the territories as a page
+// opened in that language does: named in it and in its alphabetical order.
+TEST_F(StrategyEditorScreen, ALanguageSwitchRenamesAndResortsTheTerritories)
+{
+    struct Case {
+        QString locale;
+        QString germany;  // Germany's name there
+    };
+    const QString english = Localization::fallbackLocale();
+    for (const Case& c :
+         {Case{QStringLiteral("de-DE"), QStringLiteral("Deutschland")},
+          Case{QStringLiteral("ar-SA"), QStringLiteral("\u0623\u0644\u0645\u0627\u0646\u064a\u0627")}}) {
+        SCOPED_TRACE(c.locale.toStdString());
+        ASSERT_TRUE(texts_.setLocale(c.locale));
+        const QStringList opened = territoryColumn(editor().model());
+        ASSERT_TRUE(texts_.setLocale(english));
+        EditorPage& screen = editor();
+        ASSERT_FALSE(territoryColumn(screen.model()).filter(QStringLiteral("Germany")).isEmpty());
+
+        ASSERT_TRUE(texts_.setLocale(c.locale));
+        settle();
+
+        const QStringList switched = territoryColumn(screen.model());
+        EXPECT_EQ(switched, opened);
+        EXPECT_TRUE(switched.filter(QStringLiteral("Germany")).isEmpty()) << switched.join(u'|').toStdString();
+        EXPECT_EQ(switched.filter(c.germany).size(), 1) << switched.join(u'|').toStdString();
+        ASSERT_TRUE(texts_.setLocale(english));
+    }
+}
+
+// After a live switch, to look at: German and Arabic, both widths, both themes.
+TEST_F(StrategyEditorScreen, ScreenshotsAfterALanguageSwitch)
+{
+    ScopedTheme restore;
+    for (const QString& locale : {QStringLiteral("de-DE"), QStringLiteral("ar-SA")}) {
+        for (const ThemeCase& theme : kScreenshotThemes) {
+            applyThemeMode(theme.mode);
+            for (const int width : {500, 1300}) {
+                (void)editor(std::nullopt, width);
+                ASSERT_TRUE(texts_.setLocale(locale));
+                settle();
+                screenshot(
+                    *navigator_,
+                    QStringLiteral("strategy_editor_switched-%1_%2_%3.png").arg(locale).arg(width).arg(theme.name));
+                ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
+            }
+        }
+    }
 }
 
 TEST_F(StrategyEditorScreen, Screenshots)

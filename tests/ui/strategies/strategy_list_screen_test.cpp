@@ -2,10 +2,14 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
+#include <map>
 
 #include "foundation/locale_format.h"
 #include "state/strategies/strategy_list_controller.h"
 #include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_page.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/async_view.h"
 #include "ui/strategies/strategy_editor_screen.h"
@@ -27,13 +31,26 @@ protected:
         return {found.begin(), found.end()};
     }
 
-    static QString tileValue(const ListPage& screen, const char* name)
+    // The texts of the visible labels of the page, each with how often it is shown.
+    static std::map<QString, int> shownTexts(const QWidget& page)
     {
-        const auto* tile = screen.findChild<AppMetricTile*>(QString::fromLatin1(name));
-        if (tile == nullptr) {
-            return {};
+        std::map<QString, int> shown;
+        for (const QLabel* label : page.findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                ++shown[label->text()];
+            }
         }
-        return tile->accessibleName();
+        return shown;
+    }
+
+    static QStringList factorRows(const StrategyItemCard& card)
+    {
+        QStringList rows;
+        for (const QWidget* row : card.findChildren<QWidget*>(QStringLiteral("factor-row"))) {
+            rows << row->findChild<AppElidedLabel*>(QStringLiteral("factor-territory"))->text() + QStringLiteral(" ")
+                    + row->findChild<QLabel*>(QStringLiteral("factor-value"))->text();
+        }
+        return rows;
     }
 
     // The one short-date style of every screen, of the local day.
@@ -43,14 +60,73 @@ protected:
     }
 };
 
-TEST_F(StrategyListScreen, NoStrategiesShowZeroAndZeroAndTheEmptyCard)
+TEST_F(StrategyListScreen, NoStrategiesShowTheEmptyStateWithoutACount)
 {
     ListPage& screen = list();
-    EXPECT_EQ(screen.controller().summary(), (StrategyListSummary{.strategies = 0, .countries = 0}));
     EXPECT_NE(screen.findChild<AppEmptyState*>(QStringLiteral("strategy-empty")), nullptr);
     EXPECT_TRUE(cards(screen).empty());
-    EXPECT_EQ(tileValue(screen, "strategy-count"), tr(LocalizationKeys::priceStrategies) + QStringLiteral(", 0"));
-    EXPECT_EQ(tileValue(screen, "country-count"), tr(LocalizationKeys::countries) + QStringLiteral(", 0"));
+    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("strategy-count")), nullptr);
+}
+
+// One header names the list and one line counts it; every card shows its own figures once and
+// its first factors, whatever the width.
+TEST_F(StrategyListScreen, OneHeaderOneCountAndCardsWithTheirContent)
+{
+    store({.id = "a", .name = "Nordics", .factors = {{"SWE", 0.9}, {"NOR", 0.8}}});
+    store({.id = "b", .name = "Europe", .factors = {{"SWE", 0.9}, {"DEU", 1.0}, {"FRA", 0.95}, {"NOR", 0.8}}});
+    store({.id = "c", .name = "Empty"});
+    for (const int width : {500, 1300}) {
+        SCOPED_TRACE(width);
+        ListPage& screen = list(width);
+        EXPECT_EQ(screen.findChildren<AppPageHeader*>().size(), 1);
+        EXPECT_TRUE(screen.findChildren<AppMetricTile*>().isEmpty());
+        const std::map<QString, int> shown = shownTexts(screen);
+        EXPECT_EQ(shown.at(tr(LocalizationKeys::priceStrategies)), 1);
+        EXPECT_EQ(shown.at(tr(LocalizationKeys::strategiesStrategyListDescription)), 1);
+        const QList<QLabel*> counts = screen.findChildren<QLabel*>(QStringLiteral("strategy-count"));
+        ASSERT_EQ(counts.size(), 1);
+        EXPECT_EQ(counts.front()->text(), tr(LocalizationKeys::strategiesStrategiesCount, {{"count", "3"}}));
+        EXPECT_EQ(counts.front()->text(), QStringLiteral("3 strategies"));
+
+        ASSERT_EQ(cards(screen).size(), 3U);
+        for (StrategyItemCard* card : cards(screen)) {
+            SCOPED_TRACE(card->strategy().name);
+            const auto factors = static_cast<int>(card->strategy().factors.size());
+            QStringList badges;
+            for (const AppStatusBadge* badge : card->findChildren<AppStatusBadge*>()) {
+                badges << badge->label();
+            }
+            EXPECT_EQ(badges,
+                      QStringList{tr(LocalizationKeys::strategiesCountriesCount,
+                                     {{QStringLiteral("count"), QString::number(factors)}})});
+            EXPECT_EQ(factorRows(*card).size(), std::min(factors, 3));
+            // Everything the card holds is inside it, none cut off by the card's edge.
+            for (const QWidget* part : card->findChildren<QWidget*>(QStringLiteral("factor-row"))) {
+                const QRect box(part->mapTo(card, QPoint(0, 0)), part->size());
+                EXPECT_TRUE(card->rect().contains(box));
+                EXPECT_TRUE(part->isVisible());
+            }
+        }
+    }
+}
+
+// A card lists its first factors by the territories' names in the user's alphabetical order.
+TEST_F(StrategyListScreen, ACardListsItsFirstFactorsByNameInTheUsersLanguage)
+{
+    store({.id = "b", .name = "Europe", .factors = {{"SWE", 0.9}, {"DEU", 1.0}, {"FRA", 0.95}, {"NOR", 0.8}}});
+    struct Case {
+        const char* locale;
+        QStringList rows;
+    };
+    for (const Case& c : {Case{"en-US", {"France 0.95", "Germany 1.00", "Norway 0.80"}},
+                          Case{"de-DE", {"Deutschland 1,00", "Frankreich 0,95", "Norwegen 0,80"}}}) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(c.locale)));
+        ListPage& screen = list();
+        ASSERT_EQ(cards(screen).size(), 1U);
+        EXPECT_EQ(factorRows(*cards(screen)[0]), c.rows);
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
 TEST_F(StrategyListScreen, AFailedLoadShowsTheSanitisedErrorAndRetryLoadsAgain)
@@ -96,9 +172,9 @@ TEST_F(StrategyListScreen, AStrategyWithoutFactorsShowsZeroCountries)
         badges.push_back(badge->label());
     }
     EXPECT_EQ(badges,
-              (std::vector<QString>{QStringLiteral("0"),
-                                    tr(LocalizationKeys::strategiesCountriesCount, {{QStringLiteral("count"), "0"}})}));
-    EXPECT_EQ(badges[1], QStringLiteral("0 countries"));
+              (std::vector<QString>{tr(LocalizationKeys::strategiesCountriesCount, {{QStringLiteral("count"), "0"}})}));
+    EXPECT_EQ(badges[0], QStringLiteral("0 countries"));
+    EXPECT_EQ(cards(screen)[0]->findChild<QWidget*>(QStringLiteral("factor-preview")), nullptr);
 }
 
 TEST_F(StrategyListScreen, OnlyAConfirmedDeleteDeletes)
@@ -144,7 +220,6 @@ TEST_F(StrategyListScreen, AnEditedStrategysCardShowsTheNewUpdateDate)
     ListPage& screen = list();
     EXPECT_EQ(cards(screen)[0]->findChild<QLabel*>(QStringLiteral("updated-date"))->text(),
               shortDate(original.updatedAt));
-    EXPECT_EQ(screen.controller().summary(), (StrategyListSummary{.strategies = 1, .countries = 2}));
 
     QCoro::Task<> editing = screen.openEditor(original);
     settle();

@@ -14,9 +14,10 @@
 #include <utility>
 
 #include "foundation/locale_format.h"
+#include "foundation/message_format.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing/bulk_preview_rules.h"
-#include "models/iso_mappings.h"
+#include "logic/territory_names.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
@@ -46,6 +47,24 @@ constexpr int kHeaderBreakpoint = 720;
 constexpr int kRowBreakpoint = 760;
 constexpr int kChipWidth = 176;
 constexpr int kButtonsWidth = 126;
+
+// Names in the alphabetical order of `locale`.
+std::vector<std::string> sortedByName(std::vector<std::string> names, const std::string& locale)
+{
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        std::string key = nameSortKey(name, locale);
+        keyed.emplace_back(std::move(key), std::move(name));
+    }
+    std::ranges::stable_sort(keyed, {}, [](const auto& entry) -> const std::string& { return entry.first; });
+    std::vector<std::string> sorted;
+    sorted.reserve(keyed.size());
+    for (auto& [key, name] : keyed) {
+        sorted.push_back(std::move(name));
+    }
+    return sorted;
+}
 
 QLabel* plain(const QString& value, AppTextRole role)
 {
@@ -192,7 +211,10 @@ PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPrevie
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
     summaryColumn->addWidget(name);
     if (const std::optional<UserText> tier = tierText(item)) {
-        summaryColumn->addWidget(plain(localization.trText(*tier), AppTextRole{&AppTypography::caption}));
+        // Wrapped: in a narrow window the prices go to a second line rather than widen the page.
+        QLabel* prices = plain(localization.trText(*tier), AppTextRole{&AppTypography::caption});
+        prices->setWordWrap(true);
+        summaryColumn->addWidget(prices);
     }
 
     const BulkRowStats counts = rowStats(item);
@@ -436,12 +458,12 @@ void PreviewPanel::presentBody(const PreviewPanelView& view, ShownBody body)
         const std::string locale = localization_.locale().toStdString();
         std::vector<std::string> names;
         for (const std::string& code : summary_.decreaseCountries) {
-            const std::optional<std::string> iso2 = iso2ForIso3(code);
-            names.push_back(iso2 ? regionDisplayName(*iso2, locale).value_or(code) : code);
+            names.push_back(territoryDisplayName(code, territoryNames_, locale).value_or(code));
         }
+        names = sortedByName(std::move(names), locale);
         banner_ = new AppInlineBanner(localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseTitle),
                                       localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseDescription,
-                                                       {{QStringLiteral("countries"), qt(join(names, ", "))}}),
+                                                       {{QStringLiteral("countries"), qt(formatList(names))}}),
                                       AppStatusTone::warning);
         body_->addWidget(banner_);
     }
@@ -528,6 +550,7 @@ void PreviewPanel::arrangeHeader()
 // ---- BulkPreviewDetailsSheet -----------------------------------------------------------------
 
 BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localization, const BulkPricingPreviewItem& item,
+                                                 const std::map<std::string, std::string>& territoryNames,
                                                  QWidget* parent)
     : QWidget(parent)
 {
@@ -535,7 +558,21 @@ BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localizatio
     auto* list = new QWidget;
     auto* column = appColumn(list, 0);
     bool first = true;
-    for (const TerritoryPricing& row : sortedRows(item)) {
+    // The territories by their names in the user's language, in its alphabetical order.
+    const std::string locale = localization.locale().toStdString();
+    std::vector<std::pair<std::string, std::pair<TerritoryLabel, const TerritoryPricing*>>> listed;
+    for (const TerritoryPricing& row : item.rows) {
+        TerritoryLabel label = territoryLabel(row.iso3Code, territoryNames, locale);
+        if (!label.code.empty()) {
+            label.code = territoryAlpha2(label.code);
+        }
+        std::string key = nameSortKey(label.name, locale);
+        listed.emplace_back(std::move(key), std::pair{std::move(label), &row});
+    }
+    std::ranges::stable_sort(listed, {}, [](const auto& entry) -> const std::string& { return entry.first; });
+    for (const auto& [key, shown] : listed) {
+        const auto& [territory, rowPointer] = shown;
+        const TerritoryPricing& row = *rowPointer;
         const std::optional<double> oldPrice
             = row.oldPricePoint ? std::optional<double>(row.oldPricePoint->customerPrice) : std::nullopt;
         const std::optional<double> newPrice
@@ -554,12 +591,7 @@ BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localizatio
         case PriceDirection::unknown:
             break;
         }
-        // The territory by its name in the user's language, its code under it.
-        const std::string code = toUpperAscii(row.iso3Code);
-        const std::optional<std::string> iso2 = iso2ForIso3(code);
-        const std::optional<std::string> name
-            = iso2 ? regionDisplayName(*iso2, localization.locale().toStdString()) : std::nullopt;
-        const QStringList line{qt(name.value_or(code)),
+        const QStringList line{qt(territory.name),
                                qt(previewPriceText(oldPrice, row.currencyCode)) + changeArrow()
                                    + qt(previewPriceText(newPrice, row.currencyCode)),
                                localization.tr(direction)};
@@ -577,8 +609,11 @@ BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localizatio
         auto* place = new QWidget;
         auto* placeColumn = appColumn(place, 0);
         placeColumn->addWidget(new AppElidedLabel(line[0], AppTextRole{&AppTypography::bodyStrong}));
-        placeColumn->addWidget(new AppElidedLabel(
-            qt(code), AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
+        if (!territory.code.empty()) {
+            placeColumn->addWidget(
+                new AppElidedLabel(qt(territory.code),
+                                   AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
+        }
         rowLayout->addWidget(place, 1);
         rowLayout->addWidget(plain(line[1], AppTextRole{&AppTypography::numeric}));
         rowLayout->addWidget(plain(line[2], AppTextRole{&AppTypography::caption}));

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,9 @@ public:
     PreviewPanel(const Localization& localization, Actions actions, QWidget* parent = nullptr);
 
     void present(const PreviewPanelView& view);
+    // The shipped territory list's English names (upper-cased alpha-3 → name), which name a
+    // territory where the locale data does not; taken before the first preview.
+    void setTerritoryNames(std::map<std::string, std::string> names) { territoryNames_ = std::move(names); }
 
     [[nodiscard]] QPushButton* applyButton() const { return apply_; }
     [[nodiscard]] PricingRulesPanel* rulesPanel() const { return rules_; }
@@ -159,14 +163,17 @@ private:
     AppInlineBanner* banner_ = nullptr;
     std::vector<std::pair<std::string, QString>> metrics_;
     bool headerStacked_ = false;
+    std::map<std::string, std::string> territoryNames_;
 };
 
-// One item's territories, sorted by code, as the details sheet lists them.
+// One item's territories as the details sheet lists them: each by its name in the user's
+// language (territoryDisplayName over `territoryNames`, upper-cased alpha-3 → English name) with
+// its alpha-2 code beneath, in that language's alphabetical order.
 class BulkPreviewDetailsSheet : public QWidget {
     Q_OBJECT
 public:
     BulkPreviewDetailsSheet(const Localization& localization, const BulkPricingPreviewItem& item,
-                            QWidget* parent = nullptr);
+                            const std::map<std::string, std::string>& territoryNames, QWidget* parent = nullptr);
 
     // Each row's territory name (its code where none is known), "old → new" as money of the row's
     // currency, and direction text.

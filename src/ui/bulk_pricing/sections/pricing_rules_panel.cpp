@@ -105,6 +105,9 @@ PricingRulesPanel::PricingRulesPanel(const Localization& localization, Actions a
     strategyRow->addWidget(iconHolder, 0, Qt::AlignVCenter);
     auto* strategyTexts = new QWidget;
     auto* strategyColumn = appColumn(strategyTexts, 2);
+    // Wrapped: a long strategy name in a narrow window takes a second line, not the page's width.
+    strategyLabel_->setWordWrap(true);
+    coverageLabel_->setWordWrap(true);
     strategyColumn->addWidget(strategyLabel_);
     strategyColumn->addWidget(coverageLabel_);
     strategyRow->addWidget(strategyTexts, 1);

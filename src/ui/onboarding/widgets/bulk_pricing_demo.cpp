@@ -56,6 +56,8 @@ void BulkPricingDemo::paintEvent(QPaintEvent*)
     const AppColorTokens& colors = AppTheme::instance().appColors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Laid out left to right, read from the right in Arabic and Hebrew.
+    demo_paint::mirrorForReading(painter, *this);
     const QRectF card = QRectF(rect()).adjusted(4, 2, -4, -6);
     demo_paint::raisedCard(painter, card, 12, colors);
     const QRectF inner = card.adjusted(kPadding, kPadding, -kPadding, -kPadding);
@@ -63,7 +65,7 @@ void BulkPricingDemo::paintEvent(QPaintEvent*)
     // Toolbar: icon tile, title over "n / 3 selected", and the state icon.
     const QRectF tile(inner.left(), inner.top(), 36, 36);
     demo_paint::box(painter, tile, 9, withAlpha(colors.primary, 0.12), Qt::transparent);
-    AppIcon::paint(painter, tile.adjusted(9, 9, -9, -9), AppIconRole::apps, colors.primary);
+    demo_paint::icon(painter, tile.adjusted(9, 9, -9, -9), AppIconRole::apps, colors.primary);
     const QRectF stateIcon(inner.right() - 24, inner.top() + 6, 24, 24);
     const qreal textLeft = tile.right() + 12;
     const qreal textWidth = stateIcon.left() - 8 - textLeft;
@@ -78,7 +80,7 @@ void BulkPricingDemo::paintEvent(QPaintEvent*)
         demo_paint::box(painter, stateIcon, 12, colors.success, Qt::transparent);
         demo_paint::checkMark(painter, stateIcon.adjusted(5, 5, -5, -5), Qt::white);
     } else {
-        AppIcon::paint(painter, stateIcon.adjusted(2, 2, -2, -2), AppIconRole::running, colors.mutedForeground);
+        demo_paint::icon(painter, stateIcon.adjusted(2, 2, -2, -2), AppIconRole::running, colors.mutedForeground);
     }
 
     // Sync status at the bottom.
@@ -92,7 +94,7 @@ void BulkPricingDemo::paintEvent(QPaintEvent*)
         painter.save();
         painter.translate(statusIcon.center());
         painter.rotate(frame.progress * 2 * 360);
-        AppIcon::paint(painter, QRectF(-9, -9, 18, 18), AppIconRole::refresh, colors.primary);
+        demo_paint::icon(painter, QRectF(-9, -9, 18, 18), AppIconRole::refresh, colors.primary);
         painter.restore();
     }
     const QRectF bar(status.right() - 12 - 78, status.center().y() - 3, 78, 6);

@@ -1,5 +1,6 @@
 #include "ui/onboarding/widgets/onboarding_demo.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,7 @@
 
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_color_tokens.h"
+#include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_theme.h"
 
 namespace ferrolin {
@@ -63,6 +65,14 @@ void OnboardingDemo::startAnimation()
     }
 }
 
+bool OnboardingDemo::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        cutTexts_.clear();
+    }
+    return QWidget::event(event);
+}
+
 void OnboardingDemo::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -78,7 +88,66 @@ void OnboardingDemo::hideEvent(QHideEvent* event)
     }
 }
 
+namespace {
+
+// The largest pixel size, from `pixelSize` down to `minimumPixelSize`, at which the text fits the
+// width.
+int fittedPixelSize(const QPainter& painter, const QString& text, qreal width, int pixelSize, int minimumPixelSize,
+                    int weight)
+{
+    QFont font = painter.font();
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    int size = pixelSize;
+    for (; size > minimumPixelSize; --size) {
+        font.setPixelSize(size);
+        if (QFontMetricsF(font).horizontalAdvance(text) <= width) {
+            break;
+        }
+    }
+    return size;
+}
+
+}  // namespace
+
 namespace demo_paint {
+
+void mirrorForReading(QPainter& painter, const QWidget& widget)
+{
+    painter.setLayoutDirection(widget.layoutDirection());
+    if (widget.layoutDirection() != Qt::RightToLeft) {
+        return;
+    }
+    painter.translate(widget.width(), 0);
+    painter.scale(-1, 1);
+}
+
+bool isMirrored(const QPainter& painter)
+{
+    // A turn keeps the sign of the determinant; a mirror changes it.
+    return painter.worldTransform().determinant() < 0;
+}
+
+void upright(QPainter& painter, const QRectF& rect)
+{
+    if (!isMirrored(painter)) {
+        return;
+    }
+    const qreal middle = rect.center().x();
+    painter.translate(middle, 0);
+    painter.scale(-1, 1);
+    painter.translate(-middle, 0);
+}
+
+void icon(QPainter& painter, const QRectF& rect, AppIconRole role, const QColor& color)
+{
+    painter.save();
+    const bool pointing = role == AppIconRole::chevronRight || role == AppIconRole::chevronLeft;
+    if (!pointing) {
+        upright(painter, rect);
+    }
+    AppIcon::paint(painter, rect, role, color);
+    painter.restore();
+}
 
 void box(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill, const QColor& border,
          qreal borderWidth)
@@ -106,13 +175,30 @@ void text(QPainter& painter, const QRectF& rect, const QString& text, int pixelS
     painter.setFont(font);
     painter.setPen(color);
     const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
+    if (shown != text) {
+        if (const auto* demo = dynamic_cast<const OnboardingDemo*>(painter.device())) {
+            demo->noteCut(text);
+        }
+    }
+    // Under a mirror the line stands upright in its mirrored place; the painter's right-to-left
+    // direction puts a start-aligned line on the right there.
+    upright(painter, rect);
     painter.drawText(rect, static_cast<int>(alignment), shown);
     painter.restore();
+}
+
+void fittedText(QPainter& painter, const QRectF& rect, const QString& text, int pixelSize, int minimumPixelSize,
+                int weight, const QColor& color, Qt::Alignment alignment)
+{
+    demo_paint::text(painter, rect, text,
+                     fittedPixelSize(painter, text, rect.width(), pixelSize, minimumPixelSize, weight), weight, color,
+                     alignment);
 }
 
 void checkMark(QPainter& painter, const QRectF& rect, const QColor& color, qreal width)
 {
     painter.save();
+    upright(painter, rect);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);

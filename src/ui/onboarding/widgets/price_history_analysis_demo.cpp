@@ -92,12 +92,15 @@ void PriceHistoryAnalysisDemo::paintEvent(QPaintEvent*)
     const Layout parts = layout();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Laid out left to right, read from the right in Arabic and Hebrew (the chart keeps time
+    // running to the right, as charts do).
+    demo_paint::mirrorForReading(painter, *this);
     demo_paint::raisedCard(painter, parts.card, 12, colors);
 
     // Header: icon tile, title, growth badge.
     const QRectF tile(parts.header.left(), parts.header.top(), 36, 36);
     demo_paint::box(painter, tile, 9, colors.infoSurface, Qt::transparent);
-    AppIcon::paint(painter, tile.adjusted(9, 9, -9, -9), AppIconRole::changes, colors.info);
+    demo_paint::icon(painter, tile.adjusted(9, 9, -9, -9), AppIconRole::changes, colors.info);
     const QRectF badge(parts.header.right() - 64, parts.header.center().y() - 12, 64, 24);
     demo_paint::box(painter, badge, 12, colors.successSurface, withAlpha(colors.success, 0.24));
     const QString growth = growthText();
@@ -133,7 +136,7 @@ void PriceHistoryAnalysisDemo::paintEvent(QPaintEvent*)
         const QRectF insight = parts.insight.translated(0, (1 - frame.insightReveal) * 8);
         demo_paint::box(painter, insight, 10, colors.successSurface, withAlpha(colors.success, 0.24));
         const QRectF icon(insight.left() + 12, insight.top() + 12, 18, 18);
-        AppIcon::paint(painter, icon, AppIconRole::success, colors.success);
+        demo_paint::icon(painter, icon, AppIconRole::success, colors.success);
         const qreal textLeft = icon.right() + 10;
         const qreal textWidth = insight.right() - 12 - textLeft;
         demo_paint::text(painter, QRectF(textLeft, insight.top() + 9, textWidth, 20),
@@ -147,6 +150,7 @@ void PriceHistoryAnalysisDemo::paintEvent(QPaintEvent*)
         const QString shown
             = painter.fontMetrics().elidedText(localization().tr(LocalizationKeys::onboardingHistoryInsightDescription),
                                                Qt::ElideRight, static_cast<int>(textWidth * 2 - 20));
+        demo_paint::upright(painter, description);
         painter.drawText(description, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
         painter.restore();
     }

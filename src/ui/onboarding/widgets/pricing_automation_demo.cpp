@@ -96,7 +96,7 @@ void paintActionButton(QPainter& painter, const QRectF& area, const ActionButton
     if (button.done) {
         demo_paint::checkMark(painter, icon, ink);
     } else {
-        AppIcon::paint(painter, icon, button.icon, ink);
+        demo_paint::icon(painter, icon, button.icon, ink);
     }
     demo_paint::text(painter, QRectF(icon.right() + 8, rect.top(), textWidth, rect.height()), label, 14,
                      QFont::DemiBold, ink);
@@ -106,6 +106,7 @@ void paintLogo(QPainter& painter, const QRectF& rect, PlatformLogoType type, con
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    demo_paint::upright(painter, rect);
     painter.translate(rect.topLeft());
     painter.scale(rect.width() / 24, rect.height() / 24);
     painter.fillPath(PlatformLogo::path(type), color);
@@ -168,6 +169,8 @@ void PricingAutomationDemo::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Laid out left to right, read from the right in Arabic and Hebrew.
+    demo_paint::mirrorForReading(painter, *this);
     const qreal scale = std::min({1.0, width() / kFrameWidth, height() / kFrameHeight});
     painter.translate((width() - kFrameWidth * scale) / 2, (height() - kFrameHeight * scale) / 2);
     painter.scale(scale, scale);
@@ -205,7 +208,7 @@ void PricingAutomationDemo::paintScreen(QPainter& painter, const QRectF& screen)
         demo_paint::checkMark(painter, tile.adjusted(10, 10, -10, -10), colors.success, 2.4);
     } else {
         demo_paint::box(painter, tile, 10, withAlpha(colors.primary, 0.12), Qt::transparent);
-        AppIcon::paint(painter, tile.adjusted(10, 10, -10, -10), AppIconRole::apps, colors.primary);
+        demo_paint::icon(painter, tile.adjusted(10, 10, -10, -10), AppIconRole::apps, colors.primary);
     }
     demo_paint::text(painter, QRectF(tile.right() + 10, y, width - 50, 21),
                      texts.tr(LocalizationKeys::onboardingDemoProduct), 15, QFont::DemiBold, colors.foreground);
@@ -229,14 +232,15 @@ void PricingAutomationDemo::paintScreen(QPainter& painter, const QRectF& screen)
     const QRectF mark(base.right() - (frame.basePriceSelected ? pillWidth + 10 : 24), base.center().y() - 11,
                       frame.basePriceSelected ? pillWidth : 14, 22);
     const QString basePrice = oldPrice();
-    // The price takes the room its text needs in the user's locale, from 52 px on.
-    const qreal basePriceWidth
-        = std::min((mark.left() - base.left()) / 2, std::max(52.0, textWidth(painter, basePrice, 15, QFont::Bold)));
-    const QRectF price(mark.left() - 6 - basePriceWidth, base.top(), basePriceWidth, base.height());
-    demo_paint::text(painter, QRectF(baseText, base.top() + 10, price.left() - baseText, 18),
+    // The price stands on the label's line, as wide as its text in the user's locale, so that the
+    // country's name below has the whole width up to the mark.
+    const qreal basePriceWidth = std::min((mark.left() - baseText) / 2, textWidth(painter, basePrice, 15, QFont::Bold));
+    const QRectF price(mark.left() - 6 - basePriceWidth, base.top() + 8, basePriceWidth, 20);
+    demo_paint::text(painter, QRectF(baseText, base.top() + 8, price.left() - 6 - baseText, 20),
                      texts.tr(LocalizationKeys::onboardingDemoBasePrice), 11, QFont::Normal, colors.mutedForeground);
-    demo_paint::text(painter, QRectF(baseText, base.top() + 28, price.left() - baseText, 20),
-                     texts.tr(LocalizationKeys::onboardingDemoUnitedStates), 14, QFont::DemiBold, colors.foreground);
+    demo_paint::fittedText(painter, QRectF(baseText, base.top() + 30, mark.left() - 6 - baseText, 20),
+                           texts.tr(LocalizationKeys::onboardingDemoUnitedStates), 14, 11, QFont::DemiBold,
+                           colors.foreground);
     demo_paint::text(painter, price, basePrice, 15, QFont::Bold,
                      frame.basePriceSelected ? colors.primary : colors.foreground, Qt::AlignRight | Qt::AlignVCenter);
     if (frame.basePriceSelected) {
@@ -244,7 +248,7 @@ void PricingAutomationDemo::paintScreen(QPainter& painter, const QRectF& screen)
         demo_paint::checkMark(painter, QRectF(mark.left() + 6, mark.top() + 4, 14, 14), Qt::white, 1.8);
         demo_paint::text(painter, mark.adjusted(22, 0, -4, 0), selected, 11, QFont::DemiBold, Qt::white);
     } else {
-        AppIcon::paint(painter, mark, AppIconRole::chevronRight, colors.mutedForeground);
+        demo_paint::icon(painter, mark, AppIconRole::chevronRight, colors.mutedForeground);
     }
     y += 60 + kGap;
 
@@ -270,9 +274,9 @@ void PricingAutomationDemo::paintScreen(QPainter& painter, const QRectF& screen)
     }
     const qreal rowsTop = title.bottom() + 4;
     const qreal rowHeight = std::min(44.0, (territories.bottom() - 6 - rowsTop) / 6);
-    // One price column for all rows, as wide as the longest price in the user's locale needs, from
-    // 82 px on, leaving the territory names at least half the row.
-    qreal pricesWidth = std::max(82.0, textWidth(painter, basePrice, 13, QFont::Medium));
+    // One price column for all rows, as wide as the longest price in the user's locale needs,
+    // leaving the territory names at least half the row.
+    qreal pricesWidth = textWidth(painter, basePrice, 13, QFont::Medium);
     for (std::size_t row = 0; row < kAutomationDemoTerritories.size(); ++row) {
         pricesWidth = std::max(pricesWidth, textWidth(painter, newPrice(row), 13, QFont::DemiBold));
     }
@@ -288,8 +292,9 @@ void PricingAutomationDemo::paintScreen(QPainter& painter, const QRectF& screen)
         demo_paint::text(painter, QRectF(line.left(), line.top(), 28, rowHeight), flag(territory.iso2), 17,
                          QFont::Normal, colors.foreground);
         const QRectF prices(line.right() - 22 - pricesWidth, line.top(), pricesWidth, rowHeight);
-        demo_paint::text(painter, QRectF(line.left() + 32, line.top(), prices.left() - line.left() - 36, rowHeight),
-                         texts.tr(kTerritoryNames[row]), 13, QFont::Normal, colors.foreground);
+        demo_paint::fittedText(painter,
+                               QRectF(line.left() + 32, line.top(), prices.left() - line.left() - 36, rowHeight),
+                               texts.tr(kTerritoryNames[row]), 13, 10, QFont::Normal, colors.foreground);
         const QRectF check(line.right() - 16, line.center().y() - 7, 14, 14);
         if (!frame.territoryUpdated[row]) {
             demo_paint::text(painter, prices, basePrice, 13, QFont::Medium, colors.foreground,
