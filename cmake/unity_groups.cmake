@@ -55,20 +55,20 @@ ferrolin_unity_group(ferrolin_core 5
   src/logic/audit_log_export_service.cpp
   src/logic/bulk_pricing_template_service.cpp
   src/logic/change_history/change_history_filters.cpp
+  src/logic/change_history/google_rollback_rows.cpp
   src/logic/changed_price_rows.cpp
   src/logic/code_texts.cpp
   src/logic/competitor/competitor_screen_rules.cpp
-  src/logic/competitor_watch_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 6
   src/logic/change_history/store_write_audit.cpp
+  src/logic/competitor_watch_rules.cpp
   src/logic/connected_stores.cpp
   src/logic/connection_bulk_import_service.cpp
   src/logic/connections/connection_rules.cpp
   src/logic/connections/default_account_label.cpp
   src/logic/dashboard/dashboard_rules.cpp
   src/logic/flag_emoji.cpp
-  src/logic/google_package_names.cpp
 )
 ferrolin_unity_group(ferrolin_core 7
   src/logic/change_history/write_outcome.cpp
@@ -82,15 +82,16 @@ ferrolin_unity_group(ferrolin_core 7
 )
 ferrolin_unity_group(ferrolin_core 8
   src/logic/dashboard_action_service.cpp
+  src/logic/google_package_names.cpp
   src/logic/google_play_app_name.cpp
   src/logic/google_play_pricing.cpp
   src/logic/help/help_text_grammar.cpp
   src/logic/ladder_set.cpp
   src/logic/localized_text.cpp
   src/logic/number_entry.cpp
-  src/logic/onboarding/onboarding_connection_step.cpp
 )
 ferrolin_unity_group(ferrolin_core 9
+  src/logic/onboarding/onboarding_connection_step.cpp
   src/logic/ppp_computer.cpp
   src/logic/price_point_ladder_export.cpp
   src/logic/price_points/price_point_texts.cpp
@@ -98,17 +99,16 @@ ferrolin_unity_group(ferrolin_core 9
   src/logic/price_update_rows.cpp
   src/logic/pricing_editor/editor_restore_plan.cpp
   src/logic/pricing_editor/editor_review_set.cpp
-  src/logic/pricing_editor/editor_rules_model.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
   src/logic/pricing_change_set_builder.cpp
+  src/logic/pricing_editor/editor_rules_model.cpp
   src/logic/pricing_editor/editor_snapshot.cpp
   src/logic/pricing_editor/editor_store_write_rules.cpp
   src/logic/pricing_editor/editor_write_display.cpp
   src/logic/pricing_editor/price_history_model.cpp
   src/logic/pricing_editor/pricing_editor_formatters.cpp
   src/logic/pricing_editor/pricing_editor_rules.cpp
-  src/logic/pricing_strategies/pricing_strategy_options.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
   src/logic/pricing_editor/google_price_cell.cpp
@@ -123,34 +123,35 @@ ferrolin_unity_group(ferrolin_core 11
 ferrolin_unity_group(ferrolin_core 12
   src/logic/pricing_editor/intro_offer_rules.cpp
   src/logic/pricing_risk_service.cpp
+  src/logic/pricing_strategies/pricing_strategy_options.cpp
   src/logic/pricing_strategies/store_product_words.cpp
   src/logic/pricing_strategies/strategy_picker_choices.cpp
   src/logic/settings/settings_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_selection_key.cpp
-  src/logic/subscription_plan_availability_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/standard_territory_rows.cpp
   src/logic/settings/language_options.cpp
+  src/logic/subscription_plan_availability_snapshot.cpp
   src/logic/subscription_plan_type.cpp
   src/logic/support/legal_document.cpp
   src/logic/territory_names.cpp
   src/logic/territory_price_ladder.cpp
   src/logic/us_pacific_calendar.cpp
-  src/models/app_catalog_entry.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
   src/logic/static_price_point_table.cpp
+  src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
   src/models/app_metadata.cpp
   src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
   src/models/audit_log_entry.cpp
-  src/models/automation_rule.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
   src/models/bulk_pricing_preview.cpp
@@ -158,9 +159,9 @@ ferrolin_unity_group(ferrolin_core 15
   src/models/competitor_price_result.cpp
   src/models/competitor_snapshot.cpp
   src/models/competitor_snapshot_change.cpp
-  src/models/competitor_watch_item.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
   src/models/dashboard_action_item.cpp
@@ -168,9 +169,9 @@ ferrolin_unity_group(ferrolin_core 16
   src/models/dashboard_source_data.cpp
   src/models/failure_cause.cpp
   src/models/iso_mappings.cpp
-  src/models/normalized_codes.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
   src/models/pricing_change_row.cpp
@@ -178,9 +179,9 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/pricing_change_set_fingerprint.cpp
   src/models/pricing_draft.cpp
   src/models/pricing_edit_snapshot.cpp
-  src/models/pricing_entity_key.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
   src/models/pricing_risk_issue.cpp
@@ -188,9 +189,9 @@ ferrolin_unity_group(ferrolin_core 18
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
   src/models/stored_user_text.cpp
-  src/models/territory_write_outcome.cpp
 )
 ferrolin_unity_group(ferrolin_core 19
+  src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
 )
@@ -883,7 +884,7 @@ ferrolin_unity_group(services_tests 6
 ferrolin_unity_group(services_tests 7
   tests/services/apple/apple_price_updater_test.cpp
   tests/services/google/google_play_client_auth_test.cpp
-  tests/services/pricing_draft_autosave_controller_test.cpp
+  tests/services/progress_service_test.cpp
   tests/services/reporting/chat_bot_error_logger_test.cpp
   tests/services/security/keychain_entry_probe_test.cpp
   tests/services/security/rs256_key_test.cpp
@@ -893,8 +894,8 @@ ferrolin_unity_group(services_tests 7
 ferrolin_unity_group(services_tests 8
   tests/services/apple/apple_scheduled_price_changes_test.cpp
   tests/services/google/google_price_writing_test.cpp
-  tests/services/progress_service_test.cpp
   tests/services/security/secure_record_test.cpp
+  tests/services/support/key_value_store_test.cpp
   tests/services/support/off_thread_test.cpp
   tests/services/support/qt_resource_asset_bundle_test.cpp
   tests/services/support/qt_time_zone_database_test.cpp
@@ -902,13 +903,13 @@ ferrolin_unity_group(services_tests 8
 )
 ferrolin_unity_group(services_tests 9
   tests/services/apple/apple_subscription_price_writer_test.cpp
+  tests/services/pricing_draft_autosave_controller_test.cpp
   tests/services/support/completer_test.cpp
-  tests/services/support/key_value_store_test.cpp
-  tests/services/support/sleeper_test.cpp
   tests/services/support/turn_queue_test.cpp
 )
 ferrolin_unity_group(services_tests 10
   tests/services/apple/apple_subscription_prices_test.cpp
+  tests/services/support/sleeper_test.cpp
 )
 ferrolin_unity_group(services_tests 11
   tests/services/apple/apple_subscription_write_outcomes_test.cpp

@@ -80,5 +80,28 @@ TEST(StoreWaitSleeper, AStepReportedDuringTheWaitStaysAndShortWaitsShowNothing)
     waitFor(std::move(brief), std::chrono::seconds(5));
 }
 
+// Two writes to one store: the product whose request waits says so, the other keeps its own step;
+// its sub-operations and a run spanning products show the wait too.
+TEST(StoreWaitSleeper, AWaitOnBehalfOfAProductShowsOnThatProductsWritesAlone)
+{
+    WaitFixture f;
+    const std::string other = "price_update_apple_app|subscription|3";
+    f.progress.startOperation(other, "Updating App Store prices");
+    f.progress.startOperation("price_update_apple_app|subscription|2::bulk", "Bulk update");
+    f.progress.startOperation("bulk_price_update_1", "Bulk update");
+
+    QCoro::Task<> wait = f.sleeper.sleepOnBehalfOf(30s, "price_update_apple_app|subscription|2");
+
+    EXPECT_EQ(stepOf(f.progress, "price_update_apple_app|subscription|2"), "waiting 30 s");
+    EXPECT_EQ(stepOf(f.progress, "price_update_apple_app|subscription|2::bulk"), "waiting 30 s");
+    EXPECT_EQ(stepOf(f.progress, "bulk_price_update_1"), "waiting 30 s");
+    EXPECT_EQ(stepOf(f.progress, other), std::nullopt);
+    EXPECT_EQ(stepOf(f.progress, "price_update_google_com.example|subscription|pro|monthly"), std::nullopt);
+
+    f.storeWaits.advance(30s);
+    waitFor(std::move(wait), std::chrono::seconds(5));
+    EXPECT_EQ(stepOf(f.progress, "price_update_apple_app|subscription|2"), "");
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/number_text.h"
-#include "foundation/text.h"
-#include "logic/google_play_pricing.h"
-#include "logic/price_update_rows.h"
-#include "models/iso_mappings.h"
+#include "logic/change_history/google_rollback_rows.h"
 #include "models/stored_user_text.h"
 
 namespace ferrolin {
@@ -87,31 +83,7 @@ std::optional<BulkGoogleRevert> googleRevertOf(const AuditLogEntry& newest, cons
 std::vector<TerritoryPricing> googleRevertRows(const BulkGoogleRevert& revert,
                                                const std::vector<StorePrice>& storePrices)
 {
-    const InsertionOrderedMap<std::string, StorePrice> byIso3 = buildStorePriceByIso3Map(storePrices);
-    std::vector<TerritoryPricing> rows;
-    for (const AuditLogChange& change : revert.changes) {
-        const std::string iso3 = upperTrimmed(change.countryCode);
-        const StorePrice* current = byIso3.find(iso3);
-        if (current == nullptr) {
-            continue;
-        }
-        const std::string currency = upperTrimmed(current->currencyCode);
-        const std::string recorded = upperTrimmed(change.currencyCode.value_or(""));
-        if (!recorded.empty() && !currency.empty() && recorded != currency) {
-            continue;
-        }
-        const double back = googleSentAmount(currency, change.oldPrice);
-        rows.push_back(TerritoryPricing{
-            .countryCode = iso2ForIso3(iso3).value_or(iso3),
-            .iso3Code = iso3,
-            .currencyCode = currency,
-            .pppFactor = 1.0,
-            .oldPricePoint
-            = ApplePricePoint{.id = "store_" + numberText(current->amount), .customerPrice = current->amount},
-            .newPricePoint = ApplePricePoint{.id = "revert_" + numberText(back), .customerPrice = back},
-        });
-    }
-    return filterRowsWithEffectiveChanges(rows, storePrices);
+    return buildGoogleRollbackRows(revert.changes, storePrices);
 }
 
 }  // namespace ferrolin

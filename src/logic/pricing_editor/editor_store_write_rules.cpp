@@ -198,65 +198,6 @@ std::set<std::string> googleRateCurrencies(const std::optional<PricingComputatio
     return currencies;
 }
 
-namespace {
-
-// The recorded price is in a currency the region is no longer sold in: its amount means nothing
-// in the new currency ($4.99 sent as 5 VND).
-bool currencyChanged(const AuditLogChange& change, const StorePrice& storePrice)
-{
-    const std::string recorded = upperTrimmed(change.currencyCode.value_or(""));
-    const std::string now = upperTrimmed(storePrice.currencyCode);
-    return !recorded.empty() && !now.empty() && recorded != now;
-}
-
-}  // namespace
-
-std::vector<std::string> googleRollbackCurrencyChanges(const std::vector<AuditLogChange>& changes,
-                                                       const std::vector<StorePrice>& storePrices)
-{
-    const InsertionOrderedMap<std::string, StorePrice> byIso3 = buildStorePriceByIso3Map(storePrices);
-    std::vector<std::string> regions;
-    for (const AuditLogChange& change : changes) {
-        const std::string iso3 = upperTrimmed(change.countryCode);
-        const StorePrice* storePrice = byIso3.find(iso3);
-        if (!change.created && storePrice != nullptr && currencyChanged(change, *storePrice)
-            && std::ranges::find(regions, iso3) == regions.end()) {
-            regions.push_back(iso3);
-        }
-    }
-    return regions;
-}
-
-std::vector<TerritoryPricing> buildGoogleRollbackRows(const std::vector<AuditLogChange>& changes,
-                                                      const std::vector<StorePrice>& storePrices)
-{
-    const InsertionOrderedMap<std::string, StorePrice> byIso3 = buildStorePriceByIso3Map(storePrices);
-    std::vector<TerritoryPricing> rows;
-    for (const AuditLogChange& change : changes) {
-        // A created line has no old price to go back to: its stored 0 would write a free price.
-        if (change.created) {
-            continue;
-        }
-        const std::string iso3 = upperTrimmed(change.countryCode);
-        const StorePrice* storePrice = byIso3.find(iso3);
-        if (storePrice == nullptr || currencyChanged(change, *storePrice)) {
-            continue;
-        }
-        const std::string currency = toUpperAscii(storePrice->currencyCode);
-        rows.push_back(TerritoryPricing{
-            .countryCode = countryCodeFor(iso3),
-            .iso3Code = iso3,
-            .currencyCode = currency,
-            .pppFactor = 1.0,
-            .oldPricePoint = storePricePoint(storePrice->amount),
-            .newPricePoint = rollbackPricePoint(googleSentAmount(currency, change.oldPrice)),
-            .status = PricingStatus::pending,
-            .minimumAllowedPrice = 0.0,
-        });
-    }
-    return filterRowsWithEffectiveChanges(rows, storePrices);
-}
-
 UserText revertOutcomeMessage(int reverted, int skipped)
 {
     if (reverted > 0 && skipped > 0) {

@@ -83,18 +83,6 @@ googleRateCurrencies(const std::optional<PricingComputation>& computation, bool 
                      const std::map<std::string, std::string>& typedPrices,
                      const InsertionOrderedMap<std::string, StorePrice>& storePricesByIso3);
 
-// The regions (upper-case alpha-3, in the changes' order) whose recorded currency is not the one
-// Google Play sells them in now: their recorded amount cannot be sent back, so a rollback that
-// names one is not written.
-[[nodiscard]] std::vector<std::string> googleRollbackCurrencyChanges(const std::vector<AuditLogChange>& changes,
-                                                                     const std::vector<StorePrice>& storePrices);
-
-// One row per history change whose territory still has a store price in the recorded currency,
-// from that price back to the change's old price as the write sends it, reduced to the
-// territories where that is a change. A created change has no old price and gives no row.
-[[nodiscard]] std::vector<TerritoryPricing> buildGoogleRollbackRows(const std::vector<AuditLogChange>& changes,
-                                                                    const std::vector<StorePrice>& storePrices);
-
 // The outcome of a revert of scheduled App Store prices that deleted `reverted` and was refused
 // `skipped` of them.
 [[nodiscard]] UserText revertOutcomeMessage(int reverted, int skipped);

@@ -7,6 +7,7 @@
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
+#include "logic/product_write_operation.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_ladder_exporter.h"
@@ -256,7 +257,7 @@ QCoro::Task<std::vector<StorePrice>> AppStoreConnectClient::readCurrentPrices(Pr
             "fetchCurrentPrices: type=" + std::string(name(entity.type)) + " productId="
                 + reference.productId.value_or("") + " resourceId=" + reference.resourceId.value_or(""));
     const Liveness::Token alive = liveness_.token();
-    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity);
     alive.check();
     const std::string& token = tokens.token();
     const std::string bundleId = entity.appId();
@@ -275,7 +276,7 @@ AppStoreConnectClient::fetchUpcomingPriceChanges(PricingEntity entity)
     }
     const EntityReference reference = *found;
     const Liveness::Token alive = liveness_.token();
-    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity);
     alive.check();
     const std::string& token = tokens.token();
     const std::string bundleId = entity.appId();
@@ -291,7 +292,7 @@ AppStoreConnectClient::revertUpcomingPriceChanges(PricingEntity entity, std::set
     }
     const EntityReference reference = *found;
     const Liveness::Token alive = liveness_.token();
-    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity);
     alive.check();
     const std::string& token = tokens.token();
     const std::string bundleId = entity.appId();
@@ -309,7 +310,7 @@ QCoro::Task<std::vector<AppleIntroductoryOffer>> AppStoreConnectClient::fetchInt
         co_return std::vector<AppleIntroductoryOffer>{};
     }
     const Liveness::Token alive = liveness_.token();
-    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity);
     alive.check();
     const std::string& token = tokens.token();
     const std::optional<std::string> subscriptionId
@@ -335,7 +336,7 @@ AppStoreConnectClient::updateIntroductoryOffers(AppleIntroductoryOfferConfigurat
     }
     const EntityReference reference = parseEntityReference(entity);
     const Liveness::Token alive = liveness_.token();
-    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity);
     alive.check();
     const std::string& token = tokens.token();
     const std::optional<std::string> subscriptionId
@@ -368,7 +369,7 @@ AppStoreConnectClient::fetchSubscriptionPlanAvailabilities(PricingEntity entity)
     }
     const EntityReference reference = parseEntityReference(entity);
     const Liveness::Token alive = liveness_.token();
-    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity);
     alive.check();
     const std::string& token = tokens.token();
     const std::optional<std::string> subscriptionId
@@ -469,6 +470,15 @@ QCoro::Task<AppStoreConnectClient::OperationTokens> AppStoreConnectClient::opera
     alive.check();
     AppleTransport::TokenSourceRegistration registration = transport_.registerTokenSource(source);
     co_return OperationTokens{.source = std::move(source), .registration = std::move(registration)};
+}
+
+QCoro::Task<AppStoreConnectClient::OperationTokens> AppStoreConnectClient::operationTokens(PricingEntity entity)
+{
+    const Liveness::Token alive = liveness_.token();
+    OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
+    alive.check();
+    tokens.source->waitBudget()->setOwner(priceUpdateOperationId(entity));
+    co_return tokens;
 }
 
 QCoro::Task<ExportedAppleLadders>

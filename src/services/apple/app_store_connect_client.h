@@ -137,6 +137,8 @@ public:
     };
     // The connection's tokenSourceForConnection, registered with the transport.
     [[nodiscard]] QCoro::Task<OperationTokens> operationTokens(std::string connectionId);
+    // The same for an operation on one product, whose store waits show on that product's write.
+    [[nodiscard]] QCoro::Task<OperationTokens> operationTokens(PricingEntity entity);
 
     // A pasted private key as a PEM document: line ends unified, the body between its own
     // boundaries (or the whole text, under PRIVATE KEY boundaries) stripped of white space and

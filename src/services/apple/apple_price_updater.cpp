@@ -60,8 +60,7 @@ ApplePriceUpdater::write(PricingEntity entity, ProgressCallback onProgress, bool
 {
     const Liveness::Token alive = liveness_.token();
     // A write slowed by rate limits or delete retries outlives one token: the source signs anew.
-    const AppStoreConnectClient::OperationTokens tokens
-        = co_await client_.operationTokens(entity.connectionId.value_or(""));
+    const AppStoreConnectClient::OperationTokens tokens = co_await client_.operationTokens(entity);
     alive.check();
     std::string token = tokens.token();
     switch (entity.type) {

@@ -113,7 +113,8 @@ QCoro::Task<HttpResponse> GoogleAuthorizedClient::send(HttpRequest request)
         logWarning(kLog,
                    label + " answered HTTP " + std::to_string(response.status) + ", retrying in "
                        + std::to_string(delay->count()) + "ms (attempt " + std::to_string(retries + 1) + ")");
-        co_await sleeper_.sleep(*delay);
+        QCoro::Task<> waiting = sleeper_.sleepOnBehalfOf(*delay, waitBudget_.owner());
+        co_await std::move(waiting);
         alive.check();
     }
 }

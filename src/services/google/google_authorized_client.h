@@ -64,6 +64,8 @@ public:
     [[nodiscard]] static std::string escapePathParameter(std::string_view value);
 
     [[nodiscard]] const GoogleServiceAccount& account() const { return account_; }
+    // The progress operation whose card shows this client's waits (WaitBudget::owner).
+    void setWaitOwner(std::string operation) { waitBudget_.setOwner(std::move(operation)); }
 
 private:
     [[nodiscard]] QCoro::Task<HttpResponse> sendOnce(HttpRequest request);

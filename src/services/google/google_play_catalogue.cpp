@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "logic/ladders.h"
+#include "logic/product_write_operation.h"
 #include "services/google/google_api_exception.h"
 #include "services/google/google_authorized_client.h"
 #include "services/google/google_play_client.h"
@@ -403,6 +404,8 @@ QCoro::Task<std::vector<StorePrice>> GooglePlayClient::fetchCurrentPrices(Pricin
     std::string productId
         = entity.storeProductId && !isBlank(*entity.storeProductId) ? *entity.storeProductId : parts[2];
     std::shared_ptr<GoogleAuthorizedClient> client = co_await requirePublisherClient(entity.connectionId.value_or(""));
+    // A write reads the prices first: a wait here is that write's.
+    client->setWaitOwner(priceUpdateOperationId(entity));
     try {
         co_return co_await readCurrentPrices(std::move(client), std::move(entity), std::move(packageName),
                                              std::move(productId));

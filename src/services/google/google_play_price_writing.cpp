@@ -12,6 +12,7 @@
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "logic/changed_price_rows.h"
+#include "logic/product_write_operation.h"
 #include "models/failure_cause.h"
 #include "services/google/google_api_exception.h"
 #include "services/google/google_authorized_client.h"
@@ -319,6 +320,7 @@ QCoro::Task<> GooglePlayClient::writeChangedPrices(PricingEntity entity, std::ve
     if (!client) {
         throw Exception("Failed to create auth client");
     }
+    client->setWaitOwner(priceUpdateOperationId(entity));
     const std::string packageName = entity.appId();
     std::vector<TerritoryWriteOutcome> outcomes;
     if (entity.type == EntityType::subscription) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -86,7 +87,10 @@ template <typename T>
             std::rethrow_exception(error);
         }
         if (*failure.delay > std::chrono::milliseconds::zero()) {
-            co_await sleeper.sleep(*failure.delay);
+            // Named, not temporaries of the co_await: GCC 12 destroys those twice.
+            std::string owner = call.budget ? call.budget->owner() : std::string();
+            QCoro::Task<> waiting = sleeper.sleepOnBehalfOf(*failure.delay, std::move(owner));
+            co_await std::move(waiting);
             alive.check();
         }
     }

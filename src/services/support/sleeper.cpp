@@ -1,5 +1,7 @@
 #include "services/support/sleeper.h"
 
+#include <utility>
+
 #include <qcoro/qcorotimer.h>
 
 namespace ferrolin {
@@ -11,7 +13,13 @@ QCoro::Task<> TimerSleeper::sleep(std::chrono::milliseconds delay)
 
 QCoro::Task<> VirtualSleeper::sleep(std::chrono::milliseconds delay)
 {
+    return sleepOnBehalfOf(delay, std::string());
+}
+
+QCoro::Task<> VirtualSleeper::sleepOnBehalfOf(std::chrono::milliseconds delay, std::string operation)
+{
     waits_.push_back(delay);
+    owners_.push_back(std::move(operation));
     // A zero-length timer fires on the next event-loop turn, which lets other tasks run.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }

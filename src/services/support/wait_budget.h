@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <string>
+#include <utility>
 
 namespace ferrolin {
 
@@ -12,6 +14,11 @@ public:
     explicit WaitBudget(std::chrono::milliseconds total)
         : remaining_(total)
     { }
+
+    // The progress operation whose card shows the waits: a product's price update id family
+    // (priceUpdateOperationId); empty when the operation belongs to no product.
+    [[nodiscard]] const std::string& owner() const { return owner_; }
+    void setOwner(std::string owner) { owner_ = std::move(owner); }
 
     // Takes the wait from what remains; false, taking nothing, when it does not fit.
     [[nodiscard]] bool take(std::chrono::milliseconds wait)
@@ -26,6 +33,7 @@ public:
 
 private:
     std::chrono::milliseconds remaining_;
+    std::string owner_;
 };
 
 }  // namespace ferrolin

@@ -9,6 +9,7 @@
 #include "foundation/message_format.h"
 #include "foundation/text.h"
 #include "logic/change_history/audit_lookup.h"
+#include "logic/change_history/google_rollback_rows.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/product_write_operation.h"
 #include "logic/territory_names.h"

@@ -22,6 +22,16 @@ bool writesTo(const std::string& operationId, StorePlatform store)
     return !operationId.starts_with("price_update_" + std::string(name(other)) + "_");
 }
 
+// Whether a wait on behalf of `owner` (a product's price update id; empty: no product) holds the
+// operation: a product's own write and its sub-operations ("::"), and the runs that span products.
+bool heldBy(const std::string& operationId, const std::string& owner)
+{
+    if (owner.empty() || !operationId.starts_with("price_update_")) {
+        return true;
+    }
+    return operationId == owner || operationId.starts_with(owner + "::");
+}
+
 }  // namespace
 
 StoreWaitSleeper::StoreWaitSleeper(Sleeper& inner, ProgressService& progress, WaitText waitText, StorePlatform store)
@@ -33,6 +43,11 @@ StoreWaitSleeper::StoreWaitSleeper(Sleeper& inner, ProgressService& progress, Wa
 
 QCoro::Task<> StoreWaitSleeper::sleep(std::chrono::milliseconds delay)
 {
+    return sleepOnBehalfOf(delay, std::string());
+}
+
+QCoro::Task<> StoreWaitSleeper::sleepOnBehalfOf(std::chrono::milliseconds delay, std::string owner)
+{
     const Liveness::Token alive = liveness_.token();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay).count();
     // Operation id to the step text it had before the wait, to put back afterwards.
@@ -41,7 +56,7 @@ QCoro::Task<> StoreWaitSleeper::sleep(std::chrono::milliseconds delay)
     if (seconds >= 1) {
         text = waitText_(seconds);
         for (const ProgressState& operation : progress_.activeOperations()) {
-            if (writesTo(operation.id, store_)) {
+            if (writesTo(operation.id, store_) && heldBy(operation.id, owner)) {
                 shown.emplace(operation.id, operation.currentStepDescription);
                 progress_.updateProgress(
                     operation.id, operation.currentStep,

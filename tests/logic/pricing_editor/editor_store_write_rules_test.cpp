@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/google_rollback_rows.h"
 #include "logic/change_history/store_write_audit.h"
 #include "logic/google_play_pricing.h"
 #include "logic/price_update_rows.h"

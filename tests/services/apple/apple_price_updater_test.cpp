@@ -15,6 +15,7 @@
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/static_price_point_asset.h"
 #include "fakes/task_test_support.h"
+#include "logic/product_write_operation.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_static_price_points.h"
@@ -188,6 +189,24 @@ TEST(ApplePriceUpdater, SendsEveryRowItIsGiven)
     EXPECT_EQ(h.quentra.calls(),
               (std::vector<Event>{event(QuentraEvent::priceUpdateStarted, entity.type, 2),
                                   event(QuentraEvent::priceUpdateSucceeded, entity.type, 2)}));
+}
+
+// A rate limit met by a product's write is waited on that product's behalf, so that its card alone
+// says so.
+TEST(ApplePriceUpdater, TheWaitsOfAWriteAreThatProductsOwn)
+{
+    ApplePriceWritingHarness h;
+    FakeSubscriptionPrices subscription{h.server, kProductId};
+    const PricingEntity entity = subscriptionSoldAt(h, subscription, 5.99, {"USA"});
+    h.server.enqueue("POST", "/v1/subscriptionPrices", FakeAppStoreConnect::rateLimitedResponse("3"));
+
+    const std::vector<TerritoryWriteOutcome> outcomes = waitFor(
+        h.writingClient.updatePrices(entity, nullptr, false, {row("USA", 5.99, 6.99)}, DateTime::utc(2026, 3, 2)));
+
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::written);
+    EXPECT_EQ(h.clientSleeper.waits(), std::vector<std::chrono::milliseconds>{3s});
+    EXPECT_EQ(h.clientSleeper.owners(), std::vector<std::string>{priceUpdateOperationId(entity)});
 }
 
 TEST(ApplePriceUpdater, AWriteThatReachedNoTerritoryFails)

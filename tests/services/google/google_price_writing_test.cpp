@@ -8,6 +8,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/text.h"
+#include "logic/product_write_operation.h"
 #include "services/google/google_api_exception.h"
 #include "services/google/google_price_rules.h"
 #include "services/google/google_price_update_exception.h"
@@ -468,6 +469,8 @@ TEST(GooglePriceWriting, AnOperationWaitsFiveMinutesAtMost)
     EXPECT_THROW(f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49)}), GoogleApiException);
 
     EXPECT_EQ(f.h.sleeper.waits(), std::vector<std::chrono::milliseconds>(5, 60s));
+    // Every wait, the read's too, is the product's write's own.
+    EXPECT_EQ(f.h.sleeper.owners(), std::vector<std::string>(5, priceUpdateOperationId(oneTimeEntity())));
     EXPECT_EQ(f.h.server.requestCount("PATCH", kOneTimePatchPath), 2);
 }
 
