@@ -17,4 +17,12 @@ std::optional<StorePlatform> onlyConnectedStore(const std::vector<AppConnection>
     return only;
 }
 
+StorePlatform openingStore(const std::vector<AppConnection>& connections, std::string_view preferred)
+{
+    if (const std::optional<StorePlatform> only = onlyConnectedStore(connections)) {
+        return *only;
+    }
+    return preferred == name(StorePlatform::google) ? StorePlatform::google : StorePlatform::apple;
+}
+
 }  // namespace ferrolin

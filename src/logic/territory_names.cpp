@@ -1,6 +1,8 @@
 #include "logic/territory_names.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "data/local_assets/asset_formats.h"
 #include "foundation/asset_bundle.h"
@@ -121,6 +123,23 @@ std::string nameSortKey(std::string_view name, std::string_view locale)
         key.pop_back();
     }
     return key;
+}
+
+std::vector<std::string> inNameOrder(std::vector<std::string> names, std::string_view locale)
+{
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        std::string key = nameSortKey(name, locale);
+        keyed.emplace_back(std::move(key), std::move(name));
+    }
+    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, std::string>::first);
+    std::vector<std::string> sorted;
+    sorted.reserve(keyed.size());
+    for (auto& [key, name] : keyed) {
+        sorted.push_back(std::move(name));
+    }
+    return sorted;
 }
 
 }  // namespace ferrolin

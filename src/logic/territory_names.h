@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How a territory is named where the user reads it: in the user's language, and in that
 // language's alphabetical order.
@@ -53,5 +54,8 @@ territoryLabel(std::string_view iso3, const std::map<std::string, std::string>& 
 // A key whose byte order is the alphabetical order of `name` in `locale` ("Österreich" sorts
 // with "O" in German, after "Z" in Swedish). Names compared by these keys sort as the user reads.
 [[nodiscard]] std::string nameSortKey(std::string_view name, std::string_view locale);
+
+// The names in the alphabetical order of `locale` (nameSortKey).
+[[nodiscard]] std::vector<std::string> inNameOrder(std::vector<std::string> names, std::string_view locale);
 
 }  // namespace ferrolin

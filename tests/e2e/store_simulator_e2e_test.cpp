@@ -18,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QProcess>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -655,6 +656,26 @@ protected:
             test::runOneTurn();
         }
         EXPECT_TRUE(app_->grab().save(screenshots_ + "/e2e-" + step + ".png"));
+    }
+
+    // Waits until the bulk workspace has scrolled its preview's summary and first product row
+    // into view, as it does when an apply ends; false when it never does.
+    static bool bulkResultsInView(const BulkPricingScreen& screen)
+    {
+        const auto inView = [&screen] {
+            const QScrollBar* bar = screen.scrollArea()->verticalScrollBar();
+            const std::vector<PreviewRow*> rows = screen.previewPanel()->rows();
+            if (!bar->findChildren<QPropertyAnimation*>().isEmpty() || rows.empty()) {
+                return false;
+            }
+            const QWidget* viewport = screen.scrollArea()->viewport();
+            const QRect shown(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+            const auto visible = [&shown](const QWidget* part) {
+                return shown.contains(QRect(part->mapToGlobal(QPoint(0, 0)), part->size()));
+            };
+            return visible(screen.previewPanel()->summaryBox()) && visible(rows.front());
+        };
+        return waitUntil(inView, std::chrono::seconds(5));
     }
 
     // How waiting for an editor's write went: whether it ended, and whether the update overlay
@@ -2263,6 +2284,7 @@ TEST_F(StoreSimulatorEndToEndTest, BulkPreviewAppliesRevertsAndExchangesTheTempl
     }
     EXPECT_NE(applied["US"], before["US"]);
     EXPECT_NEAR(applied["US"], 6.99, 0.5);
+    EXPECT_TRUE(bulkResultsInView(*screen));
     screenshot("bulk-preview-03-applied");
 
     const auto revertible = std::find_if(
@@ -3305,6 +3327,7 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
     ASSERT_TRUE(
         waitUntil([&] { return scope_->databaseProvider().loadAuditLogs(10).size() == 4U; }, std::chrono::seconds(60)));
     ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(bulkResultsInView(*bulk));
     screenshot("google-only-12-bulk-applied");
     for (const auto& [key, entity] : bulkProducts) {
         const std::map<std::string, StorePrice> applied = pricesOf(entity);

@@ -83,17 +83,11 @@ TEST(TerritoryNames, NamesSortInTheLanguagesAlphabeticalOrder)
              Case{"sv-SE", {"Sydafrika", "Tyskland", "USA", "\u00C5land", "\u00D6sterrike"}},
          }) {
         SCOPED_TRACE(c.locale);
-        std::vector<std::pair<std::string, std::string>> named;
-        for (const std::string& code : codes) {
-            const std::string name = territoryNameOfCode(code, {}, c.locale);
-            named.emplace_back(nameSortKey(name, c.locale), name);
-        }
-        std::ranges::sort(named);
         std::vector<std::string> names;
-        for (const auto& [key, name] : named) {
-            names.push_back(name);
+        for (const std::string& code : codes) {
+            names.push_back(territoryNameOfCode(code, {}, c.locale));
         }
-        EXPECT_EQ(names, c.sorted);
+        EXPECT_EQ(inNameOrder(names, c.locale), c.sorted);
     }
 }
 

@@ -327,5 +327,43 @@ TEST_F(AppScopeTest, ThePreferencesLoadThroughTheGivenService)
     EXPECT_EQ(preferences.state().requireValue().tableDensity, TableDensity::comfortable);
 }
 
+// The pages that offer both stores show first the one the settings name, and follow the setting;
+// a user of one store still sees that store.
+TEST_F(AppScopeTest, TheStoreShownFirstIsTheOneTheSettingsName)
+{
+    for (const bool bothStores : {true, false}) {
+        SCOPED_TRACE(bothStores);
+        AppScope::Overrides given = overrides();
+        InMemoryKeyValueStore store;
+        given.preferencesService = std::make_shared<PreferencesService>(store);
+        given.preferencesService->initialize();
+        given.preferencesService->setDefaultPlatform("google");
+        AppScope scope(given);
+        scope.databaseProvider().upsertConnection({.id = "a1",
+                                                   .platform = StorePlatform::apple,
+                                                   .label = "App Store",
+                                                   .createdAt = DateTime::utc(2025, 1, 1),
+                                                   .connected = true,
+                                                   .accountIdentifier = std::nullopt,
+                                                   .isPrimary = false});
+        if (bothStores) {
+            addPlayAccount(scope);
+        }
+        waitFor(scope.connectionsProvider().load());
+        waitFor(scope.appPreferencesProvider().load());
+
+        StateCell<StorePlatform>& shown = scope.selectedPlatformProvider();
+        EXPECT_EQ(shown.get(), bothStores ? StorePlatform::google : StorePlatform::apple);
+
+        waitFor(scope.appPreferencesProvider().updatePreferences([](const AppPreferences& current) {
+            AppPreferences next = current;
+            next.defaultPlatform = "apple";
+            return next;
+        }));
+        runOneTurn();
+        EXPECT_EQ(shown.get(), StorePlatform::apple);
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin

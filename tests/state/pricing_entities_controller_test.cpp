@@ -309,11 +309,12 @@ TEST_F(PricingEntitiesControllerTest, AFetchWhoseStatusCannotBeWrittenCountsAsFa
     const RefreshStatus result = waitFor(controller->refresh(apple));
 
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(issueCodes(result), std::vector<std::string>{"Account c1: store_sync_failed"});
+    // The store answered; what failed is the write on this computer, and the code says so.
+    EXPECT_EQ(issueCodes(result), std::vector<std::string>{"Account c1: local_data_unavailable"});
     EXPECT_EQ(shown(), std::vector<std::string>{"com.a|inAppPurchase|old"});
     EXPECT_EQ(metadataKeys(), std::vector<std::string>{"c1::com.a"});
     EXPECT_EQ(ids(database.loadCachedPricingEntities()), std::vector<std::string>{"com.a|inAppPurchase|old"});
-    EXPECT_EQ(status("c1").lastErrorCode, "store_sync_failed");
+    EXPECT_EQ(status("c1").lastErrorCode, "local_data_unavailable");
     EXPECT_EQ(status("c1").lastSuccessAt, std::nullopt);
 }
 

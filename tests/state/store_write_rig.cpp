@@ -184,6 +184,7 @@ public:
         told_.push_back(Said{.message = head, .details = notice.details, .text = noticeText(notice, &renderKey)});
     }
     void scrollToPreview() override { }
+    void scrollToResults() override { }
 
 private:
     std::vector<Said>& told_;

@@ -69,6 +69,10 @@ SafeError diskFullError()
 {
     return safeError("disk_full", "The disk is full.");
 }
+SafeError localDataUnavailableError()
+{
+    return safeError("local_data_unavailable", "The data on this computer could not be read or saved.");
+}
 SafeError keychainUnavailableError()
 {
     return safeError("keychain_unavailable", "The system keychain is unavailable.");
@@ -124,6 +128,10 @@ SafeError SafeErrorService::sanitizeText(std::string_view errorText)
     // that, while "store sync" would send them to the stores.
     if (containsAny(lower, {"database or disk is full", "no space left on device", "disk is full"})) {
         return diskFullError();
+    }
+    // SQLite's own failures (locked, damaged, unreadable): the data on this computer, not a store.
+    if (containsAny(lower, {"database", "sqlite", "disk i/o error", "no such table"})) {
+        return localDataUnavailableError();
     }
     // The keychain's own failures (none there, locked, no answer) are not the store's: the user
     // fixes them on this computer, so they keep their own code, even when they timed out.

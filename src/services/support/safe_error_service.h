@@ -11,7 +11,7 @@ namespace ferrolin {
 // Turns any raw failure into a SafeError, so that no raw error text (which may hold a store's
 // answer) reaches a view, a stored sync status or an audit entry. Stateless; never fails.
 // Codes: google_play_api_disabled (detail "project_number" when the text names the project),
-// disk_full, keychain_unavailable, timeout, rate_limited, authorization_failed, network_unavailable,
+// disk_full, local_data_unavailable, keychain_unavailable, timeout, rate_limited, authorization_failed, network_unavailable,
 // store_server_error, store_refused, store_sync_failed.
 class SafeErrorService {
 public:

@@ -47,7 +47,7 @@ struct BulkRevertConfirmation {
 };
 
 // What the controller waits for or shows through its page: the confirmations, the toasts and
-// the scroll to the preview. The page implements it with in-window overlays; tests script it.
+// the scrolls to the preview. The page implements it with in-window overlays; tests script it.
 class BulkPreviewUi {
 public:
     virtual ~BulkPreviewUi() = default;
@@ -55,6 +55,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<bool> confirmRevert(BulkRevertConfirmation confirmation) = 0;
     virtual void notify(const BulkNotice& notice) = 0;
     virtual void scrollToPreview() = 0;
+    // Brings the preview's summary and product rows into view, as an apply ends.
+    virtual void scrollToResults() = 0;
 };
 
 // The bulk pricing workspace's state for the life of the home shell: the scope and its selections,

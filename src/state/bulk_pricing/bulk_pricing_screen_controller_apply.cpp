@@ -218,13 +218,13 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
             co_return;
         }
         showPreview(std::move(merged), warnings_);
+        ui_->scrollToResults();
         storeChanged = result.storeChanged;
         if (storeChanged) {
             // The store's prices moved since the preview: what is left is not written, and the
             // user gets a new preview to review instead.
             notify(notice(BulkNotice::Kind::warning, "feature_ux.review.stale"));
         } else if (result.failedCount > 0) {
-            // Each product the store did not take is named, with the store's reason.
             // Each product the store did not take is named, with the store's reason; one it took
             // part of, with what the write did.
             std::vector<BulkCount> counts{{result.updatedCount, kProducts}};

@@ -1,5 +1,7 @@
 #include "state/product_prices/audit_rollback.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -62,8 +64,8 @@ QCoro::Task<AuditRollbackResult> rollbackGooglePrices(AppScope* scope, PricingEn
         for (const std::string& iso3 : changed) {
             regions.push_back(territoryLabel(iso3, {}, locale).name);
         }
-        result.messages.push_back(
-            said(kRollbackCurrencyChanged, WriteOutcomeTone::warning, {{"regions", formatList(regions, locale)}}));
+        result.messages.push_back(said(kRollbackCurrencyChanged, WriteOutcomeTone::warning,
+                                       {{"regions", formatList(inNameOrder(std::move(regions), locale), locale)}}));
         co_return result;
     }
     std::vector<TerritoryPricing> rows = buildGoogleRollbackRows(changes, storePrices);
@@ -192,18 +194,22 @@ std::optional<PriceRollbackConfirmation> AuditRollbackModel::confirmation() cons
         return std::nullopt;
     }
     const std::string locale = formatLocale();
-    std::vector<std::string> shown;
-    for (std::size_t i = 0; i < rows.size() && i < kNamesShown; ++i) {
-        shown.push_back(territoryLabel(rows[i].iso3Code, territoryNames_, locale).name);
+    // The first names in the reader's alphabetical order, as the rest of the program lists them.
+    std::vector<std::string> names;
+    for (const TerritoryPricing& row : rows) {
+        names.push_back(territoryLabel(row.iso3Code, territoryNames_, locale).name);
     }
-    std::string names = formatList(shown, locale);
+    names = inNameOrder(std::move(names), locale);
+    std::vector<std::string> shown(names.begin(),
+                                   names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), kNamesShown)));
+    std::string listed = formatList(shown, locale);
     if (rows.size() > kNamesShown) {
-        names = scope_.messageTranslatorProvider()(
+        listed = scope_.messageTranslatorProvider()(
             kNamesAndMore,
             {{"names", formatListStart(shown, locale)}, {"count", std::to_string(rows.size() - kNamesShown)}});
     }
     return PriceRollbackConfirmation{.title = UserText{kConfirmTitle, {{"count", std::to_string(rows.size())}}},
-                                     .message = UserText{kConfirmBody, {{"regions", names}}}};
+                                     .message = UserText{kConfirmBody, {{"regions", listed}}}};
 }
 
 std::optional<StorePriceUpdateRowStatus> AuditRollbackModel::outcome(const AuditLogChange& change) const

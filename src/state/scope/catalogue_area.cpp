@@ -1,7 +1,15 @@
 #include "state/scope/catalogue_area.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "logic/app_catalog.h"
+#include "logic/connected_stores.h"
+#include "models/app_preferences.h"
 #include "state/app_metadata_notifier.h"
+#include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
@@ -9,6 +17,7 @@
 #include "state/price_points/price_point_ladders_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_cell.h"
+#include "state/watch.h"
 
 namespace ferrolin {
 
@@ -86,7 +95,39 @@ PricingEntitiesController& CatalogueArea::pricingEntitiesProvider()
 
 StateCell<StorePlatform>& CatalogueArea::selectedPlatformProvider()
 {
-    return provide(selectedPlatform_, [] { return std::make_shared<StateCell<StorePlatform>>(StorePlatform::apple); });
+    return provide(selectedPlatform_, [this] {
+        auto cell = std::make_shared<StateCell<StorePlatform>>(StorePlatform::apple);
+        if (!given().preferencesService) {
+            return cell;  // a scope without settings (a test's) shows the App Store first
+        }
+        // The store shown first is the one the settings name, from when they are read and each
+        // time the user names another there; a user of one store still sees that store.
+        AppPreferencesController* preferences = &scope().appPreferencesProvider();
+        ConnectionsController* connections = &connectionsProvider();
+        StateCell<StorePlatform>* selected = cell.get();
+        struct Followed {
+            std::optional<std::string> named;
+            bool knewAccounts = false;
+        };
+        auto followed = std::make_shared<Followed>();
+        // Once per setting, and once more when the accounts it was applied without are read.
+        auto follow = [selected, preferences, connections, followed] {
+            const AppPreferences* settings = preferences->state().dataOrNull();
+            const std::vector<AppConnection>* accounts = connections->state().dataOrNull();
+            if (settings == nullptr
+                || (followed->named == settings->defaultPlatform && (followed->knewAccounts || accounts == nullptr))) {
+                return;
+            }
+            followed->named = settings->defaultPlatform;
+            followed->knewAccounts = accounts != nullptr;
+            selected->set(openingStore(accounts != nullptr ? *accounts : std::vector<AppConnection>{},
+                                       settings->defaultPlatform));
+        };
+        watch(*preferences, selected, follow);
+        watch(*connections, selected, follow);
+        follow();
+        return cell;
+    });
 }
 
 Computed<std::vector<AppCatalogEntry>>& CatalogueArea::appCatalogProvider()

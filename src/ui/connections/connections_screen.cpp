@@ -9,6 +9,7 @@
 #include "state/app_scope.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
+#include "state/state_cell.h"
 #include "state/watch.h"
 #include "ui/connections/apple_connection_form.h"
 #include "ui/connections/connection_field.h"
@@ -68,9 +69,10 @@ void ConnectionsScreen::openOnTheConnectedStore()
     }
     // Once: a form the user works in never switches under them when an account comes or goes.
     followsAccounts_ = false;
-    if (const std::optional<StorePlatform> only = onlyConnectedStore(*accounts)) {
-        selectTab(*only == StorePlatform::google ? 1 : 0);
-    }
+    // The only store with accounts, else the store the other pages show (first the one the
+    // settings name).
+    const StorePlatform shown = context_.scope.selectedPlatformProvider().get();
+    selectTab(openingStore(*accounts, name(shown)) == StorePlatform::google ? 1 : 0);
 }
 
 // Every text is set when the page is built: a language switch builds it again, and the form of

@@ -81,6 +81,16 @@ TEST(SafeErrorServiceFault, AFullDiskIsToldAsSuch)
     }
 }
 
+// A read of the local history that SQLite refused used to tell the user the store had failed.
+TEST(SafeErrorServiceFault, ALocalDatabaseFailureIsNotTheStores)
+{
+    for (const std::string text : {"database is locked", "database disk image is malformed",
+                                   "unable to open database file", "disk I/O error", "no such table: audit_logs"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(SafeErrorService::sanitizeText(text).code, "local_data_unavailable");
+    }
+}
+
 // An account saved where no system keychain answers used to read as a failed store sync.
 TEST(SafeErrorServiceFault, AMissingOrLockedKeychainIsToldAsSuch)
 {

@@ -57,12 +57,14 @@ public:
     }
     void notify(const BulkNotice& notice) override { notices.push_back(notice); }
     void scrollToPreview() override { ++scrolls; }
+    void scrollToResults() override { ++resultScrolls; }
 
     bool answer = true;
     std::vector<BulkApplyConfirmation> applyConfirmations;
     std::vector<BulkRevertConfirmation> revertConfirmations;
     std::vector<BulkNotice> notices;
     int scrolls = 0;
+    int resultScrolls = 0;
 };
 
 // The key itself, once the shipped en-US texts are found to hold it; a key they do not hold fails
@@ -380,6 +382,8 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
     ASSERT_EQ(ui.applyConfirmations.size(), 1U);
     EXPECT_EQ(ui.applyConfirmations[0].counts[0], (BulkCount{4, "bulk_pricing.counts.products_to_update"}));
     EXPECT_TRUE(ui.applyConfirmations[0].outsideScope.empty());
+    // The summary and the rows with each product's outcome come into view.
+    EXPECT_EQ(ui.resultScrolls, 1);
     ASSERT_FALSE(ui.notices.empty());
     // The product the store refused is named, with the writer's sentence of the store's reason.
     const std::string reason = scope_->productPriceWriterProvider().failureText(
@@ -440,6 +444,7 @@ TEST_F(BulkPreviewController, ACancelledApplyWritesNothing)
     waitFor(workspace.applyPreview());
     EXPECT_TRUE(apple->writes().empty());
     EXPECT_TRUE(history().empty());
+    EXPECT_EQ(ui.resultScrolls, 0);
     EXPECT_FALSE(workspace.isBusy());
 }
 

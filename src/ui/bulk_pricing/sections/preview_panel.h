@@ -108,6 +108,8 @@ public:
 
     [[nodiscard]] QPushButton* applyButton() const { return apply_; }
     [[nodiscard]] PricingRulesPanel* rulesPanel() const { return rules_; }
+    // The counts above the product rows.
+    [[nodiscard]] QWidget* summaryBox() const { return metricsHolder_; }
     [[nodiscard]] bool isHeaderStacked() const { return headerStacked_; }
     [[nodiscard]] std::vector<PreviewRow*> rows() const;
     [[nodiscard]] std::vector<QLabel*> errorRows() const;

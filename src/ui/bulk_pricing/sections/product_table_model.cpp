@@ -87,16 +87,16 @@ struct WideColumns {
     QRect price;
 };
 
-WideColumns wideColumns(const QRect& row, int priceColumn)
+WideColumns wideColumns(const QRect& row, int currentColumn, int priceColumn)
 {
     const int inner = row.width() - 2 * kTableMargin;
-    const int rest = std::max(0, inner - kCurrentColumn - priceColumn - 3 * kTableGap);
+    const int rest = std::max(0, inner - currentColumn - priceColumn - 3 * kTableGap);
     const int productWidth = rest * 4 / 6;
     const int appWidth = rest - productWidth;
     const int left = row.left() + kTableMargin;
     const QRect product(left, row.top(), productWidth, row.height());
     const QRect app(product.right() + 1 + kTableGap, row.top(), appWidth, row.height());
-    const QRect current(app.right() + 1 + kTableGap, row.top(), kCurrentColumn, row.height());
+    const QRect current(app.right() + 1 + kTableGap, row.top(), currentColumn, row.height());
     const QRect price(current.right() + 1 + kTableGap, row.top(), priceColumn, row.height());
     return {product, app, current, price};
 }
@@ -307,6 +307,18 @@ int ProductRowDelegate::prefixWidth() const
     return textWidth(rowStyles().muted, localization_.tr(LocalizationKeys::commonCurrencyUsd)) + kPrefixGap;
 }
 
+// The current price's column is as wide as its heading, which is longer in some languages.
+int ProductRowDelegate::currentColumnWidth() const
+{
+    const QString heading = model_.headerData(ProductTableModel::currentUs, Qt::Horizontal).toString();
+    return std::max(kCurrentColumn, textWidth(rowStyles().muted, heading));
+}
+
+int ProductRowDelegate::priceColumnWidth() const
+{
+    return std::max(kNewColumn, prefixWidth() + inputHint_.width());
+}
+
 Qt::LayoutDirection ProductRowDelegate::direction() const
 {
     const auto* view = qobject_cast<const QWidget*>(parent());
@@ -321,7 +333,7 @@ QRect ProductRowDelegate::inputRectLeftToRight(const QRect& row) const
         return {next.left() + prefix, next.bottom() + 1 - inputHint_.height(), std::max(0, next.width() - prefix),
                 inputHint_.height()};
     }
-    const QRect price = wideColumns(row, std::max(kNewColumn, prefix + inputHint_.width())).price;
+    const QRect price = wideColumns(row, currentColumnWidth(), priceColumnWidth()).price;
     return {price.left() + prefix, price.top() + (price.height() - inputHint_.height()) / 2,
             std::max(0, price.width() - prefix), inputHint_.height()};
 }
@@ -336,7 +348,7 @@ QRect ProductRowDelegate::inputRect(const QRect& row) const
 std::array<std::pair<int, int>, 4> ProductRowDelegate::headingSpans(int width) const
 {
     const QRect row(0, 0, width, rowHeight());
-    const WideColumns columns = wideColumns(row, std::max(kNewColumn, prefixWidth() + inputHint_.width()));
+    const WideColumns columns = wideColumns(row, currentColumnWidth(), priceColumnWidth());
     const auto span = [&](const QRect& box) {
         const QRect shown = QStyle::visualRect(direction(), row, box);
         return std::pair{shown.left(), shown.width()};
@@ -366,7 +378,7 @@ void ProductRowDelegate::paintWide(QPainter& painter, const QRect& rect, const B
     const auto visual = [&](const QRect& box) { return QStyle::visualRect(direction, rect, box); };
     const RowStyles styles = rowStyles();
     const QString usd = localization_.tr(LocalizationKeys::commonCurrencyUsd);
-    const WideColumns columns = wideColumns(rect, std::max(kNewColumn, prefixWidth() + inputHint_.width()));
+    const WideColumns columns = wideColumns(rect, currentColumnWidth(), priceColumnWidth());
 
     const int nameHeight = lineHeight(styles.name);
     const int blockHeight = nameHeight + 2 + lineHeight(styles.muted);

@@ -90,6 +90,8 @@ public:
 
 private:
     [[nodiscard]] int prefixWidth() const;
+    [[nodiscard]] int currentColumnWidth() const;
+    [[nodiscard]] int priceColumnWidth() const;
     // The direction of the table that shows the rows.
     [[nodiscard]] Qt::LayoutDirection direction() const;
     [[nodiscard]] QRect inputRectLeftToRight(const QRect& row) const;
