@@ -633,23 +633,23 @@ ferrolin_unity_group(core_tests 3
 )
 ferrolin_unity_group(core_tests 4
   tests/data/local_db/local_database_test.cpp
+  tests/logic/changed_price_rows_test.cpp
   tests/logic/google_play_app_name_test.cpp
   tests/logic/google_play_pricing_test.cpp
   tests/logic/help/help_text_grammar_test.cpp
   tests/logic/ladders_test.cpp
   tests/logic/localized_text_test.cpp
   tests/logic/onboarding/onboarding_timelines_test.cpp
-  tests/logic/price_candidate_test.cpp
 )
 ferrolin_unity_group(core_tests 5
   tests/foundation/json_test.cpp
   tests/logic/app_catalog_test.cpp
   tests/logic/change_history/store_write_audit_test.cpp
   tests/logic/number_entry_test.cpp
+  tests/logic/price_candidate_test.cpp
   tests/logic/price_point_ladder_export_test.cpp
   tests/logic/pricing_strategies/strategy_coverage_text_test.cpp
   tests/logic/pricing_strategies/strategy_picker_choices_test.cpp
-  tests/logic/settings/settings_rules_test.cpp
 )
 ferrolin_unity_group(core_tests 6
   tests/logic/apps/app_detail_rules_test.cpp
@@ -663,23 +663,23 @@ ferrolin_unity_group(core_tests 6
 )
 ferrolin_unity_group(core_tests 7
   tests/logic/apps/app_list_rules_test.cpp
-  tests/logic/changed_price_rows_test.cpp
-  tests/logic/pricing_editor/editor_restore_plan_test.cpp
+  tests/logic/price_update_rows_test.cpp
+  tests/logic/pricing_editor/editor_rules_model_test.cpp
   tests/logic/pricing_editor/editor_snapshot_test.cpp
   tests/logic/pricing_strategies/store_product_words_test.cpp
+  tests/logic/settings/settings_rules_test.cpp
   tests/logic/strategy_selection_key_test.cpp
   tests/logic/subscription_plan_availability_snapshot_test.cpp
-  tests/logic/support/legal_document_test.cpp
 )
 ferrolin_unity_group(core_tests 8
   tests/logic/automation_rule_evaluator_test.cpp
   tests/logic/connections/connection_rules_test.cpp
   tests/logic/pricing_edit_history_test.cpp
-  tests/logic/pricing_editor/editor_rules_model_test.cpp
-  tests/logic/static_price_point_table_test.cpp
+  tests/logic/pricing_editor/editor_restore_plan_test.cpp
+  tests/logic/support/legal_document_test.cpp
   tests/logic/territory_names_test.cpp
+  tests/models/app_catalog_entry_test.cpp
   tests/models/app_connection_test.cpp
-  tests/models/app_preferences_test.cpp
 )
 ferrolin_unity_group(core_tests 9
   tests/logic/bulk_pricing/bulk_google_revert_test.cpp
@@ -688,14 +688,14 @@ ferrolin_unity_group(core_tests 9
   tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
   tests/logic/pricing_editor/pricing_editor_rows_test.cpp
   tests/logic/us_pacific_calendar_test.cpp
+  tests/models/app_preferences_test.cpp
   tests/models/apple_introductory_offer_test.cpp
-  tests/models/automation_models_test.cpp
 )
 ferrolin_unity_group(core_tests 10
   tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
   tests/logic/territory_price_ladder_test.cpp
-  tests/models/app_catalog_entry_test.cpp
   tests/models/audit_log_entry_test.cpp
+  tests/models/automation_models_test.cpp
   tests/models/competitor_price_result_test.cpp
   tests/models/competitor_snapshot_test.cpp
   tests/models/competitor_watch_item_test.cpp
@@ -747,21 +747,21 @@ ferrolin_unity_group(core_tests 17
   tests/logic/dashboard_action_service_test.cpp
 )
 ferrolin_unity_group(core_tests 18
-  tests/logic/price_update_rows_test.cpp
-  tests/logic/strategy_coverage_test.cpp
+  tests/logic/pricing_editor/editor_review_set_test.cpp
   tests/models/pricing_models_test.cpp
 )
 ferrolin_unity_group(core_tests 19
-  tests/logic/pricing_editor/editor_review_set_test.cpp
-)
-ferrolin_unity_group(core_tests 20
   tests/logic/pricing_editor/editor_store_write_rules_test.cpp
 )
-ferrolin_unity_group(core_tests 21
+ferrolin_unity_group(core_tests 20
   tests/logic/pricing_editor/price_history_model_test.cpp
 )
-ferrolin_unity_group(core_tests 22
+ferrolin_unity_group(core_tests 21
   tests/logic/pricing_editor/pricing_review_model_test.cpp
+  tests/logic/static_price_point_table_test.cpp
+)
+ferrolin_unity_group(core_tests 22
+  tests/logic/strategy_coverage_test.cpp
 )
 ferrolin_unity_group(core_tests 23
   tests/models/retry_policy_test.cpp

@@ -51,6 +51,9 @@ QCoro::Task<std::vector<std::string>> FakeGoogleClient::discoverPackageNames(std
 QCoro::Task<bool> FakeGoogleClient::testConnection(std::string serviceAccountJson)
 {
     testedKeys.push_back(serviceAccountJson);
+    if (testFailure) {
+        std::rethrow_exception(testFailure);
+    }
     co_return !refusedKeys.contains(serviceAccountJson);
 }
 

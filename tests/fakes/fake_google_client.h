@@ -46,6 +46,8 @@ public:
     // Key texts the connection test refuses, as Google refuses a key it cannot exchange for a
     // token; every other key passes. Each tested key is recorded.
     std::set<std::string> refusedKeys;
+    // Thrown by testConnection, as a test that got no answer on the key.
+    std::exception_ptr testFailure;
     std::vector<std::string> testedKeys;
 
     // Every later price write throws this failure (an empty pointer lets calls complete again).

@@ -356,14 +356,6 @@ PriceDirection priceDirection(std::optional<double> oldPrice, std::optional<doub
     return *oldPrice < *newPrice ? PriceDirection::up : PriceDirection::down;
 }
 
-std::vector<TerritoryPricing> sortedRows(const BulkPricingPreviewItem& item)
-{
-    std::vector<TerritoryPricing> rows = item.rows;
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const TerritoryPricing& a, const TerritoryPricing& b) { return a.iso3Code < b.iso3Code; });
-    return rows;
-}
-
 std::map<std::string, std::string> pricesFromDrafts(const std::vector<BulkPricingTemplateDraft>& drafts,
                                                     const std::vector<BulkProductRow>& rows)
 {

@@ -196,9 +196,6 @@ inline constexpr std::size_t kNamedWriteFailures = 3;
 enum class PriceDirection { unknown, up, same, down };
 [[nodiscard]] PriceDirection priceDirection(std::optional<double> oldPrice, std::optional<double> newPrice);
 
-// The item's rows sorted by alpha-3 code.
-[[nodiscard]] std::vector<TerritoryPricing> sortedRows(const BulkPricingPreviewItem& item);
-
 // The typed texts a template gives the rows: per row key, the price with two decimals of each
 // draft that has one and whose trimmed six-part key names a row. Later drafts win.
 [[nodiscard]] std::map<std::string, std::string> pricesFromDrafts(const std::vector<BulkPricingTemplateDraft>& drafts,

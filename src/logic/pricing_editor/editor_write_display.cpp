@@ -55,24 +55,6 @@ std::vector<RevertDialogTerritory> revertDialogTerritories(const std::vector<std
     return territories;
 }
 
-std::vector<std::size_t> revertDialogChanges(const std::vector<std::pair<std::string, DateTime>>& scheduled)
-{
-    std::map<std::string, std::size_t> first;
-    for (std::size_t i = 0; i < scheduled.size(); ++i) {
-        const std::string code = toUpperAscii(trim(scheduled[i].first));
-        const auto [found, added] = first.emplace(code, i);
-        if (!added && scheduled[i].second.isBefore(scheduled[found->second].second)) {
-            found->second = i;
-        }
-    }
-    std::vector<std::size_t> indexes;
-    indexes.reserve(first.size());
-    for (const auto& [code, index] : first) {
-        indexes.push_back(index);
-    }
-    return indexes;
-}
-
 bool revertDialogNamesPlans(const std::vector<std::optional<std::string>>& planTypes)
 {
     return std::ranges::any_of(planTypes, [](const std::optional<std::string>& planType) {

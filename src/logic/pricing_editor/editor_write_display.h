@@ -49,13 +49,6 @@ struct RevertDialogTerritory {
 revertDialogTerritories(const std::vector<std::string>& codes, const std::map<std::string, std::string>& names,
                         std::string_view locale);
 
-// The revert dialog lists a territory once however many changes are scheduled there (a revert
-// removes them all): of the scheduled changes, given as territory code and start instant, the
-// index of the first to take effect in each territory (the earlier index on a tie), in the order
-// of the upper-cased codes.
-[[nodiscard]] std::vector<std::size_t>
-revertDialogChanges(const std::vector<std::pair<std::string, DateTime>>& scheduled);
-
 // Whether the revert dialog names the plan of each scheduled price: where the product sells in
 // two plans, which its scheduled prices show by holding one of the MONTHLY plan (the plan types
 // as the scheduled changes give them; none for an in-app purchase). A territory may then list a

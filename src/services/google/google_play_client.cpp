@@ -10,6 +10,7 @@
 #include "services/google/google_authorized_client.h"
 #include "services/google/google_service_account.h"
 #include "services/google/google_token_cache.h"
+#include "services/http/http_error.h"
 #include "services/security/connection_credential_keys.h"
 #include "services/security/secure_token_store.h"
 #include "services/support/error_logger.h"
@@ -295,11 +296,20 @@ QCoro::Task<bool> GooglePlayClient::testConnection(std::string serviceAccountJso
     const Liveness::Token alive = liveness_.token();
     std::string failure;
     std::optional<int> statusCode;
+    // A failure that says nothing of the key (no network, a time-out, Google's own trouble) is
+    // passed on, so that the user is told why rather than that the key was refused.
+    std::exception_ptr unanswered;
     try {
         co_return co_await validateAndProbe(std::move(serviceAccountJson));
     } catch (const GoogleApiException& e) {
         failure = errorText(e);
         statusCode = e.statusCode();
+        if (e.statusCode() == 429 || e.statusCode() >= 500) {
+            unanswered = std::current_exception();
+        }
+    } catch (const HttpError& e) {
+        failure = errorText(e);
+        unanswered = std::current_exception();
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
@@ -307,6 +317,9 @@ QCoro::Task<bool> GooglePlayClient::testConnection(std::string serviceAccountJso
     if (alive.alive()) {
         co_await errorLogger_.logApiError(failure, std::nullopt, "Google Service Account Validation Failed",
                                           "Google Play API", statusCode, std::nullopt);
+    }
+    if (unanswered) {
+        std::rethrow_exception(unanswered);
     }
     co_return false;
 }

@@ -119,8 +119,10 @@ public:
 
     // Checks a key file before it is saved: its members, then a fresh token exchange, then two
     // cheap probes that are only logged. True when the key file is well formed and yields a
-    // token; false otherwise (reported once through ErrorLogger::logApiError when the failure is
-    // not one of the member checks). Never throws.
+    // token; false when the key file or Google refuses it (reported once through
+    // ErrorLogger::logApiError when the failure is not one of the member checks). A failure that
+    // says nothing of the key (no network, a time-out, a 429 or 5xx answer) is reported the same
+    // way and rethrown, so the caller can say why.
     [[nodiscard]] QCoro::Task<bool> testConnection(std::string serviceAccountJson) override;
 
 private:

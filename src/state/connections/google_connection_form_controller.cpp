@@ -70,8 +70,14 @@ QCoro::Task<std::optional<ConnectionNotice>> GoogleConnectionFormController::sub
     std::string id;
     try {
         const std::vector<TokenValue> tokens = googleTokens(json, input.packages);
-        const bool accepted = co_await testCredentials(tokens);
-        alive.check();
+        bool accepted = false;
+        try {
+            accepted = co_await testCredentials(tokens);
+            alive.check();
+        } catch (...) {
+            // The test never reached an answer on the key: the notice says why.
+            co_return testFailureNotice(std::current_exception());
+        }
         if (!accepted) {
             co_await report(false, {});
             alive.check();

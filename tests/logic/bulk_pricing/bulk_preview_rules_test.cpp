@@ -306,7 +306,6 @@ TEST(BulkPreviewRules, TierTextAndPriceTexts)
     EXPECT_EQ(priceDirection(1, 2), PriceDirection::up);
     EXPECT_EQ(priceDirection(2, 2), PriceDirection::same);
     EXPECT_EQ(priceDirection(3, 2), PriceDirection::down);
-    EXPECT_EQ(sortedRows(item(std::nullopt, {row("GBR", 1, 2), row("DEU", 1, 2)}))[0].iso3Code, "DEU");
 }
 
 BulkProductRow productRow(const std::string& key, std::optional<double> usPrice = std::nullopt)

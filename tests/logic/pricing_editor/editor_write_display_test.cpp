@@ -50,17 +50,6 @@ TEST(EditorWriteDisplay, TheStepNamesTheRowAfterThoseDone)
     }
 }
 
-TEST(EditorWriteDisplay, TheRevertDialogListsEachTerritoryOnceWithItsFirstChange)
-{
-    const std::vector<std::pair<std::string, DateTime>> scheduled{
-        {"GBR", DateTime::utc(2026, 6, 1, 7)}, {"FRA", DateTime::utc(2026, 8, 1, 7)},
-        {"fra", DateTime::utc(2026, 5, 1, 7)}, {"DEU", DateTime::utc(2026, 5, 1, 7)},
-        {"DEU", DateTime::utc(2026, 5, 1, 7)},
-    };
-    EXPECT_EQ(revertDialogChanges(scheduled), (std::vector<std::size_t>{3, 2, 0}));
-    EXPECT_TRUE(revertDialogChanges({}).empty());
-}
-
 TEST(EditorWriteDisplay, TheRevertDialogNamesPlansOnlyWhereTwoAreScheduled)
 {
     using Plans = std::vector<std::optional<std::string>>;

@@ -195,5 +195,34 @@ TEST(GoogleTestConnection, OtherFailuresAreReportedOnce)
     }
 }
 
+// The exchange got no answer on the key: the failure is passed on (and reported once), so that the
+// form says why instead of calling the key refused.
+TEST(GoogleTestConnection, AnExchangeWithoutAnAnswerOnTheKeyIsPassedOn)
+{
+    struct Case {
+        std::string name;
+        std::function<void(FakeGooglePlay&)> fail;
+    };
+    const std::vector<Case> cases{
+        {"no network",
+         [](FakeGooglePlay& server) {
+             server.failNextWithTransportError("POST", "/token", HttpError::Kind::connection, "Connection refused");
+         }},
+        {"Google's own trouble",
+         [](FakeGooglePlay& server) {
+             server.failNext("POST", "/token", HttpResponse{.status = 503, .headers = {}, .body = "{}"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GoogleClientHarness h;
+        ScopedLogCapture log;
+        c.fail(h.server);
+
+        EXPECT_ANY_THROW(waitFor(h.client.testConnection(GoogleClientHarness::keyFileText())));
+        EXPECT_EQ(h.errorLogger.apiErrors().size(), 1U);
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin

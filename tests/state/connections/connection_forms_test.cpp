@@ -369,6 +369,20 @@ TEST_F(ConnectionForms, GoogleAccountsAreNamedAfterTheKeysEmailAndReportedBefore
     EXPECT_EQ(googleForm().listedAccounts().size(), 1u);
 }
 
+// Google out of reach is not a refused key file: the notice says why, and nothing is saved.
+TEST_F(ConnectionForms, AGoogleTestWithoutAnAnswerSaysWhyAndWritesNothing)
+{
+    google->testFailure
+        = std::make_exception_ptr(HttpError::connectionFailed("https://oauth2.googleapis.com/token", "refused"));
+
+    EXPECT_EQ(
+        waitFor(googleForm().submit({.label = "x", .serviceAccountJson = googleKey("bot@p.iam"), .packages = {}})),
+        notice(Tone::error, "connections.test_failed", {{"error", "network_unavailable"}}));
+    EXPECT_TRUE(googleForm().listedAccounts().empty());
+    EXPECT_TRUE(store->values().empty());
+    EXPECT_FALSE(googleForm().busy());
+}
+
 TEST_F(ConnectionForms, TheGoogleFormTakesOneValidPackageNamePerAdd)
 {
     struct Case {
