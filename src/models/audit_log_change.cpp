@@ -42,6 +42,7 @@ std::string describe(const AuditLogChange& value)
         .field("status", value.status)
         .field("errorCode", value.errorCode)
         .field("created", value.created)
+        .field("planType", value.planType)
         .str();
 }
 
@@ -60,6 +61,7 @@ Json auditLogChangeToJson(const AuditLogChange& value)
     json["status"] = std::string(name(value.status));
     json["errorCode"] = optionalToJson(value.errorCode);
     json["created"] = value.created;
+    json["planType"] = optionalToJson(value.planType);
     return json;
 }
 

@@ -38,6 +38,9 @@ struct AuditLogChange {
     // The write made something that did not exist before (an introductory offer where none was
     // live): there is no old price, and oldPrice is 0 only because the column needs a number.
     bool created = false;
+    // The subscription plan of an App Store price ("UPFRONT", or "MONTHLY" under a commitment):
+    // a territory sold in both plans has a line for each. None where the write names no plan.
+    std::optional<std::string> planType = std::nullopt;
 
     bool operator==(const AuditLogChange&) const = default;
 };

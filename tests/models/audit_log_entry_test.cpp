@@ -23,7 +23,8 @@ AuditLogChange fullChange()
             .multiplier = 0.8,
             .status = AuditChangeStatus::failed,
             .errorCode = "price_point_missing",
-            .created = true};
+            .created = true,
+            .planType = "MONTHLY"};
 }
 
 TEST(AuditChangeStatus, NamesRoundTripAndUnknownStoredNamesReadSucceeded)
@@ -83,7 +84,7 @@ TEST(AuditLogChange, JsonWritesEveryKeyInOrder)
               R"({"countryCode":"FRA","entityId":"com.a|subscription|1","oldPrice":4.99,)"
               R"("newPrice":5.0,"countryName":null,"currencyCode":"EUR","indexName":"ppp",)"
               R"("basePriceUsd":4.99,"multiplier":null,"status":"failed",)"
-              R"("errorCode":"price_point_missing","created":true})");
+              R"("errorCode":"price_point_missing","created":true,"planType":"MONTHLY"})");
 }
 
 TEST(AuditLogEntry, TextFormNamesEveryField)

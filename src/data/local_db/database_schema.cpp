@@ -54,7 +54,8 @@ CREATE TABLE audit_log_changes (
   multiplier REAL,
   status TEXT NOT NULL DEFAULT 'succeeded',
   error_code TEXT,
-  created INTEGER NOT NULL DEFAULT 0
+  created INTEGER NOT NULL DEFAULT 0,
+  plan_type TEXT
 ))sql";
 
 // Steps 2 and 3 create these with IF NOT EXISTS; a new file without.
@@ -346,6 +347,10 @@ void upgradeSchema(SQLite::Database& db, int oldVersion)
     if (oldVersion < 13) {
         // Entries stored before the status were saved once their write had ended.
         addColumnsIfMissing(db, "audit_logs", {{"status", "status TEXT NOT NULL DEFAULT 'done'"}});
+    }
+    if (oldVersion < 14) {
+        // Lines stored before the plan named none.
+        addColumnsIfMissing(db, "audit_log_changes", {{"plan_type", "plan_type TEXT"}});
     }
 }
 

@@ -144,8 +144,8 @@ const std::string kUpsertAuditLog
 
 const std::string kInsertAuditChange
     = "INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price, "
-      "country_name, currency_code, index_name, base_price_usd, multiplier, status, error_code, created) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+      "country_name, currency_code, index_name, base_price_usd, multiplier, status, error_code, created, plan_type) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 const std::string kSelectAuditLogs = "SELECT id, platform, app_id, timestamp, summary, success, connection_id, "
                                      "preserve_current_prices, automation_rule_id, automation_run_id, change_set_id, "
@@ -154,7 +154,7 @@ const std::string kSelectAuditLogs = "SELECT id, platform, app_id, timestamp, su
 // Ordered by id so that every entry reads its changes back in the order they were saved.
 const std::string kSelectAuditChanges
     = "SELECT audit_id, country_code, entity_id, old_price, new_price, country_name, "
-      "currency_code, index_name, base_price_usd, multiplier, status, error_code, created "
+      "currency_code, index_name, base_price_usd, multiplier, status, error_code, created, plan_type "
       "FROM audit_log_changes WHERE audit_id IN (SELECT value FROM json_each(?)) ORDER BY id";
 
 // The first change row of an entry is its lowest id, and SQLite takes the bare entity_id from the
@@ -214,6 +214,7 @@ AuditLogChange auditChangeFromRow(const SQLite::Statement& row)
         = auditChangeStatusFromStored(status.isText() ? std::optional<std::string>(status.getString()) : std::nullopt),
         .errorCode = optionalText(row.getColumn(11)),
         .created = isOne(row.getColumn(12)),
+        .planType = optionalText(row.getColumn(13)),
     };
 }
 
@@ -538,7 +539,7 @@ void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
     for (const AuditLogChange& change : entry.changes) {
         executePrepared(insert, entry.id, change.countryCode, change.entityId, change.oldPrice, change.newPrice,
                         change.countryName, change.currencyCode, change.indexName, change.basePriceUsd,
-                        change.multiplier, name(change.status), change.errorCode, change.created);
+                        change.multiplier, name(change.status), change.errorCode, change.created, change.planType);
     }
     transaction.commit();
 }

@@ -245,6 +245,7 @@ RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories, 
                 change.status = AuditChangeStatus::failed;
                 change.errorCode = refusalCode;
             }
+            change.planType = territory.planType;
             audit.changes.push_back(std::move(change));
         }
     }

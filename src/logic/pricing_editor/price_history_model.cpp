@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "foundation/locale_format.h"
@@ -222,7 +224,12 @@ UserText AuditEntryDetails::title() const
 
 std::string AuditEntryDetails::subtitle(std::string_view locale, const MessageTranslator& translate) const
 {
-    const UserText count = countText("feature_ux.pricing_editor.territories_count", changes_.size());
+    // Territories, not lines: a territory sold in two plans has a line for each.
+    std::set<std::string> territories;
+    for (const AuditLogChange& change : changes_) {
+        territories.insert(upperTrimmed(change.countryCode));
+    }
+    const UserText count = countText("feature_ux.pricing_editor.territories_count", territories.size());
     return formatShortDateTime(entry_.timestamp, locale) + " • " + translate(count.key, count.args);
 }
 

@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "foundation/text.h"
+#include "logic/pricing_editor/editor_write_display.h"
 #include "logic/pricing_editor/price_history_model.h"
+#include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "state/pricing_editor/audit_entry_details_model.h"
 #include "state/watch.h"
 #include "ui/design_system/app_check_box.h"
@@ -89,6 +91,11 @@ AuditChangeRow::AuditChangeRow(const AuditLogChange& change, const TerritoryLabe
     auto* middle = new QWidget;
     QVBoxLayout* middleColumn = appColumn(middle, 2);
     middleColumn->addWidget(territoryNameCell(territory, QStringLiteral("auditChange")));
+    plan_ = styledLabel(QString(), AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::foreground)});
+    plan_->setObjectName(QStringLiteral("auditChangePlan"));
+    plan_->setWordWrap(true);
+    plan_->hide();
+    middleColumn->addWidget(plan_);
     prices_ = styledLabel(qt(priceChangePricesText(change)), AppTextRole{&AppTypography::numeric});
     prices_->setObjectName(QStringLiteral("auditChangePrices"));
     prices_->setWordWrap(true);
@@ -122,6 +129,12 @@ void AuditChangeRow::setSelected(bool selected)
         box_->setChecked(selected);
     }
     update();
+}
+
+void AuditChangeRow::setPlan(const QString& plan)
+{
+    plan_->setText(plan);
+    plan_->setVisible(!plan.isEmpty());
 }
 
 void AuditChangeRow::setOutcome(std::optional<bool> succeeded, const Localization& texts)
@@ -233,12 +246,21 @@ AuditEntryDetailsSheet::AuditEntryDetailsSheet(const ScreenContext& context, Pri
     const MessageTranslator translate = texts.messageTranslator();
     const std::string locale = texts.locale().toStdString();
     order_ = priceHistoryListOrder(details.changes(), locale);
+    // A territory sold in two plans has a line for each: they are told apart by their plan.
+    std::vector<std::optional<std::string>> planTypes;
+    for (const AuditLogChange& change : details.changes()) {
+        planTypes.push_back(change.planType);
+    }
+    const bool namesPlans = revertDialogNamesPlans(planTypes);
     for (const std::size_t index : order_) {
         const AuditLogChange& change = details.changes()[index];
         const WriteLineWords line = details.lineWords(change);
         auto* row = new AuditChangeRow(change, priceHistoryTerritory(change, locale), writeLineLabel(line, texts),
                                        line.tone, details.rollbackOffered() && details.isSelectable(change), translate,
                                        [this, change] { model_->toggle(change); });
+        if (namesPlans && change.planType) {
+            row->setPlan(qt(introTargetPlanLabel(*change.planType, translate)));
+        }
         listColumn->addWidget(row);
         rows_.push_back(row);
     }

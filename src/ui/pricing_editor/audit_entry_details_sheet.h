@@ -36,6 +36,8 @@ public:
     void setSelected(bool selected);
     // The region's outcome in the last rollback; none hides it.
     void setOutcome(std::optional<bool> succeeded, const Localization& texts);
+    // The plan the line's price belongs to, under the territory; empty hides it.
+    void setPlan(const QString& plan);
     [[nodiscard]] bool isSelected() const { return selected_; }
     // Null without a rollback on offer.
     [[nodiscard]] AppCheckBox* checkBox() const { return box_; }
@@ -44,6 +46,7 @@ public:
     [[nodiscard]] QLabel* outcomeLabel() const { return outcome_; }
     // How the store took the change in the push.
     [[nodiscard]] QLabel* stateLabel() const { return state_; }
+    [[nodiscard]] QLabel* planLabel() const { return plan_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,6 +59,7 @@ private:
     QLabel* prices_ = nullptr;
     QLabel* outcome_ = nullptr;
     QLabel* state_ = nullptr;
+    QLabel* plan_ = nullptr;
     bool selected_ = false;
 };
 

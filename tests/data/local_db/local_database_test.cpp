@@ -675,6 +675,7 @@ TEST_F(LocalDatabaseTest, AuditEntriesLoadNewestFirstWithTheirChangesInOrder)
     const AuditLogEntry first = auditEntry("a1", DateTime::utc(2025, 1, 1), {});
     AuditLogEntry second = auditEntry("a2", DateTime::utc(2025, 2, 1), {change("FRA", 3.99), change("DEU", 4.0)});
     second.changes[0].created = true;
+    second.changes[0].planType = "MONTHLY";
     second.changes[1].status = AuditChangeStatus::skipped;
     second.changes[1].countryName = std::nullopt;
     second.changes[1].multiplier = std::nullopt;

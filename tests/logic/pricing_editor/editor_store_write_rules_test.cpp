@@ -479,6 +479,10 @@ TEST(EditorStoreWriteRules, RevertAuditKeepsEachPlansPriceApart)
     EXPECT_DOUBLE_EQ(audit.changes[2].oldPrice, 5.99);
     EXPECT_DOUBLE_EQ(audit.changes[2].newPrice, 4.99);
     EXPECT_EQ(audit.changes[2].status, AuditChangeStatus::failed);
+    // Each line names its plan, so the two lines of one country can be told apart.
+    EXPECT_EQ(audit.changes[0].planType, std::nullopt);
+    EXPECT_EQ(audit.changes[1].planType, "UPFRONT");
+    EXPECT_EQ(audit.changes[2].planType, "MONTHLY");
 }
 
 TEST(EditorStoreWriteRules, RevertToggleCountsTerritoriesNotChanges)

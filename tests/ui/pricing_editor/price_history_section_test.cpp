@@ -15,6 +15,7 @@
 #include "editor_page_fixture.h"
 #include "foundation/locale_format.h"
 #include "foundation/message_format.h"
+#include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/territory_names.h"
 #include "models/iso_mappings.h"
 #include "services/google/google_price_update_exception.h"
@@ -256,6 +257,57 @@ TEST_F(PriceHistorySectionTest, DetailsNameTheRegionsInTheUsersLanguageAndOrder)
         AppOverlayAnswers::reset();
     }
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
+// A revert of a subscription sold in two plans has a line per plan in one country: each says its
+// plan, so the two are told apart; an entry of one plan names none.
+TEST_F(PriceHistorySectionTest, LinesOfTwoPlansInOneCountryNameTheirPlan)
+{
+    test::ScopedTheme restore;
+    AuditLogChange upfront = historyChange(kApple, "DEU", 59.99, 49.99);
+    upfront.planType = "UPFRONT";
+    AuditLogChange monthly = historyChange(kApple, "DEU", 5.99, 4.99);
+    monthly.planType = "MONTHLY";
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            freshDatabase();
+            database->saveAuditLog(push(kApple, "revert", 3, {upfront, monthly}));
+            PricingEditorScreen& page = open(kApple, width, 900);
+            reveal(page);
+            AuditEntryDetailsSheet& sheet = openDetails(section(page), 0);
+            ASSERT_EQ(sheet.rows().size(), 2U);
+            QStringList plans;
+            for (const AuditChangeRow* row : sheet.rows()) {
+                EXPECT_TRUE(row->planLabel()->isVisible());
+                plans << row->planLabel()->text();
+            }
+            plans.sort();
+            const MessageTranslator translate = texts_.localization().messageTranslator();
+            QStringList expected{QString::fromStdString(introTargetPlanLabel("UPFRONT", translate)),
+                                 QString::fromStdString(introTargetPlanLabel("MONTHLY", translate))};
+            expected.sort();
+            EXPECT_EQ(plans, expected);
+            // One territory, however many plans it holds.
+            EXPECT_TRUE(sheet.model()
+                            .details()
+                            .subtitle(locale(), texts_.localization().messageTranslator())
+                            .ends_with(texts_.localization()
+                                           .tr(LocalizationKeys::featureUxPricingTerritoriesCount,
+                                               {{QStringLiteral("count"), QStringLiteral("1")}})
+                                           .toStdString()));
+            savePage("pricing_history", QStringLiteral("two_plans"), width, theme.name);
+            AppOverlayAnswers::reset();
+        }
+    }
+
+    freshDatabase();
+    database->saveAuditLog(push(kApple, "upfront", 3, {upfront}));
+    AuditEntryDetailsSheet& sheet = openDetails(section(open(kApple, 1300)), 0);
+    ASSERT_EQ(sheet.rows().size(), 1U);
+    EXPECT_FALSE(sheet.rows()[0]->planLabel()->isVisible());
+    AppOverlayAnswers::reset();
 }
 
 // The details in German and Arabic, both widths and themes, to look at.
