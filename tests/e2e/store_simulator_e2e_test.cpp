@@ -3014,7 +3014,7 @@ protected:
         EXPECT_FALSE(sheet->applyButton()->isEnabled());
         // Named in words, never by a code.
         const QString banners = bannerTexts(*sheet);
-        for (const char* name : {"Anguilla", "Montserrat", "Taiwan"}) {
+        for (const char* name : {"Anguilla", "British Virgin Islands", "Montserrat"}) {
             EXPECT_TRUE(banners.contains(QString::fromUtf8(name))) << name << " in " << banners.toStdString();
         }
         for (const char* code : {"missingTerritoryMapping", "noEffectiveChange", "staleComputation", "ppp"}) {
@@ -3223,7 +3223,7 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
         = territoriesOf(sheet->controller().model().set(), PricingChangeRowStatus::blocked);
     EXPECT_EQ(blocked, (std::set<std::string>{"AIA", "MSR", "TWN", "VGB"}));
     const QString banners = bannerTexts(*sheet);
-    for (const char* name : {"Anguilla", "Montserrat", "Taiwan"}) {
+    for (const char* name : {"Anguilla", "British Virgin Islands", "Montserrat"}) {
         EXPECT_TRUE(banners.contains(QString::fromUtf8(name))) << name << " in " << banners.toStdString();
     }
     for (const char* code : {"missingTerritoryMapping", "ppp_index_missing", "AIA"}) {

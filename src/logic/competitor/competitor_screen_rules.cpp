@@ -231,20 +231,12 @@ std::vector<std::string> competitorCountryNames(const std::vector<std::string>& 
     // Markets of any store, not only those of the App Store's territory list: named from the
     // locale data alone.
     const std::map<std::string, std::string> listNames;
-    std::vector<std::pair<std::string, std::string>> keyed;
-    keyed.reserve(codes.size());
-    for (const std::string& code : codes) {
-        std::string name = territoryNameOfCode(code, listNames, locale);
-        std::string key = nameSortKey(name, locale);
-        keyed.emplace_back(std::move(key), std::move(name));
-    }
-    std::sort(keyed.begin(), keyed.end());
     std::vector<std::string> names;
-    names.reserve(keyed.size());
-    for (auto& [key, name] : keyed) {
-        names.push_back(std::move(name));
+    names.reserve(codes.size());
+    for (const std::string& code : codes) {
+        names.push_back(territoryNameOfCode(code, listNames, locale));
     }
-    return names;
+    return inNameOrder(std::move(names), locale);
 }
 
 std::vector<std::string> splitCountryInput(std::string_view text)

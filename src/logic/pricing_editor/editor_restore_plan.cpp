@@ -8,6 +8,7 @@
 #include "foundation/text.h"
 #include "logic/pricing_edit_history.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/territory_names.h"
 #include "models/iso_mappings.h"
 #include "models/pricing_draft.h"
 
@@ -33,7 +34,13 @@ std::optional<UserText> EditorRestorePlan::orphanWarning() const
     if (orphans.empty()) {
         return std::nullopt;
     }
-    return UserText{"feature_ux.pricing_editor.orphan_override_warning", {{"countries", formatList(orphans)}}};
+    const std::string locale = formatLocale();
+    std::vector<std::string> names;
+    for (const std::string& iso3 : orphans) {
+        names.push_back(territoryNameOfCode(iso3, {}, locale));
+    }
+    return UserText{"feature_ux.pricing_editor.orphan_override_warning",
+                    {{"countries", formatList(inNameOrder(std::move(names), locale), locale)}}};
 }
 
 EditorRestorePlan editorRestorePlan(const PricingEditSnapshot& snapshot, StorePlatform platform,

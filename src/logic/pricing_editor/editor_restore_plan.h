@@ -47,7 +47,8 @@ struct EditorRestorePlan {
     // They stay in `overrides` (the store write leaves them out); the user is told.
     std::vector<std::string> orphans{};
 
-    // The toast naming the orphans ("FRA, DEU"), none without orphans.
+    // The toast naming the orphans in the user's language and order ("France and Germany"), none
+    // without orphans.
     [[nodiscard]] std::optional<UserText> orphanWarning() const;
 
     bool operator==(const EditorRestorePlan&) const = default;

@@ -447,13 +447,16 @@ std::string PricingReviewModel::territoryText(const std::vector<std::string>& co
                                               const MessageTranslator& translate) const
 {
     const std::string locale = formatLocale();
+    // The first names in the reader's alphabetical order, as every list of territories reads.
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < codes.size() && i < kNamesShown; ++i) {
-        names.push_back(territoryLabel(codes[i], context_.territoryNames, locale).name);
+    for (const std::string& code : codes) {
+        names.push_back(territoryLabel(code, context_.territoryNames, locale).name);
     }
+    names = inNameOrder(std::move(names), locale);
     if (codes.size() <= kNamesShown) {
         return formatList(names, locale);
     }
+    names.resize(kNamesShown);
     return translate(
         kNamesAndMore,
         {{"names", formatListStart(names, locale)}, {"count", std::to_string(codes.size() - kNamesShown)}});

@@ -84,7 +84,7 @@ TEST(EditorRestorePlanTest, OrphansAreKeptAndNamedButATypedGooglePriceNeverIsOne
     const EditorRestorePlan plan = editorRestorePlan(snapshotWith({{"FRA", {.id = "gone"}}, {"DEU", {.id = "gone"}}}),
                                                      StorePlatform::apple, ladders);
     EXPECT_EQ(plan.orphanWarning(),
-              (UserText{"feature_ux.pricing_editor.orphan_override_warning", {{"countries", "DEU and FRA"}}}));
+              (UserText{"feature_ux.pricing_editor.orphan_override_warning", {{"countries", "France and Germany"}}}));
 }
 
 TEST(EditorRestorePlanTest, IntroductorySnapshotCarriesTheOfferValuesAndAnAbsentStartDate)

@@ -339,6 +339,7 @@ PricingReviewContext namedContext(std::set<std::string> keepable = {})
                                 .keepableTerritories = std::move(keepable)};
 }
 
+// The first three in alphabetical order of their names, not of their codes.
 TEST(PricingReviewModelTest, TerritoriesAreNamedUpToThreeThenHowManyMore)
 {
     const PricingReviewModel model(setOf({}), namedContext());
@@ -347,11 +348,11 @@ TEST(PricingReviewModelTest, TerritoriesAreNamedUpToThreeThenHowManyMore)
         std::string text;
     };
     for (const Case& c :
-         {Case{{"AIA"}, "Anguilla"}, Case{{"AIA", "ZZZ", "TWN"}, "Anguilla, ZZZ, and Taiwan"},
+         {Case{{"AIA"}, "Anguilla"}, Case{{"AIA", "ZZZ", "TWN"}, "Anguilla, Taiwan, and ZZZ"},
           Case{{"AIA", "MSR", "TWN", "VGB"},
-               "<feature_ux.review.territories_and_more count=1 names=Anguilla, Montserrat, Taiwan>"},
+               "<feature_ux.review.territories_and_more count=1 names=Anguilla, British Virgin Islands, Montserrat>"},
           Case{{"AIA", "MSR", "TWN", "VGB", "BRA"},
-               "<feature_ux.review.territories_and_more count=2 names=Anguilla, Montserrat, Taiwan>"}}) {
+               "<feature_ux.review.territories_and_more count=2 names=Anguilla, Brazil, British Virgin Islands>"}}) {
         EXPECT_EQ(model.territoryText(c.codes, recorded), c.text);
     }
 }
@@ -465,8 +466,8 @@ TEST(PricingReviewModelTest, TerritoriesAreNamedInTheUsersLanguage)
         std::string text;
     };
     for (const Case& c :
-         {Case{"de-DE", "Britische Jungferninseln und Brasilien"}, Case{"ja-JP", "英領ヴァージン諸島、ブラジル"},
-          Case{"en-GB", "British Virgin Islands and Brazil"}}) {
+         {Case{"de-DE", "Brasilien und Britische Jungferninseln"}, Case{"ja-JP", "ブラジル、英領ヴァージン諸島"},
+          Case{"en-GB", "Brazil and British Virgin Islands"}}) {
         SCOPED_TRACE(c.locale);
         setFormatLocale(c.locale);
         EXPECT_EQ(model.territoryText({"VGB", "BRA"}, recorded), c.text);
@@ -562,8 +563,8 @@ TEST(PricingReviewModelTest, SentencesNameTheTerritoriesAndCarryTheLimits)
     EXPECT_EQ(banners[2].description,
               (UserText{"feature_ux.review.apple_price_decrease_description",
                         {{"countries",
-                          "<feature_ux.review.territories_and_more count=2 names=Anguilla, Montserrat, "
-                          "Taiwan>"}}}));
+                          "<feature_ux.review.territories_and_more count=2 names=Anguilla, Brazil, "
+                          "British Virgin Islands>"}}}));
     EXPECT_EQ(banners[3].description, (UserText{"feature_ux.review.risks.stale_computation.description", {}}));
     EXPECT_FALSE(banners[3].blocking);
     EXPECT_EQ(PricingReviewModel(set, namedContext()).strategyText(), "PPP Global");
@@ -600,8 +601,8 @@ TEST(PricingReviewModelTest, ABannerOffersTheFixThatClearsItsFinding)
          std::nullopt,
          UserText{"feature_ux.review.cannot_keep_current_price",
                   {{"territories",
-                    "<feature_ux.review.territories_and_more count=1 names=Anguilla, Montserrat, "
-                    "Taiwan>"}}}},
+                    "<feature_ux.review.territories_and_more count=1 names=Anguilla, British Virgin "
+                    "Islands, Montserrat>"}}}},
         {"Google Play, regions without a current price",
          StorePlatform::google,
          PricingRiskCode::missingCurrentPrice,

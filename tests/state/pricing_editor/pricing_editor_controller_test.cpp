@@ -1535,8 +1535,9 @@ TEST_F(PricingEditorDraftsTest, AnOverrideTheLadderLostIsKeptAndNamedATypedGoogl
     controller->redo();
     settle();
     EXPECT_EQ(controller->workingState().manualOverrides.at("FRA"), "fra-gone");
-    EXPECT_EQ(orphanWarnings(),
-              (std::vector<UserText>{{"feature_ux.pricing_editor.orphan_override_warning", {{"countries", "FRA"}}}}));
+    EXPECT_EQ(
+        orphanWarnings(),
+        (std::vector<UserText>{{"feature_ux.pricing_editor.orphan_override_warning", {{"countries", "France"}}}}));
 
     ui.messages.clear();
     const auto play = open(googleSubscription());

@@ -341,8 +341,9 @@ TEST_F(PricingReviewSheetTest, KeepCurrentPricesShowsTheRebuiltSetAndEnablesAppl
         << texts.join(QStringLiteral(" | ")).toStdString();
     const QString title = tr(LocalizationKeys::featureUxReviewRisksMissingTerritoryMappingTitle);
     EXPECT_TRUE(texts.contains(title));
-    const QString names = texts_.localization().trText(UserText{
-        "feature_ux.review.territories_and_more", {{"names", "Anguilla, Montserrat, Taiwan"}, {"count", "1"}}});
+    const QString names = texts_.localization().trText(
+        UserText{"feature_ux.review.territories_and_more",
+                 {{"names", "Anguilla, British Virgin Islands, Montserrat"}, {"count", "1"}}});
     EXPECT_TRUE(texts.contains(texts_.localization().trText(UserText{
         "feature_ux.review.risks.missing_territory_mapping.description", {{"territories", names.toStdString()}}})))
         << texts.join(QStringLiteral(" | ")).toStdString();

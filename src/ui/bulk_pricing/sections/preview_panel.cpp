@@ -48,24 +48,6 @@ constexpr int kRowBreakpoint = 760;
 constexpr int kChipWidth = 176;
 constexpr int kButtonsWidth = 126;
 
-// Names in the alphabetical order of `locale`.
-std::vector<std::string> sortedByName(std::vector<std::string> names, const std::string& locale)
-{
-    std::vector<std::pair<std::string, std::string>> keyed;
-    keyed.reserve(names.size());
-    for (std::string& name : names) {
-        std::string key = nameSortKey(name, locale);
-        keyed.emplace_back(std::move(key), std::move(name));
-    }
-    std::ranges::stable_sort(keyed, {}, [](const auto& entry) -> const std::string& { return entry.first; });
-    std::vector<std::string> sorted;
-    sorted.reserve(keyed.size());
-    for (auto& [key, name] : keyed) {
-        sorted.push_back(std::move(name));
-    }
-    return sorted;
-}
-
 QLabel* plain(const QString& value, AppTextRole role)
 {
     QLabel* label = styledLabel(value, std::move(role));
@@ -460,7 +442,7 @@ void PreviewPanel::presentBody(const PreviewPanelView& view, ShownBody body)
         for (const std::string& code : summary_.decreaseCountries) {
             names.push_back(territoryDisplayName(code, territoryNames_, locale).value_or(code));
         }
-        names = sortedByName(std::move(names), locale);
+        names = inNameOrder(std::move(names), locale);
         banner_ = new AppInlineBanner(localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseTitle),
                                       localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseDescription,
                                                        {{QStringLiteral("countries"), qt(formatList(names))}}),
