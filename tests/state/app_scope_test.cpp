@@ -69,6 +69,18 @@ void addPlayAccount(AppScope& scope)
                                                .isPrimary = false});
 }
 
+// The connected App Store account "a1".
+void addAppStoreAccount(AppScope& scope)
+{
+    scope.databaseProvider().upsertConnection({.id = "a1",
+                                               .platform = StorePlatform::apple,
+                                               .label = "App Store",
+                                               .createdAt = DateTime::utc(2025, 1, 1),
+                                               .connected = true,
+                                               .accountIdentifier = std::nullopt,
+                                               .isPrimary = false});
+}
+
 class NoAppleCatalogue : public AppleCatalogueSource {
 public:
     [[nodiscard]] QCoro::Task<AppleCatalogue> fetchEntities(std::string) override { co_return AppleCatalogue{}; }
@@ -339,13 +351,7 @@ TEST_F(AppScopeTest, TheStoreShownFirstIsTheOneTheSettingsName)
         given.preferencesService->initialize();
         given.preferencesService->setDefaultPlatform("google");
         AppScope scope(given);
-        scope.databaseProvider().upsertConnection({.id = "a1",
-                                                   .platform = StorePlatform::apple,
-                                                   .label = "App Store",
-                                                   .createdAt = DateTime::utc(2025, 1, 1),
-                                                   .connected = true,
-                                                   .accountIdentifier = std::nullopt,
-                                                   .isPrimary = false});
+        addAppStoreAccount(scope);
         if (bothStores) {
             addPlayAccount(scope);
         }
