@@ -637,9 +637,9 @@ ferrolin_unity_group(core_tests 4
   tests/logic/google_play_app_name_test.cpp
   tests/logic/google_play_pricing_test.cpp
   tests/logic/help/help_text_grammar_test.cpp
+  tests/logic/help/help_topic_translations_test.cpp
   tests/logic/ladders_test.cpp
   tests/logic/localized_text_test.cpp
-  tests/logic/onboarding/onboarding_timelines_test.cpp
 )
 ferrolin_unity_group(core_tests 5
   tests/foundation/json_test.cpp
@@ -658,28 +658,28 @@ ferrolin_unity_group(core_tests 6
   tests/logic/change_history/audit_strategy_text_test.cpp
   tests/logic/connected_stores_test.cpp
   tests/logic/google_package_names_test.cpp
-  tests/logic/price_preview/price_preview_test.cpp
-  tests/logic/pricing_editor/editor_write_display_test.cpp
+  tests/logic/onboarding/onboarding_timelines_test.cpp
+  tests/logic/pricing_change_set_builder_test.cpp
 )
 ferrolin_unity_group(core_tests 7
   tests/logic/apps/app_list_rules_test.cpp
-  tests/logic/price_update_rows_test.cpp
-  tests/logic/pricing_editor/editor_rules_model_test.cpp
-  tests/logic/pricing_editor/editor_snapshot_test.cpp
+  tests/logic/price_preview/price_preview_test.cpp
+  tests/logic/pricing_editor/editor_restore_plan_test.cpp
+  tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
   tests/logic/pricing_strategies/store_product_words_test.cpp
   tests/logic/settings/settings_rules_test.cpp
   tests/logic/strategy_selection_key_test.cpp
-  tests/logic/subscription_plan_availability_snapshot_test.cpp
+  tests/logic/strategy_template_service_test.cpp
 )
 ferrolin_unity_group(core_tests 8
   tests/logic/automation_rule_evaluator_test.cpp
   tests/logic/connections/connection_rules_test.cpp
   tests/logic/pricing_edit_history_test.cpp
-  tests/logic/pricing_editor/editor_restore_plan_test.cpp
-  tests/logic/support/legal_document_test.cpp
-  tests/logic/territory_names_test.cpp
-  tests/models/app_catalog_entry_test.cpp
-  tests/models/app_connection_test.cpp
+  tests/logic/pricing_editor/editor_rules_model_test.cpp
+  tests/logic/pricing_editor/editor_snapshot_test.cpp
+  tests/logic/pricing_editor/editor_write_display_test.cpp
+  tests/logic/static_price_point_table_test.cpp
+  tests/logic/subscription_plan_availability_snapshot_test.cpp
 )
 ferrolin_unity_group(core_tests 9
   tests/logic/bulk_pricing/bulk_google_revert_test.cpp
@@ -688,42 +688,44 @@ ferrolin_unity_group(core_tests 9
   tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
   tests/logic/pricing_editor/pricing_editor_rows_test.cpp
   tests/logic/us_pacific_calendar_test.cpp
+  tests/models/app_connection_test.cpp
   tests/models/app_preferences_test.cpp
-  tests/models/apple_introductory_offer_test.cpp
 )
 ferrolin_unity_group(core_tests 10
   tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
+  tests/logic/territory_names_test.cpp
   tests/logic/territory_price_ladder_test.cpp
+  tests/models/app_catalog_entry_test.cpp
+  tests/models/apple_introductory_offer_test.cpp
   tests/models/audit_log_entry_test.cpp
   tests/models/automation_models_test.cpp
   tests/models/competitor_price_result_test.cpp
-  tests/models/competitor_snapshot_test.cpp
-  tests/models/competitor_watch_item_test.cpp
-  tests/models/connection_sync_status_test.cpp
 )
 ferrolin_unity_group(core_tests 11
   tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
   tests/logic/pricing_explanation_builder_test.cpp
-  tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
-  tests/logic/strategy_template_service_test.cpp
+  tests/logic/support/legal_document_test.cpp
+  tests/models/competitor_watch_item_test.cpp
+  tests/models/connection_sync_status_test.cpp
   tests/models/custom_strategy_test.cpp
   tests/models/dashboard_action_item_test.cpp
   tests/models/iso_mappings_test.cpp
-  tests/models/normalized_codes_test.cpp
 )
 ferrolin_unity_group(core_tests 12
   tests/logic/bulk_pricing_template_service_test.cpp
-  tests/logic/pricing_change_set_builder_test.cpp
+  tests/logic/pricing_editor/editor_store_write_rules_test.cpp
   tests/logic/pricing_editor/intro_offer_rules_test.cpp
   tests/logic/pricing_risk_service_test.cpp
   tests/models/automation_rule_validator_test.cpp
+  tests/models/competitor_snapshot_test.cpp
+  tests/models/normalized_codes_test.cpp
   tests/models/pricing_draft_test.cpp
-  tests/models/pricing_entity_key_test.cpp
-  tests/models/pricing_explanation_test.cpp
 )
 ferrolin_unity_group(core_tests 13
   tests/logic/change_history/change_history_rules_test.cpp
   tests/models/pricing_edit_snapshot_test.cpp
+  tests/models/pricing_entity_key_test.cpp
+  tests/models/pricing_explanation_test.cpp
   tests/models/stored_user_text_test.cpp
   tests/models/territory_write_outcome_test.cpp
 )
@@ -747,23 +749,20 @@ ferrolin_unity_group(core_tests 17
   tests/logic/dashboard_action_service_test.cpp
 )
 ferrolin_unity_group(core_tests 18
-  tests/logic/pricing_editor/editor_review_set_test.cpp
+  tests/logic/price_update_rows_test.cpp
+  tests/logic/strategy_coverage_test.cpp
   tests/models/pricing_models_test.cpp
 )
 ferrolin_unity_group(core_tests 19
-  tests/logic/pricing_editor/editor_store_write_rules_test.cpp
+  tests/logic/pricing_editor/editor_review_set_test.cpp
 )
 ferrolin_unity_group(core_tests 20
   tests/logic/pricing_editor/price_history_model_test.cpp
 )
 ferrolin_unity_group(core_tests 21
   tests/logic/pricing_editor/pricing_review_model_test.cpp
-  tests/logic/static_price_point_table_test.cpp
 )
 ferrolin_unity_group(core_tests 22
-  tests/logic/strategy_coverage_test.cpp
-)
-ferrolin_unity_group(core_tests 23
   tests/models/retry_policy_test.cpp
 )
 ferrolin_unity_group(ferrolin_fakes 0

@@ -6,6 +6,9 @@
 
 #include "foundation/text.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 namespace ferrolin {
 
 namespace {
@@ -108,9 +111,18 @@ bool isHeadingLine(std::string_view line)
         || (line.starts_with(kOpeningLenticular) && line.ends_with(kClosingLenticular))) {
         return true;
     }
+    // Capitals only: a lower-case letter of any script, or a letter of a script without capitals
+    // (a Japanese sentence naming "JSON" or "ID"), makes the line something else.
     std::size_t letters = 0;
-    for (const char c : line) {
-        if (c >= 'a' && c <= 'z') {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
+    const auto length = static_cast<int32_t>(line.size());
+    for (int32_t at = 0; at < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        if (c < 0 || !u_isalpha(c)) {
+            continue;
+        }
+        if (!u_isupper(c)) {
             return false;
         }
         if (c >= 'A' && c <= 'Z') {

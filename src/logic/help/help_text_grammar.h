@@ -39,7 +39,8 @@ struct BulletLine {
 // "http://" or "https://" and at least one more character, without any white space.
 [[nodiscard]] bool isUrlLine(std::string_view line);
 // At most 72 characters, not a question or answer, and either "Step …", "…:", "…：", "【…】" or at
-// least four ASCII letters that are all capitals (emoji and punctuation are not counted).
+// least four ASCII capitals and no letter that is not a capital (emoji, digits and punctuation are
+// not counted; a letter of a script without capitals is not a capital).
 [[nodiscard]] bool isHeadingLine(std::string_view line);
 // "3. Text", "3) Text", or the keycap digit "3️⃣ Text".
 [[nodiscard]] std::optional<NumberedStep> extractNumberedStep(std::string_view line);

@@ -58,6 +58,21 @@ INSTANTIATE_TEST_SUITE_P(
                      .text = "\xE3\x80\x90"
                              "faq"}},
         GrammarCase{"MixedCaseIsNoHeading", "API Errors", {.kind = HelpLineKind::paragraph, .text = "API Errors"}},
+        // A sentence of a script without capitals that names "JSON" is a step, not a heading.
+        GrammarCase{"CapitalsInAJapaneseStepAreNoHeading",
+                    "5. \xE3\x82\xB5\xE3\x83\xBC\xE3\x83\x93\xE3\x82\xB9 JSON",
+                    {.kind = HelpLineKind::step,
+                     .text = "\xE3\x82\xB5\xE3\x83\xBC\xE3\x83\x93\xE3\x82\xB9 JSON",
+                     .marker = "5"}},
+        GrammarCase{"CapitalsBesideLowerCaseOfAnotherScriptAreNoHeading",
+                    "API \xD0\xBE\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB8",
+                    {.kind = HelpLineKind::paragraph, .text = "API \xD0\xBE\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB8"}},
+        GrammarCase{"CapitalsOfAnotherScriptMayJoinAHeading",
+                    "\xC3\x9C"
+                    "BER FERROLIN",
+                    {.kind = HelpLineKind::heading,
+                     .text = "\xC3\x9C"
+                             "BER FERROLIN"}},
         GrammarCase{"StepWordIsHeading", "Step 4 of 6", {.kind = HelpLineKind::heading, .text = "Step 4 of 6"}},
         GrammarCase{"FiveEqualsArePlainText", "=====", {.kind = HelpLineKind::paragraph, .text = "====="}},
         GrammarCase{"SixDashesAreSeparator", "------", {.kind = HelpLineKind::separator, .text = "------"}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/english_help_assets.h"
 #include "foundation/asset_bundle.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
@@ -79,9 +80,11 @@ TEST_F(HelpScreen, TopicsComeInTheUsersLanguageWhereTheyShipElseInEnglishMarkedS
 {
     const auto title = [](const std::string& key, const std::map<std::string, std::string>&) { return key; };
     const HelpScreenModel japanese(shipped_, title, "ja-JP");
-    const HelpScreenModel german(shipped_, title, "de-DE");
+    const test::EnglishHelpAssets englishOnly(shipped_);
+    const HelpScreenModel german(englishOnly, title, "de-DE");
     EXPECT_TRUE(model_.translated());
     EXPECT_TRUE(japanese.translated());
+    EXPECT_TRUE(HelpScreenModel(shipped_, title, "de-DE").translated());
     EXPECT_FALSE(german.translated());
     ASSERT_EQ(japanese.topics().size(), model_.topics().size());
     for (std::size_t index = 0; index < model_.topics().size(); ++index) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/english_help_assets.h"
 #include "logic/help/help_text_grammar.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_sections.h"
@@ -134,9 +135,14 @@ TEST_F(HelpScreen, TopicsShownInEnglishInAnotherLanguageSaySoOnce)
         const char* locale;
         bool english;  // whether the topics stand in English
     };
-    for (const Case& c : {Case{"en-US", false}, Case{"en-GB", false}, Case{"ja-JP", false}, Case{"de-DE", true}}) {
-        SCOPED_TRACE(c.locale);
+    // Every language ships its topics: German stands in for one that does not, over the shipped
+    // assets without the translated topics.
+    const auto englishOnly = std::make_shared<const test::EnglishHelpAssets>(assets_);
+    for (const Case& c : {Case{"en-US", false}, Case{"en-GB", false}, Case{"ja-JP", false}, Case{"de-DE", false},
+                          Case{"ar-SA", false}, Case{"de-DE", true}}) {
+        SCOPED_TRACE(std::string(c.locale) + (c.english ? " without its topics" : ""));
         ASSERT_TRUE(localization_.setLocale(QString::fromLatin1(c.locale)));
+        useAssets(c.english ? englishOnly : nullptr);
         ferrolin::HelpScreen* page = build();
         const QList<QWidget*> notices = page->findChildren<QWidget*>(QStringLiteral("help-english-only"));
         EXPECT_EQ(notices.size(), c.english ? 1 : 0);
@@ -174,8 +180,7 @@ TEST_F(HelpScreen, Screenshots)
     });
 }
 
-// The topics and a topic's dialog in Japanese, which has its own topics, and in Portuguese and
-// Arabic, which read them in English and say so.
+// The topics and a topic's dialog in Japanese, Portuguese and Arabic, each in its own words.
 TEST_F(HelpScreen, TranslatedScreenshots)
 {
     const std::vector<QString> locales{QStringLiteral("ja-JP"), QStringLiteral("pt-BR"), QStringLiteral("ar-SA")};

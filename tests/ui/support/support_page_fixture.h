@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -31,18 +34,29 @@ protected:
     SupportPageFixture()
     {
         preferencesService_.initialize();
+        useAssets(nullptr);
+        applyThemeMode(ThemeMode::light);
+    }
+
+    // A scope reading its assets from `assets`; none: the shipped ones. The pages shown so far go
+    // first, with the scope they were built over.
+    void useAssets(std::shared_ptr<const AssetBundle> assets)
+    {
+        navigator_.setRoot(new QWidget);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppScope::Overrides overrides;
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
         overrides.clipboard = clipboard;
         overrides.urlOpener = urlOpener;
+        overrides.assets = std::move(assets);
+        context_.reset();
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
                                                                  .localization = localization_,
                                                                  .notifications = notifications_,
                                                                  .navigator = navigator_,
                                                                  .routes = Routes::application()});
-        applyThemeMode(ThemeMode::light);
     }
 
     // Shows the page at the width, 760 high, and lets it settle.
