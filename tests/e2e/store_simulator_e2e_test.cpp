@@ -105,6 +105,7 @@
 #include "state/state_test_support.h"
 #include "state/strategies/strategy_editor_controller.h"
 #include "support/offline_pricing.h"
+#include "support/time_scale.h"
 #include "ui/apps/app_detail_screen.h"
 #include "ui/apps/app_list_screen.h"
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
@@ -703,11 +704,12 @@ protected:
         return wait;
     }
 
-    // Runs the event loop until `done` holds, for at most `limit`; whether it came to hold.
+    // Runs the event loop until `done` holds, for at most `limit` (scaled for a slower build);
+    // whether it came to hold.
     template <typename Done>
     static bool waitUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
-        const QDeadlineTimer deadline(limit);
+        const QDeadlineTimer deadline(test::scaledBound(limit));
         while (!done() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }

@@ -12,6 +12,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "support/time_scale.h"
+
 namespace ferrolin {
 
 // QCoro::waitFor never returns when the task throws (the exception leaves the task's frame
@@ -56,7 +58,8 @@ std::shared_ptr<TaskOutcome<T>> runUntilDone(QCoro::Task<T> task, std::chrono::m
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     collectOutcome(std::move(task), outcome, QPointer<QEventLoop>(&loop));
     if (!outcome->done) {
-        timer.start(deadline);
+        // The deadline is set for the plain Debug build; a slower build gets as much longer.
+        timer.start(test::scaledBound(deadline));
         loop.exec();
     }
     if (!outcome->done) {
@@ -71,8 +74,8 @@ std::shared_ptr<TaskOutcome<T>> runUntilDone(QCoro::Task<T> task, std::chrono::m
 }  // namespace detail
 
 // Runs the event loop until the task completes and gives its result or rethrows its failure.
-// Past the deadline it throws std::runtime_error("timed out waiting for task"); the task is then
-// left running on its own.
+// Past the deadline (scaled for a slower build, test::scaledBound) it throws
+// std::runtime_error("timed out waiting for task"); the task is then left running on its own.
 template <typename T>
 T waitFor(QCoro::Task<T> task, std::chrono::milliseconds deadline)
 {

@@ -20,12 +20,19 @@
 #include "app/start_failure_page.h"
 #include "runner/binary_messenger.h"
 #include "runner/main_window.h"
+#include "support/time_scale.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ferrolin {
 namespace {
+
+// How long a copy of the program may take to print or end: ten seconds in the plain build.
+int processWait()
+{
+    return static_cast<int>(test::scaledBound(std::chrono::seconds(10)).count());
+}
 
 // The id of a process that has ended, as a copy killed before it could unlock leaves behind.
 qint64 endedProcessId()
@@ -70,7 +77,7 @@ struct CopyEnder {
     void operator()(QProcess* process) const
     {
         process->kill();
-        process->waitForFinished(10000);
+        process->waitForFinished(processWait());
         delete process;
     }
 };
@@ -91,7 +98,7 @@ Copy startCopy(const QString& folder, const QString& temporaryFolder)
 // The next line a copy prints, waiting (under a deadline) for it; empty when none comes.
 QString nextLine(QProcess& process)
 {
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(processWait());
     while (!process.canReadLine() && !deadline.hasExpired()) {
         if (!process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
             break;
@@ -109,7 +116,7 @@ struct Ended {
 Ended runCopyToItsEnd(const QString& folder, const QString& temporaryFolder)
 {
     const Copy process = startCopy(folder, temporaryFolder);
-    EXPECT_TRUE(process->waitForFinished(10000));
+    EXPECT_TRUE(process->waitForFinished(processWait()));
     return {QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), process->exitCode()};
 }
 
@@ -357,7 +364,7 @@ TEST(SingleInstance, FaultCopiesWithDifferentTemporaryFoldersShareOneLockAndOneC
 
         // Killed, the first copy lets go of the folder at once.
         first->kill();
-        ASSERT_TRUE(first->waitForFinished(10000));
+        ASSERT_TRUE(first->waitForFinished(processWait()));
         const Copy restarted = startCopy(folder.path(), secondTemporary.path());
         EXPECT_EQ(nextLine(*restarted), QStringLiteral("here"));
     }
