@@ -168,6 +168,7 @@
 #include "ui/settings/settings_screen.h"
 #include "ui/strategies/strategy_editor_screen.h"
 #include "ui/strategies/strategy_list_screen.h"
+#include "ui/widgets/app_toast_host.h"
 #include "ui/widgets/google_package_manager_card.h"
 #include "ui/widgets/price_ending_select.h"
 #include "ui/widgets/searchable_price_select.h"
@@ -299,6 +300,9 @@ protected:
             .runAutomation = [] {},
             .titleBarSend = [](const QString&, const QString&) { return HostAnswer::notImplemented; },
             .startOver = [this] { startOver(); }});
+        // Toasts keep their own time (see screenshot()): the window's toast host is made here,
+        // before the window makes its own.
+        static_cast<void>(AppToastHost::of(app_->window(), toastSleeper_));
         app_->resize(1000, 720);
         app_->show();
     }
@@ -657,6 +661,65 @@ protected:
             test::runOneTurn();
         }
         EXPECT_TRUE(app_->grab().save(screenshots_ + "/e2e-" + step + ".png"));
+        const QStringList covered = controlsUnderTray();
+        EXPECT_TRUE(covered.isEmpty()) << step.toStdString() << ": " << covered.join(u", ").toStdString();
+        // Toasts show one after another: each waiting one has its turn and goes.
+        for (int turn = 0; turn < 10 && app_->findChild<AppToast*>() != nullptr; ++turn) {
+            toastSleeper_.advance(std::chrono::seconds(10));
+            test::runOneTurn();
+        }
+    }
+
+    // The controls the user can see that a card or toast stands over, by their text or name.
+    [[nodiscard]] QStringList controlsUnderTray() const
+    {
+        const QWidget* window = app_.get();
+        const auto rectOf = [window](const QWidget* widget) {
+            QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+            for (const QWidget* parent = widget->parentWidget(); parent != nullptr && parent != window;
+                 parent = parent->parentWidget()) {
+                rect &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+            }
+            return rect;
+        };
+        const auto within = [](const QWidget* widget, const QWidget* container) {
+            return container != nullptr && (widget == container || container->isAncestorOf(widget));
+        };
+        const AppModalBarrier* dialog = nullptr;
+        for (const AppModalBarrier* barrier : app_->findChildren<AppModalBarrier*>()) {
+            dialog = barrier->isVisible() ? barrier : dialog;
+        }
+        std::vector<std::pair<const QWidget*, QRect>> tray;
+        for (const AppToast* toast : app_->findChildren<AppToast*>()) {
+            if (toast->isVisible()) {
+                tray.emplace_back(toast, rectOf(toast));
+            }
+        }
+        // Under an open dialog the cards stand on the page's layer, below the dialog's.
+        for (const QWidget* cards : app_->findChildren<QWidget*>(QStringLiteral("backgroundOperations"))) {
+            if (cards->isVisible() && dialog == nullptr) {
+                tray.emplace_back(cards, rectOf(cards));
+            }
+        }
+        QStringList covered;
+        for (const QWidget* control : app_->findChildren<QWidget*>()) {
+            const bool isControl = qobject_cast<const QAbstractButton*>(control) != nullptr
+                || qobject_cast<const QLineEdit*>(control) != nullptr
+                || qobject_cast<const QComboBox*>(control) != nullptr;
+            if (!isControl || !control->isVisible() || (dialog != nullptr && !within(control, dialog))) {
+                continue;
+            }
+            const QRect rect = rectOf(control);
+            for (const auto& [part, area] : tray) {
+                if (!within(control, part) && !rect.isEmpty() && rect.intersects(area)) {
+                    const auto* button = qobject_cast<const QAbstractButton*>(control);
+                    const QString text = button != nullptr ? button->text() : QString();
+                    covered.push_back(text.isEmpty() ? control->objectName() + u'/' + control->metaObject()->className()
+                                                     : text);
+                }
+            }
+        }
+        return covered;
     }
 
     // Waits until the bulk workspace has scrolled its preview's summary and first product row
@@ -742,7 +805,10 @@ protected:
     test::SettingsServices settingsServices_;
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
-    NotificationService notifications_{sleeper_};
+    // Toasts keep their own time: a user takes some seconds between one step and the next, so a
+    // toast of an earlier step is gone by the next shot (see screenshot()).
+    ManualSleeper toastSleeper_;
+    NotificationService notifications_{toastSleeper_};
     std::unique_ptr<ScreenContext> editorContext_;
 };
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
@@ -143,6 +144,7 @@ void AppBottomTray::setToast(QWidget* toast)
 {
     toast_ = toast;
     place();
+    emit toastChanged();
 }
 
 void AppBottomTray::requestPlacement()
@@ -199,14 +201,37 @@ QRect AppBottomTray::pageArea(const AppPageScaffold* page) const
     return page != nullptr ? rectIn(window_, page) & window_->rect() : window_->rect();
 }
 
-// The outermost scrolling views of the page, largest first.
+// The outermost views of the page that scroll, largest first. A view whose content fits it (a
+// page's own view around a body that scrolls its list itself) hands over to the views inside it;
+// without any, it is the page's view still.
 std::vector<QScrollArea*> AppBottomTray::scrollingViews(const QRect& area) const
 {
-    std::vector<QScrollArea*> views;
+    const auto scrolls = [this](const QAbstractScrollArea* view) {
+        const auto* padded = qobject_cast<const QScrollArea*>(view);
+        return view->verticalScrollBar()->maximum() > (padded != nullptr ? paddingOf(padded) : 0);
+    };
+    const auto underScrollingView = [&scrolls](const QWidget* widget) {
+        for (const QAbstractScrollArea* view = scrollingParent(widget); view != nullptr; view = scrollingParent(view)) {
+            if (scrolls(view)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<QScrollArea*> candidates;
     const QWidget* root = page_ != nullptr ? static_cast<const QWidget*>(page_.data()) : window_;
     for (QScrollArea* view : root->findChildren<QScrollArea*>()) {
-        if (view->isVisible() && view->widget() != nullptr && scrollingParent(view) == nullptr && belongsToPage(view)
+        if (view->isVisible() && view->widget() != nullptr && !underScrollingView(view) && belongsToPage(view)
             && rectIn(window_, view->viewport()).intersects(area)) {
+            candidates.push_back(view);
+        }
+    }
+    std::vector<QScrollArea*> views;
+    for (QScrollArea* view : candidates) {
+        const bool handsOver = !scrolls(view) && std::ranges::any_of(candidates, [view](const QScrollArea* inner) {
+            return inner != view && view->widget()->isAncestorOf(inner);
+        });
+        if (!handsOver) {
             views.push_back(view);
         }
     }
@@ -324,6 +349,7 @@ void AppBottomTray::place()
     QWidget* toast = toast_;
     QWidget* cards = cards_;
     const QRect previous = band_;
+    const AppPageScaffold* previousPage = page_;
     if (toast == nullptr && cards == nullptr) {
         band_ = QRect();
         page_ = nullptr;
@@ -399,29 +425,86 @@ void AppBottomTray::place()
     }
     band_ = stack.toast.united(stack.cards);
     padViews(area);
-    // What the user is working on stays clear of a tray that has just come or grown over it.
-    if (!band_.isEmpty() && (previous.isEmpty() || band_.top() < previous.top())) {
-        std::vector<QWidget*> candidates(markedWidgets().begin(), markedWidgets().end());
-        candidates.push_back(QApplication::focusWidget());
+    // The controls in view stay clear of a tray that has just come, grown or moved to this page.
+    const bool contentChanged = std::exchange(contentChanged_, false);
+    if (!band_.isEmpty()
+        && (previous.isEmpty() || band_.top() < previous.top() || page_ != previousPage || contentChanged)) {
         for (QScrollArea* view : scrollingViews(area)) {
-            std::vector<QWidget*> keep;
-            for (QWidget* widget : candidates) {
-                if (widget != nullptr && widget->isVisible() && view->widget()->isAncestorOf(widget)) {
-                    keep.push_back(widget);
-                }
-            }
-            QScrollBar* scroll = view->verticalScrollBar();
-            const QRect shown = rectIn(window_, view->viewport());
-            for (const QWidget* widget : keep) {
-                const QRect rect = rectIn(window_, widget);
-                if (rect.intersects(shown) && rect.adjusted(0, 0, 0, kGap).intersects(band_)) {
-                    const int overlap = rect.bottom() + 1 + kGap - band_.top();
-                    scroll->setValue(std::min(scroll->maximum(), scroll->value() + overlap));
-                }
-            }
+            scrollControlsClear(*view);
         }
     }
     raise();
+}
+
+// Scrolls the view the least that leaves none of its controls under the tray: its content slides
+// up, by at most half the view (or what the tray covers of it), until the tray stands
+// beside or between its controls or on the view's end. A view whose controls leave no such place that near stays where
+// it is, and the focused field is never slid out of sight at the top.
+void AppBottomTray::scrollControlsClear(QScrollArea& view) const
+{
+    QWidget* content = view.widget();
+    const QRect shown = rectIn(window_, view.viewport());
+    if (content == nullptr || !shown.intersects(band_)) {
+        return;
+    }
+    // Where a widget lies in the window, clipped by the views nested in this one.
+    const auto placed = [this, content](const QWidget* widget) {
+        QRect rect = rectIn(window_, widget);
+        for (const QWidget* parent = widget->parentWidget(); parent != nullptr && parent != content;
+             parent = parent->parentWidget()) {
+            rect &= rectIn(window_, parent);
+        }
+        return rect;
+    };
+    std::vector<const QWidget*> candidates(markedWidgets().begin(), markedWidgets().end());
+    for (const QWidget* widget : content->findChildren<QWidget*>()) {
+        if (isControl(widget)) {
+            candidates.push_back(widget);
+        }
+    }
+    std::vector<QRect> controls;
+    for (const QWidget* widget : candidates) {
+        if (widget != nullptr && widget->isVisible() && content->isAncestorOf(widget)) {
+            if (const QRect rect = placed(widget); !rect.isEmpty()) {
+                controls.push_back(rect);
+            }
+        }
+    }
+    QScrollBar* scroll = view.verticalScrollBar();
+    // A nudge, not a jump down the page: most of what the user saw stays in sight.
+    int limit = std::min(scroll->maximum() - scroll->value(), std::max(paddingOf(&view), shown.height() / 2));
+    if (const QWidget* focused = QApplication::focusWidget();
+        focused != nullptr && focused->isVisible() && content->isAncestorOf(focused)) {
+        if (const QRect rect = placed(focused); rect.intersects(shown)) {
+            limit = std::min(limit, std::max(0, rect.top() - shown.top()));
+        }
+    }
+    const QRect zone = band_.adjusted(0, -kGap, 0, 0) & shown;
+    const auto clearAt = [&controls, &zone, &shown](int slide) {
+        return std::ranges::none_of(controls, [&](const QRect& control) {
+            const QRect moved = control.translated(0, -slide);
+            return moved.intersects(zone) && moved.intersects(shown);
+        });
+    };
+    if (clearAt(0)) {
+        return;
+    }
+    std::vector<int> slides;
+    for (const QRect& control : controls) {
+        if (const int slide = control.bottom() + 1 - zone.top(); slide > 0 && slide <= limit) {
+            slides.push_back(slide);
+        }
+    }
+    if (const int end = scroll->maximum() - scroll->value(); end > 0 && end <= limit) {
+        slides.push_back(end);
+    }
+    std::ranges::sort(slides);
+    for (const int slide : slides) {
+        if (clearAt(slide)) {
+            scroll->setValue(scroll->value() + slide);
+            return;
+        }
+    }
 }
 
 // Every scrolling view the tray stands over gains padding at its end as tall as what the tray
@@ -438,11 +521,16 @@ void AppBottomTray::padViews(const QRect& area)
         }
     }
     std::vector<QPointer<QScrollArea>> padded;
-    const auto apply = [&padded](QScrollArea* view, int padding) {
+    const auto apply = [this, &padded](QScrollArea* view, int padding) {
         QWidget* content = view->widget();
         const int old = content->property(kPaddingProperty).toInt();
+        // Content that grows or shrinks under the tray (a list that loads, a form that resets)
+        // may bring controls under it.
         if (padding > 0) {
             padded.emplace_back(view);
+            content->installEventFilter(this);
+        } else {
+            content->removeEventFilter(this);
         }
         if (old == padding) {
             return;
@@ -490,6 +578,10 @@ void AppBottomTray::raise()
 
 bool AppBottomTray::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != window_ && event->type() == QEvent::Resize) {
+        contentChanged_ = true;
+        requestPlacement();
+    }
     if (watched == window_ && event->type() == QEvent::Resize) {
         place();
         // The bars at the foot take their new height only once the layouts have run.

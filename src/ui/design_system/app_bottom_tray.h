@@ -23,7 +23,9 @@ class AppPageScaffold;
 //   control that does not scroll;
 // - it floats over the page and never takes its room: the page keeps its height, and each
 //   scrolling view it stands over gains that much padding at its end, so the view's last
-//   controls scroll above the tray (a view at its end stays at its end as the tray grows);
+//   controls scroll above the tray (a view at its end stays at its end as the tray grows), and
+//   when the tray comes, grows or follows the user to another page, the view slides the controls
+//   in sight out from under it;
 // - it covers at most half of the page above the foot; cards that do not fit scroll in their
 //   column;
 // - while a dialog or sheet is open the toast sits at the window's foot, in a strip the overlay
@@ -50,6 +52,8 @@ public:
     // The column of cards (measured by its heightForWidth) and the toast; null when none.
     void setCards(QWidget* column);
     void setToast(QWidget* toast);
+    // The toast shown now; null when none.
+    [[nodiscard]] QWidget* toast() const { return toast_; }
 
     // Measures and places the tray again now.
     void place();
@@ -61,6 +65,10 @@ public:
     [[nodiscard]] QRect geometry() const { return band_; }
     // The padding the tray gives the end of a scrolling view now; 0 for a view it does not cover.
     [[nodiscard]] int paddingOf(const QScrollArea* view) const;
+
+signals:
+    // Another toast shows, or none.
+    void toastChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +91,7 @@ private:
     [[nodiscard]] QRect clearOfScrollBars(const QRect& area) const;
     [[nodiscard]] int columnLeft(const QRect& area, int width) const;
     void padViews(const QRect& area);
+    void scrollControlsClear(QScrollArea& view) const;
     void raise();
 
     QWidget* window_;
@@ -94,12 +103,14 @@ private:
     std::vector<QPointer<QScrollArea>> padded_;
     QRect band_;
     bool placementQueued_ = false;
+    // The content of a view the tray pads has changed its size since the last placement.
+    bool contentChanged_ = false;
 };
 
 // Marks a widget the tray must leave free. A bar at the window's foot outside the page (the
 // compact navigation bar): the tray stands above it and moves when it shows, hides or resizes. A
-// control in a scrolling view (a form's submit button): when the tray comes or grows over it,
-// the view scrolls it above the tray (as it does the focused field).
+// widget in a scrolling view that is no button or field (a form's custom submit control): when
+// the tray comes or grows over it, the view scrolls it above the tray, as it does every control.
 void keepClearOfOperationCards(QWidget* widget);
 
 }  // namespace ferrolin

@@ -13,6 +13,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_toast.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -121,8 +122,10 @@ using OperationGroup = std::vector<ProgressState>;
 // Operations that read as one share a card: the operations of one id family (a task and its
 // sub-operations), whatever their state; running operations of one name (the runs of one kind,
 // such as two bulk updates at once); finished ones of one name and outcome, failures only with
-// the same message, so that no reason is hidden. An operation that is a step of another listed
-// one shows in that one's card only.
+// the same message, so that no reason is hidden. Every success there is then shares one folded
+// card: it only says that work is done (the page and its toast tell what came of it), and a
+// stack of such lines would stand over the page's controls. An operation that is a step of
+// another listed one shows in that one's card only.
 std::vector<OperationGroup> groupOperations(const std::vector<ProgressState>& operations,
                                             const Localization& localization)
 {
@@ -153,6 +156,29 @@ std::vector<OperationGroup> groupOperations(const std::vector<ProgressState>& op
             same->push_back(state);
         }
     }
+    const auto succeeded = [](const OperationGroup& group) {
+        return std::ranges::all_of(
+            group, [](const ProgressState& member) { return statusOf(member) == CardStatus::succeeded; });
+    };
+    const auto first = std::ranges::find_if(groups, succeeded);
+    if (first == groups.end()) {
+        return groups;
+    }
+    for (auto other = std::next(first); other != groups.end();) {
+        if (succeeded(*other)) {
+            first->insert(first->end(), other->begin(), other->end());
+            other = groups.erase(other);
+        } else {
+            ++other;
+        }
+    }
+    const auto newer = [&operations](const ProgressState& a, const ProgressState& b) {
+        const auto at = [&operations](const ProgressState& state) {
+            return std::ranges::find(operations, state.id, &ProgressState::id) - operations.begin();
+        };
+        return at(a) < at(b);
+    };
+    std::ranges::sort(*first, newer);
     return groups;
 }
 
@@ -165,9 +191,12 @@ ProgressState cardState(const OperationGroup& group)
     if (group.size() == 1) {
         return group.front();
     }
+    // Operations of several families (finished successes) are named after the newest.
+    const bool oneFamily = std::ranges::all_of(
+        group, [&group](const ProgressState& member) { return familyOf(member.id) == familyOf(group.front().id); });
     const auto root = std::ranges::find_if(
         group, [](const ProgressState& member) { return familyOf(member.id).size() == member.id.size(); });
-    ProgressState shown = root != group.end() ? *root : group.front();
+    ProgressState shown = oneFamily && root != group.end() ? *root : group.front();
     const auto running = std::ranges::find_if(group, [](const ProgressState& member) { return !member.isCompleted; });
     if (running != group.end()) {
         shown.isCompleted = false;
@@ -375,6 +404,7 @@ BackgroundOperationsOverlay::BackgroundOperationsOverlay(QWidget* window, Progre
 {
     setObjectName(QStringLiteral("backgroundOperationsOverlay"));
     connect(&progress_, &ProgressService::changed, this, &BackgroundOperationsOverlay::rebuild);
+    connect(tray_, &AppBottomTray::toastChanged, this, &BackgroundOperationsOverlay::rebuild);
     rebuild();
 }
 
@@ -396,8 +426,17 @@ void BackgroundOperationsOverlay::rebuild()
     const std::vector<ProgressState> operations = progress_.operations();
     const bool covered = std::ranges::any_of(
         operations, [](const ProgressState& state) { return !state.isCompleted && state.isForeground; });
-    const std::vector<OperationGroup> groups
+    std::vector<OperationGroup> groups
         = covered ? std::vector<OperationGroup>() : groupOperations(operations, localization_);
+    // Finished work is told in one line: while a toast tells of a success, the card of the
+    // successes stands back, and it shows for the rest of its time once the toast has gone.
+    if (const auto* toast = qobject_cast<const AppToast*>(tray_->toast());
+        toast != nullptr && toast->kind() == ToastKind::success) {
+        std::erase_if(groups, [](const OperationGroup& group) {
+            return std::ranges::all_of(
+                group, [](const ProgressState& member) { return statusOf(member) == CardStatus::succeeded; });
+        });
+    }
     // A card's own close button may be what led here: its column goes once the click is done.
     if (column_) {
         column_->hide();
@@ -417,10 +456,18 @@ void BackgroundOperationsOverlay::rebuild()
         const OperationGroup& group = groups[index];
         const ProgressState state = cardState(group);
         auto* card = new OperationCard(state, localization_, progress_, stack);
+        QStringList names;
         for (const ProgressState& member : group) {
             if (member.id != state.id) {
                 card->addOperation(member.id);
             }
+            if (const QString name = QString::fromStdString(member.name); !names.contains(name)) {
+                names.push_back(name);
+            }
+        }
+        // A folded card of several kinds of work names each of them where the user points at it.
+        if (card->isFolded() && names.size() > 1) {
+            card->setToolTip(names.join(QLatin1Char('\n')));
         }
         layout->addWidget(card);
     }

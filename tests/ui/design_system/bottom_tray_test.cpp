@@ -151,15 +151,15 @@ public:
         AppToastHost::of(&window, sleeper)->enqueue(ToastKind::success, message);
     }
 
-    // Three cards (a write counting its steps, a refused one, a finished one) and a toast.
+    // Three cards (a write counting its steps, a refused one, one partly done) and a toast.
     void showThreeCardsAndAToast()
     {
         start("write", "Updating prices of Photo Studio Pro", {.totalSteps = 170, .isForeground = false});
         progress.updateProgress("write", 40, {.currentStepDescription = "France"});
         start("refused", "Reverting App Store changes", {.isForeground = false});
         progress.completeOperation("refused", false, "The store refused the price of Japan.");
-        start("done", "Bulk update", {.isForeground = false});
-        progress.completeOperation("done", true, "170 prices updated");
+        start("partly", "Bulk update", {.isForeground = false});
+        progress.completeOperation("partly", ProgressOutcome::partlyDone, "168 of 170 prices updated");
         showToast();
     }
 
@@ -428,6 +428,74 @@ TEST_F(BottomTrayTest, TheControlTheUserWorksOnScrollsAboveATrayThatComes)
     }
 }
 
+// Sections of text, each ending in a button: a page with room between its controls.
+AppPageScaffold* sectionsPage(const Localization& localization, QWidget* scrolled)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (int index = 0; index < 12; ++index) {
+        auto* text = new QLabel(QStringLiteral("Section %1").arg(index));
+        text->setMinimumHeight(140);
+        text->setAlignment(Qt::AlignTop);
+        column->addWidget(text);
+        auto* button = new QPushButton(QStringLiteral("Open section %1").arg(index));
+        button->setObjectName(QStringLiteral("open%1").arg(index));
+        column->addWidget(button);
+    }
+    auto* bar = new AppStickyActionBar({.primaryAction = new QPushButton(QStringLiteral("Apply"))});
+    if (scrolled == nullptr) {
+        return new AppPageScaffold({.body = body,
+                                    .header = new AppPageHeader({.title = QStringLiteral("Help")}, localization),
+                                    .stickyActionBar = bar});
+    }
+    // The page's own view around a body that scrolls itself, as the pricing editor's is.
+    auto* inner = static_cast<QScrollArea*>(scrolled);
+    inner->setWidgetResizable(true);
+    inner->setWidget(body);
+    auto* holder = new QWidget;
+    auto* holderColumn = new QVBoxLayout(holder);
+    holderColumn->setContentsMargins(0, 0, 0, 0);
+    holderColumn->addWidget(inner);
+    return new AppPageScaffold({.body = holder,
+                                .header = new AppPageHeader({.title = QStringLiteral("Editor")}, localization),
+                                .stickyActionBar = bar});
+}
+
+// When the tray comes, the view slides the least that leaves no control in sight under it, by no
+// more than half the view; the page keeps its height. A page's own view around a body that
+// scrolls itself hands the padding and the slide to that body's view.
+TEST_F(BottomTrayTest, TheControlsInSightSlideOutFromUnderATrayThatComes)
+{
+    for (const bool nested : {false, true}) {
+        for (const int start : {0, 150, 310}) {
+            SCOPED_TRACE(testing::Message() << (nested ? "nested view " : "page view ") << start);
+            QScrollArea* inner = nested ? new QScrollArea : nullptr;
+            AppPageScaffold* page = sectionsPage(texts.localization(), inner);
+            showPage(page, 1000, 620);
+            QScrollArea* view = nested ? inner : page->scrollArea();
+            const QRect viewBefore = rectIn(window, *view->viewport());
+            view->verticalScrollBar()->setValue(start);
+            settle();
+            showToast();
+            settle();
+            const QRect band = AppBottomTray::find(&window)->geometry();
+            ASSERT_FALSE(band.isEmpty());
+            EXPECT_EQ(rectIn(window, *view->viewport()), viewBefore) << "the view shrank";
+            EXPECT_GT(AppBottomTray::find(&window)->paddingOf(view), 0);
+            if (nested) {
+                EXPECT_EQ(AppBottomTray::find(&window)->paddingOf(page->scrollArea()), 0);
+            }
+            EXPECT_GE(view->verticalScrollBar()->value(), start);
+            EXPECT_LE(view->verticalScrollBar()->value(),
+                      start + std::max(AppBottomTray::find(&window)->paddingOf(view), view->viewport()->height() / 2));
+            EXPECT_GT(expectNoControlCovered(*page, true), 1);
+            clearTray();
+            delete page;
+        }
+    }
+}
+
 // A dialog or sheet lays itself out above the strip the toast takes at the window's foot.
 TEST_F(BottomTrayTest, AToastOverADialogLeavesItsButtonsFree)
 {
@@ -501,6 +569,8 @@ TEST_F(BottomTrayTest, RightToLeftTheColumnStandsAtTheStartEdge)
 
 TEST_F(BottomTrayTest, FinishedCardsFoldMergeAndLeaveFailuresStayUntilDismissed)
 {
+    start("preview", "Building preview", {.isForeground = false});
+    progress.completeOperation("preview", true);
     for (const char* id : {"bulk1", "bulk2", "bulk3"}) {
         start(id, "Bulk update", {.isForeground = false});
         progress.completeOperation(id, true, "12 prices updated");
@@ -518,9 +588,12 @@ TEST_F(BottomTrayTest, FinishedCardsFoldMergeAndLeaveFailuresStayUntilDismissed)
     EXPECT_FALSE(cards[1]->isFolded());
     ASSERT_NE(cards[1]->detail(), nullptr);
     EXPECT_EQ(cards[1]->detail()->text(), QStringLiteral("The store refused the price."));
-    EXPECT_EQ(cards[2]->operationIds(), (std::vector<std::string>{"bulk3", "bulk2", "bulk1"}));
+    // Every success, of whatever kind, folds into one line named after the newest.
+    EXPECT_EQ(cards[2]->operationIds(), (std::vector<std::string>{"bulk3", "bulk2", "bulk1", "preview"}));
     EXPECT_TRUE(cards[2]->isFolded());
     EXPECT_EQ(cards[2]->detailText(), QStringLiteral("12 prices updated"));
+    EXPECT_EQ(cards[2]->toolTip(), QStringLiteral("Bulk update\nBuilding preview"));
+    EXPECT_EQ(overlay.moreLabel(), nullptr);
     // One line: no taller than its close button and the surface's padding.
     EXPECT_LE(cards[2]->height(), cards[2]->closeButton()->height() + 2 * 8 + 4);
     EXPECT_LT(cards[2]->height(), cards[1]->height());
@@ -534,6 +607,37 @@ TEST_F(BottomTrayTest, FinishedCardsFoldMergeAndLeaveFailuresStayUntilDismissed)
     QApplication::processEvents();
     ASSERT_EQ(overlay.cards().size(), 1);
     EXPECT_EQ(overlay.cards()[0]->operationId(), "running");
+}
+
+// Finished work is told in one line: while a toast tells of a success, the card of the successes
+// stands back; it shows again once the toast has gone, until its time is up. A card that tells of
+// a failure stays, and a toast of an error hides nothing.
+TEST_F(BottomTrayTest, TheSuccessesStandBackWhileASuccessToastShows)
+{
+    showPage(formPage(texts.localization(), true, 3), 900, 800);
+    start("bulk", "Bulk update", {.isForeground = false});
+    progress.completeOperation("bulk", true, "2 products updated");
+    start("refused", "Revert", {.isForeground = false});
+    progress.completeOperation("refused", false, "Refused");
+    ASSERT_EQ(overlay.cards().size(), 2);
+
+    showToast(QStringLiteral("Bulk update: 2 products"));
+    settle();
+    ASSERT_EQ(overlay.cards().size(), 1);
+    EXPECT_EQ(overlay.cards()[0]->operationId(), "refused");
+
+    // The toast leaves after a few seconds; the success has time left.
+    sleeper.advance(5s);
+    settle();
+    EXPECT_EQ(window.findChild<AppToast*>(), nullptr);
+    ASSERT_EQ(overlay.cards().size(), 2);
+    EXPECT_TRUE(overlay.cards()[1]->isFolded());
+
+    AppToastHost::of(&window, sleeper)->enqueue(ToastKind::error, QStringLiteral("Prices could not be read."));
+    settle();
+    EXPECT_EQ(overlay.cards().size(), 2);
+    sleeper.advance(1min);
+    settle();
 }
 
 TEST_F(BottomTrayTest, ClosingAMergedCardClosesEveryOperationItStandsFor)
