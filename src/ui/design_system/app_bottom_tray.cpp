@@ -202,8 +202,8 @@ QRect AppBottomTray::pageArea(const AppPageScaffold* page) const
 }
 
 // The outermost views of the page that scroll, largest first. A view whose content fits it (a
-// page's own view around a body that scrolls its list itself) hands over to the views inside it;
-// without any, it is the page's view still.
+// page's own view around a body that scrolls its list itself) hands over to the views inside it
+// that take most of it; without any, it is the page's view still.
 std::vector<QScrollArea*> AppBottomTray::scrollingViews(const QRect& area) const
 {
     const auto scrolls = [this](const QAbstractScrollArea* view) {
@@ -228,8 +228,10 @@ std::vector<QScrollArea*> AppBottomTray::scrollingViews(const QRect& area) const
     }
     std::vector<QScrollArea*> views;
     for (QScrollArea* view : candidates) {
+        // Only to a view that takes most of it: a short list on a page that fits is no page body.
         const bool handsOver = !scrolls(view) && std::ranges::any_of(candidates, [view](const QScrollArea* inner) {
-            return inner != view && view->widget()->isAncestorOf(inner);
+            return inner != view && view->widget()->isAncestorOf(inner)
+                && inner->viewport()->height() * 2 >= view->viewport()->height();
         });
         if (!handsOver) {
             views.push_back(view);
