@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QNetworkAccessManager>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPropertyAnimation>
@@ -565,6 +566,20 @@ protected:
         waitFor(scope_->connectionsProvider().upsert(account));
     }
 
+    // The form's "Test and save" brought into view, as the user scrolls to press it.
+    static void scrollToTestAndSave(QWidget& form)
+    {
+        QWidget* button = form.findChild<QWidget*>(QStringLiteral("connections-test-and-save"));
+        ASSERT_NE(button, nullptr);
+        for (QWidget* parent = button->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+            if (auto* view = qobject_cast<QScrollArea*>(parent)) {
+                view->ensureWidgetVisible(button);
+                break;
+            }
+        }
+        test::runOneTurn();
+    }
+
     // The simulator's App Store key saved through the connections screen's form.
     void submitAppleForm(ConnectionsScreen& screen)
     {
@@ -572,6 +587,7 @@ protected:
         auto* apple = dynamic_cast<AppleConnectionForm*>(screen.form());
         ASSERT_NE(apple, nullptr);
         ASSERT_NO_FATAL_FAILURE(fillAppleForm(*apple));
+        scrollToTestAndSave(*apple);
         waitFor(apple->submit(), std::chrono::seconds(30));
         ASSERT_EQ(apple->controller().listedAccounts().size(), 1U);
     }
@@ -592,6 +608,7 @@ protected:
         filePicker_->queueFile("service-account.json", serviceAccount);
         google->findChild<QPushButton*>(QStringLiteral("connections-load-key-file"))->click();
         test::runOneTurn();
+        scrollToTestAndSave(*google);
         waitFor(google->submit(), std::chrono::seconds(30));
         if (google->controller().listedAccounts().size() != 1U) {
             ADD_FAILURE() << "the Google Play account was not saved";
@@ -668,6 +685,8 @@ protected:
             toastSleeper_.advance(std::chrono::seconds(10));
             test::runOneTurn();
         }
+        progressSleeper_.advance(std::chrono::seconds(10));
+        test::runOneTurn();
     }
 
     // The controls the user can see that a card or toast stands over, by their text or name.
@@ -703,9 +722,10 @@ protected:
         }
         QStringList covered;
         for (const QWidget* control : app_->findChildren<QWidget*>()) {
+            const auto* typed = qobject_cast<const QPlainTextEdit*>(control);
             const bool isControl = qobject_cast<const QAbstractButton*>(control) != nullptr
                 || qobject_cast<const QLineEdit*>(control) != nullptr
-                || qobject_cast<const QComboBox*>(control) != nullptr;
+                || qobject_cast<const QComboBox*>(control) != nullptr || (typed != nullptr && !typed->isReadOnly());
             if (!isControl || !control->isVisible() || (dialog != nullptr && !within(control, dialog))) {
                 continue;
             }
@@ -793,7 +813,9 @@ protected:
     AppLifecycle lifecycle_;
     SystemClock clock_;
     ManualSleeper sleeper_;
-    ProgressService progress_{clock_, sleeper_};
+    // Finished operations keep their own time too: a success's card is gone a step later.
+    ManualSleeper progressSleeper_;
+    ProgressService progress_{clock_, progressSleeper_};
     std::shared_ptr<InMemorySecureTokenStore> secureStore_ = std::make_shared<InMemorySecureTokenStore>();
     std::shared_ptr<RecordingErrorLogger> errors_ = std::make_shared<RecordingErrorLogger>();
     // The user's own exported ladders; none unless a test writes some.

@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -71,9 +73,15 @@ bool insideDialog(const QWidget* widget)
     return false;
 }
 
-// Something the user presses or types into.
+// Something the user presses or types into; a text box that only shows a text is none.
 bool isControl(const QWidget* widget)
 {
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget)) {
+        return !text->isReadOnly();
+    }
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) {
+        return !text->isReadOnly();
+    }
     return qobject_cast<const QAbstractButton*>(widget) != nullptr || qobject_cast<const QLineEdit*>(widget) != nullptr
         || qobject_cast<const QComboBox*>(widget) != nullptr
         || qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
