@@ -447,9 +447,9 @@ void AppBottomTray::place()
 }
 
 // Scrolls the view the least that leaves none of its controls under the tray: its content slides
-// up, by at most half the view (or what the tray covers of it), until the tray stands
-// beside or between its controls or on the view's end. A view whose controls leave no such place that near stays where
-// it is, and the focused field is never slid out of sight at the top.
+// up, by at most half the view (or what the tray covers of it), until the tray stands beside or
+// between its controls or on the view's end. A view whose controls leave no such place that near
+// stays where it is, and the focused field is never slid out of sight at the top.
 void AppBottomTray::scrollControlsClear(QScrollArea& view) const
 {
     QWidget* content = view.widget();
@@ -490,11 +490,9 @@ void AppBottomTray::scrollControlsClear(QScrollArea& view) const
         }
     }
     const QRect zone = band_.adjusted(0, -kGap, 0, 0) & shown;
-    const auto clearAt = [&controls, &zone, &shown](int slide) {
-        return std::ranges::none_of(controls, [&](const QRect& control) {
-            const QRect moved = control.translated(0, -slide);
-            return moved.intersects(zone) && moved.intersects(shown);
-        });
+    const auto clearAt = [&controls, &zone](int slide) {
+        return std::ranges::none_of(
+            controls, [&](const QRect& control) { return control.translated(0, -slide).intersects(zone); });
     };
     if (clearAt(0)) {
         return;

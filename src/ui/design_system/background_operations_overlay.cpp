@@ -119,6 +119,13 @@ bool blank(const std::optional<std::string>& text)
 // Operations that one card shows, newest first.
 using OperationGroup = std::vector<ProgressState>;
 
+// A group of finished successes only: its card is the one folded line of work done.
+bool allSucceeded(const OperationGroup& group)
+{
+    return std::ranges::all_of(group,
+                               [](const ProgressState& member) { return statusOf(member) == CardStatus::succeeded; });
+}
+
 // Operations that read as one share a card: the operations of one id family (a task and its
 // sub-operations), whatever their state; running operations of one name (the runs of one kind,
 // such as two bulk updates at once); finished ones of one name and outcome, failures only with
@@ -156,16 +163,12 @@ std::vector<OperationGroup> groupOperations(const std::vector<ProgressState>& op
             same->push_back(state);
         }
     }
-    const auto succeeded = [](const OperationGroup& group) {
-        return std::ranges::all_of(
-            group, [](const ProgressState& member) { return statusOf(member) == CardStatus::succeeded; });
-    };
-    const auto first = std::ranges::find_if(groups, succeeded);
+    const auto first = std::ranges::find_if(groups, allSucceeded);
     if (first == groups.end()) {
         return groups;
     }
     for (auto other = std::next(first); other != groups.end();) {
-        if (succeeded(*other)) {
+        if (allSucceeded(*other)) {
             first->insert(first->end(), other->begin(), other->end());
             other = groups.erase(other);
         } else {
@@ -432,10 +435,7 @@ void BackgroundOperationsOverlay::rebuild()
     // successes stands back, and it shows for the rest of its time once the toast has gone.
     if (const auto* toast = qobject_cast<const AppToast*>(tray_->toast());
         toast != nullptr && toast->kind() == ToastKind::success) {
-        std::erase_if(groups, [](const OperationGroup& group) {
-            return std::ranges::all_of(
-                group, [](const ProgressState& member) { return statusOf(member) == CardStatus::succeeded; });
-        });
+        std::erase_if(groups, allSucceeded);
     }
     // A card's own close button may be what led here: its column goes once the click is done.
     if (column_) {
