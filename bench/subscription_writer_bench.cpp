@@ -262,9 +262,8 @@ void BM_CpuPerTerritory(benchmark::State& state)
         ownUs += processCpuMicroseconds() - started;
 
         state.PauseTiming();
-        const bool allWritten = std::ranges::all_of(outcomes, [](const TerritoryWriteOutcome& outcome) {
-            return outcome.status == TerritoryWriteStatus::written;
-        });
+        const bool allWritten = std::ranges::all_of(
+            outcomes, [](const TerritoryWriteOutcome& outcome) { return outcome.state == WriteLineState::written; });
         if (outcomes.size() != territories.size() || !allWritten) {
             state.SkipWithError("the replayed write did not write every territory");
         }

@@ -194,6 +194,7 @@ ferrolin_unity_group(ferrolin_core 19
   src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
+  src/models/write_line_outcome.cpp
 )
 ferrolin_unity_group(ferrolin_services 0
   src/quentra_client/quentra.cpp
@@ -283,36 +284,37 @@ ferrolin_unity_group(ferrolin_services 8
   src/services/security/secure_token_store.cpp
   src/services/service_hosts.cpp
   src/services/software_updater.cpp
-  src/services/support/chat_bot_report_text.cpp
+  src/services/store_price_update_result_adapters.cpp
 )
 ferrolin_unity_group(ferrolin_services 9
   src/services/apple/apple_scheduled_price_changes.cpp
   src/services/security/qt_keychain_seed_vault.cpp
   src/services/security/secret_service_entry_probe.cpp
+  src/services/support/chat_bot_report_text.cpp
   src/services/support/dot_env.cpp
   src/services/support/error_hooks.cpp
   src/services/support/in_memory_key_value_store.cpp
   src/services/support/key_value_store.cpp
-  src/services/support/qt_log_sink.cpp
 )
 ferrolin_unity_group(ferrolin_services 10
   src/services/apple/apple_static_price_points.cpp
-  src/services/store_price_update_result_adapters.cpp
+  src/services/support/qt_log_sink.cpp
   src/services/support/qt_resource_asset_bundle.cpp
   src/services/support/qt_time_zone_database.cpp
   src/services/support/report_platform.cpp
+  src/services/support/safe_error_service.cpp
   src/services/support/secret_redactor.cpp
   src/services/support/settings_key_value_store.cpp
-  src/services/support/shared_preferences_secure_store_backend.cpp
 )
 ferrolin_unity_group(ferrolin_services 11
   src/services/apple/apple_subscription_price_items.cpp
-  src/services/support/safe_error_service.cpp
+  src/services/support/shared_preferences_secure_store_backend.cpp
   src/services/support/sleeper.cpp
   src/services/support/task_helpers.cpp
   src/services/support/turn_queue.cpp
   src/services/support/user_id.cpp
   src/services/support_contact.cpp
+  src/services/write_delivery.cpp
 )
 ferrolin_unity_group(ferrolin_services 12
   src/services/apple/apple_subscription_price_writer.cpp
@@ -395,23 +397,23 @@ ferrolin_unity_group(ferrolin_state 5
   src/state/pricing_entities_controller.cpp
   src/state/product_prices/audit_rollback.cpp
   src/state/product_prices/product_price_writer_offers.cpp
+  src/state/product_prices/product_price_writer_revert.cpp
   src/state/scope/automation_area.cpp
-  src/state/scope/catalogue_area.cpp
 )
 ferrolin_unity_group(ferrolin_state 6
   src/state/pricing_editor/editor_store_writer.cpp
   src/state/pricing_providers.cpp
+  src/state/scope/catalogue_area.cpp
   src/state/scope/competitors_area.cpp
   src/state/scope/history_area.cpp
   src/state/scope/platform_area.cpp
   src/state/scope/pricing_area.cpp
   src/state/scope/scope_area.cpp
-  src/state/scope/settings_area.cpp
 )
 ferrolin_unity_group(ferrolin_state 7
   src/state/pricing_editor/pricing_editor_controller.cpp
-  src/state/product_prices/product_price_writer_revert.cpp
   src/state/product_prices/product_write_run.cpp
+  src/state/scope/settings_area.cpp
   src/state/scope/store_wait_sleeper.cpp
   src/state/settings/settings_controller.cpp
   src/state/strategies/strategy_list_controller.cpp
@@ -726,6 +728,7 @@ ferrolin_unity_group(core_tests 13
   tests/models/pricing_edit_snapshot_test.cpp
   tests/models/pricing_entity_key_test.cpp
   tests/models/pricing_explanation_test.cpp
+  tests/models/store_price_update_result_test.cpp
   tests/models/stored_user_text_test.cpp
   tests/models/territory_write_outcome_test.cpp
 )
@@ -733,7 +736,6 @@ ferrolin_unity_group(core_tests 14
   tests/logic/change_history/write_outcome_test.cpp
   tests/logic/pricing_editor/pricing_editor_rules_test.cpp
   tests/models/pricing_change_set_fingerprint_test.cpp
-  tests/models/store_price_update_result_test.cpp
 )
 ferrolin_unity_group(core_tests 15
   tests/logic/competitor/competitor_screen_rules_test.cpp
@@ -902,13 +904,12 @@ ferrolin_unity_group(services_tests 8
 )
 ferrolin_unity_group(services_tests 9
   tests/services/apple/apple_subscription_price_writer_test.cpp
-  tests/services/pricing_draft_autosave_controller_test.cpp
   tests/services/support/completer_test.cpp
+  tests/services/support/sleeper_test.cpp
   tests/services/support/turn_queue_test.cpp
 )
 ferrolin_unity_group(services_tests 10
   tests/services/apple/apple_subscription_prices_test.cpp
-  tests/services/support/sleeper_test.cpp
 )
 ferrolin_unity_group(services_tests 11
   tests/services/apple/apple_subscription_write_outcomes_test.cpp
@@ -921,6 +922,7 @@ ferrolin_unity_group(services_tests 12
   tests/services/support/task_test_support_test.cpp
 )
 ferrolin_unity_group(services_tests 13
+  tests/services/pricing_draft_autosave_controller_test.cpp
   tests/services/security/encrypted_secure_token_store_test.cpp
 )
 ferrolin_unity_group(services_tests 14

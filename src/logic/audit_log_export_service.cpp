@@ -12,6 +12,24 @@
 namespace ferrolin {
 namespace {
 
+// A line's Status: success where the store took it, failed where it refused it or the write
+// never reached it, unknown where the program cannot know what the store kept.
+std::string_view statusText(WriteLineState state)
+{
+    switch (state) {
+    case WriteLineState::written:
+    case WriteLineState::writtenNotConfirmed:
+        return "success";
+    case WriteLineState::unknown:
+        return "unknown";
+    case WriteLineState::refused:
+    case WriteLineState::notAttempted:
+    case WriteLineState::leftOut:
+        break;
+    }
+    return "failed";
+}
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kHeader
     = "Date,Prev. Change Date,Platform,Status,Account,App ID,App Name,Product ID,Product Name,"
@@ -70,7 +88,7 @@ std::vector<std::string> exportValues(const AuditLogExportRow& row)
         localMinutes(row.timestamp),
         row.previousChangeDate ? localMinutes(*row.previousChangeDate) : "",
         neutralizeFormula(row.platformName),
-        row.success ? "success" : "failed",
+        std::string(statusText(row.outcome)),
         neutralizeFormula(row.accountLabel),
         neutralizeFormula(row.appId),
         neutralizeFormula(row.appName),

@@ -6,27 +6,6 @@
 
 namespace ferrolin {
 
-std::string_view name(AuditChangeStatus value)
-{
-    return enumName(kAuditChangeStatusNames, value);
-}
-
-AuditChangeStatus auditChangeStatusFromName(std::string_view text)
-{
-    return enumFromName(kAuditChangeStatusNames, text, "AuditChangeStatus");
-}
-
-std::string describe(AuditChangeStatus value)
-{
-    return enumText(kAuditChangeStatusNames, value, "AuditChangeStatus");
-}
-
-AuditChangeStatus auditChangeStatusFromStored(const std::optional<std::string>& text)
-{
-    const auto status = text ? enumFromNameOrNone(kAuditChangeStatusNames, *text) : std::nullopt;
-    return status.value_or(AuditChangeStatus::succeeded);
-}
-
 std::string describe(const AuditLogChange& value)
 {
     return TextForm("AuditLogChange")
@@ -39,8 +18,7 @@ std::string describe(const AuditLogChange& value)
         .field("indexName", value.indexName)
         .field("basePriceUsd", value.basePriceUsd)
         .field("multiplier", value.multiplier)
-        .field("status", value.status)
-        .field("errorCode", value.errorCode)
+        .field("outcome", value.outcome)
         .field("created", value.created)
         .field("planType", value.planType)
         .str();
@@ -58,8 +36,17 @@ Json auditLogChangeToJson(const AuditLogChange& value)
     json["indexName"] = optionalToJson(value.indexName);
     json["basePriceUsd"] = optionalToJson(value.basePriceUsd);
     json["multiplier"] = optionalToJson(value.multiplier);
-    json["status"] = std::string(name(value.status));
-    json["errorCode"] = optionalToJson(value.errorCode);
+    json["outcome"] = std::string(name(value.outcome.state));
+    json["reasonCode"] = optionalToJson(value.outcome.reasonCode);
+    if (const std::optional<WriteLineNote>& note = value.outcome.note) {
+        Json noteJson = Json::object();
+        noteJson["code"] = note->code;
+        noteJson["price"] = optionalToJson(note->price);
+        noteJson["date"] = note->date ? Json(note->date->toIso8601String()) : Json(nullptr);
+        json["note"] = std::move(noteJson);
+    } else {
+        json["note"] = nullptr;
+    }
     json["created"] = value.created;
     json["planType"] = optionalToJson(value.planType);
     return json;

@@ -2,27 +2,12 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "foundation/enum_table.h"
+#include "models/write_line_outcome.h"
 
 namespace ferrolin {
 
-// The outcome of one territory row of a store write.
-enum class AuditChangeStatus { succeeded, failed, skipped };
-inline constexpr EnumTable<AuditChangeStatus, 3> kAuditChangeStatusNames{{
-    {AuditChangeStatus::succeeded, "succeeded"},
-    {AuditChangeStatus::failed, "failed"},
-    {AuditChangeStatus::skipped, "skipped"},
-}};
-[[nodiscard]] std::string_view name(AuditChangeStatus value);
-[[nodiscard]] AuditChangeStatus auditChangeStatusFromName(std::string_view text);
-[[nodiscard]] std::string describe(AuditChangeStatus value);
-// Stored statuses predate the column and are not always set: an absent name, or one that names
-// no status, reads as succeeded.
-[[nodiscard]] AuditChangeStatus auditChangeStatusFromStored(const std::optional<std::string>& text);
-
-// One territory row of an audit entry.
+// One line of an audit entry: a territory's price, or one plan's price of a territory sold in two.
 struct AuditLogChange {
     std::string countryCode;
     std::string entityId;   // PricingEntity id
@@ -33,8 +18,7 @@ struct AuditLogChange {
     std::optional<std::string> indexName;     // the strategy or index that produced the price
     std::optional<double> basePriceUsd;
     std::optional<double> multiplier;  // the factor applied to the base price
-    AuditChangeStatus status = AuditChangeStatus::succeeded;
-    std::optional<std::string> errorCode;
+    WriteLineOutcome outcome;          // how the store write of the line ended
     // The write made something that did not exist before (an introductory offer where none was
     // live): there is no old price, and oldPrice is 0 only because the column needs a number.
     bool created = false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/date_time.h"
+#include "models/write_line_outcome.h"
 
 namespace ferrolin {
 
@@ -12,7 +13,8 @@ struct AuditLogExportRow {
     std::string platformName{};
     DateTime timestamp{};
     std::optional<DateTime> previousChangeDate{};  // the territory's change before this one
-    bool success = false;
+    // How the store write of this line ended: the Status column says it per line.
+    WriteLineState outcome = WriteLineState::written;
     std::string appId{};
     std::string appName{};
     std::string productId{};

@@ -6,37 +6,21 @@
 
 namespace ferrolin {
 
-std::string_view name(StorePriceUpdateRowStatus value)
-{
-    return enumName(kStorePriceUpdateRowStatusNames, value);
-}
-
-StorePriceUpdateRowStatus storePriceUpdateRowStatusFromName(std::string_view text)
-{
-    return enumFromName(kStorePriceUpdateRowStatusNames, text, "StorePriceUpdateRowStatus");
-}
-
-std::string describe(StorePriceUpdateRowStatus value)
-{
-    return enumText(kStorePriceUpdateRowStatusNames, value, "StorePriceUpdateRowStatus");
-}
-
 std::optional<DateTime> StorePriceUpdateResult::latestStartDate() const
 {
     std::optional<DateTime> latest;
     for (const StorePriceUpdateRowResult& row : rowResults) {
-        if (row.status == StorePriceUpdateRowStatus::succeeded && row.startDate
-            && (!latest || latest->isBefore(*row.startDate))) {
+        if (row.outcome.isWritten() && row.startDate && (!latest || latest->isBefore(*row.startDate))) {
             latest = row.startDate;
         }
     }
     return latest;
 }
 
-bool StorePriceUpdateResult::allSucceeded() const
+bool StorePriceUpdateResult::allWritten() const
 {
     return !rowResults.empty() && std::ranges::all_of(rowResults, [](const StorePriceUpdateRowResult& row) {
-        return row.status == StorePriceUpdateRowStatus::succeeded;
+        return row.outcome.isWritten();
     });
 }
 
@@ -44,8 +28,8 @@ std::string describe(const StorePriceUpdateRowResult& value)
 {
     return TextForm("StorePriceUpdateRowResult")
         .field("iso3Code", value.iso3Code)
-        .field("status", value.status)
-        .field("errorCode", value.errorCode)
+        .field("planType", value.planType)
+        .field("outcome", value.outcome)
         .field("retryable", value.retryable)
         .str();
 }

@@ -1,5 +1,6 @@
 #include "services/store_price_update_result_adapters.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -15,48 +16,42 @@
 #include "services/apple/apple_price_update_exception.h"
 #include "services/google/google_api_exception.h"
 #include "services/google/google_client.h"
-#include "services/google/google_price_update_exception.h"
 #include "services/support/safe_error_service.h"
 
 namespace ferrolin {
 namespace {
 
-StorePriceUpdateRowResult succeeded(const TerritoryPricing& row)
+// A row that no store answer speaks of: not attempted, naming what kept the write from it.
+StorePriceUpdateRowResult notAttempted(const TerritoryPricing& row, const std::string& code)
 {
-    return StorePriceUpdateRowResult{.iso3Code = row.iso3Code,
-                                     .status = StorePriceUpdateRowStatus::succeeded,
-                                     .errorCode = std::nullopt,
-                                     .retryable = false};
+    return StorePriceUpdateRowResult{
+        .iso3Code = row.iso3Code,
+        .planType = std::nullopt,
+        .outcome = WriteLineOutcome{.state = WriteLineState::notAttempted, .reasonCode = code, .note = std::nullopt},
+        .retryable = code == "timeout" || code == "rate_limited"};
 }
 
-// A row that was not written: failed, or not attempted (left out, or never reached).
-StorePriceUpdateRowResult unwritten(const TerritoryPricing& row, StorePriceUpdateRowStatus status,
-                                    const std::string& code)
-{
-    return StorePriceUpdateRowResult{.iso3Code = row.iso3Code,
-                                     .status = status,
-                                     .errorCode = code,
-                                     .retryable = code == "timeout" || code == "rate_limited"};
-}
+using OutcomesByTerritory = std::map<std::string, std::vector<TerritoryWriteOutcome>>;
 
-StorePriceUpdateRowResult failed(const TerritoryPricing& row, const std::string& code)
-{
-    return unwritten(row, StorePriceUpdateRowStatus::failed, code);
-}
-
-using OutcomesByTerritory = std::map<std::string, TerritoryWriteOutcome>;
-
+// A territory's lines in their order: one, or one per plan it was priced in.
 OutcomesByTerritory byTerritory(const std::vector<TerritoryWriteOutcome>& outcomes)
 {
     OutcomesByTerritory result;
     for (const TerritoryWriteOutcome& outcome : outcomes) {
-        result.insert_or_assign(upperTrimmed(outcome.iso3Code), outcome);
+        std::vector<TerritoryWriteOutcome>& lines = result[upperTrimmed(outcome.iso3Code)];
+        // A later outcome of a territory and plan takes the place of an earlier one.
+        const auto samePlan = std::ranges::find_if(
+            lines, [&outcome](const TerritoryWriteOutcome& earlier) { return earlier.planType == outcome.planType; });
+        if (samePlan != lines.end()) {
+            *samePlan = outcome;
+        } else {
+            lines.push_back(outcome);
+        }
     }
     return result;
 }
 
-// The outcomes an ApplePriceUpdateException or GooglePriceUpdateException carries; none for any
-// other failure.
+// The outcomes an ApplePriceUpdateException carries; none for any other failure.
 std::vector<TerritoryWriteOutcome> outcomesOf(const std::exception_ptr& failure)
 {
     if (!failure) {
@@ -66,55 +61,61 @@ std::vector<TerritoryWriteOutcome> outcomesOf(const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const ApplePriceUpdateException& e) {
         return e.outcomes();
-    } catch (const GooglePriceUpdateException& e) {
-        return e.outcomes();
     } catch (...) {
         return {};
     }
 }
 
-// The writer's outcome of a territory, as it says: written is succeeded (carrying the warning the
-// territory has, if any), failed is failed and not attempted is not attempted. The code of a
-// territory that was not written comes from the cause it carries from where it failed or from
-// what stopped the write before it (a time-out, a refused key), which names what went wrong
-// there better than the summary. Its reason is prose with ids and prices and is never read for a
-// code: a territory without a cause that the writer left out by its own decision is
-// store_sync_failed.
+// The writer's line outcome, as it says. The code of a line that was not written comes from the
+// cause it carries from where it failed or from what stopped the write before it (a time-out, a
+// refused key), which names what went wrong there better than the summary. Its reason is prose
+// with ids and prices and is never read for a code: a line without a cause that the writer left
+// out by its own decision is store_sync_failed.
 StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const TerritoryWriteOutcome& outcome,
                                       const std::optional<std::string>& failureCode)
 {
-    if (outcome.status == TerritoryWriteStatus::written) {
-        StorePriceUpdateRowResult result = succeeded(row);
-        // Taken by the store, not read back: a success that says so, never a failure. It wins
-        // over any other warning: whether the store holds the price at all is what the user
-        // must know first.
-        result.errorCode = outcome.confirmed ? outcome.warning : std::string(kWrittenNotConfirmedCode);
+    StorePriceUpdateRowResult result{.iso3Code = row.iso3Code,
+                                     .planType = outcome.planType,
+                                     .outcome = WriteLineOutcome{.state = outcome.state},
+                                     .retryable = false,
+                                     .startDate = std::nullopt,
+                                     .oldPrice = outcome.oldPrice,
+                                     .newPrice = outcome.newPrice};
+    if (outcome.isWritten()) {
+        result.outcome.note = outcome.note;
         result.startDate = outcome.startDate;
         return result;
     }
-    const StorePriceUpdateRowStatus status = outcome.status == TerritoryWriteStatus::failed
-        ? StorePriceUpdateRowStatus::failed
-        : StorePriceUpdateRowStatus::notAttempted;
-    if (outcome.cause) {
-        return unwritten(row, status, SafeErrorService::sanitizeCause(*outcome.cause).code);
+    std::string code;
+    if (outcome.reasonCode) {
+        code = *outcome.reasonCode;
+    } else if (outcome.cause) {
+        code = SafeErrorService::sanitizeCause(*outcome.cause).code;
+    } else if (outcome.reason || !failureCode) {
+        code = SafeErrorService::sanitizeCause(FailureCause{}).code;
+    } else {
+        code = *failureCode;
     }
-    if (outcome.reason || !failureCode) {
-        return unwritten(row, status, SafeErrorService::sanitizeCause(FailureCause{}).code);
-    }
-    return unwritten(row, status, *failureCode);
+    result.retryable = code == "timeout" || code == "rate_limited";
+    result.outcome.reasonCode = std::move(code);
+    return result;
 }
 
-// A row the write's answer does not name. A write that failed as a whole (its failure names no
-// territory) failed every row with its code; an answer per territory that leaves the row out
-// never reached it, which is not attempted.
-StorePriceUpdateRowResult unnamed(const TerritoryPricing& row, bool answeredPerTerritory,
-                                  const std::optional<std::string>& failureCode)
+// One result per line of the row's territory, else one for the row: a write that failed before
+// it answered for any territory sent nothing (the writers answer for every row once a request
+// went out), and a territory an answer leaves out was never reached.
+void appendRowResults(std::vector<StorePriceUpdateRowResult>& results, const TerritoryPricing& row,
+                      const OutcomesByTerritory& known, const std::optional<std::string>& failureCode)
 {
-    if (failureCode && !answeredPerTerritory) {
-        return failed(row, *failureCode);
+    const auto found = known.find(changedRowKey(row));
+    if (found == known.end()) {
+        results.push_back(
+            notAttempted(row, failureCode.value_or(SafeErrorService::sanitizeCause(FailureCause{}).code)));
+        return;
     }
-    return unwritten(row, StorePriceUpdateRowStatus::notAttempted,
-                     failureCode.value_or(SafeErrorService::sanitizeCause(FailureCause{}).code));
+    for (const TerritoryWriteOutcome& outcome : found->second) {
+        results.push_back(fromOutcome(row, outcome, failureCode));
+    }
 }
 
 StorePriceUpdateResult resultOf(const PricingEntity& entity, std::string operationId,
@@ -194,15 +195,10 @@ AppleStorePriceUpdateResultAdapter::rowResults(const PricingEntity& entity, cons
     const std::optional<std::string> failureCode = failureCodeOf(failure);
     std::vector<StorePriceUpdateRowResult> results;
     for (const TerritoryPricing& row : rows) {
-        const auto outcome = known.find(changedRowKey(row));
         if (entity.type == EntityType::appPrice) {
-            results.push_back(failed(row, kAppPriceNotWrittenCode));
-        } else if (outcome != known.end()) {
-            results.push_back(fromOutcome(row, outcome->second, failureCode));
+            results.push_back(notAttempted(row, kAppPriceNotWrittenCode));
         } else {
-            // The writer answers for every row it is given: one it said nothing about is not
-            // known to be written.
-            results.push_back(unnamed(row, !known.empty(), failureCode));
+            appendRowResults(results, row, known, failureCode);
         }
     }
     return results;
@@ -219,35 +215,29 @@ GoogleStorePriceUpdateResultAdapter::updatePricesWithResult(PricingEntity entity
 {
     const Liveness::Token alive = liveness_.token();
     const DateTime startedAt = clock_.now();
+    std::vector<TerritoryWriteOutcome> outcomes;
     std::exception_ptr failure;
     try {
-        co_await client_.updatePrices(entity, rows);
+        outcomes = co_await client_.updatePrices(entity, rows);
     } catch (...) {
         failure = std::current_exception();
     }
     alive.check();
     rethrowIfOwnerDestroyed(failure);
     const DateTime completedAt = clock_.now();
-    co_return resultOf(entity, std::move(operationId), rowResults(rows, failure), startedAt, completedAt);
+    co_return resultOf(entity, std::move(operationId), rowResults(rows, outcomes, failure), startedAt, completedAt);
 }
 
 std::vector<StorePriceUpdateRowResult>
 GoogleStorePriceUpdateResultAdapter::rowResults(const std::vector<TerritoryPricing>& rows,
+                                                const std::vector<TerritoryWriteOutcome>& outcomes,
                                                 const std::exception_ptr& failure)
 {
-    const OutcomesByTerritory known = byTerritory(outcomesOf(failure));
+    const OutcomesByTerritory known = byTerritory(outcomes);
     const std::optional<std::string> failureCode = failureCodeOf(failure);
     std::vector<StorePriceUpdateRowResult> results;
     for (const TerritoryPricing& row : rows) {
-        const auto outcome = known.find(changedRowKey(row));
-        if (outcome != known.end()) {
-            results.push_back(fromOutcome(row, outcome->second, failureCode));
-        } else if (!failure) {
-            // The client's normal completion: every row was written or already held its price.
-            results.push_back(succeeded(row));
-        } else {
-            results.push_back(unnamed(row, !known.empty(), failureCode));
-        }
+        appendRowResults(results, row, known, failureCode);
     }
     return results;
 }

@@ -27,16 +27,13 @@ inline constexpr const char* kAppPriceNotWrittenCode = "app_price_update_unsuppo
 // failure; a write's own summary is store_sync_failed; any other failure by its text.
 [[nodiscard]] std::optional<std::string> failureCodeOf(const std::exception_ptr& failure);
 
-// Runs AppleClient::updatePrices with the rows as given and reports what happened to every row,
-// so that the editor and the audit log can trust each row. It maps the writer's answers and
-// decides nothing about the rows itself: a written territory succeeded, its errorCode
-// kWrittenNotConfirmedCode when it could not be read back, else the warning it carries (a
-// scheduled price that stayed, a refused MONTHLY price), else none; a failed territory failed
-// and a territory not attempted (left out by the writer, or never reached because the write
-// stopped) was not attempted, both with the sanitised code of their cause. A row the answer does
-// not name failed with the code of the write's failure when the write failed as a whole (its
-// failure names no territory), else was not attempted. Never fails, but for a client destroyed
-// while the write runs (OwnerDestroyedError).
+// Runs AppleClient::updatePrices with the rows as given and reports every line of every row, so
+// that the editor and the audit log can trust each line. It maps the writer's answers and decides
+// nothing about the rows itself: each line of a row's territory (one per plan where the writer
+// priced it in plans) takes the writer's line outcome, a line not written naming the sanitised
+// code of its cause. A row the writer's answer does not name was not attempted: a write that
+// failed before it answered for any territory sent nothing. Never fails, but for a client
+// destroyed while the write runs (OwnerDestroyedError).
 class AppleStorePriceUpdateResultAdapter {
 public:
     // The dependencies are not owned and must outlive the adapter.
@@ -46,8 +43,8 @@ public:
     updatePricesWithResult(PricingEntity entity, AppleClient::ProgressCallback onProgress, std::string operationId,
                            bool preserveCurrentPrice, std::vector<TerritoryPricing> rows, DateTime startDate);
 
-    // One result per row, in row order, from the writer's outcomes on normal completion or from
-    // the failure (an ApplePriceUpdateException's outcomes where it has one for the territory).
+    // The results in row order (a row's lines in the writer's order), from the writer's outcomes on
+    // normal completion or from the failure (an ApplePriceUpdateException's outcomes).
     [[nodiscard]] static std::vector<StorePriceUpdateRowResult>
     rowResults(const PricingEntity& entity, const std::vector<TerritoryPricing>& rows,
                const std::vector<TerritoryWriteOutcome>& outcomes, const std::exception_ptr& failure);
@@ -58,10 +55,9 @@ private:
     Liveness liveness_{"AppleStorePriceUpdateResultAdapter"};  // last, so that it dies first
 };
 
-// Runs GoogleClient::updatePrices with the rows as given, whose normal completion means that
-// every row was written or needed no write, and reports every row, from the outcomes of the
-// failure where it has them, mapped as the App Store adapter maps them. Never fails, but for an
-// adapter destroyed while the write runs (OwnerDestroyedError).
+// Runs GoogleClient::updatePrices with the rows as given and reports every row from the line
+// outcomes it answers, mapped as the App Store adapter maps them. Never fails, but for an adapter
+// destroyed while the write runs (OwnerDestroyedError).
 class GoogleStorePriceUpdateResultAdapter {
 public:
     // The dependencies are not owned and must outlive the adapter.
@@ -70,14 +66,12 @@ public:
     [[nodiscard]] QCoro::Task<StorePriceUpdateResult>
     updatePricesWithResult(PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows);
 
-    // Without a failure every row succeeded. On a GooglePriceUpdateException written rows
-    // succeeded (with kWrittenNotConfirmedCode where the write could not be read back), failed
-    // rows failed and rows not attempted (a region kept or not offered) were not attempted, with
-    // the code of their cause, else store_sync_failed; a row it does not name (one the client
-    // did not send) was not attempted. On any other failure every row failed with the sanitised
-    // code of the failure.
-    [[nodiscard]] static std::vector<StorePriceUpdateRowResult> rowResults(const std::vector<TerritoryPricing>& rows,
-                                                                           const std::exception_ptr& failure);
+    // One result per row (per line of its territory), from the client's outcomes; a failure of
+    // the client (which answers rather than throws) leaves every row it names none of not
+    // attempted, with the failure's code.
+    [[nodiscard]] static std::vector<StorePriceUpdateRowResult>
+    rowResults(const std::vector<TerritoryPricing>& rows, const std::vector<TerritoryWriteOutcome>& outcomes,
+               const std::exception_ptr& failure = nullptr);
 
 private:
     GoogleClient& client_;

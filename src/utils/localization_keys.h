@@ -323,11 +323,9 @@ namespace ferrolin {
     X(bulkPricingMessagesNoAppStoreChanges, "bulk_pricing.messages.no_app_store_changes") \
     X(bulkPricingMessagesNoProductsMatchScope, "bulk_pricing.messages.no_products_match_scope") \
     X(bulkPricingMessagesProductCounts, "bulk_pricing.messages.product_counts") \
-    X(bulkPricingMessagesRevertCompleted, "bulk_pricing.messages.revert_completed") \
     X(bulkPricingMessagesProductOutcome, "bulk_pricing.messages.product_outcome") \
     X(bulkPricingDialogsRevertBodyGoogleRecorded, "bulk_pricing.dialogs.revert_body_google_recorded") \
     X(bulkPricingHistoryReverted, "bulk_pricing.history.reverted") \
-    X(bulkPricingMessagesGoogleRevertCompleted, "bulk_pricing.messages.google_revert_completed") \
     X(bulkPricingMessagesMoreNotUpdated, "bulk_pricing.messages.more_not_updated") \
     X(bulkPricingMessagesNoGoogleChanges, "bulk_pricing.messages.no_google_changes") \
     X(bulkPricingMessagesProductNotUpdated, "bulk_pricing.messages.product_not_updated") \
@@ -455,6 +453,8 @@ namespace ferrolin {
     X(featureUxAuditSearch, "feature_ux.audit.filters.search") \
     X(featureUxAuditKindsRevert, "feature_ux.audit.kinds.revert") \
     X(featureUxAuditKindsRollback, "feature_ux.audit.kinds.rollback") \
+    X(featureUxAuditKindsRevertName, "feature_ux.audit.kinds.revert_name") \
+    X(featureUxAuditKindsRollbackName, "feature_ux.audit.kinds.rollback_name") \
     X(featureUxAuditChangesShown, "feature_ux.audit.labels.changes_shown") \
     X(featureUxAuditUnknownAccount, "feature_ux.audit.labels.unknown_account") \
     X(featureUxAuditDownloaded, "feature_ux.audit.messages.downloaded") \
@@ -866,18 +866,23 @@ namespace ferrolin {
     X(writeOutcomeAppStoreNotAttempted, "write_outcome.app_store.not_attempted") \
     X(writeOutcomeAppStorePartlyWritten, "write_outcome.app_store.partly_written") \
     X(writeOutcomeAppStoreWritten, "write_outcome.app_store.written") \
+    X(writeOutcomeAppStoreUnknown, "write_outcome.app_store.unknown") \
     X(writeOutcomeApplyAgain, "write_outcome.apply_again") \
+    X(writeOutcomeCheckStore, "write_outcome.check_store") \
     X(writeOutcomeCountsMonthlyRefused, "write_outcome.counts.monthly_refused") \
     X(writeOutcomeCountsNotAttempted, "write_outcome.counts.not_attempted") \
     X(writeOutcomeCountsNotConfirmed, "write_outcome.counts.not_confirmed") \
     X(writeOutcomeCountsRefused, "write_outcome.counts.refused") \
     X(writeOutcomeCountsScheduledKept, "write_outcome.counts.scheduled_kept") \
+    X(writeOutcomeCountsUnknown, "write_outcome.counts.unknown") \
     X(writeOutcomeCountsWrittenOfTotal, "write_outcome.counts.written_of_total") \
     X(writeOutcomeGooglePlayFailed, "write_outcome.google_play.failed") \
     X(writeOutcomeGooglePlayNotAttempted, "write_outcome.google_play.not_attempted") \
     X(writeOutcomeGooglePlayPartlyWritten, "write_outcome.google_play.partly_written") \
+    X(writeOutcomeGooglePlayUnknown, "write_outcome.google_play.unknown") \
     X(writeOutcomeNotesMonthlyPriceRefused, "write_outcome.notes.monthly_price_refused") \
-    X(writeOutcomeNotesScheduledPriceKept, "write_outcome.notes.scheduled_price_kept")
+    X(writeOutcomeNotesScheduledPriceKept, "write_outcome.notes.scheduled_price_kept") \
+    X(writeOutcomeNotesScheduledPriceKeptAt, "write_outcome.notes.scheduled_price_kept_at")
 // clang-format on
 
 enum class LocalizationKeys {

@@ -877,7 +877,7 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesA
     const StorePriceUpdateResult written = waitFor(
         writer.updatePricesWithResult(*monthly, "e2e-google-write", {changedRow("US", "USA", "USD", 4.99, 5.49)}),
         std::chrono::seconds(30));
-    EXPECT_TRUE(written.allSucceeded()) << written.rowResults.front().errorCode.value_or("");
+    EXPECT_TRUE(written.allWritten()) << describe(written.rowResults.front());
     std::map<std::string, StorePrice> readBack;
     for (const StorePrice& price :
          waitFor(scope_->googleClientProvider().fetchCurrentPrices(*monthly), std::chrono::seconds(30))) {
@@ -894,7 +894,7 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesA
     const StorePriceUpdateResult mapsWritten = waitFor(
         writer.updatePricesWithResult(*maps, "e2e-google-one-time-write", {changedRow("US", "USA", "USD", 2.99, 3.49)}),
         std::chrono::seconds(30));
-    EXPECT_TRUE(mapsWritten.allSucceeded()) << mapsWritten.rowResults.front().errorCode.value_or("");
+    EXPECT_TRUE(mapsWritten.allWritten()) << describe(mapsWritten.rowResults.front());
     std::map<std::string, StorePrice> mapsPrices;
     for (const StorePrice& price :
          waitFor(scope_->googleClientProvider().fetchCurrentPrices(*maps), std::chrono::seconds(30))) {
@@ -1017,7 +1017,7 @@ TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheCatalogueReadsAndWrite
         = waitFor(seasonWriter.updatePricesWithResult(*season, {}, "e2e-apple-season-write", false,
                                                       {changedRow("US", "USA", "USD", 14.99, 19.99)}, seasonStart),
                   std::chrono::seconds(60));
-    EXPECT_TRUE(seasonWritten.allSucceeded()) << seasonWritten.rowResults.front().errorCode.value_or("");
+    EXPECT_TRUE(seasonWritten.allWritten()) << describe(seasonWritten.rowResults.front());
     std::vector<AppleUpcomingPriceChange> seasonScheduled
         = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(*season), std::chrono::seconds(30));
     std::vector<double> usaScheduled;
@@ -1049,7 +1049,7 @@ TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheCatalogueReadsAndWrite
         = waitFor(writer.updatePricesWithResult(*monthly, {}, "e2e-apple-write", false,
                                                 {changedRow("US", "USA", "USD", 4.99, 6.99)}, clock_.now()),
                   std::chrono::seconds(30));
-    EXPECT_TRUE(written.allSucceeded()) << written.rowResults.front().errorCode.value_or("");
+    EXPECT_TRUE(written.allWritten()) << describe(written.rowResults.front());
     const std::vector<AppleUpcomingPriceChange> upcoming
         = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(*monthly), std::chrono::seconds(30));
     const auto usa = std::ranges::find(upcoming, std::string("USA"), &AppleUpcomingPriceChange::territoryCode);
@@ -1541,17 +1541,17 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
                       *monthly, "e2e-history-write",
                       {changedRow("US", "USA", "USD", 4.99, 5.49), changedRow("JP", "JPN", "JPY", 800, 900)}),
                   std::chrono::seconds(30));
-    ASSERT_TRUE(written.allSucceeded());
+    ASSERT_TRUE(written.allWritten());
     // Recorded as the editor records its writes, and one write the store refused.
     const auto row = [](const PricingEntity& entity, const std::string& code, const std::string& currency,
-                        double oldPrice, double newPrice, AuditChangeStatus outcome) {
+                        double oldPrice, double newPrice, WriteLineState outcome) {
         AuditLogChange change;
         change.countryCode = code;
         change.currencyCode = currency;
         change.entityId = entity.id;
         change.oldPrice = oldPrice;
         change.newPrice = newPrice;
-        change.status = outcome;
+        change.outcome = WriteLineOutcome{.state = outcome};
         return change;
     };
     const auto record = [&](const std::string& id, const std::string& summary, std::vector<AuditLogChange> changes,
@@ -1568,10 +1568,10 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
         waitFor(scope_->auditLogProvider().addEntry(std::move(entry)));
     };
     record("e2e-history-write", "Updated " + monthly->name,
-           {row(*monthly, "USA", "USD", 4.99, 5.49, AuditChangeStatus::succeeded),
-            row(*monthly, "JPN", "JPY", 800, 900, AuditChangeStatus::succeeded)},
+           {row(*monthly, "USA", "USD", 4.99, 5.49, WriteLineState::written),
+            row(*monthly, "JPN", "JPY", 800, 900, WriteLineState::written)},
            true, 0);
-    record("e2e-history-refused", "Refused update", {row(*other, "DEU", "EUR", 4.49, 4.99, AuditChangeStatus::failed)},
+    record("e2e-history-refused", "Refused update", {row(*other, "DEU", "EUR", 4.49, 4.99, WriteLineState::refused)},
            false, 1);
 
     scope_->homeNavigationProvider().handle(OpenChanges{});
@@ -2291,11 +2291,14 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertThatTheStoreRefusesEndsFailedWith
     for (AppToast* toast : app_->findChildren<AppToast*>()) {
         toasts << toast->message();
     }
-    // It says what the store answered and what to do, not only "Retry".
-    EXPECT_TRUE(toasts.contains(localization_->trKey(
-        QStringLiteral("bulk_pricing.messages.revert_failed"),
-        {{QStringLiteral("error"), localization_->trKey(QStringLiteral("errors.store_server_error"))}})))
-        << toasts.join(QStringLiteral(" | ")).toStdString();
+    // It says what the store answered and what to do, not only "Retry", in the words its history
+    // line reads.
+    const QString title = localization_->trKey(QStringLiteral("feature_ux.pricing_editor.revert_skipped"),
+                                               {{QStringLiteral("count"), QStringLiteral("1")}});
+    const QString answer = localization_->trKey(QStringLiteral("errors.store_server_error"));
+    EXPECT_TRUE(std::ranges::any_of(toasts, [&](const QString& toast) {
+        return toast.startsWith(title) && toast.contains(answer);
+    })) << toasts.join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(waitUntil([editor] { return editor->shown() == PricingEditorScreen::Shown::editor; }));
     screenshot("pricing-revert-05-refused");
 
@@ -2310,7 +2313,7 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertThatTheStoreRefusesEndsFailedWith
     EXPECT_FALSE(entries[0].success);
     ASSERT_EQ(entries[0].changes.size(), 1U);
     EXPECT_EQ(entries[0].changes[0].countryCode, "FRA");
-    EXPECT_EQ(entries[0].changes[0].status, AuditChangeStatus::failed);
+    EXPECT_EQ(entries[0].changes[0].outcome.state, WriteLineState::refused);
 }
 
 TEST_F(StoreSimulatorEndToEndTest, BulkPreviewAppliesRevertsAndExchangesTheTemplate)
@@ -2528,7 +2531,7 @@ TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyWritesTheReviewedFranceFromT
     ASSERT_EQ(entry->changes.size(), 1U);
     EXPECT_EQ(entry->changes[0].countryCode, "FRA");
     EXPECT_EQ(entry->changes[0].newPrice, france.customerPrice);
-    EXPECT_EQ(entry->changes[0].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(entry->changes[0].outcome.state, WriteLineState::written);
 }
 
 TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyThatTheStoreRefusesEndsInAFailedCardAndAFailedEntry)
@@ -2567,7 +2570,7 @@ TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyThatTheStoreRefusesEndsInAFa
     EXPECT_FALSE(entry->success);
     ASSERT_EQ(entry->changes.size(), 1U);
     EXPECT_EQ(entry->changes[0].countryCode, "FRA");
-    EXPECT_EQ(entry->changes[0].status, AuditChangeStatus::failed);
+    EXPECT_EQ(entry->changes[0].outcome.state, WriteLineState::refused);
     // The store holds nothing new.
     EXPECT_TRUE(
         waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30)).empty());
@@ -2907,7 +2910,7 @@ TEST_F(StoreSimulatorEndToEndTest, EditorIntroOffersSwitchCorrectPickAndUpdate)
     const auto franceChange = std::ranges::find(entry->changes, std::string("FRA"), &AuditLogChange::countryCode);
     ASSERT_NE(franceChange, entry->changes.end());
     EXPECT_DOUBLE_EQ(franceChange->newPrice, chosen.customerPrice);
-    EXPECT_EQ(franceChange->status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(franceChange->outcome.state, WriteLineState::written);
 
     // Back in the standard mode, the product's history lists the offer write.
     activate(editor->modeCard()->tile(PricingEditorMode::standard));

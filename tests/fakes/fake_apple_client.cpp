@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_ladder_exporter.h"
+#include "services/apple/apple_price_update_exception.h"
 
 namespace ferrolin {
 
@@ -115,13 +116,22 @@ FakeAppleClient::updatePrices(PricingEntity entity, ProgressCallback onProgress,
     writes_.push_back(
         Write{.entity = entity, .preserveCurrentPrice = preserveCurrentPrice, .rows = rows, .startDate = startDate});
     if (failingWrites.contains(entity.id)) {
-        throw Exception("write refused");
+        // The store answered every territory with a refusal.
+        std::vector<TerritoryWriteOutcome> refused;
+        for (const TerritoryPricing& row : rows) {
+            refused.push_back(TerritoryWriteOutcome{
+                .iso3Code = toUpperAscii(row.iso3Code),
+                .state = WriteLineState::refused,
+                .reason = "write refused",
+                .cause = FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 409, .retryAfter = {}}});
+        }
+        throw ApplePriceUpdateException("write refused", std::move(refused));
     }
     std::vector<TerritoryWriteOutcome> outcomes;
     const int total = static_cast<int>(rows.size());
     for (const TerritoryPricing& row : rows) {
         outcomes.push_back(TerritoryWriteOutcome{.iso3Code = row.iso3Code,
-                                                 .status = TerritoryWriteStatus::written,
+                                                 .state = WriteLineState::written,
                                                  .reason = std::nullopt,
                                                  .cause = std::nullopt,
                                                  .startDate = takenStartDate});

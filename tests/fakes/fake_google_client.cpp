@@ -1,5 +1,6 @@
 #include "fakes/fake_google_client.h"
 
+#include "foundation/text.h"
 #include "models/pricing_models.h"
 
 namespace ferrolin {
@@ -31,13 +32,22 @@ QCoro::Task<std::vector<StorePrice>> FakeGoogleClient::fetchSellingRegions(Prici
     co_return std::vector<StorePrice>(sellingRegions);
 }
 
-QCoro::Task<> FakeGoogleClient::updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows)
+QCoro::Task<std::vector<TerritoryWriteOutcome>> FakeGoogleClient::updatePrices(PricingEntity entity,
+                                                                               std::vector<TerritoryPricing> rows)
 {
-    calls_.push_back(Call{.entity = std::move(entity), .rows = std::move(rows)});
+    calls_.push_back(Call{.entity = std::move(entity), .rows = rows});
     if (failure_) {
         std::rethrow_exception(failure_);
     }
-    co_return;
+    if (!outcomes_.empty()) {
+        co_return std::vector<TerritoryWriteOutcome>(outcomes_);
+    }
+    std::vector<TerritoryWriteOutcome> written;
+    for (const TerritoryPricing& row : rows) {
+        written.push_back(
+            TerritoryWriteOutcome{.iso3Code = toUpperAscii(row.iso3Code), .state = WriteLineState::written});
+    }
+    co_return written;
 }
 
 QCoro::Task<std::vector<std::string>> FakeGoogleClient::discoverPackageNames(std::string)

@@ -25,7 +25,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<AppMetadata>> fetchMetadataForPackage(std::string packageName) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchSellingRegions(PricingEntity entity) override;
-    [[nodiscard]] QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
     [[nodiscard]] QCoro::Task<std::vector<std::string>> discoverPackageNames(std::string connectionId) override;
     [[nodiscard]] QCoro::Task<bool> testConnection(std::string serviceAccountJson) override;
 
@@ -52,12 +53,15 @@ public:
 
     // Every later price write throws this failure (an empty pointer lets calls complete again).
     void failWith(std::exception_ptr failure) { failure_ = std::move(failure); }
+    // Every later price write answers these line outcomes (empty: every row written).
+    void answerWith(std::vector<TerritoryWriteOutcome> outcomes) { outcomes_ = std::move(outcomes); }
 
     [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }
 
 private:
     std::vector<Call> calls_;
     std::exception_ptr failure_;
+    std::vector<TerritoryWriteOutcome> outcomes_;
     int sellingRegionReads_ = 0;
 };
 

@@ -190,6 +190,11 @@ void FakeSubscriptionPrices::refuseNextPrices(const std::string& territory, cons
     }
 }
 
+void FakeSubscriptionPrices::hideNextPrices(const std::string& territory, const std::string& planType)
+{
+    plannedHides_.emplace_back(territory, planType);
+}
+
 std::vector<Json> FakeSubscriptionPrices::postedBodies() const
 {
     std::vector<Json> bodies;
@@ -395,7 +400,12 @@ HttpResponse FakeSubscriptionPrices::createPrice(const FakeAscRequest& request)
                        {"relationships",
                         Json{{"subscriptionPricePoint", relationship("subscriptionPricePoints", pointId)},
                              {"territory", relationship("territories", territory)}}}};
-    prices_.push_back(created);
+    const auto hidden = std::ranges::find(plannedHides_, std::pair{territory, plan});
+    if (hidden != plannedHides_.end()) {
+        plannedHides_.erase(hidden);
+    } else {
+        prices_.push_back(created);
+    }
     return FakeAppStoreConnect::jsonResponse(201, Json{{"data", created}});
 }
 

@@ -81,6 +81,9 @@ public:
     // failing DELETE of one price is FakeAppStoreConnect::failNext.
     void refuseNextPrices(const std::string& territory, const std::string& planType, int times = 1,
                           std::optional<HttpResponse> refusal = std::nullopt);
+    // The next POST of a price in the territory and plan type that passes every check is answered
+    // as created, but the price is not kept: no later list shows it.
+    void hideNextPrices(const std::string& territory, const std::string& planType);
 
     [[nodiscard]] const std::vector<Write>& writes() const { return writes_; }
     [[nodiscard]] std::vector<Json> postedBodies() const;
@@ -126,7 +129,8 @@ private:
         std::string planType;
         HttpResponse answer;
     };
-    std::vector<PlannedRefusal> plannedRefusals_;  // in the order they answer
+    std::vector<PlannedRefusal> plannedRefusals_;                    // in the order they answer
+    std::vector<std::pair<std::string, std::string>> plannedHides_;  // territory and plan type
     int created_ = 0;
 };
 

@@ -25,7 +25,7 @@ AuditLogExportRow germanyRow()
         .platformName = "apple",
         .timestamp = DateTime::utc(2024, 1, 15, 12, 34, 56),
         .previousChangeDate = DateTime::utc(2024, 7, 1, 0, 0),
-        .success = true,
+        .outcome = WriteLineState::written,
         .appId = "com.example",
         .appName = "Example, Inc.",
         .productId = "com.example.pro",
@@ -116,12 +116,29 @@ TEST(AuditLogExport, PricesAreAmountsBesideTheirCurrencyCode)
     EXPECT_FALSE(contains(kService.buildCsv({dirham}), "\u062f.\u0625"));
 }
 
+// The Status column tells each line as it ended: what the store took, what it refused or was never
+// sent, and what the program cannot know.
+TEST(AuditLogExport, EachLinesStatusIsItsOwn)
+{
+    const std::pair<WriteLineState, const char*> cases[] = {
+        {WriteLineState::written, "success"}, {WriteLineState::writtenNotConfirmed, "success"},
+        {WriteLineState::refused, "failed"},  {WriteLineState::notAttempted, "failed"},
+        {WriteLineState::leftOut, "failed"},  {WriteLineState::unknown, "unknown"},
+    };
+    for (const auto& [state, status] : cases) {
+        SCOPED_TRACE(status);
+        AuditLogExportRow row = germanyRow();
+        row.outcome = state;
+        EXPECT_EQ(split(split(kService.buildCsv({row}), "\n")[1], ",")[3], status);
+    }
+}
+
 TEST(AuditLogExport, AbsentValuesAreEmptyCells)
 {
     const ScopedTimeZone zone("UTC");
     AuditLogExportRow row = germanyRow();
     row.previousChangeDate = std::nullopt;
-    row.success = false;
+    row.outcome = WriteLineState::refused;
     row.indexName = std::nullopt;
     row.basePriceUsd = std::nullopt;
     row.multiplier = std::nullopt;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/write_line_support.h"
 #include "models/pricing_entity_key.h"
 #include "models/write_outcome_codes.h"
 
@@ -356,40 +357,91 @@ TEST(DashboardActionService, ItemsCarryTheirKeysAndReferences)
 // whole, read back or not, needs no attention.
 TEST(DashboardActionService, AFailedWriteItemSaysHowMuchReachedTheStore)
 {
-    const auto withLines
-        = [](std::string id, std::vector<std::pair<AuditChangeStatus, std::optional<std::string>>> lines) {
-              AuditLogEntry value = audit(std::move(id), false, ago(60));
-              for (const auto& [status, code] : lines) {
-                  AuditLogChange change;
-                  change.countryCode = "T" + std::to_string(value.changes.size());
-                  change.status = status;
-                  change.errorCode = code;
-                  value.changes.push_back(change);
-              }
-              value.success = std::ranges::all_of(value.changes, [](const AuditLogChange& change) {
-                  return change.status == AuditChangeStatus::succeeded;
-              });
-              return value;
-          };
-    using S = AuditChangeStatus;
-    const std::string unconfirmed(kWrittenNotConfirmedCode);
+    const auto withLines = [](std::string id, std::vector<WriteLineOutcome> lines, std::int64_t secondsAgo = 60) {
+        AuditLogEntry value = audit(std::move(id), false, ago(secondsAgo));
+        for (const WriteLineOutcome& outcome : lines) {
+            AuditLogChange change;
+            change.countryCode = "T" + std::to_string(value.changes.size());
+            change.entityId = "product";
+            change.outcome = outcome;
+            value.changes.push_back(change);
+        }
+        value.success = std::ranges::all_of(value.changes,
+                                            [](const AuditLogChange& change) { return change.outcome.isWritten(); });
+        return value;
+    };
+    using test::lineOutcome;
+    using S = WriteLineState;
     const DashboardSnapshot snapshot = DashboardActionService().build(
         kNow,
         {.audits
-         = {withLines("partly", {{S::succeeded, unconfirmed}, {S::skipped, "timeout"}, {S::skipped, "timeout"}}),
-            withLines("nothing", {{S::skipped, "timeout"}, {S::failed, "store_refused"}}),
-            withLines("unconfirmed", {{S::succeeded, unconfirmed}, {S::succeeded, std::nullopt}})}});
+         = {withLines("partly",
+                      {lineOutcome(S::writtenNotConfirmed), lineOutcome(S::notAttempted, "timeout"),
+                       lineOutcome(S::notAttempted, "timeout")}),
+            withLines("nothing", {lineOutcome(S::notAttempted, "timeout"), lineOutcome(S::refused, "store_refused")}),
+            withLines("unknown", {lineOutcome(S::unknown, "timeout"), lineOutcome(S::refused)}),
+            withLines("unconfirmed", {lineOutcome(S::writtenNotConfirmed), lineOutcome(S::written)})}});
     std::map<std::string, DashboardActionItem> items;
     for (const DashboardActionItem& item : snapshot.actionItems) {
         items.emplace(*item.auditId, item);
     }
-    ASSERT_EQ(items.size(), 2U);
+    ASSERT_EQ(items.size(), 3U);
     EXPECT_EQ(items.at("partly").titleKey, "feature_ux.dashboard.partial_audit.title");
     EXPECT_EQ(items.at("partly").descriptionKey, "feature_ux.dashboard.partial_audit.description");
     EXPECT_EQ(items.at("partly").localizationArgs,
               (std::map<std::string, std::string>{{"total", "3"}, {"written", "1"}}));
     EXPECT_EQ(items.at("nothing").titleKey, "feature_ux.dashboard.failed_audit.title");
-    EXPECT_EQ(snapshot.recentFailureCount, 2);
+    // What the program cannot know is never said not to have reached the store.
+    EXPECT_EQ(items.at("unknown").titleKey, "feature_ux.dashboard.unknown_audit.title");
+    EXPECT_EQ(snapshot.recentFailureCount, 3);
+}
+
+// A write that left lines unwritten needs the user until a later write of the same product takes
+// them; one that takes only some leaves the item, and lines of another product settle nothing.
+TEST(DashboardActionService, AFailedWriteItemGoesOnceALaterWriteTookItsLines)
+{
+    const auto entry = [](std::string id, std::int64_t secondsAgo, std::string product,
+                          std::vector<std::pair<std::string, WriteLineState>> lines) {
+        AuditLogEntry value = audit(std::move(id), false, ago(secondsAgo));
+        for (const auto& [territory, state] : lines) {
+            AuditLogChange change;
+            change.countryCode = territory;
+            change.entityId = product;
+            change.outcome = WriteLineOutcome{.state = state};
+            value.changes.push_back(change);
+        }
+        return value;
+    };
+    using S = WriteLineState;
+    const AuditLogEntry partial
+        = entry("partial", 600, "p", {{"DZA", S::written}, {"FRA", S::notAttempted}, {"DEU", S::unknown}});
+    const std::vector<std::pair<const char*, std::vector<AuditLogEntry>>> cases{
+        {"the rest applied again", {entry("again", 60, "p", {{"FRA", S::written}, {"DEU", S::written}})}},
+        {"in two writes",
+         {entry("first", 300, "p", {{"FRA", S::written}}), entry("second", 60, "p", {{"DEU", S::written}})}},
+    };
+    for (const auto& [name, later] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<AuditLogEntry> audits = later;
+        audits.push_back(partial);
+        const DashboardSnapshot snapshot = DashboardActionService().build(kNow, {.audits = audits});
+        EXPECT_TRUE(std::ranges::none_of(snapshot.actionItems,
+                                         [](const DashboardActionItem& item) { return item.auditId == "partial"; }));
+    }
+    const std::vector<std::pair<const char*, std::vector<AuditLogEntry>>> unsettled{
+        {"only part of it", {entry("again", 60, "p", {{"FRA", S::written}})}},
+        {"refused again", {entry("again", 60, "p", {{"FRA", S::written}, {"DEU", S::refused}})}},
+        {"another product", {entry("other", 60, "q", {{"FRA", S::written}, {"DEU", S::written}})}},
+        {"an earlier write", {entry("before", 900, "p", {{"FRA", S::written}, {"DEU", S::written}})}},
+    };
+    for (const auto& [name, others] : unsettled) {
+        SCOPED_TRACE(name);
+        std::vector<AuditLogEntry> audits = others;
+        audits.push_back(partial);
+        const DashboardSnapshot snapshot = DashboardActionService().build(kNow, {.audits = audits});
+        EXPECT_TRUE(std::ranges::any_of(snapshot.actionItems,
+                                        [](const DashboardActionItem& item) { return item.auditId == "partial"; }));
+    }
 }
 
 TEST(DashboardActionService, ItemsSortByKindThenNewestFirst)

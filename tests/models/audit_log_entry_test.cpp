@@ -21,24 +21,9 @@ AuditLogChange fullChange()
             .indexName = "ppp",
             .basePriceUsd = 4.99,
             .multiplier = 0.8,
-            .status = AuditChangeStatus::failed,
-            .errorCode = "price_point_missing",
+            .outcome = WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "price_point_missing"},
             .created = true,
             .planType = "MONTHLY"};
-}
-
-TEST(AuditChangeStatus, NamesRoundTripAndUnknownStoredNamesReadSucceeded)
-{
-    for (const auto& [value, text] : kAuditChangeStatusNames) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(name(value), text);
-        EXPECT_EQ(auditChangeStatusFromName(text), value);
-        EXPECT_EQ(auditChangeStatusFromStored(std::string(text)), value);
-    }
-    EXPECT_EQ(test::thrownText([] { (void)auditChangeStatusFromName("Failed"); }),
-              "FormatException: Unknown AuditChangeStatus name \"Failed\"");
-    EXPECT_EQ(auditChangeStatusFromStored(std::nullopt), AuditChangeStatus::succeeded);
-    EXPECT_EQ(auditChangeStatusFromStored("Failed"), AuditChangeStatus::succeeded);
 }
 
 TEST(AuditEntryStatus, NamesRoundTripAndUnknownStoredNamesReadDone)
@@ -83,8 +68,8 @@ TEST(AuditLogChange, JsonWritesEveryKeyInOrder)
     EXPECT_EQ(compactText(auditLogChangeToJson(sparse)),
               R"({"countryCode":"FRA","entityId":"com.a|subscription|1","oldPrice":4.99,)"
               R"("newPrice":5.0,"countryName":null,"currencyCode":"EUR","indexName":"ppp",)"
-              R"("basePriceUsd":4.99,"multiplier":null,"status":"failed",)"
-              R"("errorCode":"price_point_missing","created":true,"planType":"MONTHLY"})");
+              R"("basePriceUsd":4.99,"multiplier":null,"outcome":"refused",)"
+              R"("reasonCode":"price_point_missing","note":null,"created":true,"planType":"MONTHLY"})");
 }
 
 TEST(AuditLogEntry, TextFormNamesEveryField)

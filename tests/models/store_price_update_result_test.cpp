@@ -8,32 +8,43 @@ namespace ferrolin {
 namespace {
 
 const StorePriceUpdateRowResult kSucceeded{.iso3Code = "DEU"};
-const StorePriceUpdateRowResult kFailed{
-    .iso3Code = "fra ", .status = StorePriceUpdateRowStatus::failed, .errorCode = "timeout", .retryable = true};
+const StorePriceUpdateRowResult kFailed{.iso3Code = "fra ",
+                                        .outcome
+                                        = WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "timeout"},
+                                        .retryable = true};
+const StorePriceUpdateRowResult kNotConfirmed{
+    .iso3Code = "ITA", .outcome = WriteLineOutcome{.state = WriteLineState::writtenNotConfirmed}};
+const StorePriceUpdateRowResult kUnknown{.iso3Code = "ESP",
+                                         .outcome = WriteLineOutcome{.state = WriteLineState::unknown}};
 
-TEST(StorePriceUpdateResult, RowStatusNamesRoundTrip)
+TEST(StorePriceUpdateResult, LineStateNamesRoundTrip)
 {
-    test::expectNamesRoundTrip(kStorePriceUpdateRowStatusNames, storePriceUpdateRowStatusFromName);
-    EXPECT_EQ(describe(StorePriceUpdateRowStatus::failed), "StorePriceUpdateRowStatus.failed");
+    test::expectNamesRoundTrip(kWriteLineStateNames, writeLineStateFromName);
+    EXPECT_EQ(describe(WriteLineState::writtenNotConfirmed), "WriteLineState.written_not_confirmed");
+    EXPECT_EQ(writeLineStateFromStored("refused"), WriteLineState::refused);
+    EXPECT_EQ(writeLineStateFromStored("succeeded"), std::nullopt);
 }
 
-TEST(StorePriceUpdateResult, AllSucceededTable)
+// Written means the store answered that it took the line: a line whose outcome is not known is
+// never counted as written.
+TEST(StorePriceUpdateResult, AllWrittenTable)
 {
     struct Case {
         const char* name;
         std::vector<StorePriceUpdateRowResult> rows;
-        bool allSucceeded;
+        bool allWritten;
     };
     const std::vector<Case> cases{
         {"no rows", {}, false},
-        {"one success", {kSucceeded}, true},
-        {"every row succeeded", {kSucceeded, kSucceeded, kSucceeded}, true},
-        {"one failure among many", {kSucceeded, kFailed, kSucceeded}, false},
-        {"only failures", {kFailed}, false},
+        {"one written", {kSucceeded}, true},
+        {"written and not confirmed", {kSucceeded, kNotConfirmed}, true},
+        {"one refused among many", {kSucceeded, kFailed, kSucceeded}, false},
+        {"one unknown", {kSucceeded, kUnknown}, false},
+        {"only refusals", {kFailed}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ((StorePriceUpdateResult{.rowResults = c.rows}).allSucceeded(), c.allSucceeded);
+        EXPECT_EQ((StorePriceUpdateResult{.rowResults = c.rows}).allWritten(), c.allWritten);
     }
 }
 
@@ -48,10 +59,11 @@ TEST(StorePriceUpdateResult, TextFormNamesEveryField)
     EXPECT_EQ(describe(result),
               "StorePriceUpdateResult(operationId: op-1, platform: StorePlatform.google, "
               "entityKey: google::c::pkg|subscription|p|b, rowResults: ["
-              "StorePriceUpdateRowResult(iso3Code: DEU, status: StorePriceUpdateRowStatus.succeeded, "
-              "errorCode: null, retryable: false), "
-              "StorePriceUpdateRowResult(iso3Code: fra , status: StorePriceUpdateRowStatus.failed, "
-              "errorCode: timeout, retryable: true)], startedAt: 2025-05-01T10:00:00.000Z, "
+              "StorePriceUpdateRowResult(iso3Code: DEU, planType: null, outcome: WriteLineOutcome(state: "
+              "WriteLineState.written, reasonCode: null, note: null), retryable: false), "
+              "StorePriceUpdateRowResult(iso3Code: fra , planType: null, outcome: WriteLineOutcome(state: "
+              "WriteLineState.refused, reasonCode: timeout, note: null), retryable: true)], "
+              "startedAt: 2025-05-01T10:00:00.000Z, "
               "completedAt: 2025-05-01T10:00:02.000Z)");
 }
 

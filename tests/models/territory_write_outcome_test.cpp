@@ -5,17 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/core_test_support.h"
 #include "models/write_outcome_codes.h"
 
 namespace ferrolin {
 namespace {
-
-TEST(TerritoryWriteOutcome, StatusNamesRoundTrip)
-{
-    test::expectNamesRoundTrip(kTerritoryWriteStatusNames, territoryWriteStatusFromName);
-    EXPECT_EQ(describe(TerritoryWriteStatus::notAttempted), "TerritoryWriteStatus.notAttempted");
-}
 
 TEST(TerritoryWriteOutcome, TextForm)
 {
@@ -24,15 +17,19 @@ TEST(TerritoryWriteOutcome, TextForm)
         std::string text;
     };
     const std::vector<Case> cases{
-        {{.iso3Code = "FRA", .status = TerritoryWriteStatus::failed, .reason = "no price point"},
-         "TerritoryWriteOutcome(iso3Code: FRA, status: TerritoryWriteStatus.failed, reason: no price point, "
-         "confirmed: true, warning: null)"},
+        {{.iso3Code = "FRA", .state = WriteLineState::refused, .reason = "no price point"},
+         "TerritoryWriteOutcome(iso3Code: FRA, state: WriteLineState.refused, reason: no price point, note: null, "
+         "planType: null)"},
         {{.iso3Code = "DEU",
-          .status = TerritoryWriteStatus::written,
+          .state = WriteLineState::written,
           .reason = "the scheduled price stayed",
-          .warning = std::string(kScheduledPriceKeptCode)},
-         "TerritoryWriteOutcome(iso3Code: DEU, status: TerritoryWriteStatus.written, reason: the scheduled price "
-         "stayed, confirmed: true, warning: scheduled_price_kept)"},
+          .note = WriteLineNote{.code = std::string(kScheduledPriceKeptCode),
+                                .price = 5.49,
+                                .date = DateTime::utc(2026, 3, 1)},
+          .planType = "MONTHLY"},
+         "TerritoryWriteOutcome(iso3Code: DEU, state: WriteLineState.written, reason: the scheduled price stayed, "
+         "note: WriteLineNote(code: scheduled_price_kept, price: 5.49, date: 2026-03-01T00:00:00.000Z), "
+         "planType: MONTHLY)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(c.outcome), c.text);

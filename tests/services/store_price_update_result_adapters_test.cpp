@@ -19,7 +19,6 @@
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_timeout_exception.h"
 #include "services/google/google_api_exception.h"
-#include "services/google/google_price_update_exception.h"
 
 namespace ferrolin {
 namespace {
@@ -35,39 +34,48 @@ TerritoryPricing row(const std::string& iso3, std::optional<double> oldPrice, do
     return pricing;
 }
 
-StorePriceUpdateRowResult succeeded(const std::string& iso3)
+StorePriceUpdateRowResult lineOf(const std::string& iso3, WriteLineState state,
+                                 std::optional<std::string> code = std::nullopt)
 {
+    const bool retryable = code == "timeout" || code == "rate_limited";
     return StorePriceUpdateRowResult{.iso3Code = iso3,
-                                     .status = StorePriceUpdateRowStatus::succeeded,
-                                     .errorCode = std::nullopt,
-                                     .retryable = false};
+                                     .outcome = WriteLineOutcome{.state = state, .reasonCode = std::move(code)},
+                                     .retryable = retryable};
 }
 
-StorePriceUpdateRowResult failed(const std::string& iso3, const std::string& code, bool retryable)
+StorePriceUpdateRowResult succeeded(const std::string& iso3)
 {
-    return StorePriceUpdateRowResult{
-        .iso3Code = iso3, .status = StorePriceUpdateRowStatus::failed, .errorCode = code, .retryable = retryable};
+    return lineOf(iso3, WriteLineState::written);
+}
+
+StorePriceUpdateRowResult failed(const std::string& iso3, const std::string& code)
+{
+    return lineOf(iso3, WriteLineState::refused, code);
 }
 
 StorePriceUpdateRowResult notAttempted(const std::string& iso3, const std::string& code)
 {
-    return StorePriceUpdateRowResult{
-        .iso3Code = iso3, .status = StorePriceUpdateRowStatus::notAttempted, .errorCode = code, .retryable = false};
+    return lineOf(iso3, WriteLineState::notAttempted, code);
 }
 
-// Succeeded, with the code the written territory carries.
+StorePriceUpdateRowResult unknown(const std::string& iso3, const std::string& code)
+{
+    return lineOf(iso3, WriteLineState::unknown, code);
+}
+
+// Written, with the note the written territory carries.
 StorePriceUpdateRowResult succeededWith(const std::string& iso3, std::string_view code)
 {
     StorePriceUpdateRowResult result = succeeded(iso3);
-    result.errorCode = std::string(code);
+    result.outcome.note = WriteLineNote{.code = std::string(code)};
     return result;
 }
 
-TerritoryWriteOutcome outcome(const std::string& iso3, TerritoryWriteStatus status,
+TerritoryWriteOutcome outcome(const std::string& iso3, WriteLineState state,
                               std::optional<std::string> reason = std::nullopt,
                               std::optional<FailureCause> cause = std::nullopt)
 {
-    return TerritoryWriteOutcome{.iso3Code = iso3, .status = status, .reason = std::move(reason), .cause = cause};
+    return TerritoryWriteOutcome{.iso3Code = iso3, .state = state, .reason = std::move(reason), .cause = cause};
 }
 
 FailureCause httpStatus(int status)
@@ -108,63 +116,65 @@ TEST(AppleStorePriceUpdateResultAdapter, ReportsWhatHappenedToEveryRow)
         std::exception_ptr failure;
         std::vector<StorePriceUpdateRowResult> expected;
     };
-    const TerritoryWriteOutcome written = outcome("DEU", TerritoryWriteStatus::written);
+    const TerritoryWriteOutcome written = outcome("DEU", WriteLineState::written);
     const std::vector<Case> cases{
         {"normal completion",
          EntityType::inAppPurchase,
-         {outcome("FRA", TerritoryWriteStatus::written), written, outcome(" ITA", TerritoryWriteStatus::written)},
+         {outcome("FRA", WriteLineState::written), written, outcome(" ITA", WriteLineState::written)},
          nullptr,
          {succeeded("FRA"), succeeded("DEU"), succeeded(" ita")}},
         // Nothing is decided here: a row is what the writer says of it, and one it said nothing
         // about is not known to be written.
         {"a row without an outcome was not attempted",
          EntityType::subscription,
-         {outcome("FRA", TerritoryWriteStatus::written), outcome("ITA", TerritoryWriteStatus::written)},
+         {outcome("FRA", WriteLineState::written), outcome("ITA", WriteLineState::written)},
          nullptr,
          {succeeded("FRA"), notAttempted("DEU", "store_sync_failed"), succeeded(" ita")}},
-        {"a time-out is retryable",
+        // A write that failed before it answered for any territory sent nothing: a read before the
+        // write, or the key, failed. A time-out is retryable, a refused key is not.
+        {"a time-out before the write",
          EntityType::subscription,
          {},
          std::make_exception_ptr(
              AppleTimeoutException("fetching", "/v1/subscriptions/1/prices", std::chrono::seconds(45))),
-         {failed("FRA", "timeout", true), failed("DEU", "timeout", true), failed(" ita", "timeout", true)}},
-        {"a refused key is not",
+         {notAttempted("FRA", "timeout"), notAttempted("DEU", "timeout"), notAttempted(" ita", "timeout")}},
+        {"a refused key",
          EntityType::subscription,
          {},
          std::make_exception_ptr(apiError(401)),
-         {failed("FRA", "authorization_failed", false), failed("DEU", "authorization_failed", false),
-          failed(" ita", "authorization_failed", false)}},
+         {notAttempted("FRA", "authorization_failed"), notAttempted("DEU", "authorization_failed"),
+          notAttempted(" ita", "authorization_failed")}},
         {"a partial subscription failure keeps the written territory",
          EntityType::subscription,
          {},
          std::make_exception_ptr(ApplePriceUpdateException(
              "App Store update partially failed: 2 succeeded, 1 failed. Failed territories: ITA.",
-             {outcome("FRA", TerritoryWriteStatus::written), written,
-              outcome("ITA", TerritoryWriteStatus::failed,
+             {outcome("FRA", WriteLineState::written), written,
+              outcome("ITA", WriteLineState::refused,
                       "Failed to update UPFRONT price for ITA: Failed to POST /v1/subscriptionPrices (HTTP 429). {}",
                       httpStatus(429))})),
-         {succeeded("FRA"), succeeded("DEU"), failed(" ita", "rate_limited", true)}},
+         {succeeded("FRA"), succeeded("DEU"), failed(" ita", "rate_limited")}},
         // The code comes from the cause where the territory failed, never from digits in prose.
         {"a territory's reason is never read for a code",
          EntityType::inAppPurchase,
          {},
          std::make_exception_ptr(ApplePriceUpdateException(
              "In-app purchase: price schedule not found for IAP 6450401234",
-             {outcome("FRA", TerritoryWriteStatus::notAttempted,
+             {outcome("FRA", WriteLineState::notAttempted,
                       "In-app purchase: price schedule not found for IAP 6450401234"),
               written,
-              outcome("ITA", TerritoryWriteStatus::failed,
+              outcome("ITA", WriteLineState::refused,
                       "Could not find price point for ITA with price 1429.0 in static data")})),
-         {notAttempted("FRA", "store_sync_failed"), succeeded("DEU"), failed(" ita", "store_sync_failed", false)}},
+         {notAttempted("FRA", "store_sync_failed"), succeeded("DEU"), failed(" ita", "store_sync_failed")}},
         {"a territory's cause gives its code",
          EntityType::subscription,
          {},
          std::make_exception_ptr(ApplePriceUpdateException(
              "App Store update failed for 2 territories. Failed territories: FRA, ITA.",
-             {outcome("FRA", TerritoryWriteStatus::failed, "Failed for IAP 6450401234",
+             {outcome("FRA", WriteLineState::refused, "Failed for IAP 6450401234",
                       FailureCause{.kind = FailureKind::timeout}),
-              written, outcome("ITA", TerritoryWriteStatus::failed, "price 1429.0", httpStatus(403))})),
-         {failed("FRA", "timeout", true), succeeded("DEU"), failed(" ita", "authorization_failed", false)}},
+              written, outcome("ITA", WriteLineState::refused, "price 1429.0", httpStatus(403))})),
+         {failed("FRA", "timeout"), succeeded("DEU"), failed(" ita", "authorization_failed")}},
         // The write stopped after DEU, whose new price stands beside the scheduled one it could
         // not remove: the territories after it were never reached, by the cause that stopped it.
         {"territories a stopped write never reached were not attempted",
@@ -172,36 +182,43 @@ TEST(AppleStorePriceUpdateResultAdapter, ReportsWhatHappenedToEveryRow)
          {},
          std::make_exception_ptr(ApplePriceUpdateException(
              "Subscription UPFRONT: deleted 0 of 1 scheduled App Store price change(s).",
-             {outcome("FRA", TerritoryWriteStatus::written),
+             {outcome("FRA", WriteLineState::written),
               TerritoryWriteOutcome{.iso3Code = "DEU",
-                                    .status = TerritoryWriteStatus::written,
+                                    .state = WriteLineState::written,
                                     .reason
                                     = "Subscription UPFRONT: deleted 0 of 1 scheduled App Store price change(s).",
                                     .cause = FailureCause{.kind = FailureKind::network},
-                                    .warning = std::string(kScheduledPriceKeptCode)},
-              outcome("ITA", TerritoryWriteStatus::notAttempted,
+                                    .note = WriteLineNote{.code = std::string(kScheduledPriceKeptCode)}},
+              outcome("ITA", WriteLineState::notAttempted,
                       "Not written: the write stopped after an earlier territory failed.",
                       FailureCause{.kind = FailureKind::network})})),
          {succeeded("FRA"), succeededWith("DEU", kScheduledPriceKeptCode),
           notAttempted(" ita", "network_unavailable")}},
-        // Whether the store holds the price at all comes first: not confirmed wins over a warning.
-        {"a written territory carries its warning",
+        // A territory priced in two plans has a line per plan, each with its own outcome; the
+        // MONTHLY line names its own prices. A line not read back is written, not confirmed.
+        {"a territory of two plans has a line per plan",
          EntityType::subscription,
-         {TerritoryWriteOutcome{.iso3Code = "FRA",
-                                .status = TerritoryWriteStatus::written,
+         {TerritoryWriteOutcome{.iso3Code = "FRA", .state = WriteLineState::written, .planType = "UPFRONT"},
+          TerritoryWriteOutcome{.iso3Code = "FRA",
+                                .state = WriteLineState::refused,
                                 .reason = "Failed to update MONTHLY price for FRA: HTTP 409",
                                 .cause = httpStatus(409),
-                                .warning = std::string(kMonthlyPriceRefusedCode)},
+                                .planType = "MONTHLY",
+                                .oldPrice = 0.99,
+                                .newPrice = 1.09},
           written,
           TerritoryWriteOutcome{.iso3Code = "ITA",
-                                .status = TerritoryWriteStatus::written,
+                                .state = WriteLineState::writtenNotConfirmed,
                                 .reason = "Could not read the written UPFRONT price of ITA back: HTTP 503",
-                                .cause = httpStatus(503),
-                                .confirmed = false,
-                                .warning = std::string(kMonthlyPriceRefusedCode)}},
+                                .cause = httpStatus(503)}},
          nullptr,
-         {succeededWith("FRA", kMonthlyPriceRefusedCode), succeeded("DEU"),
-          succeededWith(" ita", kWrittenNotConfirmedCode)}},
+         {StorePriceUpdateRowResult{.iso3Code = "FRA", .planType = "UPFRONT", .outcome = {}},
+          StorePriceUpdateRowResult{.iso3Code = "FRA",
+                                    .planType = "MONTHLY",
+                                    .outcome = {.state = WriteLineState::refused, .reasonCode = "store_refused"},
+                                    .oldPrice = 0.99,
+                                    .newPrice = 1.09},
+          succeeded("DEU"), lineOf(" ita", WriteLineState::writtenNotConfirmed)}},
         // The store took France, then went away: its read-back failed and Italy's write too.
         // France is written, not confirmed; only Italy failed.
         {"a write the store took but could not read back is not failed",
@@ -210,25 +227,33 @@ TEST(AppleStorePriceUpdateResultAdapter, ReportsWhatHappenedToEveryRow)
          std::make_exception_ptr(ApplePriceUpdateException(
              "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: ITA.",
              {TerritoryWriteOutcome{.iso3Code = "FRA",
-                                    .status = TerritoryWriteStatus::written,
+                                    .state = WriteLineState::writtenNotConfirmed,
                                     .reason = "Could not read the written UPFRONT price of FRA back: HTTP 503",
-                                    .cause = httpStatus(503),
-                                    .confirmed = false},
-              written, outcome("ITA", TerritoryWriteStatus::failed, "HTTP 429", httpStatus(429))})),
-         {succeededWith("FRA", kWrittenNotConfirmedCode), succeeded("DEU"), failed(" ita", "rate_limited", true)}},
+                                    .cause = httpStatus(503)},
+              written, outcome("ITA", WriteLineState::refused, "HTTP 429", httpStatus(429))})),
+         {lineOf("FRA", WriteLineState::writtenNotConfirmed), succeeded("DEU"), failed(" ita", "rate_limited")}},
+        // The answer for ITA was lost and nothing could be read back: not known, by what lost it.
+        {"a line whose answer was lost and not read back is not known",
+         EntityType::subscription,
+         {},
+         std::make_exception_ptr(ApplePriceUpdateException(
+             "App Store update partially failed: 2 succeeded, 1 failed. Failed territories: ITA.",
+             {outcome("FRA", WriteLineState::written), written,
+              outcome("ITA", WriteLineState::unknown, "The answer was lost",
+                      FailureCause{.kind = FailureKind::network})})),
+         {succeeded("FRA"), succeeded("DEU"), unknown(" ita", "network_unavailable")}},
         {"a territory the writer left out was not attempted",
          EntityType::subscription,
-         {outcome("FRA", TerritoryWriteStatus::written), written,
-          outcome("ITA", TerritoryWriteStatus::notAttempted,
-                  "Neither subscription plan is available in this territory.")},
+         {outcome("FRA", WriteLineState::written), written,
+          outcome("ITA", WriteLineState::notAttempted, "Neither subscription plan is available in this territory.")},
          nullptr,
          {succeeded("FRA"), succeeded("DEU"), notAttempted(" ita", "store_sync_failed")}},
         {"an app price is never written",
          EntityType::appPrice,
          {},
          nullptr,
-         {failed("FRA", kAppPriceNotWrittenCode, false), failed("DEU", kAppPriceNotWrittenCode, false),
-          failed(" ita", kAppPriceNotWrittenCode, false)}},
+         {notAttempted("FRA", kAppPriceNotWrittenCode), notAttempted("DEU", kAppPriceNotWrittenCode),
+          notAttempted(" ita", kAppPriceNotWrittenCode)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,68 +289,62 @@ TEST(AppleStorePriceUpdateResultAdapter, RunsTheClientAndNeverFails)
               (StorePriceUpdateResult{.operationId = "op-1",
                                       .platform = StorePlatform::apple,
                                       .entityKey = "apple::conn-1::" + purchase.id,
-                                      .rowResults = {failed("FRA", "authorization_failed", false),
-                                                     failed("USA", "authorization_failed", false)},
+                                      .rowResults
+                                      = {failed("FRA", "authorization_failed"), failed("USA", "authorization_failed")},
                                       .startedAt = harness.clock.now(),
                                       .completedAt = harness.clock.now()}));
-    EXPECT_FALSE(result.allSucceeded());
+    EXPECT_FALSE(result.allWritten());
 }
 
 TEST(GoogleStorePriceUpdateResultAdapter, ReportsEveryRowOverTheClient)
 {
     struct Case {
         std::string name;
+        std::vector<TerritoryWriteOutcome> outcomes;
         std::exception_ptr failure;
         std::vector<StorePriceUpdateRowResult> expected;
     };
+    const FailureCause refusal = httpStatus(400);
+    TerritoryWriteOutcome apiOff = outcome("FRA", WriteLineState::refused, "API disabled", httpStatus(403));
+    apiOff.reasonCode = "google_play_api_disabled";
     const std::vector<Case> cases{
-        {"normal completion", nullptr, {succeeded("FRA"), succeeded("DEU"), succeeded(" ita")}},
-        {"a time-out",
+        {"every row written", {}, nullptr, {succeeded("FRA"), succeeded("DEU"), succeeded(" ita")}},
+        // The client answers rather than throws; a failure that escapes it all the same sent
+        // nothing the adapter knows of.
+        {"a failure that escapes the client",
+         {},
          std::make_exception_ptr(Exception("Request timed out after 30s")),
-         {failed("FRA", "timeout", true), failed("DEU", "timeout", true), failed(" ita", "timeout", true)}},
-        {"a refused key",
-         std::make_exception_ptr(Exception("HTTP 401 Unauthorized")),
-         {failed("FRA", "authorization_failed", false), failed("DEU", "authorization_failed", false),
-          failed(" ita", "authorization_failed", false)}},
-        {"no usable credentials",
-         std::make_exception_ptr(Exception("Failed to create auth client")),
-         {failed("FRA", "store_sync_failed", false), failed("DEU", "store_sync_failed", false),
-          failed(" ita", "store_sync_failed", false)}},
-        // Google's own answers: a failure on its side, a refusal, its refusal of the key, an API
-        // that is turned off.
-        {"an HTTP 500",
-         std::make_exception_ptr(GoogleApiException("Failed to update prices", 500, "Internal error")),
-         {failed("FRA", "store_server_error", false), failed("DEU", "store_server_error", false),
-          failed(" ita", "store_server_error", false)}},
-        {"an HTTP 400",
-         std::make_exception_ptr(GoogleApiException("Failed to update prices", 400, "Invalid price")),
-         {failed("FRA", "store_refused", false), failed("DEU", "store_refused", false),
-          failed(" ita", "store_refused", false)}},
-        {"an HTTP 403",
-         std::make_exception_ptr(GoogleApiException("Failed to update prices", 403, "Forbidden")),
-         {failed("FRA", "authorization_failed", false), failed("DEU", "authorization_failed", false),
-          failed(" ita", "authorization_failed", false)}},
-        {"the API turned off",
-         std::make_exception_ptr(GoogleApiException(
-             "Failed to update prices", 403,
-             "Google Play Android Developer API has not been used in project 12 before or it is disabled "
-             "(androidpublisher.googleapis.com)")),
-         {failed("FRA", "google_play_api_disabled", false), failed("DEU", "google_play_api_disabled", false),
-          failed(" ita", "google_play_api_disabled", false)}},
+         {notAttempted("FRA", "timeout"), notAttempted("DEU", "timeout"), notAttempted(" ita", "timeout")}},
+        // Google's refusal of the PATCH refuses every region it carried, by the code the client
+        // read from Google's answer where it names one, else by its status.
+        {"a refused write",
+         {outcome("FRA", WriteLineState::refused, "Invalid price", refusal), apiOff,
+          outcome("ITA", WriteLineState::refused, "Invalid price", refusal)},
+         nullptr,
+         {failed("FRA", "google_play_api_disabled"), notAttempted("DEU", "store_sync_failed"),
+          failed(" ita", "store_refused")}},
         // A region the base plan does not offer kept its price: not attempted, as Google's
-        // outcome says, never turned into a failure here; a row the client did not send at all
-        // (its outcomes leave DEU out) was not attempted either.
+        // outcome says, never turned into a failure here; a row the client did not answer for at
+        // all (its outcomes leave DEU out) was not attempted either.
         {"regions Google left as they were",
-         std::make_exception_ptr(GooglePriceUpdateException(
-             "Google Play did not get the new prices of 1 region(s): IT.",
-             {outcome("FRA", TerritoryWriteStatus::written),
-              outcome("ITA", TerritoryWriteStatus::notAttempted, "Not offered by the selected base plans: IT")})),
+         {outcome("FRA", WriteLineState::written),
+          outcome("ITA", WriteLineState::notAttempted, "Not offered by the selected base plans: IT")},
+         nullptr,
          {succeeded("FRA"), notAttempted("DEU", "store_sync_failed"), notAttempted(" ita", "store_sync_failed")}},
+        // The PATCH's answer was lost and reading back failed: whether Google holds the prices is
+        // not known.
+        {"an answer lost and not read back",
+         {outcome("FRA", WriteLineState::unknown, "lost", FailureCause{.kind = FailureKind::timeout}),
+          outcome("DEU", WriteLineState::unknown, "lost", FailureCause{.kind = FailureKind::timeout}),
+          outcome("ITA", WriteLineState::unknown, "lost", FailureCause{.kind = FailureKind::timeout})},
+         nullptr,
+         {unknown("FRA", "timeout"), unknown("DEU", "timeout"), unknown(" ita", "timeout")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeGoogleClient client;
         client.failWith(c.failure);
+        client.answerWith(c.outcomes);
         FixedClock clock{DateTime::utc(2026, 3, 1, 12)};
         GoogleStorePriceUpdateResultAdapter adapter{client, clock};
         const PricingEntity product = entity(EntityType::inAppPurchase, StorePlatform::google);

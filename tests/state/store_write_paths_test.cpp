@@ -37,21 +37,24 @@ namespace {
 struct Line {
     std::string territory;
     bool changed = false;
-    AuditChangeStatus status = AuditChangeStatus::succeeded;
+    WriteLineState state = WriteLineState::written;
+    // The reason of a line not written; the note of a written one.
     std::optional<std::string> code{};
     // Taken while the server was still there: whether the write could read it back before the
     // server went is the writer's to decide, so the line may also say "not confirmed".
     bool readBackOptional = false;
+    // The plan of a territory's line where it is priced in two.
+    std::optional<std::string> plan{};
 };
 
 Line written(const std::string& territory, std::optional<std::string_view> note = std::nullopt)
 {
-    return {territory, true, AuditChangeStatus::succeeded, note ? std::optional(std::string(*note)) : std::nullopt};
+    return {territory, true, WriteLineState::written, note ? std::optional(std::string(*note)) : std::nullopt};
 }
-// Taken, but the answer or the read-back never came: written, not confirmed.
+// Taken by the store's answer, but not read back: written, not confirmed.
 Line unconfirmed(const std::string& territory)
 {
-    return written(territory, kWrittenNotConfirmedCode);
+    return {territory, true, WriteLineState::writtenNotConfirmed};
 }
 Line takenBeforeTheServerWent(const std::string& territory)
 {
@@ -61,11 +64,21 @@ Line takenBeforeTheServerWent(const std::string& territory)
 }
 Line refused(const std::string& territory, const std::string& code)
 {
-    return {territory, false, AuditChangeStatus::failed, code};
+    return {territory, false, WriteLineState::refused, code};
 }
 Line notAttempted(const std::string& territory, const std::string& code)
 {
-    return {territory, false, AuditChangeStatus::skipped, code};
+    return {territory, false, WriteLineState::notAttempted, code};
+}
+// Sent, with no answer and no read telling what the store kept: the server may hold it or not.
+Line notKnown(const std::string& territory, std::optional<std::string> code, bool changed)
+{
+    return {territory, changed, WriteLineState::unknown, std::move(code)};
+}
+Line inPlan(Line line, std::string plan)
+{
+    line.plan = std::move(plan);
+    return line;
 }
 
 // The words a surface shows: a key and its arguments, matched against what the surface holds
@@ -102,8 +115,9 @@ const UserText kAppleFailed = says("pricing.app_store_update_failed_title");
 const UserText kAppleNotAttempted = says("write_outcome.app_store.not_attempted");
 const UserText kPlayWritten = says("prices_updated_google_play");
 const UserText kPlayFailed = says("write_outcome.google_play.failed");
+const UserText kAppleUnknown = says("write_outcome.app_store.unknown");
+const UserText kPlayUnknown = says("write_outcome.google_play.unknown");
 const UserText kBulkUpdated = says("bulk_pricing.titles.update");
-const UserText kRevertFailed = says("bulk_pricing.messages.revert_failed", {{"error", "errors.store_refused"}});
 
 std::vector<Line> each(const std::function<Line(const std::string&)>& line)
 {
@@ -115,6 +129,10 @@ std::vector<Line> each(const std::function<Line(const std::string&)>& line)
 }
 const std::vector<Line> allWritten = each([](const std::string& t) { return written(t); });
 const std::vector<Line> allUnconfirmed = each(unconfirmed);
+// The write's answer was lost and reading back failed too: the server holds the new prices, and
+// the program cannot know it.
+const std::vector<Line> allUnknownTaken
+    = each([](const std::string& t) { return notKnown(t, "network_unavailable", true); });
 const std::vector<Line> allRefused = each([](const std::string& t) { return refused(t, kRefused); });
 const std::vector<Line> partRefused{written("DEU"), refused("FRA", kRefused), written("GBR")};
 // The server went once DEU was written: what comes after never reached it.
@@ -122,9 +140,7 @@ const std::vector<Line> firstOnly{takenBeforeTheServerWent("DEU"), notAttempted(
                                   notAttempted("GBR", kNetwork)};
 // An entry whose outcome is unknown: no line reads as written or refused.
 const std::vector<Line> outcomeUnknownLines
-    = each([](const std::string& t) { return notAttempted(t, std::string(kOutcomeUnknownCode)); });
-const UserText kRevertUnreached
-    = says("bulk_pricing.messages.revert_failed", {{"error", "errors.network_unavailable"}});
+    = each([](const std::string& t) { return notKnown(t, "network_unavailable", false); });
 
 UserText productNotUpdated(const std::string& product)
 {
@@ -134,6 +150,10 @@ UserText productNotUpdated(const std::string& product)
 UserText revertedCount(int count)
 {
     return says("feature_ux.pricing_editor.revert_success", {{"count", std::to_string(count)}});
+}
+UserText revertRefused(int count)
+{
+    return says("feature_ux.pricing_editor.revert_skipped", {{"count", std::to_string(count)}});
 }
 UserText revertedPart(int reverted, int skipped)
 {
@@ -147,26 +167,27 @@ const std::vector<Cell> kCells{
     {Path::editorSubscription, Answer::takesPart, partRefused, done, kApplePartly, false, kApplePartly},
     {Path::editorSubscription, Answer::refusesAll, allRefused, done, kAppleFailed, false, kAppleFailed},
     {Path::editorSubscription, Answer::goesAway, firstOnly, done, kApplePartly, false, kApplePartly},
-    // FRA's new price stands and so does its scheduled one; the write stops there.
+    // FRA's new price stands and so does its scheduled one; the write goes on after it.
     {Path::editorSubscription,
      Answer::scheduledKept,
-     {written("DEU"), written("FRA", kScheduledPriceKeptCode), notAttempted("GBR", kServer)},
+     {written("DEU"), written("FRA", kScheduledPriceKeptCode), written("GBR")},
+     done,
+     kAppleWritten,
+     false,
+     kAppleWritten},
+    // DEU's upfront price stands; only its monthly commitment price was refused, on a line of its own.
+    {Path::editorSubscription,
+     Answer::monthlyRefused,
+     {inPlan(written("DEU"), "UPFRONT"), inPlan(refused("DEU", kRefused), "MONTHLY"), written("FRA"), written("GBR")},
      done,
      kApplePartly,
      false,
      kApplePartly},
-    // DEU's upfront price stands; only its monthly commitment price was refused.
-    {Path::editorSubscription,
-     Answer::monthlyRefused,
-     {written("DEU", kMonthlyPriceRefusedCode), written("FRA"), written("GBR")},
-     done,
-     kAppleWritten,
-     true,
-     kAppleWritten},
-    // FRA's price reached the store but its answer did not: written, not confirmed, never failed.
+    // FRA's price reached the store but its answer did not, and the server went before it could
+    // be read back: the program cannot know that the store holds it.
     {Path::editorSubscription,
      Answer::cutOff,
-     {takenBeforeTheServerWent("DEU"), unconfirmed("FRA"), notAttempted("GBR", kNetwork)},
+     {takenBeforeTheServerWent("DEU"), notKnown("FRA", kNetwork, true), notAttempted("GBR", kNetwork)},
      done,
      kApplePartly,
      false,
@@ -176,36 +197,36 @@ const std::vector<Cell> kCells{
     {Path::editorPurchase, Answer::takesAll, allWritten, done, kAppleWritten, true, kAppleWritten},
     {Path::editorPurchase, Answer::takesPart, allRefused, done, kAppleFailed, false, kAppleFailed},
     {Path::editorPurchase, Answer::refusesAll, allRefused, done, kAppleFailed, false, kAppleFailed},
-    {Path::editorPurchase, Answer::goesAway, allUnconfirmed, done, kAppleWritten, true, kAppleWritten},
+    // The store answered the schedule, then went before it could be read back.
+    {Path::editorPurchase, Answer::goesAway, allUnconfirmed, done, kAppleWritten, false, kAppleWritten},
     {Path::editorPurchase, Answer::rateLimited,
      each([](const std::string& t) { return notAttempted(t, kRateLimited); }), done, kAppleNotAttempted, false,
      kAppleNotAttempted, true},
 
-    // The editor's Google Play write: one PATCH, taken whole or refused whole.
+    // The editor's Google Play write: one PATCH, taken whole or refused whole. Its answer lost and
+    // the read failing too, the program cannot know what Google holds.
     {Path::editorGoogle, Answer::takesAll, allWritten, done, kPlayWritten, true, kPlayWritten},
     {Path::editorGoogle, Answer::takesPart, allRefused, done, kPlayFailed, false, kPlayFailed},
     {Path::editorGoogle, Answer::refusesAll, allRefused, done, kPlayFailed, false, kPlayFailed},
-    {Path::editorGoogle, Answer::goesAway, allUnconfirmed, done, kPlayWritten, true, kPlayWritten},
+    {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
 
     // The editor's revert of the scheduled prices of every territory. Gone before the deletions:
-    // the program cannot read back what stayed, so the entry's outcome is unknown, but no line
-    // may claim a deletion that never reached the store.
+    // the program cannot read back what stayed, so the entry's outcome is unknown, and no line
+    // claims a deletion it cannot know of.
     {Path::editorRevert, Answer::takesAll, allWritten, done, revertedCount(3), true, revertedCount(3)},
     {Path::editorRevert, Answer::takesPart, partRefused, done, revertedPart(2, 1), false, revertedPart(2, 1)},
-    {Path::editorRevert, Answer::refusesAll, allRefused, done, kRevertFailed, false, says("errors.store_refused")},
-    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, unknown, kRevertUnreached, false,
-     says("errors.network_unavailable")},
+    {Path::editorRevert, Answer::refusesAll, allRefused, done, revertRefused(3), false, revertRefused(3)},
+    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, unknown, kAppleUnknown, false, kAppleUnknown},
 
     // The editor's introductory offers, one request per territory.
     {Path::introductoryOffers, Answer::takesAll, allWritten, done, says("feature_ux.pricing_editor.intro_updated"),
      true, says("feature_ux.pricing_editor.intro_updated")},
     {Path::introductoryOffers, Answer::takesPart, partRefused, done, kApplePartly, false, kApplePartly},
-    {Path::introductoryOffers, Answer::refusesAll, allRefused, done,
-     says("pricing.failed_to_update_intro_offers", {{"error", "errors.store_refused"}}), false,
-     says("errors.store_refused")},
+    {Path::introductoryOffers, Answer::refusesAll, allRefused, done, kAppleFailed, false, kAppleFailed},
     {Path::introductoryOffers, Answer::goesAway, firstOnly, done, kApplePartly, false, kApplePartly},
 
-    // Bulk apply: a product the store took nothing of is not recorded; one it took part of is.
+    // Bulk apply: a product the store took nothing of is not recorded; one it took part of, or
+    // may have, is.
     {Path::bulkApple, Answer::takesAll, allWritten, done, kBulkUpdated, true,
      says("bulk_pricing.progress.updated", {{"count", "1"}})},
     {Path::bulkApple, Answer::takesPart, partRefused, done, kApplePartly, false, kApplePartly},
@@ -218,29 +239,22 @@ const std::vector<Cell> kCells{
      productNotUpdated("Pro Play")},
     {Path::bulkGoogle, Answer::refusesAll, allRefused, std::nullopt, productNotUpdated("Pro Play"), false,
      productNotUpdated("Pro Play")},
-    {Path::bulkGoogle, Answer::goesAway, allUnconfirmed, done, kBulkUpdated, true,
-     says("bulk_pricing.progress.updated", {{"count", "1"}})},
+    {Path::bulkGoogle, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
     // The first product is written; the second, refused, is named.
     {Path::bulkGoogleTwoProducts, Answer::oneProductRefused, allWritten, done, productNotUpdated("Plus Play"), false,
      productNotUpdated("Plus Play")},
 
     // Bulk revert.
-    {Path::bulkRevertApple, Answer::takesAll, allWritten, done, says("bulk_pricing.messages.revert_completed"), true,
-     says("bulk_pricing.messages.revert_completed")},
+    {Path::bulkRevertApple, Answer::takesAll, allWritten, done, revertedCount(3), true, revertedCount(3)},
     {Path::bulkRevertApple, Answer::takesPart, partRefused, done, revertedPart(2, 1), false, revertedPart(2, 1)},
-    {Path::bulkRevertApple, Answer::refusesAll, allRefused, std::nullopt, kRevertFailed, false,
-     says("errors.store_refused")},
-    {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, unknown, kRevertUnreached, false,
-     says("errors.network_unavailable")},
-    {Path::bulkRevertGoogle, Answer::takesAll, allWritten, done, says("bulk_pricing.messages.google_revert_completed"),
-     true, says("bulk_pricing.messages.google_revert_completed")},
-    {Path::bulkRevertGoogle, Answer::takesPart, allRefused, std::nullopt, kRevertFailed, false,
-     says("errors.store_refused")},
-    {Path::bulkRevertGoogle, Answer::refusesAll, allRefused, std::nullopt, kRevertFailed, false,
-     says("errors.store_refused")},
-    {Path::bulkRevertGoogle, Answer::goesAway, allUnconfirmed, done,
-     says("bulk_pricing.messages.google_revert_completed"), true,
-     says("bulk_pricing.messages.google_revert_completed")},
+    {Path::bulkRevertApple, Answer::refusesAll, allRefused, std::nullopt, revertRefused(3), false, revertRefused(3)},
+    {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, unknown, kAppleUnknown, false, kAppleUnknown},
+    {Path::bulkRevertGoogle, Answer::takesAll, allWritten, done,
+     says("feature_ux.pricing_editor.google_revert_success", {{"count", "3"}}), true,
+     says("feature_ux.pricing_editor.google_revert_success", {{"count", "3"}})},
+    {Path::bulkRevertGoogle, Answer::takesPart, allRefused, std::nullopt, kPlayFailed, false, kPlayFailed},
+    {Path::bulkRevertGoogle, Answer::refusesAll, allRefused, std::nullopt, kPlayFailed, false, kPlayFailed},
+    {Path::bulkRevertGoogle, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
 
     // Rollback of a recorded Google Play write from the history.
     {Path::rollback, Answer::takesAll, allWritten, done,
@@ -248,7 +262,7 @@ const std::vector<Cell> kCells{
      says("feature_ux.pricing_editor.google_revert_success", {{"count", "3"}})},
     {Path::rollback, Answer::takesPart, allRefused, done, kPlayFailed, false, kPlayFailed},
     {Path::rollback, Answer::refusesAll, allRefused, done, kPlayFailed, false, kPlayFailed},
-    {Path::rollback, Answer::goesAway, allUnconfirmed, done, kPlayWritten, true, kPlayWritten},
+    {Path::rollback, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
 };
 
 // gtest names a failing cell by its path and answer.
@@ -271,7 +285,6 @@ const std::set<std::string> kFailureWords{"pricing.app_store_update_failed_title
                                           "feature_ux.audit.status.failed",
                                           "feature_ux.audit.status.not_applied",
                                           "bulk_pricing.messages.product_not_updated",
-                                          "bulk_pricing.messages.revert_failed",
                                           "bulk_pricing.progress.partly_failed",
                                           "pricing.failed_to_update_intro_offers"};
 
@@ -328,6 +341,10 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
     }
     // (b) What the server holds.
     for (const Line& line : cell.lines) {
+        if (line.plan == "MONTHLY") {
+            // The server's price of a territory is its UPFRONT one.
+            continue;
+        }
         SCOPED_TRACE("held in " + line.territory);
         const std::optional<double> expected = line.changed ? std::optional(review.to) : review.from;
         const std::optional<StorePrice> price = held(rig, review, review.product, line.territory);
@@ -364,29 +381,37 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
         ASSERT_EQ(entry.changes.size(), cell.lines.size());
         for (std::size_t i = 0; i < cell.lines.size(); ++i) {
             SCOPED_TRACE("history line " + cell.lines[i].territory);
+            const WriteLineOutcome& recorded = entry.changes[i].outcome;
             EXPECT_EQ(entry.changes[i].countryCode, cell.lines[i].territory);
-            EXPECT_EQ(entry.changes[i].status, cell.lines[i].status);
-            if (!(cell.lines[i].readBackOptional
-                  && entry.changes[i].errorCode == std::optional(std::string(kWrittenNotConfirmedCode)))) {
-                EXPECT_EQ(entry.changes[i].errorCode, cell.lines[i].code);
+            if (cell.lines[i].plan) {
+                EXPECT_EQ(entry.changes[i].planType, cell.lines[i].plan);
+            }
+            if (!(cell.lines[i].readBackOptional && recorded.state == WriteLineState::writtenNotConfirmed)) {
+                EXPECT_EQ(recorded.state, cell.lines[i].state);
+                EXPECT_EQ(recorded.isWritten() ? (recorded.note ? std::optional(recorded.note->code) : std::nullopt)
+                                               : recorded.reasonCode,
+                          cell.lines[i].code);
             }
             EXPECT_EQ(entry.changes[i].currencyCode, currencyOf(cell.lines[i].territory));
             // The entry's sheet tells each row from the same line: written exactly where the store
             // holds the new price.
-            if (entry.status == done) {
-                EXPECT_EQ(writeLineOutcome(entry.changes[i]).isWritten(), cell.lines[i].changed);
+            if (entry.status == done && recorded.state != WriteLineState::unknown) {
+                EXPECT_EQ(recorded.isWritten(), cell.lines[i].changed);
             }
-            EXPECT_DOUBLE_EQ(entry.changes[i].newPrice, review.to);
+            if (!cell.lines[i].plan || cell.lines[i].plan == "UPFRONT") {
+                EXPECT_DOUBLE_EQ(entry.changes[i].newPrice, review.to);
+            }
         }
         EXPECT_EQ(entry.success, std::ranges::all_of(cell.lines, [](const Line& line) {
-                      return line.status == AuditChangeStatus::succeeded;
+                      return line.state == WriteLineState::written || line.state == WriteLineState::writtenNotConfirmed;
                   }));
         outcome = writeOutcome(entry);
         if (partly && entry.status == done) {
             EXPECT_EQ(outcome->kind, WriteOutcomeKind::partlyWritten);
         }
         // The dashboard's item for the entry: none when the store took it whole, "only partly
-        // reached the store" when it took part, "did not reach the store" only when nothing did.
+        // reached the store" when it took part, "could not be confirmed" when nothing is known
+        // to be taken and something may be, "did not reach the store" only when nothing did.
         DashboardSourceData source;
         source.audits = {entry};
         const DashboardSnapshot snapshot = DashboardActionService().build(entry.timestamp, source);
@@ -401,6 +426,9 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
             ASSERT_NE(item, snapshot.actionItems.end());
             EXPECT_EQ(item->titleKey.find("partial_audit") != std::string::npos,
                       outcome->kind == WriteOutcomeKind::partlyWritten)
+                << item->titleKey;
+            EXPECT_EQ(item->titleKey.find("unknown_audit") != std::string::npos,
+                      outcome->kind == WriteOutcomeKind::unknown)
                 << item->titleKey;
         }
     }

@@ -41,6 +41,8 @@ const std::map<std::string, std::set<std::string>>& literalKeys()
         {"feature_ux.dashboard.failed_audit.description", {}},
         {"feature_ux.dashboard.partial_audit.title", {}},
         {"feature_ux.dashboard.partial_audit.description", {"written", "total"}},
+        {"feature_ux.dashboard.unknown_audit.title", {}},
+        {"feature_ux.dashboard.unknown_audit.description", {}},
         {"feature_ux.dashboard.upcoming.title", {}},
         {"feature_ux.dashboard.upcoming.description", {"count"}},
         {"feature_ux.dashboard.operations.title", {}},
@@ -85,7 +87,6 @@ const std::map<std::string, std::set<std::string>>& literalKeys()
         {"bulk_pricing.dialogs.revert_body", {}},
         {"bulk_pricing.dialogs.revert_body_google", {}},
         {"bulk_pricing.subtitles.earlier_prices_restorable", {}},
-        {"bulk_pricing.messages.revert_failed", {"error"}},
         {"bulk_pricing.dialogs.revert_confirm", {}},
         {"bulk_pricing.dialogs.revert_keep", {}},
         {"feature_ux.pricing_editor.updating_territory", {"territory"}},
@@ -302,6 +303,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::upcomingChangesDescription, {"date"}},
         {LocalizationKeys::writeOutcomeCountsWrittenOfTotal, {"written", "total"}},
         {LocalizationKeys::writeOutcomeCountsNotConfirmed, {"count"}},
+        {LocalizationKeys::writeOutcomeCountsUnknown, {"count"}},
+        {LocalizationKeys::writeOutcomeNotesScheduledPriceKeptAt, {"price", "date"}},
         {LocalizationKeys::writeOutcomeCountsRefused, {"count"}},
         {LocalizationKeys::writeOutcomeCountsNotAttempted, {"count"}},
         {LocalizationKeys::writeOutcomeCountsScheduledKept, {"count"}},
@@ -322,7 +325,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 867u);
+    EXPECT_EQ(localizationKeyCount, 872u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

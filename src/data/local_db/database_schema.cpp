@@ -52,10 +52,13 @@ CREATE TABLE audit_log_changes (
   index_name TEXT,
   base_price_usd REAL,
   multiplier REAL,
-  status TEXT NOT NULL DEFAULT 'succeeded',
-  error_code TEXT,
   created INTEGER NOT NULL DEFAULT 0,
-  plan_type TEXT
+  plan_type TEXT,
+  outcome TEXT NOT NULL DEFAULT 'written',
+  reason_code TEXT,
+  note_code TEXT,
+  note_price REAL,
+  note_date TEXT
 ))sql";
 
 // Steps 2 and 3 create these with IF NOT EXISTS; a new file without.
@@ -275,6 +278,65 @@ void addColumnsIfMissing(SQLite::Database& db, const std::string& table,
     }
 }
 
+// Lines stored a status and an error code that read together as the line's outcome: a code
+// on a succeeded line was a note of it (or that it was not read back), a skipped line's code
+// said whether the user left it out; "outcome_unknown" on any line meant unknown. Each line now
+// stores its outcome as such. Lines of an ended entry that failed, none of whose lines said so,
+// come from before lines had a status: none of them is known to be written.
+constexpr const char* kLineOutcomeOfStatus = R"sql(
+UPDATE audit_log_changes SET
+  outcome = CASE
+    WHEN error_code = 'outcome_unknown' THEN 'unknown'
+    WHEN status = 'failed' THEN 'refused'
+    WHEN status = 'skipped' AND error_code = 'left_out' THEN 'left_out'
+    WHEN status = 'skipped' THEN 'not_attempted'
+    WHEN error_code = 'written_not_confirmed' THEN 'written_not_confirmed'
+    ELSE 'written' END,
+  reason_code = CASE
+    WHEN status IN ('failed', 'skipped') AND error_code NOT IN ('left_out', 'outcome_unknown') THEN error_code
+    ELSE NULL END,
+  note_code = CASE
+    WHEN status NOT IN ('failed', 'skipped')
+      AND error_code IN ('scheduled_price_kept', 'monthly_price_refused') THEN error_code
+    ELSE NULL END
+)sql";
+constexpr const char* kLegacyFailedLines = R"sql(
+UPDATE audit_log_changes SET outcome = 'refused'
+WHERE outcome = 'written' AND audit_id IN (
+  SELECT a.id FROM audit_logs a WHERE a.success = 0 AND a.status = 'done'
+  AND NOT EXISTS (SELECT 1 FROM audit_log_changes c WHERE c.audit_id = a.id
+    AND (c.error_code IS NOT NULL OR c.status <> 'succeeded')))
+)sql";
+// An entry stored before its write's end held the lines as sent: what the store kept of them is
+// not known.
+constexpr const char* kLinesOfUnendedEntries = R"sql(
+UPDATE audit_log_changes SET outcome = 'unknown'
+WHERE outcome IN ('written', 'written_not_confirmed') AND audit_id IN (
+  SELECT id FROM audit_logs WHERE status IN ('in_progress', 'outcome_unknown'))
+)sql";
+
+void storeLineOutcomes(SQLite::Database& db)
+{
+    // A file that already stores outcomes (a step interrupted by an older build) is not read
+    // again from the columns that step may have added back.
+    if (!hasColumn(db, "audit_log_changes", "outcome")) {
+        addColumnsIfMissing(db, "audit_log_changes",
+                            {{"outcome", "outcome TEXT NOT NULL DEFAULT 'written'"},
+                             {"reason_code", "reason_code TEXT"},
+                             {"note_code", "note_code TEXT"},
+                             {"note_price", "note_price REAL"},
+                             {"note_date", "note_date TEXT"}});
+        db.exec(kLineOutcomeOfStatus);
+        db.exec(kLegacyFailedLines);
+        db.exec(kLinesOfUnendedEntries);
+    }
+    for (const char* column : {"status", "error_code"}) {
+        if (hasColumn(db, "audit_log_changes", column)) {
+            db.exec(std::string("ALTER TABLE audit_log_changes DROP COLUMN ") + column);
+        }
+    }
+}
+
 void createSchema(SQLite::Database& db)
 {
     db.exec(kCreateConnections);
@@ -351,6 +413,9 @@ void upgradeSchema(SQLite::Database& db, int oldVersion)
     if (oldVersion < 14) {
         // Lines stored before the plan named none.
         addColumnsIfMissing(db, "audit_log_changes", {{"plan_type", "plan_type TEXT"}});
+    }
+    if (oldVersion < 15) {
+        storeLineOutcomes(db);
     }
 }
 

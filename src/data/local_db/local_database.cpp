@@ -144,8 +144,9 @@ const std::string kUpsertAuditLog
 
 const std::string kInsertAuditChange
     = "INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price, "
-      "country_name, currency_code, index_name, base_price_usd, multiplier, status, error_code, created, plan_type) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+      "country_name, currency_code, index_name, base_price_usd, multiplier, created, plan_type, outcome, "
+      "reason_code, note_code, note_price, note_date) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 const std::string kSelectAuditLogs = "SELECT id, platform, app_id, timestamp, summary, success, connection_id, "
                                      "preserve_current_prices, automation_rule_id, automation_run_id, change_set_id, "
@@ -154,8 +155,9 @@ const std::string kSelectAuditLogs = "SELECT id, platform, app_id, timestamp, su
 // Ordered by id so that every entry reads its changes back in the order they were saved.
 const std::string kSelectAuditChanges
     = "SELECT audit_id, country_code, entity_id, old_price, new_price, country_name, "
-      "currency_code, index_name, base_price_usd, multiplier, status, error_code, created, plan_type "
-      "FROM audit_log_changes WHERE audit_id IN (SELECT value FROM json_each(?)) ORDER BY id";
+      "currency_code, index_name, base_price_usd, multiplier, created, plan_type, outcome, reason_code, "
+      "note_code, note_price, note_date FROM audit_log_changes WHERE audit_id IN (SELECT value FROM json_each(?)) "
+      "ORDER BY id";
 
 // The first change row of an entry is its lowest id, and SQLite takes the bare entity_id from the
 // row MIN() picked: one pass over the change rows, which have no index by entry. The period is
@@ -197,9 +199,25 @@ AuditLogEntry auditLogFromRow(const SQLite::Statement& row)
     };
 }
 
+// A line whose stored outcome this version does not know (written by a newer one) is not known
+// to be written: it reads as unknown.
+WriteLineOutcome lineOutcomeFromRow(const SQLite::Statement& row)
+{
+    const std::optional<std::string> state = optionalText(row.getColumn(12));
+    WriteLineOutcome outcome{
+        .state = (state ? writeLineStateFromStored(*state) : std::nullopt).value_or(WriteLineState::unknown),
+        .reasonCode = optionalText(row.getColumn(13)),
+        .note = std::nullopt,
+    };
+    if (std::optional<std::string> code = optionalText(row.getColumn(14))) {
+        outcome.note = WriteLineNote{
+            .code = std::move(*code), .price = optionalReal(row.getColumn(15)), .date = parseDbDate(row.getColumn(16))};
+    }
+    return outcome;
+}
+
 AuditLogChange auditChangeFromRow(const SQLite::Statement& row)
 {
-    const SQLite::Column status = row.getColumn(10);
     return AuditLogChange{
         .countryCode = requireText(row.getColumn(1)),
         .entityId = requireText(row.getColumn(2)),
@@ -210,11 +228,9 @@ AuditLogChange auditChangeFromRow(const SQLite::Statement& row)
         .indexName = optionalText(row.getColumn(7)),
         .basePriceUsd = optionalReal(row.getColumn(8)),
         .multiplier = optionalReal(row.getColumn(9)),
-        .status
-        = auditChangeStatusFromStored(status.isText() ? std::optional<std::string>(status.getString()) : std::nullopt),
-        .errorCode = optionalText(row.getColumn(11)),
-        .created = isOne(row.getColumn(12)),
-        .planType = optionalText(row.getColumn(13)),
+        .outcome = lineOutcomeFromRow(row),
+        .created = isOne(row.getColumn(10)),
+        .planType = optionalText(row.getColumn(11)),
     };
 }
 
@@ -528,6 +544,9 @@ void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
         requireFinite("new_price", change.newPrice);
         requireFinite("base_price_usd", change.basePriceUsd);
         requireFinite("multiplier", change.multiplier);
+        if (change.outcome.note) {
+            requireFinite("note_price", change.outcome.note->price);
+        }
     }
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
@@ -537,9 +556,13 @@ void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
     execute(database, "DELETE FROM audit_log_changes WHERE audit_id = ?", entry.id);
     SQLite::Statement insert(database, kInsertAuditChange);
     for (const AuditLogChange& change : entry.changes) {
+        const std::optional<WriteLineNote>& note = change.outcome.note;
         executePrepared(insert, entry.id, change.countryCode, change.entityId, change.oldPrice, change.newPrice,
                         change.countryName, change.currencyCode, change.indexName, change.basePriceUsd,
-                        change.multiplier, name(change.status), change.errorCode, change.created, change.planType);
+                        change.multiplier, change.created, change.planType, name(change.outcome.state),
+                        change.outcome.reasonCode, note ? std::optional(note->code) : std::nullopt,
+                        note ? note->price : std::nullopt,
+                        note && note->date ? std::optional(toUtcIsoString(*note->date)) : std::nullopt);
     }
     transaction.commit();
 }

@@ -27,7 +27,7 @@ bool isUndoLine(const AuditLogChange& change)
 // A line the store took that moved the price; a created line has no old price to go back to.
 bool isTakenChange(const AuditLogChange& change)
 {
-    return change.status == AuditChangeStatus::succeeded && !change.created
+    return change.outcome.isWritten() && !change.created
         && !(std::abs(change.newPrice - change.oldPrice) <= kSamePrice);
 }
 

@@ -39,7 +39,10 @@ std::optional<std::string> knownCurrency(const std::optional<std::string>& curre
 // strategy, and the summary an App Store revert stores.
 constexpr std::array<std::string_view, 2> kRevertLabelKeys{"pricing.revert_selected", "bulk_pricing.history.reverted"};
 constexpr std::string_view kRollbackLabelKey = "pricing.rollback_selected";
-constexpr std::string_view kRevertSummaryKey = "feature_ux.pricing_editor.revert_success";
+// The names a revert's and a rollback's lines go by: the keys stored above are the labels of the
+// buttons that started them.
+constexpr std::string_view kRevertName = "feature_ux.audit.kinds.revert_name";
+constexpr std::string_view kRollbackName = "feature_ux.audit.kinds.rollback_name";
 
 // The keys the writers store for a line's strategy: the standard strategies', a missing
 // strategy's, and the labels of a revert and a rollback. A line's strategy may also be a name the
@@ -241,6 +244,12 @@ std::string auditStrategyText(const std::string& stored, const MessageTranslator
     }
     if (const std::optional<UserText> text = userTextFromStored(stored);
         text && text->args.empty() && isStoredStrategyTextKey(text->key)) {
+        if (text->key == kRollbackLabelKey) {
+            return translate(std::string(kRollbackName), {});
+        }
+        if (std::ranges::find(kRevertLabelKeys, text->key) != kRevertLabelKeys.end()) {
+            return translate(std::string(kRevertName), {});
+        }
         return translate(text->key, {});
     }
     return stored;
@@ -255,6 +264,14 @@ std::vector<AuditLogExportRow> withStoredTextsInWords(std::vector<AuditLogExport
         }
     }
     return rows;
+}
+
+WriteLineState lineStateOf(const AuditLogEntry& entry, const AuditLogChange& change)
+{
+    if (entry.status != AuditEntryStatus::done && change.outcome.state != WriteLineState::leftOut) {
+        return WriteLineState::unknown;
+    }
+    return change.outcome.state;
 }
 
 AuditEntryKind auditEntryKind(const AuditLogEntry& entry)
@@ -279,13 +296,24 @@ AuditEntryKind auditEntryKind(const AuditLogEntry& entry)
 
 std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslator& translate)
 {
+    const WriteOutcome outcome = writeOutcome(entry);
     const std::optional<UserText> stored = userTextFromStored(entry.summary);
+    // A stored summary tells a write as its writer saw it end; only where the store took every
+    // line can it stand for the outcome. A revert's marks the entry's kind and says nothing more.
     const bool saysFailed
         = stored && std::ranges::find(kStoredFailureSummaryKeys, stored->key) != kStoredFailureSummaryKeys.end();
-    if (!entry.summary.empty() && !saysFailed) {
+    const bool marksKind = stored && stored->key == kRevertSummaryKey;
+    const bool allTaken
+        = outcome.kind == WriteOutcomeKind::allWritten || outcome.kind == WriteOutcomeKind::writtenNotConfirmed;
+    if (!entry.summary.empty() && !saysFailed && !marksKind && allTaken) {
         return auditStoredText(entry.summary, translate);
     }
-    const UserText counted = writeOutcomeCountText(writeOutcome(entry));
+    if (marksKind && allTaken) {
+        // A revert the store took whole says so in the one table's words.
+        const UserText title = writeOutcomeWords(outcome, entry.platform, std::nullopt, WriteAction::revert).title;
+        return translate(title.key, title.args);
+    }
+    const UserText counted = writeOutcomeCountText(outcome);
     std::string count = translate(counted.key, counted.args);
     // Counted alone, a rollback would read as one more change of the prices.
     switch (auditEntryKind(entry)) {
@@ -414,7 +442,7 @@ std::vector<AuditLogExportRow> toExportRows(const AuditLookup& lookup, const std
                 .platformName = std::string(name(entry.platform)),
                 .timestamp = entry.timestamp,
                 .previousChangeDate = previousChangeDateFor(change, model, listed),
-                .success = entry.success,
+                .outcome = lineStateOf(entry, change),
                 .appId = entry.appId,
                 .appName = lookup.appNameFor(entry, lookup.accountIdFor(entry, &change)),
                 .productId = lookup.productIdFor(entry, change),

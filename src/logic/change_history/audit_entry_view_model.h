@@ -67,6 +67,10 @@ inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_ed
 [[nodiscard]] std::vector<AuditLogExportRow> withStoredTextsInWords(std::vector<AuditLogExportRow> rows,
                                                                     const MessageTranslator& translate);
 
+// How a line of the entry ended, as the export's Status tells it: its own outcome, and not known
+// for every line of a write that has not ended or was cut off.
+[[nodiscard]] WriteLineState lineStateOf(const AuditLogEntry& entry, const AuditLogChange& change);
+
 // Whether an entry put earlier prices back: every line it wrote (left-out ones aside) carries the
 // label a revert or a rollback stores as its strategy, or it stored a revert's summary.
 [[nodiscard]] AuditEntryKind auditEntryKind(const AuditLogEntry& entry);
@@ -74,6 +78,8 @@ inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_ed
 // What the line of an entry of a revert or a rollback says around its count: "Rollback: {summary}".
 inline constexpr std::string_view kAuditRevertSummaryKey = "feature_ux.audit.kinds.revert";
 inline constexpr std::string_view kAuditRollbackSummaryKey = "feature_ux.audit.kinds.rollback";
+// The summary a revert of scheduled App Store prices stores to name itself.
+inline constexpr std::string_view kRevertSummaryKey = "feature_ux.pricing_editor.revert_success";
 
 // The line an entry is shown with wherever it is listed: its summary, else what its outcome counts
 // (writeOutcomeCountText: the lines written of all for a write partly taken, else the count of its

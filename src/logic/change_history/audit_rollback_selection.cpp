@@ -16,18 +16,15 @@ std::optional<UserText> priceRollbackGateMessage(PriceRollbackGate gate)
     return std::nullopt;
 }
 
-AuditRollbackSelection::AuditRollbackSelection(const std::vector<AuditLogChange>& lines, bool success,
-                                               AuditEntryStatus status, StorePlatform platform)
+AuditRollbackSelection::AuditRollbackSelection(const std::vector<AuditLogChange>& lines, AuditEntryStatus status,
+                                               StorePlatform platform)
 {
     if (platform != StorePlatform::google || status != AuditEntryStatus::done) {
         return;
     }
-    // The record decides which lines were written, older entries without statuses included.
-    const WriteOutcome outcome = writeOutcomeOfLines(lines, success, status);
-    const std::set<std::string> written(outcome.writtenTerritories.begin(), outcome.writtenTerritories.end());
     for (const AuditLogChange& change : lines) {
         const std::string code = toUpperAscii(change.countryCode);
-        if (written.contains(code) && writeLineOutcome(change).isWritten()) {
+        if (change.outcome.isWritten()) {
             selectable_.push_back(change);
             selection_.insert(code);
         }

@@ -33,10 +33,8 @@ enum class PriceRollbackGate {
 class AuditRollbackSelection {
 public:
     AuditRollbackSelection() = default;
-    // `lines`: the lines of one product in the write, left-out ones too; `success` and `status`
-    // are the entry's.
-    AuditRollbackSelection(const std::vector<AuditLogChange>& lines, bool success, AuditEntryStatus status,
-                           StorePlatform platform);
+    // `lines`: the lines of one product in the write, left-out ones too; `status` is the entry's.
+    AuditRollbackSelection(const std::vector<AuditLogChange>& lines, AuditEntryStatus status, StorePlatform platform);
 
     [[nodiscard]] bool offered() const { return !selectable_.empty(); }
     [[nodiscard]] bool isSelectable(const AuditLogChange& change) const;

@@ -1,5 +1,6 @@
 #include "logic/change_history/store_write_audit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/text.h"
@@ -76,22 +77,48 @@ std::vector<AuditLogChange> buildStoreWriteAuditChanges(const StoreWriteAuditSou
 
 void applyStoreWriteResult(std::vector<AuditLogChange>& changes, const StorePriceUpdateResult& result)
 {
-    for (AuditLogChange& change : changes) {
-        for (const StorePriceUpdateRowResult& rowResult : result.rowResults) {
-            if (toUpperAscii(rowResult.iso3Code) != change.countryCode) {
-                continue;
-            }
-            change.status = auditChangeStatusOf(rowResult.status);
-            change.errorCode = rowResult.errorCode;
+    std::map<std::string, std::vector<const StorePriceUpdateRowResult*>> byTerritory;
+    for (const StorePriceUpdateRowResult& row : result.rowResults) {
+        std::vector<const StorePriceUpdateRowResult*>& results = byTerritory[toUpperAscii(row.iso3Code)];
+        // A later result of a territory (and plan) takes the place of an earlier one.
+        const auto samePlan = std::ranges::find_if(
+            results, [&row](const StorePriceUpdateRowResult* earlier) { return earlier->planType == row.planType; });
+        if (samePlan != results.end()) {
+            *samePlan = &row;
+        } else {
+            results.push_back(&row);
         }
     }
+    std::vector<AuditLogChange> lines;
+    lines.reserve(changes.size());
+    for (AuditLogChange& change : changes) {
+        const auto found = byTerritory.find(change.countryCode);
+        if (found == byTerritory.end()) {
+            lines.push_back(std::move(change));
+            continue;
+        }
+        // One line per plan the store answered for; the row's prices are the first plan's, a plan
+        // the write priced apart names its own.
+        for (const StorePriceUpdateRowResult* row : found->second) {
+            AuditLogChange line = change;
+            line.outcome = row->outcome;
+            line.planType = row->planType;
+            if (row->oldPrice && row->newPrice) {
+                line.oldPrice = *row->oldPrice;
+                line.newPrice = *row->newPrice;
+            }
+            lines.push_back(std::move(line));
+        }
+    }
+    changes = std::move(lines);
 }
 
-void markAllFailed(std::vector<AuditLogChange>& changes, const std::string& errorCode)
+void markAllUnknown(std::vector<AuditLogChange>& changes, const std::string& errorCode)
 {
     for (AuditLogChange& change : changes) {
-        change.status = AuditChangeStatus::failed;
-        change.errorCode = errorCode;
+        if (!isLeftOutChange(change)) {
+            change.outcome = WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = errorCode, .note = {}};
+        }
     }
 }
 
@@ -110,8 +137,7 @@ std::vector<AuditLogChange> buildLeftOutAuditChanges(const StoreWriteAuditSource
         change.countryCode = iso3;
         change.entityId = source.entityId;
         change.countryName = countryNameOf(iso3, source);
-        change.status = AuditChangeStatus::skipped;
-        change.errorCode = std::string(kLeftOutErrorCode);
+        change.outcome = WriteLineOutcome{.state = WriteLineState::leftOut, .reasonCode = {}, .note = {}};
         changes.push_back(std::move(change));
     }
     return changes;
@@ -119,7 +145,7 @@ std::vector<AuditLogChange> buildLeftOutAuditChanges(const StoreWriteAuditSource
 
 bool isLeftOutChange(const AuditLogChange& change)
 {
-    return change.status == AuditChangeStatus::skipped && change.errorCode == kLeftOutErrorCode;
+    return change.outcome.state == WriteLineState::leftOut;
 }
 
 std::vector<AuditLogChange> withoutLeftOutChanges(const std::vector<AuditLogChange>& changes)
@@ -160,7 +186,7 @@ std::optional<AuditLogEntry> buildStoreWriteAuditEntry(const StoreWriteAuditInpu
         applyStoreWriteResult(changes, *input.result);
     }
     if (input.failureCode) {
-        markAllFailed(changes, *input.failureCode);
+        markAllUnknown(changes, *input.failureCode);
     }
     std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntryOfChanges(input, std::move(changes));
     if (entry) {

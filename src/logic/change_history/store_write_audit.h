@@ -34,22 +34,22 @@ struct StoreWriteAuditSource {
     const std::map<std::string, std::string>* countryNames = nullptr;
 };
 
-// Succeeded lines for the rows; the multiplier is the row's applied factor, else its index factor.
+// Lines for the rows, written until a result says otherwise; the multiplier is the row's applied factor, else its index factor.
 [[nodiscard]] std::vector<AuditLogChange> buildStoreWriteAuditChanges(const StoreWriteAuditSource& source,
                                                                       const std::vector<TerritoryPricing>& rows);
 
-// Each line whose code matches a row result's upper-cased alpha-3 code takes that result's status
-// and error code (also when it has none): a row the write did not reach is a skipped line with the
-// code of the cause. A line without a result stays succeeded.
+// Each line whose code matches a row result's upper-cased alpha-3 code takes that result's line
+// outcome and plan; a territory the store answered for in two plans becomes a line per plan (a
+// plan's own prices where its result names them). A line without a result keeps its outcome.
 void applyStoreWriteResult(std::vector<AuditLogChange>& changes, const StorePriceUpdateResult& result);
 
-// Every line failed with one code: a write that threw never reports what the store kept.
-void markAllFailed(std::vector<AuditLogChange>& changes, const std::string& errorCode);
+// Every line but the left-out ones unknown, naming one code: a write that threw never reports what
+// the store kept.
+void markAllUnknown(std::vector<AuditLogChange>& changes, const std::string& errorCode);
 
 // The user left a territory out of a write (a Google Play region without a current price): the
-// entry names it in a skipped line with this error code. Such a line was neither written nor
-// tried; its prices are placeholders (0) and it is no change of the territory's price.
-inline constexpr std::string_view kLeftOutErrorCode = "left_out";
+// entry names it in a left-out line. Such a line was neither written nor tried; its prices are
+// placeholders (0) and it is no change of the territory's price.
 
 // One left-out line per territory (trimmed, upper-cased), sorted by code, named as
 // buildStoreWriteAuditChanges names its lines.
@@ -74,8 +74,8 @@ struct StoreWriteAuditInput {
     std::optional<std::string> summary{};
     std::optional<bool> preserveCurrentPrices{};
     std::optional<std::string> changeSetId{};
-    const StorePriceUpdateResult* result = nullptr;  // the store's row statuses
-    // The write threw: every line failed with this (sanitised) code.
+    const StorePriceUpdateResult* result = nullptr;  // the store's line outcomes
+    // The write threw: every line is unknown, naming this (sanitised) code.
     std::optional<std::string> failureCode{};
     DateTime now{};
     // Territories the user left out of the write: named by left-out lines after the written ones.

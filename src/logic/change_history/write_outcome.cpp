@@ -1,5 +1,8 @@
 #include "logic/change_history/write_outcome.h"
 
+#include <set>
+
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
 #include "logic/code_texts.h"
@@ -22,12 +25,24 @@ constexpr const char* kWrittenOfTotal = "write_outcome.counts.written_of_total";
 constexpr const char* kNotConfirmedCount = "write_outcome.counts.not_confirmed";
 constexpr const char* kRefusedCount = "write_outcome.counts.refused";
 constexpr const char* kNotAttemptedCount = "write_outcome.counts.not_attempted";
+constexpr const char* kUnknownCount = "write_outcome.counts.unknown";
+constexpr const char* kCheckStore = "write_outcome.check_store";
 constexpr const char* kScheduledKeptCount = "write_outcome.counts.scheduled_kept";
 constexpr const char* kMonthlyRefusedCount = "write_outcome.counts.monthly_refused";
 constexpr const char* kApplyAgain = "write_outcome.apply_again";
 constexpr const char* kScheduledKeptNote = "write_outcome.notes.scheduled_price_kept";
+constexpr const char* kScheduledKeptAtNote = "write_outcome.notes.scheduled_price_kept_at";
 constexpr const char* kMonthlyRefusedNote = "write_outcome.notes.monthly_price_refused";
 constexpr const char* kLineCount = "feature_ux.pricing_editor.audit_price_changes";
+constexpr const char* kReverted = "feature_ux.pricing_editor.revert_success";
+constexpr const char* kRevertedPartly = "feature_ux.pricing_editor.revert_partial";
+constexpr const char* kRevertRefused = "feature_ux.pricing_editor.revert_skipped";
+constexpr const char* kNothingToRevert = "feature_ux.pricing_editor.revert_none";
+constexpr const char* kRolledBack = "feature_ux.pricing_editor.google_revert_success";
+constexpr const char* kRegionRolledBack = "pricing.rollback_region_done";
+constexpr const char* kRegionNotRolledBack = "pricing.rollback_region_failed";
+constexpr const char* kOffersUpdated = "feature_ux.pricing_editor.intro_updated";
+constexpr const char* kOffersScheduled = "feature_ux.pricing_editor.intro_scheduled";
 
 // The store-specific sentence of each ended outcome (written and written-not-confirmed share one).
 struct StoreTitles {
@@ -35,15 +50,18 @@ struct StoreTitles {
     const char* partlyWritten;
     const char* refused;
     const char* notAttempted;
+    const char* unknown;
 };
 constexpr StoreTitles kAppStoreTitles{.written = "write_outcome.app_store.written",
                                       .partlyWritten = "write_outcome.app_store.partly_written",
                                       .refused = "pricing.app_store_update_failed_title",
-                                      .notAttempted = "write_outcome.app_store.not_attempted"};
+                                      .notAttempted = "write_outcome.app_store.not_attempted",
+                                      .unknown = "write_outcome.app_store.unknown"};
 constexpr StoreTitles kGooglePlayTitles{.written = "prices_updated_google_play",
                                         .partlyWritten = "write_outcome.google_play.partly_written",
                                         .refused = "write_outcome.google_play.failed",
-                                        .notAttempted = "write_outcome.google_play.not_attempted"};
+                                        .notAttempted = "write_outcome.google_play.not_attempted",
+                                        .unknown = "write_outcome.google_play.unknown"};
 
 UserText text(const char* key, std::map<std::string, std::string> args = {})
 {
@@ -55,17 +73,32 @@ UserText countText(const char* key, int count)
     return text(key, {{"count", std::to_string(count)}});
 }
 
-bool isWarningCode(const std::optional<std::string>& code)
+// A revert counts territories: a territory sold in two plans has a line for each.
+int territoryCount(const std::vector<std::string>& territories)
 {
-    return code == kScheduledPriceKeptCode || code == kMonthlyPriceRefusedCode;
+    return static_cast<int>(std::set<std::string>(territories.begin(), territories.end()).size());
 }
 
-void count(WriteOutcome& outcome, const AuditLogChange& change, bool legacyFailure)
+// The title of a write whose every line the store took, in the action's own words.
+UserText writtenTitle(const WriteOutcome& outcome, const char* storeTitle, WriteAction action,
+                      const std::optional<std::string>& effectiveDate)
 {
-    WriteLineOutcome line = writeLineOutcome(change);
-    if (legacyFailure && line.isWritten()) {
-        line = WriteLineOutcome{.state = WriteLineState::refused};
+    switch (action) {
+    case WriteAction::revert:
+        return countText(kReverted, territoryCount(outcome.writtenTerritories));
+    case WriteAction::rollback:
+        return countText(kRolledBack, outcome.written);
+    case WriteAction::introductoryOffers:
+        return effectiveDate ? text(kOffersScheduled, {{"date", *effectiveDate}}) : text(kOffersUpdated);
+    case WriteAction::prices:
+        break;
     }
+    return text(storeTitle);
+}
+
+void count(WriteOutcome& outcome, const AuditLogChange& change)
+{
+    const WriteLineOutcome& line = change.outcome;
     const std::string territory = toUpperAscii(change.countryCode);
     switch (line.state) {
     case WriteLineState::leftOut:
@@ -77,9 +110,9 @@ void count(WriteOutcome& outcome, const AuditLogChange& change, bool legacyFailu
     case WriteLineState::written:
         ++outcome.written;
         outcome.writtenTerritories.push_back(territory);
-        if (line.noteCode == kScheduledPriceKeptCode) {
+        if (line.note && line.note->code == kScheduledPriceKeptCode) {
             outcome.scheduledKeptTerritories.push_back(territory);
-        } else if (line.noteCode == kMonthlyPriceRefusedCode) {
+        } else if (line.note && line.note->code == kMonthlyPriceRefusedCode) {
             outcome.monthlyRefusedTerritories.push_back(territory);
         }
         break;
@@ -92,26 +125,35 @@ void count(WriteOutcome& outcome, const AuditLogChange& change, bool legacyFailu
         outcome.notAttemptedTerritories.push_back(territory);
         break;
     case WriteLineState::unknown:
-        // Neither written nor refused: the entry's own status says the outcome is unknown.
+        ++outcome.unknown;
+        outcome.unknownTerritories.push_back(territory);
         break;
     }
     ++outcome.total;
 }
 
-// The code the outcome names: the first refusal's, else the first code of a line not reached.
-std::optional<std::string> reasonOf(const std::vector<AuditLogChange>& lines, bool legacyFailure)
+// The code the outcome names: the first refusal's, else the first code of a line whose outcome is
+// not known, else of a line not reached.
+std::optional<std::string> reasonOf(const std::vector<AuditLogChange>& lines)
 {
+    std::optional<std::string> unknown;
     std::optional<std::string> notReached;
     for (const AuditLogChange& change : lines) {
-        const WriteLineOutcome line = writeLineOutcome(change);
-        if (line.state == WriteLineState::refused && line.reasonCode) {
+        const WriteLineOutcome& line = change.outcome;
+        if (!line.reasonCode) {
+            continue;
+        }
+        if (line.state == WriteLineState::refused) {
             return line.reasonCode;
         }
-        if (line.state == WriteLineState::notAttempted && line.reasonCode && !notReached) {
+        if (line.state == WriteLineState::unknown && !unknown) {
+            unknown = line.reasonCode;
+        }
+        if (line.state == WriteLineState::notAttempted && !notReached) {
             notReached = line.reasonCode;
         }
     }
-    return legacyFailure ? std::nullopt : notReached;
+    return unknown ? unknown : notReached;
 }
 
 WriteOutcomeKind kindOf(const WriteOutcome& outcome, bool success)
@@ -120,74 +162,29 @@ WriteOutcomeKind kindOf(const WriteOutcome& outcome, bool success)
         // No line tells: the entry's word does.
         return success ? WriteOutcomeKind::allWritten : WriteOutcomeKind::refused;
     }
-    if (outcome.written > 0 && outcome.written == outcome.total) {
+    if (outcome.written == outcome.total) {
         return outcome.unconfirmed > 0 ? WriteOutcomeKind::writtenNotConfirmed : WriteOutcomeKind::allWritten;
     }
     if (outcome.written > 0) {
         return WriteOutcomeKind::partlyWritten;
     }
-    if (outcome.refused > 0) {
-        return WriteOutcomeKind::refused;
+    // Nothing is known to be taken. A line the store may hold says more than a refusal beside it:
+    // "failed" would tell the user the store holds none of the prices.
+    if (outcome.unknown > 0) {
+        return WriteOutcomeKind::unknown;
     }
-    return outcome.notAttempted > 0 ? WriteOutcomeKind::notAttempted : WriteOutcomeKind::allWritten;
+    return outcome.refused > 0 ? WriteOutcomeKind::refused : WriteOutcomeKind::notAttempted;
 }
 
 }  // namespace
 
-WriteLineOutcome writeLineOutcome(AuditChangeStatus status, const std::optional<std::string>& code)
-{
-    if (code == kOutcomeUnknownCode) {
-        return {.state = WriteLineState::unknown};
-    }
-    switch (status) {
-    case AuditChangeStatus::succeeded:
-        if (code == kWrittenNotConfirmedCode) {
-            return {.state = WriteLineState::writtenNotConfirmed};
-        }
-        // Any other code on a written line is a note; one this program does not know says nothing.
-        return {.state = WriteLineState::written, .noteCode = isWarningCode(code) ? code : std::nullopt};
-    case AuditChangeStatus::failed:
-        return {.state = WriteLineState::refused, .reasonCode = code};
-    case AuditChangeStatus::skipped:
-        break;
-    }
-    if (code == kLeftOutErrorCode) {
-        return {.state = WriteLineState::leftOut};
-    }
-    return {.state = WriteLineState::notAttempted, .reasonCode = code};
-}
-
-WriteLineOutcome writeLineOutcome(const AuditLogChange& change)
-{
-    return writeLineOutcome(change.status, change.errorCode);
-}
-
-AuditChangeStatus auditChangeStatusOf(StorePriceUpdateRowStatus status)
-{
-    switch (status) {
-    case StorePriceUpdateRowStatus::succeeded:
-        return AuditChangeStatus::succeeded;
-    case StorePriceUpdateRowStatus::notAttempted:
-        return AuditChangeStatus::skipped;
-    case StorePriceUpdateRowStatus::failed:
-        break;
-    }
-    return AuditChangeStatus::failed;
-}
-
 WriteOutcome writeOutcomeOfLines(const std::vector<AuditLogChange>& lines, bool success, AuditEntryStatus status)
 {
-    bool linesTell = success;
-    for (const AuditLogChange& change : lines) {
-        const WriteLineState state = writeLineOutcome(change).state;
-        linesTell = linesTell || change.errorCode.has_value() || state == WriteLineState::refused
-            || state == WriteLineState::notAttempted;
-    }
     WriteOutcome outcome;
     for (const AuditLogChange& change : lines) {
-        count(outcome, change, !linesTell);
+        count(outcome, change);
     }
-    outcome.reasonCode = reasonOf(lines, !linesTell);
+    outcome.reasonCode = reasonOf(lines);
     switch (status) {
     case AuditEntryStatus::inProgress:
         outcome.kind = WriteOutcomeKind::inProgress;
@@ -195,6 +192,7 @@ WriteOutcome writeOutcomeOfLines(const std::vector<AuditLogChange>& lines, bool 
     case AuditEntryStatus::outcomeUnknown:
         // The lines say what was sent, not what the store kept.
         outcome.kind = WriteOutcomeKind::unknown;
+        outcome.interrupted = true;
         break;
     case AuditEntryStatus::done:
         outcome.kind = kindOf(outcome, success);
@@ -215,8 +213,8 @@ WriteOutcome writeOutcomeOfResult(const StorePriceUpdateResult& result)
     for (const StorePriceUpdateRowResult& row : result.rowResults) {
         AuditLogChange line;
         line.countryCode = toUpperAscii(row.iso3Code);
-        line.status = auditChangeStatusOf(row.status);
-        line.errorCode = row.errorCode;
+        line.outcome = row.outcome;
+        line.planType = row.planType;
         lines.push_back(std::move(line));
     }
     // The rows carry every status: none needs the entry's word.
@@ -225,7 +223,7 @@ WriteOutcome writeOutcomeOfResult(const StorePriceUpdateResult& result)
 
 WriteOutcome writeOutcomeOfFailure(const std::string& code, int total)
 {
-    return WriteOutcome{.kind = WriteOutcomeKind::refused, .total = total, .refused = total, .reasonCode = code};
+    return WriteOutcome{.kind = WriteOutcomeKind::unknown, .total = total, .unknown = total, .reasonCode = code};
 }
 
 UserText writeReasonText(std::string_view code)
@@ -234,7 +232,7 @@ UserText writeReasonText(std::string_view code)
 }
 
 WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform platform,
-                                    const std::optional<std::string>& effectiveDate)
+                                    const std::optional<std::string>& effectiveDate, WriteAction action)
 {
     const StoreTitles& titles = platform == StorePlatform::apple ? kAppStoreTitles : kGooglePlayTitles;
     WriteOutcomeWords words;
@@ -243,8 +241,8 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
             words.details.push_back(writeReasonText(*outcome.reasonCode));
         }
     };
-    const auto warnings = [&words, &outcome, &effectiveDate, platform] {
-        if (effectiveDate && platform == StorePlatform::apple) {
+    const auto warnings = [&words, &outcome, &effectiveDate, platform, action] {
+        if (effectiveDate && platform == StorePlatform::apple && action == WriteAction::prices) {
             words.details.push_back(text(kAppleEffectiveDate, {{"date", *effectiveDate}}));
         }
         if (outcome.unconfirmed > 0) {
@@ -259,12 +257,19 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
                 countText(kMonthlyRefusedCount, static_cast<int>(outcome.monthlyRefusedTerritories.size())));
         }
     };
+    if (action == WriteAction::revert && outcome.total == 0 && outcome.kind == WriteOutcomeKind::allWritten) {
+        // Nothing was scheduled in the chosen territories.
+        words.badge = text(kBadgeApplied);
+        words.title = text(kNothingToRevert);
+        words.tone = WriteOutcomeTone::info;
+        return words;
+    }
     switch (outcome.kind) {
     case WriteOutcomeKind::allWritten:
     case WriteOutcomeKind::writtenNotConfirmed: {
         const bool confirmed = outcome.kind == WriteOutcomeKind::allWritten;
         words.badge = text(confirmed ? kBadgeApplied : kBadgeNotConfirmed);
-        words.title = text(titles.written);
+        words.title = writtenTitle(outcome, titles.written, action, effectiveDate);
         warnings();
         const bool noted = !outcome.scheduledKeptTerritories.empty() || !outcome.monthlyRefusedTerritories.empty();
         words.tone = confirmed && !noted ? WriteOutcomeTone::success : WriteOutcomeTone::warning;
@@ -272,7 +277,13 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
     }
     case WriteOutcomeKind::partlyWritten:
         words.badge = text(kBadgePartial);
-        words.title = text(titles.partlyWritten);
+        words.title = action == WriteAction::revert
+            ? text(kRevertedPartly,
+                   {{"reverted", std::to_string(territoryCount(outcome.writtenTerritories))},
+                    {"skipped",
+                     std::to_string(territoryCount(outcome.refusedTerritories)
+                                    + territoryCount(outcome.notAttemptedTerritories))}})
+            : text(titles.partlyWritten);
         words.details.push_back(text(
             kWrittenOfTotal, {{"written", std::to_string(outcome.written)}, {"total", std::to_string(outcome.total)}}));
         if (outcome.refused > 0) {
@@ -281,9 +292,12 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
         if (outcome.notAttempted > 0) {
             words.details.push_back(countText(kNotAttemptedCount, outcome.notAttempted));
         }
+        if (outcome.unknown > 0) {
+            words.details.push_back(countText(kUnknownCount, outcome.unknown));
+        }
         reason();
         warnings();
-        words.details.push_back(text(kApplyAgain));
+        words.details.push_back(text(outcome.unknown > 0 ? kCheckStore : kApplyAgain));
         words.tone = WriteOutcomeTone::warning;
         break;
     case WriteOutcomeKind::refused:
@@ -291,6 +305,10 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
         const bool refused = outcome.kind == WriteOutcomeKind::refused;
         words.badge = text(refused ? kBadgeFailed : kBadgeNotApplied);
         words.title = text(refused ? titles.refused : titles.notAttempted);
+        if (refused && action == WriteAction::revert) {
+            // The store kept the chosen territories' scheduled prices.
+            words.title = countText(kRevertRefused, territoryCount(outcome.refusedTerritories));
+        }
         reason();
         words.details.push_back(text(kApplyAgain));
         words.tone = WriteOutcomeTone::error;
@@ -303,23 +321,41 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
         break;
     case WriteOutcomeKind::unknown:
         words.badge = text(kBadgeUnknown);
-        words.title = words.badge;
-        words.details.push_back(text(kUnknownAdvice));
+        words.title = text(titles.unknown);
+        if (outcome.interrupted) {
+            words.details.push_back(text(kUnknownAdvice));
+        } else {
+            words.details.push_back(countText(kUnknownCount, outcome.unknown));
+            reason();
+            words.details.push_back(text(kCheckStore));
+        }
         words.tone = WriteOutcomeTone::warning;
         break;
     }
     return words;
 }
 
-WriteLineWords writeLineWords(const WriteLineOutcome& line)
+WriteLineWords writeLineWords(const WriteLineOutcome& line, std::string_view currencyCode, WriteAction action)
 {
     WriteLineWords words;
+    // A rollback's lines say whether the region went back, in its own words.
+    const bool rollback = action == WriteAction::rollback;
+    const auto reason = [&words, &line] {
+        if (line.reasonCode) {
+            words.reason = writeReasonText(*line.reasonCode);
+        }
+    };
     switch (line.state) {
     case WriteLineState::written:
-        words.label = text(kBadgeApplied);
-        if (line.noteCode == kScheduledPriceKeptCode) {
-            words.note = text(kScheduledKeptNote);
-        } else if (line.noteCode == kMonthlyPriceRefusedCode) {
+        words.label = text(rollback ? kRegionRolledBack : kBadgeApplied);
+        if (const std::optional<WriteLineNote>& note = line.note; note && note->code == kScheduledPriceKeptCode) {
+            // Named by its price and first day where the write knew them; a line stored before
+            // they were recorded says only that it stays.
+            words.note = note->price && note->date ? text(kScheduledKeptAtNote,
+                                                          {{"price", formatMoney(*note->price, currencyCode)},
+                                                           {"date", formatShortDate(*note->date, formatLocale())}})
+                                                   : text(kScheduledKeptNote);
+        } else if (note && note->code == kMonthlyPriceRefusedCode) {
             words.note = text(kMonthlyRefusedNote);
         }
         words.tone = words.note ? WriteOutcomeTone::warning : WriteOutcomeTone::success;
@@ -331,18 +367,23 @@ WriteLineWords writeLineWords(const WriteLineOutcome& line)
     case WriteLineState::refused:
     case WriteLineState::notAttempted:
     case WriteLineState::leftOut:
-        words.label = text(line.state == WriteLineState::refused ? kBadgeFailed : kBadgeNotApplied);
-        if (line.reasonCode) {
-            words.reason = writeReasonText(*line.reasonCode);
-        }
+        words.label = text(rollback ? kRegionNotRolledBack
+                                    : (line.state == WriteLineState::refused ? kBadgeFailed : kBadgeNotApplied));
+        reason();
         words.tone = WriteOutcomeTone::error;
         break;
     case WriteLineState::unknown:
         words.label = text(kBadgeUnknown);
+        reason();
         words.tone = WriteOutcomeTone::warning;
         break;
     }
     return words;
+}
+
+WriteLineWords writeLineWords(const AuditLogChange& change)
+{
+    return writeLineWords(change.outcome, change.currencyCode.value_or(""));
 }
 
 std::string joinedWords(const std::vector<UserText>& parts, const MessageTranslator& translate)

@@ -11,6 +11,7 @@
 #include "models/pricing_enums.h"
 #include "models/store_price_update_result.h"
 #include "models/user_text.h"
+#include "models/write_line_outcome.h"
 
 // What a store write of prices did, read once from its record: every surface that tells the user
 // (the operation card, the editor's history, an entry's sheet, the change history, the dashboard,
@@ -18,41 +19,14 @@
 
 namespace ferrolin {
 
-// How one line (territory) of a write ended.
-// unknown: the program stopped before the store answered, so what it kept of the line is not known.
-enum class WriteLineState { written, writtenNotConfirmed, refused, notAttempted, leftOut, unknown };
-
-struct WriteLineOutcome {
-    WriteLineState state = WriteLineState::written;
-    // Refused or not attempted: the sanitised code of the cause; none when the line names none.
-    std::optional<std::string> reasonCode{};
-    // Written: what the user should still know of it (kScheduledPriceKeptCode,
-    // kMonthlyPriceRefusedCode); none when nothing.
-    std::optional<std::string> noteCode{};
-
-    [[nodiscard]] bool isWritten() const
-    {
-        return state == WriteLineState::written || state == WriteLineState::writtenNotConfirmed;
-    }
-    bool operator==(const WriteLineOutcome&) const = default;
-};
-
-// A stored line: succeeded with no code is written, with a warning code written with that note,
-// with the not-confirmed code written but not confirmed; failed is refused for its code; skipped
-// with the left-out code is left out by the user, with any other code not attempted.
-[[nodiscard]] WriteLineOutcome writeLineOutcome(AuditChangeStatus status, const std::optional<std::string>& code);
-[[nodiscard]] WriteLineOutcome writeLineOutcome(const AuditLogChange& change);
-// How the history records a store's row result: a row the write did not reach is skipped.
-[[nodiscard]] AuditChangeStatus auditChangeStatusOf(StorePriceUpdateRowStatus status);
-
 enum class WriteOutcomeKind {
     allWritten,           // every line taken and read back
     writtenNotConfirmed,  // every line taken, some not read back
-    partlyWritten,        // some lines taken, others refused or not reached
-    refused,              // nothing taken, something refused or failed
-    notAttempted,         // nothing taken, the write stopped before it reached any line
+    partlyWritten,        // some lines taken, others refused, not reached or unknown
+    refused,              // nothing taken, something refused
+    notAttempted,         // nothing taken, nothing sent: the write stopped before it reached any line
     inProgress,           // the store has not answered yet
-    unknown,              // the program stopped before the store answered
+    unknown,              // nothing known to be taken, and what the store kept of some lines is not known
 };
 
 // One write's outcome. Left-out lines are counted apart: the user left them out, they were never
@@ -64,28 +38,33 @@ struct WriteOutcome {
     int unconfirmed = 0;  // of the written ones, not read back
     int refused = 0;
     int notAttempted = 0;
+    int unknown = 0;  // sent, or maybe sent, with no answer or read that tells what the store kept
     int leftOut = 0;
+    // The program stopped before the write ended (the entry was left in progress): nothing of its
+    // lines is known.
+    bool interrupted = false;
     // The code of the first refused line, else of the first line not attempted; none without one.
     std::optional<std::string> reasonCode{};
     // Upper-case alpha-3 codes, in line order.
     std::vector<std::string> writtenTerritories{};
     std::vector<std::string> refusedTerritories{};
     std::vector<std::string> notAttemptedTerritories{};
+    std::vector<std::string> unknownTerritories{};
     std::vector<std::string> scheduledKeptTerritories{};   // written, a price scheduled before stays
     std::vector<std::string> monthlyRefusedTerritories{};  // written, the monthly plan's price refused
 
     bool operator==(const WriteOutcome&) const = default;
 };
 
-// The outcome of lines of a write that ended (`success`: the entry says the store took all).
-// Lines stored before their statuses were recorded all read as succeeded: when the entry says it
-// failed and no line says otherwise, none is counted as written.
+// The outcome of the lines of a write; `success` (the entry says the store took all) decides only
+// for an entry without lines.
 [[nodiscard]] WriteOutcome writeOutcomeOfLines(const std::vector<AuditLogChange>& lines, bool success,
                                                AuditEntryStatus status = AuditEntryStatus::done);
 [[nodiscard]] WriteOutcome writeOutcome(const AuditLogEntry& entry);
 // The outcome of a store's answer, before it is recorded: the rows as the history records them.
 [[nodiscard]] WriteOutcome writeOutcomeOfResult(const StorePriceUpdateResult& result);
-// A write that ended in an error before the store answered: its `total` lines failed with `code`.
+// A write that ended in an error before the store answered: what its `total` lines did is not
+// known; `code` names the error.
 [[nodiscard]] WriteOutcome writeOutcomeOfFailure(const std::string& code, int total);
 
 // How a text of an outcome reads.
@@ -102,12 +81,18 @@ struct WriteOutcomeWords {
     bool operator==(const WriteOutcomeWords&) const = default;
 };
 
-// The one table from an outcome to words. `effectiveDate`: an App Store write's first day as the
-// user reads it, added where prices were written.
-[[nodiscard]] WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform platform,
-                                                  const std::optional<std::string>& effectiveDate = std::nullopt);
+// What a write did to the store's prices, where its title says so in its own words: a revert of
+// scheduled prices, a rollback of recorded ones, introductory offers; prices otherwise.
+enum class WriteAction { prices, revert, rollback, introductoryOffers };
 
-// The words of one line: its state, the reason in words, and a note.
+// The one table from an outcome to words. `effectiveDate`: an App Store write's first day as the
+// user reads it (prices: added where prices were written; offers: the day the offer starts).
+[[nodiscard]] WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform platform,
+                                                  const std::optional<std::string>& effectiveDate = std::nullopt,
+                                                  WriteAction action = WriteAction::prices);
+
+// The words of one line: its state, the reason in words, and a note (a kept scheduled price named
+// by its price, in `currencyCode`, and its first day).
 struct WriteLineWords {
     UserText label{};
     std::optional<UserText> reason{};
@@ -116,7 +101,9 @@ struct WriteLineWords {
 
     bool operator==(const WriteLineWords&) const = default;
 };
-[[nodiscard]] WriteLineWords writeLineWords(const WriteLineOutcome& line);
+[[nodiscard]] WriteLineWords writeLineWords(const WriteLineOutcome& line, std::string_view currencyCode = {},
+                                            WriteAction action = WriteAction::prices);
+[[nodiscard]] WriteLineWords writeLineWords(const AuditLogChange& change);
 
 // The sentence of a sanitised failure code, never the code itself.
 [[nodiscard]] UserText writeReasonText(std::string_view code);

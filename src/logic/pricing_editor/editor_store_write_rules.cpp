@@ -242,8 +242,8 @@ RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories, 
         // leave the other plan's price out.
         for (AuditLogChange& change : buildStoreWriteAuditChanges(source, {row})) {
             if (territory.stillScheduled) {
-                change.status = AuditChangeStatus::failed;
-                change.errorCode = refusalCode;
+                change.outcome
+                    = WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = refusalCode, .note = {}};
             }
             change.planType = territory.planType;
             audit.changes.push_back(std::move(change));

@@ -511,32 +511,30 @@ void applyIntroOfferWriteFailure(std::vector<AuditLogChange>& changes,
                                  const std::vector<TerritoryWriteOutcome>& outcomes, const std::string& errorCode,
                                  const std::map<std::string, std::string>& territoryCodes)
 {
-    const bool namesFailure = std::any_of(outcomes.begin(), outcomes.end(), [](const TerritoryWriteOutcome& outcome) {
-        return outcome.status != TerritoryWriteStatus::written;
-    });
-    if (!namesFailure) {
-        markAllFailed(changes, errorCode);
-        return;
-    }
-    StorePriceUpdateResult result;
+    std::map<std::string, const TerritoryWriteOutcome*> byTerritory;
     for (const TerritoryWriteOutcome& outcome : outcomes) {
-        if (outcome.status == TerritoryWriteStatus::failed) {
-            const auto own = territoryCodes.find(toUpperAscii(outcome.iso3Code));
-            result.rowResults.push_back({.iso3Code = outcome.iso3Code,
-                                         .status = StorePriceUpdateRowStatus::failed,
-                                         .errorCode = own == territoryCodes.end() ? errorCode : own->second});
-        }
+        byTerritory.insert_or_assign(toUpperAscii(outcome.iso3Code), &outcome);
     }
-    applyStoreWriteResult(changes, result);
+    const bool namesFailure = std::any_of(outcomes.begin(), outcomes.end(),
+                                          [](const TerritoryWriteOutcome& outcome) { return !outcome.isWritten(); });
     for (AuditLogChange& change : changes) {
-        const auto outcome = std::find_if(outcomes.begin(), outcomes.end(), [&change](const TerritoryWriteOutcome& o) {
-            return toUpperAscii(o.iso3Code) == change.countryCode;
-        });
-        if (outcome != outcomes.end() && outcome->status == TerritoryWriteStatus::notAttempted) {
-            change.status = AuditChangeStatus::skipped;
-            // Never reached because the store was out of reach: the line says so by that cause.
-            if (const auto own = territoryCodes.find(change.countryCode); own != territoryCodes.end()) {
-                change.errorCode = own->second;
+        const auto found = byTerritory.find(change.countryCode);
+        if (!namesFailure || found == byTerritory.end()) {
+            // Nothing says what the store kept of the line.
+            change.outcome = WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = errorCode, .note = {}};
+            continue;
+        }
+        const TerritoryWriteOutcome& outcome = *found->second;
+        const auto own = territoryCodes.find(change.countryCode);
+        change.outcome = WriteLineOutcome{.state = outcome.state, .reasonCode = std::nullopt, .note = outcome.note};
+        if (!outcome.isWritten()) {
+            change.outcome.note.reset();
+            // Never reached because the store was out of reach, or refused for a cause of its own:
+            // the line says so by that cause.
+            if (own != territoryCodes.end()) {
+                change.outcome.reasonCode = own->second;
+            } else if (outcome.state != WriteLineState::notAttempted) {
+                change.outcome.reasonCode = errorCode;
             }
         }
     }

@@ -248,11 +248,11 @@ buildIntroOfferAuditRows(const std::vector<AppleIntroductoryOffer>& planOffers,
 [[nodiscard]] std::vector<AuditLogChange> buildIntroOfferAuditChanges(const StoreWriteAuditSource& source,
                                                                       const std::vector<TerritoryPricing>& rows);
 
-// Audit lines of an offer write that threw: the territories its outcomes name as failed fail
-// with their own code (territoryCodes, by upper-cased alpha-3 code) or else the write's, those it
-// did not attempt are skipped (with their own code where they have one: what kept the write from
-// them), the rest were written. Outcomes naming no territory that was not written say nothing
-// about what the store kept, so every line fails with the write's code.
+// Audit lines of an offer write that threw: each line takes the outcome its territory's outcome
+// names, a line not written naming its own code (territoryCodes, by upper-cased alpha-3 code) or
+// else the write's (a line not attempted names only its own: what kept the write from it).
+// Outcomes that name no line that was not written, and a line they do not name, say nothing of
+// what the store kept: such lines are unknown, naming the write's code.
 void applyIntroOfferWriteFailure(std::vector<AuditLogChange>& changes,
                                  const std::vector<TerritoryWriteOutcome>& outcomes, const std::string& errorCode,
                                  const std::map<std::string, std::string>& territoryCodes = {});

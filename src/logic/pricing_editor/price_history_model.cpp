@@ -68,7 +68,8 @@ PriceMoveCounts priceMoveCounts(const std::vector<AuditLogChange>& changes)
 {
     PriceMoveCounts counts;
     for (const AuditLogChange& change : changes) {
-        if (change.created) {
+        // What the store took: a price it refused, never got or may not hold moved nothing.
+        if (change.created || !change.outcome.isWritten()) {
             continue;
         }
         if (change.newPrice > change.oldPrice) {
@@ -173,7 +174,7 @@ AuditEntryDetails::AuditEntryDetails(PriceHistoryItem item, StorePlatform produc
     std::vector<AuditLogChange> lines = changes_;
     lines.insert(lines.end(), leftOut_.begin(), leftOut_.end());
     outcome_ = writeOutcomeOfLines(lines, entry_.success, entry_.status);
-    rollback_ = AuditRollbackSelection(lines, entry_.success, entry_.status, productPlatform);
+    rollback_ = AuditRollbackSelection(lines, entry_.status, productPlatform);
 }
 
 WriteOutcomeWords AuditEntryDetails::outcomeWords() const
@@ -183,13 +184,7 @@ WriteOutcomeWords AuditEntryDetails::outcomeWords() const
 
 WriteLineWords AuditEntryDetails::lineWords(const AuditLogChange& change) const
 {
-    const std::string code = toUpperAscii(change.countryCode);
-    WriteLineOutcome line = writeLineOutcome(change);
-    // An older entry that failed recorded no status per line: the record counts none as written.
-    if (line.isWritten() && std::ranges::find(outcome_.writtenTerritories, code) == outcome_.writtenTerritories.end()) {
-        line = WriteLineOutcome{.state = WriteLineState::refused};
-    }
-    return writeLineWords(line);
+    return writeLineWords(change);
 }
 
 bool AuditEntryDetails::isSelected(const AuditLogChange& change) const
@@ -272,7 +267,7 @@ std::vector<AuditLogExportRow> priceHistoryExportRows(const AuditEntryDetails& d
             .platformName = std::string(name(entry.platform)),
             .timestamp = entry.timestamp,
             .previousChangeDate = previousChangeDateFor(change, owner, listed),
-            .success = entry.success,
+            .outcome = lineStateOf(entry, change),
             .appId = entry.appId,
             .appName = product.name,
             .productId = productId,

@@ -24,6 +24,7 @@
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/url_path.h"
+#include "services/write_delivery.h"
 
 namespace ferrolin {
 namespace {
@@ -75,10 +76,10 @@ std::string hexStamp(const DateTime& now)
     return std::string(buffer, end);
 }
 
-TerritoryWriteOutcome outcomeOf(const TerritoryPricing& row, TerritoryWriteStatus status,
+TerritoryWriteOutcome outcomeOf(const TerritoryPricing& row, WriteLineState state,
                                 std::optional<std::string> reason = std::nullopt)
 {
-    return TerritoryWriteOutcome{.iso3Code = toUpperAscii(row.iso3Code), .status = status, .reason = std::move(reason)};
+    return TerritoryWriteOutcome{.iso3Code = toUpperAscii(row.iso3Code), .state = state, .reason = std::move(reason)};
 }
 
 std::vector<TerritoryWriteOutcome> nothingAttempted(const std::vector<TerritoryPricing>& rows,
@@ -86,7 +87,7 @@ std::vector<TerritoryWriteOutcome> nothingAttempted(const std::vector<TerritoryP
 {
     std::vector<TerritoryWriteOutcome> outcomes;
     for (const TerritoryPricing& row : rows) {
-        outcomes.push_back(outcomeOf(row, TerritoryWriteStatus::notAttempted, reason));
+        outcomes.push_back(outcomeOf(row, WriteLineState::notAttempted, reason));
         outcomes.back().cause = cause;
     }
     return outcomes;
@@ -125,7 +126,7 @@ std::string summaryMessage(const std::vector<TerritoryWriteOutcome>& outcomes)
 {
     std::vector<std::string> failed;
     for (const TerritoryWriteOutcome& outcome : outcomes) {
-        if (outcome.status != TerritoryWriteStatus::written) {
+        if (!outcome.isWritten()) {
             failed.push_back(outcome.iso3Code);
         }
     }
@@ -352,7 +353,7 @@ AppleInAppPurchasePriceWriter::priceRows(const std::vector<TerritoryPricing>& ro
     PricedRows priced;
     for (std::size_t index = 0; index < rows.size(); ++index) {
         const TerritoryPricing& row = rows[index];
-        priced.outcomes.push_back(outcomeOf(row, TerritoryWriteStatus::notAttempted));
+        priced.outcomes.push_back(outcomeOf(row, WriteLineState::notAttempted));
         if (!row.newPricePoint) {
             priced.outcomes.back().reason = "No new price to write.";
             continue;
@@ -368,7 +369,8 @@ AppleInAppPurchasePriceWriter::priceRows(const std::vector<TerritoryPricing>& ro
             // A read that failed is a failure of the write, with the read's cause.
             const auto unread = catalog.readFailures.find(territory);
             if (unread != catalog.readFailures.end() || catalog.readFailures.contains(key)) {
-                priced.outcomes.back().status = TerritoryWriteStatus::failed;
+                // Nothing was sent: the store holds what it held.
+                priced.outcomes.back().state = WriteLineState::notAttempted;
                 priced.outcomes.back().cause
                     = unread != catalog.readFailures.end() ? unread->second : catalog.readFailures.at(key);
                 priced.outcomes.back().reason = "The price points of " + key + " could not be read.";
@@ -435,6 +437,7 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
     }
     alive.check();
     rethrowIfOwnerDestroyed(error);
+    const WriteDelivery delivery = writeDeliveryOf(error);
     std::optional<std::string> failure;
     std::optional<FailureCause> cause;
     if (!error) {
@@ -453,19 +456,26 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
                              "agreement/banking/tax is active.");
         }
     }
+    // The schedule is one request: its answer decides every territory it carried. One that went
+    // out with its answer lost is settled by reading the schedule back.
+    WriteLineState sent = WriteLineState::written;
+    if (error) {
+        sent = delivery == WriteDelivery::notSent
+            ? WriteLineState::notAttempted
+            : (delivery == WriteDelivery::answerLost ? WriteLineState::unknown : WriteLineState::refused);
+    }
     for (const IapManualPriceDraft& draft : priced.drafts) {
         TerritoryWriteOutcome& outcome = priced.outcomes[draft.rowIndex];
-        outcome.status = failure ? TerritoryWriteStatus::failed : TerritoryWriteStatus::written;
+        outcome.state = sent;
         outcome.reason = failure;
         outcome.cause = cause;
     }
-    if (!failure) {
+    if (!error || delivery == WriteDelivery::answerLost) {
         co_await readBackSchedule(scheduleId, token, schedule, &priced);
         alive.check();
     }
-    const bool allWritten = std::ranges::all_of(priced.outcomes, [](const TerritoryWriteOutcome& outcome) {
-        return outcome.status == TerritoryWriteStatus::written;
-    });
+    const bool allWritten = std::ranges::all_of(
+        priced.outcomes, [](const TerritoryWriteOutcome& outcome) { return outcome.isWritten(); });
     if (!allWritten) {
         throw ApplePriceUpdateException(summaryMessage(priced.outcomes), priced.outcomes);
     }
@@ -489,22 +499,39 @@ QCoro::Task<> AppleInAppPurchasePriceWriter::readBackSchedule(std::string schedu
     for (const IapManualPriceDraft& draft : priced->drafts) {
         TerritoryWriteOutcome& outcome = priced->outcomes[draft.rowIndex];
         const std::string territory = toUpperAscii(iso3OrSame(draft.territory));
+        const bool answerLost = outcome.state == WriteLineState::unknown;
         const auto written = std::ranges::find_if(schedule, [&](const IapScheduledPrice& price) {
             return price.territory == territory && price.pricePointId == draft.pricePointId;
         });
         if (error) {
-            // The schedule POST was taken; only the read failed: written, not confirmed.
-            outcome.confirmed = false;
-            outcome.reason = "Could not read the written price of " + territory + " back: " + errorText(error);
-            outcome.cause = appleFailureCause(error);
+            if (answerLost) {
+                // Neither an answer nor a read tells: the territory stays unknown.
+                outcome.reason = "The answer to the schedule was lost and the price of " + territory
+                    + " could not be read back: " + errorText(error);
+            } else {
+                // The schedule POST was taken; only the read failed: written, not confirmed.
+                outcome.state = WriteLineState::writtenNotConfirmed;
+                outcome.reason = "Could not read the written price of " + territory + " back: " + errorText(error);
+                outcome.cause = appleFailureCause(error);
+            }
             logWarning(kLogComponent, *outcome.reason);
-        } else if (written != schedule.end() && std::ranges::find(stored, *written) == stored.end()) {
-            outcome.status = TerritoryWriteStatus::failed;
-            outcome.reason = "App Store Connect does not show the new price of " + territory + ".";
+            continue;
         }
-        if (outcome.status == TerritoryWriteStatus::failed) {
-            logWarning(kLogComponent, *outcome.reason);
+        const bool shown = written == schedule.end() || std::ranges::find(stored, *written) != stored.end();
+        if (shown) {
+            if (answerLost) {
+                // The store holds the schedule whose answer was lost.
+                outcome.state = WriteLineState::written;
+                outcome.reason = std::nullopt;
+                outcome.cause = std::nullopt;
+            }
+            continue;
         }
+        outcome.reason = "App Store Connect does not show the new price of " + territory + ".";
+        // Sent with its answer lost and not held: the store did not take it. Taken by the store's
+        // own answer and not shown: which holds is not known.
+        outcome.state = answerLost ? WriteLineState::refused : WriteLineState::unknown;
+        logWarning(kLogComponent, *outcome.reason);
     }
 }
 

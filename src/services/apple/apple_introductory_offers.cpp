@@ -22,6 +22,7 @@
 #include "services/apple/json_api_members.h"
 #include "services/http/http_error.h"
 #include "services/http/url_path.h"
+#include "services/write_delivery.h"
 
 namespace ferrolin {
 namespace {
@@ -81,21 +82,9 @@ AppleIntroductoryOfferConfiguration configurationOf(const AppleIntroductoryOffer
 TerritoryWriteOutcome offerOutcome(std::string territory, std::optional<std::string> failure,
                                    std::optional<FailureCause> cause = std::nullopt)
 {
-    const TerritoryWriteStatus status = failure ? TerritoryWriteStatus::failed : TerritoryWriteStatus::written;
+    const WriteLineState state = failure ? WriteLineState::refused : WriteLineState::written;
     return TerritoryWriteOutcome{
-        .iso3Code = std::move(territory), .status = status, .reason = std::move(failure), .cause = cause};
-}
-
-// A request that found no connection to open: nothing of it reached the store.
-bool neverSent(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpError& e) {
-        return e.kind() == HttpError::Kind::connection;
-    } catch (...) {
-        return false;
-    }
+        .iso3Code = std::move(territory), .state = state, .reason = std::move(failure), .cause = cause};
 }
 
 }  // namespace
@@ -388,26 +377,35 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         std::optional<FailureCause> cause;
         if (outOfReach && !failure) {
             outcomes.push_back(TerritoryWriteOutcome{.iso3Code = replacement.iso3,
-                                                     .status = TerritoryWriteStatus::notAttempted,
+                                                     .state = WriteLineState::notAttempted,
                                                      .reason = std::string(kStoppedReason),
                                                      .cause = outOfReach});
             continue;
         }
+        if (failure) {
+            // Nothing to write with: the live offer stays as it is, and nothing was sent.
+            logWarning(kLog, "Failed to update introductory offer for " + replacement.iso3 + ": " + *failure);
+            outcomes.push_back(TerritoryWriteOutcome{
+                .iso3Code = replacement.iso3, .state = WriteLineState::notAttempted, .reason = std::move(failure)});
+            continue;
+        }
         bool neverReached = false;
+        bool unknown = false;
         try {
-            if (failure) {
-                // Nothing to write with: the live offer stays as it is.
-            } else if (std::optional<Refusal> refusal
-                       = co_await replaceOffers(normalized, token, subscriptionId, replacement)) {
+            if (std::optional<Refusal> refusal
+                = co_await replaceOffers(normalized, token, subscriptionId, replacement)) {
                 failure = std::move(refusal->reason);
                 cause = refusal->cause;
                 neverReached = refusal->neverReached;
+                unknown = refusal->unknown;
             }
         } catch (...) {
+            // The old offers' deletion failed: some may have gone, and which is not known.
             const std::exception_ptr error = std::current_exception();
             rethrowIfOwnerDestroyed(error);
             failure = errorText(error);
             cause = appleFailureCause(error);
+            unknown = writeDeliveryOf(error) == WriteDelivery::answerLost;
         }
         alive.check();
         if (failure) {
@@ -416,13 +414,16 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         if (neverReached) {
             outOfReach = cause;
             outcomes.push_back(TerritoryWriteOutcome{.iso3Code = replacement.iso3,
-                                                     .status = TerritoryWriteStatus::notAttempted,
+                                                     .state = WriteLineState::notAttempted,
                                                      .reason = std::move(failure),
                                                      .cause = cause});
             continue;
         }
         const bool taken = !failure;
         outcomes.push_back(offerOutcome(replacement.iso3, std::move(failure), cause));
+        if (unknown) {
+            outcomes.back().state = WriteLineState::unknown;
+        }
         // Only an offer the store took counts as written: a refused one must not show as done.
         if (taken && onProgress) {
             onProgress(++written, total, replacement.iso3);
@@ -433,7 +434,7 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
 
     std::vector<std::string> failed;
     for (const TerritoryWriteOutcome& outcome : outcomes) {
-        if (outcome.status != TerritoryWriteStatus::written) {
+        if (!outcome.isWritten()) {
             failed.push_back(outcome.iso3Code);
         }
     }
@@ -441,7 +442,7 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
     if (failed.empty()) {
         AppleIntroductoryOfferUpdateResult result{.updatedCount = succeeded};
         for (const TerritoryWriteOutcome& outcome : outcomes) {
-            if (!outcome.confirmed) {
+            if (outcome.state == WriteLineState::writtenNotConfirmed) {
                 result.unconfirmedTerritories.insert(outcome.iso3Code);
             }
         }
@@ -452,7 +453,7 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
     for (const auto& [iso3, price] : requested) {
         if (std::ranges::none_of(replacements, [&](const Replacement& r) { return r.iso3 == iso3; })) {
             outcomes.push_back(TerritoryWriteOutcome{.iso3Code = iso3,
-                                                     .status = TerritoryWriteStatus::notAttempted,
+                                                     .state = WriteLineState::notAttempted,
                                                      .reason = "The territory already has this introductory offer.",
                                                      .cause = std::nullopt});
         }
@@ -498,6 +499,22 @@ AppleIntroductoryOffers::replaceOffers(AppleIntroductoryOfferConfiguration confi
     }
     rethrowIfOwnerDestroyed(refusal);
     std::string failure = errorText(refusal);
+    const WriteDelivery delivery = writeDeliveryOf(refusal);
+    if (delivery == WriteDelivery::answerLost) {
+        // Only the store's list tells whether it took the new offer: putting the old ones back
+        // while it holds the new one would stand in its way.
+        const std::optional<bool> held = co_await offerHeld(configuration, token, subscriptionId, replacement);
+        alive.check();
+        if (held == true) {
+            co_return std::nullopt;
+        }
+        if (!held) {
+            co_return Refusal{.reason = failure + " The offers could not be read back.",
+                              .cause = appleFailureCause(refusal),
+                              .neverReached = false,
+                              .unknown = true};
+        }
+    }
     const DateTime now = clock_.now();
     std::vector<std::string> lost;
     for (const AppleIntroductoryOffer& offer : replacement.replaced) {
@@ -523,7 +540,38 @@ AppleIntroductoryOffers::replaceOffers(AppleIntroductoryOfferConfiguration confi
     }
     co_return Refusal{.reason = std::move(failure),
                       .cause = appleFailureCause(refusal),
-                      .neverReached = replacement.replaced.empty() && neverSent(refusal)};
+                      .neverReached = replacement.replaced.empty() && delivery == WriteDelivery::notSent};
+}
+
+QCoro::Task<AppleIntroductoryOffers::OffersRead> AppleIntroductoryOffers::readOffers(std::string token,
+                                                                                     std::string subscriptionId)
+{
+    const Liveness::Token alive = liveness_.token();
+    OffersRead read;
+    try {
+        read.offers = parseIntroductoryOffers(co_await fetchIntroductoryOffersCollection(token, subscriptionId));
+    } catch (...) {
+        read.error = std::current_exception();
+    }
+    alive.check();
+    rethrowIfOwnerDestroyed(read.error);
+    co_return read;
+}
+
+QCoro::Task<std::optional<bool>> AppleIntroductoryOffers::offerHeld(AppleIntroductoryOfferConfiguration configuration,
+                                                                    std::string token, std::string subscriptionId,
+                                                                    Replacement replacement)
+{
+    const OffersRead read = co_await readOffers(std::move(token), std::move(subscriptionId));
+    if (read.error) {
+        logWarning(kLog,
+                   "Could not read the introductory offers of " + replacement.iso3 + " back: " + errorText(read.error));
+        co_return std::nullopt;
+    }
+    co_return std::ranges::any_of(read.offers, [&](const AppleIntroductoryOffer& offer) {
+        return offer.territory == replacement.iso3 && offer.pricePointId == replacement.pricePointId
+            && configuration.matchesOffer(offer);
+    });
 }
 
 QCoro::Task<> AppleIntroductoryOffers::readBackOffers(AppleIntroductoryOfferConfiguration configuration,
@@ -531,24 +579,16 @@ QCoro::Task<> AppleIntroductoryOffers::readBackOffers(AppleIntroductoryOfferConf
                                                       std::vector<Replacement> replacements,
                                                       std::vector<TerritoryWriteOutcome>* outcomes)
 {
-    if (std::ranges::none_of(*outcomes, [](const TerritoryWriteOutcome& outcome) {
-            return outcome.status == TerritoryWriteStatus::written;
-        })) {
+    if (std::ranges::none_of(
+            *outcomes, [](const TerritoryWriteOutcome& outcome) { return outcome.state == WriteLineState::written; })) {
         co_return;
     }
-    const Liveness::Token alive = liveness_.token();
-    std::vector<AppleIntroductoryOffer> offers;
-    std::exception_ptr error;
-    try {
-        offers = parseIntroductoryOffers(co_await fetchIntroductoryOffersCollection(token, subscriptionId));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    alive.check();
-    rethrowIfOwnerDestroyed(error);
+    const OffersRead read = co_await readOffers(std::move(token), std::move(subscriptionId));
+    const std::vector<AppleIntroductoryOffer>& offers = read.offers;
+    const std::exception_ptr& error = read.error;
     for (std::size_t i = 0; i < outcomes->size(); ++i) {
         TerritoryWriteOutcome& outcome = (*outcomes)[i];
-        if (outcome.status != TerritoryWriteStatus::written) {
+        if (outcome.state != WriteLineState::written) {
             continue;
         }
         const std::string& pointId = replacements[i].pricePointId;
@@ -559,16 +599,15 @@ QCoro::Task<> AppleIntroductoryOffers::readBackOffers(AppleIntroductoryOfferConf
         if (error) {
             // The store took the offer; only the read failed: written, not confirmed. Calling it
             // failed would report an offer the store holds as never written.
-            outcome.confirmed = false;
+            outcome.state = WriteLineState::writtenNotConfirmed;
             outcome.reason = "Could not read the new introductory offer back: " + errorText(error);
             outcome.cause = appleFailureCause(error);
             logWarning(kLog, *outcome.reason);
         } else if (!shown) {
-            outcome = offerOutcome(outcome.iso3Code,
-                                   "App Store Connect does not show the new introductory offer of " + outcome.iso3Code
-                                       + ".");
-        }
-        if (outcome.status != TerritoryWriteStatus::written) {
+            // The store answered that it took the offer, and its list says otherwise: which
+            // holds is not known.
+            outcome.state = WriteLineState::unknown;
+            outcome.reason = "App Store Connect does not show the new introductory offer of " + outcome.iso3Code + ".";
             logWarning(kLog, *outcome.reason);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -100,16 +101,31 @@ private:
         // The new offer never reached the store (no connection could be opened) and nothing was
         // deleted before it: the territory is as it was, and the store is out of reach.
         bool neverReached = false;
+        // The new offer's answer was lost and reading the offers back failed too: whether the
+        // store holds it is not known, and the old ones were not put back (they would stand in
+        // its way if it does).
+        bool unknown = false;
     };
 
+    // The subscription's offers as the store lists them, or why they could not be read.
+    struct OffersRead {
+        std::vector<AppleIntroductoryOffer> offers;
+        std::exception_ptr error;
+    };
+    [[nodiscard]] QCoro::Task<OffersRead> readOffers(std::string token, std::string subscriptionId);
+    // Whether the store lists the replacement's new offer; none when the list could not be read.
+    [[nodiscard]] QCoro::Task<std::optional<bool>> offerHeld(AppleIntroductoryOfferConfiguration configuration,
+                                                             std::string token, std::string subscriptionId,
+                                                             Replacement replacement);
     // Deletes the territory's old offers and creates the new one, restoring the old ones when
-    // the store refuses it. The refusal to report, none when the new offer was created;
+    // the store refuses it, or when its answer was lost and reading the offers back shows it is
+    // not held. The refusal to report, none when the new offer was created;
     // failures of the deletion propagate.
     [[nodiscard]] QCoro::Task<std::optional<Refusal>> replaceOffers(AppleIntroductoryOfferConfiguration configuration,
                                                                     std::string token, std::string subscriptionId,
                                                                     Replacement replacement);
     // Marks a written territory (outcomes in the order of the replacements) whose new offer the
-    // store does not list as failed.
+    // store does not list as unknown, and one whose list could not be read as not confirmed.
     [[nodiscard]] QCoro::Task<> readBackOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,
                                                std::string subscriptionId, std::vector<Replacement> replacements,
                                                std::vector<TerritoryWriteOutcome>* outcomes);

@@ -31,6 +31,7 @@
 #include "services/http/http_error.h"
 #include "services/http/url_path.h"
 #include "services/support/task_helpers.h"
+#include "services/write_delivery.h"
 
 namespace ferrolin {
 namespace {
@@ -43,28 +44,11 @@ constexpr const char* kNoCurrentMonthlyReason = "No current MONTHLY price to der
 constexpr const char* kNoCurrentUpfrontReason
     = "No positive current UPFRONT price to derive the commitment price from.";
 
-// How a request that got no answer from the store ended: never sent (no connection could be
-// opened), or sent with its answer lost on the way (a dropped connection, a time-out), after
-// which the store may hold what it carried.
-enum class Delivery { answered, notSent, answerLost };
-
-Delivery deliveryOf(const std::exception_ptr& error)
+// A territory whose write threw outside the store's answers: what the store kept of it is not
+// known.
+TerritoryWriteOutcome unknownAfter(std::string territory, const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpError& e) {
-        return e.kind() == HttpError::Kind::connection ? Delivery::notSent : Delivery::answerLost;
-    } catch (const AppleWriteTimeoutException&) {
-        return Delivery::answerLost;
-    } catch (...) {
-        return Delivery::answered;
-    }
-}
-
-// A territory that failed with the error that ended the write.
-TerritoryWriteOutcome failedWith(std::string territory, const std::exception_ptr& error)
-{
-    return subscription_writing::outcomeOf(std::move(territory), TerritoryWriteStatus::failed, errorText(error),
+    return subscription_writing::outcomeOf(std::move(territory), WriteLineState::unknown, errorText(error),
                                            appleFailureCause(error));
 }
 
@@ -161,8 +145,13 @@ AppleSubscriptionPriceWriter::prepareWrite(PricingEntity entity, std::string tok
     call.monthlyTerritories = snapshot.territoriesForPricing(kMonthlyPlanType, territoriesOf(call.monthly));
     call.futureIds = findFutureSubscriptionPriceIdsByTerritoryAndPlan(index, prices.data, clock_.now());
     for (const Json& item : prices.data) {
-        call.futureStartDays[trimmedText(item, "id")]
-            = subscription_writing::startDayOf(objectOrEmpty(item, "attributes"));
+        const std::string id = trimmedText(item, "id");
+        call.futureStartDays[id] = subscription_writing::startDayOf(objectOrEmpty(item, "attributes"));
+        const std::string pointId
+            = relatedId(memberObject(memberObject(item, "relationships"), "subscriptionPricePoint"));
+        const Json* point = includedResource(index, "subscriptionPricePoints", pointId);
+        call.futurePrices[id]
+            = point == nullptr ? std::nullopt : memberNumber(memberObject(*point, "attributes"), "customerPrice");
     }
 
     std::vector<std::string> territories;
@@ -200,7 +189,7 @@ QCoro::Task<> AppleSubscriptionPriceWriter::writeRows(WriteCall* call, std::vect
             alive.check();
             rethrowIfOwnerDestroyed(failure);
             stop = failure;
-            call->outcomes[i] = failedWith(toUpperAscii(rows[i].iso3Code), failure);
+            call->outcomes[i] = {unknownAfter(toUpperAscii(rows[i].iso3Code), failure)};
         }
     }
     for (std::size_t first = serialRows; first < rows.size() && !stop; first += kBatchSize) {
@@ -219,7 +208,7 @@ QCoro::Task<> AppleSubscriptionPriceWriter::writeRows(WriteCall* call, std::vect
             if (slot.update) {
                 call->record(row, *slot.update);
             } else {
-                call->outcomes[row] = failedWith(toUpperAscii(rows[row].iso3Code), slot.failure);
+                call->outcomes[row] = {unknownAfter(toUpperAscii(rows[row].iso3Code), slot.failure)};
             }
             if (!stop) {
                 stop = slot.update ? slot.update->stop : slot.failure;
@@ -231,26 +220,40 @@ QCoro::Task<> AppleSubscriptionPriceWriter::writeRows(WriteCall* call, std::vect
 std::vector<TerritoryWriteOutcome> AppleSubscriptionPriceWriter::finishWrite(const WriteCall& call,
                                                                              const std::vector<TerritoryPricing>& rows)
 {
+    std::vector<TerritoryWriteOutcome> outcomes = call.finalOutcomes(rows);
     if (call.stop) {
-        throw ApplePriceUpdateException(errorText(call.stop), call.finalOutcomes(rows));
+        throw ApplePriceUpdateException(errorText(call.stop), std::move(outcomes));
+    }
+    std::size_t succeeded = 0;
+    std::vector<std::string> failed;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<TerritoryWriteOutcome>& lines = call.outcomes[i];
+        const bool attempted = std::ranges::any_of(
+            lines, [](const TerritoryWriteOutcome& line) { return line.state != WriteLineState::notAttempted; });
+        if (!attempted) {
+            continue;
+        }
+        if (std::ranges::all_of(lines, [](const TerritoryWriteOutcome& line) { return line.isWritten(); })) {
+            ++succeeded;
+        } else {
+            failed.push_back(toUpperAscii(rows[i].iso3Code));
+        }
     }
     logInfo(kLog,
-            "Price update complete: " + std::to_string(call.succeeded) + " succeeded, "
-                + std::to_string(call.failedTerritories.size()) + " failed out of " + std::to_string(rows.size())
-                + " territories");
-    if (!call.failedTerritories.empty()) {
-        throw ApplePriceUpdateException(priceUpdateFailureMessage(call.succeeded, call.failedTerritories),
-                                        call.finalOutcomes(rows));
+            "Price update complete: " + std::to_string(succeeded) + " succeeded, " + std::to_string(failed.size())
+                + " failed out of " + std::to_string(rows.size()) + " territories");
+    if (!failed.empty()) {
+        throw ApplePriceUpdateException(priceUpdateFailureMessage(succeeded, failed), std::move(outcomes));
     }
     // A write that reached no territory did not update anything: that is a failure, never a success.
-    if (call.succeeded == 0 && !rows.empty()) {
+    if (succeeded == 0 && !rows.empty()) {
         std::vector<std::string> territories;
         for (const TerritoryPricing& row : rows) {
             territories.push_back(toUpperAscii(row.iso3Code));
         }
-        throw ApplePriceUpdateException(priceUpdateFailureMessage(0, territories), call.finalOutcomes(rows));
+        throw ApplePriceUpdateException(priceUpdateFailureMessage(0, territories), std::move(outcomes));
     }
-    return call.finalOutcomes(rows);
+    return outcomes;
 }
 
 QCoro::Task<AppleSubscriptionPriceWriter::BatchSlot>
@@ -273,86 +276,84 @@ AppleSubscriptionPriceWriter::applyRow(WriteCall* call, TerritoryPricing row, Da
 {
     const Liveness::Token alive = liveness_.token();
     const std::string territory = toUpperAscii(row.iso3Code);
-    // The row's outcome with the start date in effect when it ended.
-    const auto result = [&](TerritoryWriteStatus status, std::optional<std::string> reason,
-                            std::optional<FailureCause> cause = std::nullopt) {
-        TerritoryWriteOutcome outcome = subscription_writing::outcomeOf(territory, status, std::move(reason), cause);
-        if (status == TerritoryWriteStatus::written) {
-            // The day the store took, which a refusal of the day asked for may have moved.
-            outcome.startDate = start;
-        }
-        return SubscriptionRowUpdateResult{std::move(outcome), start};
+    // A row that no plan's write was tried for: one line.
+    const auto untried = [&](WriteLineState state, std::string reason) {
+        return SubscriptionRowUpdateResult{
+            .outcomes = {subscription_writing::outcomeOf(territory, state, std::move(reason))}, .startDate = start};
     };
     if (!row.newPricePoint) {
-        co_return result(TerritoryWriteStatus::notAttempted, kNoNewPriceReason);
+        co_return untried(WriteLineState::notAttempted, kNoNewPriceReason);
     }
     const bool inUpfront = call->upfrontTerritories.contains(territory);
     const bool inMonthly = call->monthlyTerritories.contains(territory);
     if (!inUpfront && !inMonthly) {
         logInfo(kLog, "Skipping " + territory + " because neither subscription plan is available.");
-        co_return result(TerritoryWriteStatus::notAttempted, kNoPlanReason);
+        co_return untried(WriteLineState::notAttempted, kNoPlanReason);
     }
     std::vector<PlanChoice> plans;
     if (std::optional<std::string> reason = choosePlans(*call, row, territory, inUpfront, inMonthly, plans)) {
-        co_return result(TerritoryWriteStatus::failed, std::move(reason));
+        // Nothing was sent: the store holds what it held.
+        co_return untried(WriteLineState::notAttempted, std::move(*reason));
     }
-    // The day the store took the written plans from; none while no plan is written.
-    std::optional<DateTime> taken;
-    // A written territory that carries a warning: its outcome, with the start in effect.
-    const auto warned = [&](std::string_view warning, std::string reason, std::optional<FailureCause> cause) {
-        SubscriptionRowUpdateResult update = result(TerritoryWriteStatus::written, std::move(reason), cause);
-        update.outcome.startDate = taken;
-        update.outcome.warning = std::string(warning);
-        return update;
-    };
-    // The first plan whose answer was lost: the store may hold its price, or not.
-    std::exception_ptr lost;
-    // Whether an earlier scheduled price stays beside a price the store may hold.
-    bool keptScheduled = false;
-    // The written territory's outcome; unsettled while an answer was lost.
-    const auto writtenRow = [&](SubscriptionRowUpdateResult update) {
-        if (lost) {
-            call->leaveUnsettled(update, lost);
+    // One line per plan, each with its plan; a MONTHLY price is derived from the row's UPFRONT one
+    // and names its own prices.
+    const auto planLine = [&](const PlanChoice& plan, WriteLineState state, std::optional<std::string> reason,
+                              std::optional<FailureCause> cause) {
+        TerritoryWriteOutcome line = subscription_writing::outcomeOf(territory, state, std::move(reason), cause);
+        line.planType = plan.planType;
+        if (plan.planType == kMonthlyPlanType) {
+            const auto current = call->monthly.find(territory);
+            if (current != call->monthly.end()) {
+                line.oldPrice = current->second.price.amount;
+                line.newPrice = plan.pricePoint.customerPrice;
+            }
         }
-        if (keptScheduled && !update.outcome.warning) {
-            update.outcome.warning = std::string(kScheduledPriceKeptCode);
-        }
-        return update;
+        return line;
     };
-    for (PlanChoice& plan : plans) {
-        const PlanWrite written = co_await writePlan(call, territory, std::move(plan), start);
+    SubscriptionRowUpdateResult update{.outcomes = {}, .startDate = start};
+    // Why the plans after one that was not written are not tried: the MONTHLY price follows the
+    // UPFRONT one it is derived from.
+    std::optional<std::string> notTried;
+    for (const PlanChoice& plan : plans) {
+        if (notTried) {
+            update.outcomes.push_back(planLine(plan, WriteLineState::notAttempted, notTried, std::nullopt));
+            continue;
+        }
+        const PlanWrite written = co_await writePlan(call, territory, plan, start);
         alive.check();
         start = written.start;
-        if (written.failure && !taken) {
-            // A price that never reached the store leaves the territory as it was, unless its
-            // price of that day went first: not attempted.
-            const bool untouched = written.notSent && !written.sameDayRemoved;
-            SubscriptionRowUpdateResult update
-                = result(untouched ? TerritoryWriteStatus::notAttempted : TerritoryWriteStatus::failed, written.failure,
-                         written.cause);
-            update.stop = written.notSent;
-            co_return update;
-        }
+        update.startDate = start;
         if (written.failure) {
-            // Only the MONTHLY plan follows another: the UPFRONT price the store took stands.
-            SubscriptionRowUpdateResult update = warned(kMonthlyPriceRefusedCode, *written.failure, written.cause);
+            // A price that never reached the store leaves the plan as it was, unless its price of
+            // that day went first; the store being out of reach ends the write.
+            const bool untouched = written.notSent && !written.sameDayRemoved;
+            update.outcomes.push_back(planLine(plan, untouched ? WriteLineState::notAttempted : WriteLineState::refused,
+                                               written.failure, written.cause));
             update.stop = written.notSent;
-            co_return writtenRow(std::move(update));
+            notTried = "Not written: the " + plan.planType + " price of " + territory + " was not written.";
+            continue;
         }
-        taken = written.start;
-        if (written.answerLost && !lost) {
-            lost = written.answerLost;
+        TerritoryWriteOutcome line = planLine(plan, WriteLineState::written, std::nullopt, std::nullopt);
+        line.startDate = written.start;
+        if (written.answerLost) {
+            // Settled by reading back: only that tells whether the store holds the price.
+            line.state = WriteLineState::unknown;
+            line.reason = "The answer to the " + plan.planType + " price of " + territory
+                + " was lost: " + errorText(written.answerLost);
+            line.cause = appleFailureCause(written.answerLost);
         }
-        keptScheduled = keptScheduled || written.keptScheduled;
-        if (written.removalFailure) {
-            // The store holds the new price, and the scheduled one that should have gone with it.
-            SubscriptionRowUpdateResult update = warned(kScheduledPriceKeptCode, errorText(written.removalFailure),
-                                                        appleFailureCause(written.removalFailure));
-            update.stop = written.removalFailure;
-            co_return writtenRow(std::move(update));
+        if (written.kept) {
+            line.note = WriteLineNote{.code = std::string(kScheduledPriceKeptCode),
+                                      .price = written.kept->price,
+                                      .date = subscription_writing::dayOf(written.kept->startDay)};
+            if (written.removalFailure) {
+                line.reason = errorText(written.removalFailure);
+                line.cause = appleFailureCause(written.removalFailure);
+            }
         }
+        update.outcomes.push_back(std::move(line));
     }
-    co_return writtenRow(result(TerritoryWriteStatus::written, std::nullopt));
+    co_return update;
 }
 
 std::optional<std::string> AppleSubscriptionPriceWriter::choosePlans(const WriteCall& call, const TerritoryPricing& row,
@@ -455,8 +456,8 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         }
     }
     const std::string startDay = calendarDateText(start);
-    const Delivery delivery = attempt.error ? deliveryOf(attempt.error) : Delivery::answered;
-    if (attempt.error && delivery != Delivery::answerLost) {
+    const WriteDelivery delivery = attempt.error ? writeDeliveryOf(attempt.error) : WriteDelivery::answered;
+    if (attempt.error && delivery != WriteDelivery::answerLost) {
         rethrowIfOwnerDestroyed(attempt.error);
         // Unless the price of that day went first, nothing was removed: the prices scheduled
         // before stay as they were.
@@ -467,7 +468,7 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         co_return PlanWrite{.failure = std::move(reason),
                             .cause = appleFailureCause(attempt.error),
                             .start = start,
-                            .notSent = delivery == Delivery::notSent ? attempt.error : std::exception_ptr(),
+                            .notSent = delivery == WriteDelivery::notSent ? attempt.error : std::exception_ptr(),
                             .sameDayRemoved = attempt.sameDayRemoved};
     }
     // A price whose answer was lost is read back like a written one: only that tells whether the
@@ -480,8 +481,8 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
                      .answerLost = attempt.error ? std::optional(appleFailureCause(attempt.error)) : std::nullopt});
     // A price of the same day was replaced by the new one; every other future price goes.
     const std::vector<std::string> futureIds = futurePriceIdsOf(*call, territory, plan.planType, startDay, false);
+    const std::optional<KeptPrice> earliest = earliestOf(*call, futureIds);
     if (attempt.error) {
-        ++call->unsettled[territory];
         // Removing them while the new price may be missing could leave the plan with neither.
         logWarning(kLog,
                    "The answer to the new " + plan.planType + " price of " + territory
@@ -489,8 +490,8 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         co_return PlanWrite{.failure = std::nullopt,
                             .cause = std::nullopt,
                             .start = start,
-                            .answerLost = attempt.error,
-                            .keptScheduled = !futureIds.empty()};
+                            .kept = earliest,
+                            .answerLost = attempt.error};
     }
     // No later row deletes them again.
     if (const auto byPlan = call->futureIds.find(territory); byPlan != call->futureIds.end()) {
@@ -511,14 +512,34 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         alive.check();
         rethrowIfOwnerDestroyed(removalFailure);
         if (removalFailure) {
-            // The new price stands; the write ends after this territory (see applyRow).
+            // The new price stands, and the write goes on with the next territory: the one
+            // scheduled before stays, which the territory's line names.
             logWarning(kLog,
                        "The new " + plan.planType + " price of " + territory
                            + " was taken, but an earlier scheduled one stays: " + errorText(removalFailure));
         }
     }
-    co_return PlanWrite{
-        .failure = std::nullopt, .cause = std::nullopt, .start = start, .removalFailure = removalFailure};
+    co_return PlanWrite{.failure = std::nullopt,
+                        .cause = std::nullopt,
+                        .start = start,
+                        .removalFailure = removalFailure,
+                        .kept = removalFailure ? earliest : std::nullopt};
+}
+
+std::optional<AppleSubscriptionPriceWriter::KeptPrice>
+AppleSubscriptionPriceWriter::earliestOf(const WriteCall& call, const std::vector<std::string>& priceIds)
+{
+    std::optional<KeptPrice> earliest;
+    for (const std::string& id : priceIds) {
+        const auto day = call.futureStartDays.find(id);
+        if (day == call.futureStartDays.end() || (earliest && earliest->startDay <= day->second)) {
+            continue;
+        }
+        const auto price = call.futurePrices.find(id);
+        earliest = KeptPrice{.price = price == call.futurePrices.end() ? std::nullopt : price->second,
+                             .startDay = day->second};
+    }
+    return earliest;
 }
 
 std::vector<std::string> AppleSubscriptionPriceWriter::futurePriceIdsOf(WriteCall& call, const std::string& territory,

@@ -115,6 +115,7 @@ private:
     struct PlanWrite;
     struct PostAttempt;
     struct WrittenPrice;
+    struct KeptPrice;
 
     // The three phases of a write: read what the write needs, write the rows (noting the failure
     // that stopped them, if any), and report.
@@ -146,6 +147,9 @@ private:
                                                    DateTime start);
     // The ids of the plan's future prices in the territory that start on the day (`onTheDay`), or
     // on any other day (those a new price of that day removes).
+    // The earliest of the scheduled prices by their ids: its price and first day; none for none.
+    [[nodiscard]] static std::optional<KeptPrice> earliestOf(const WriteCall& call,
+                                                             const std::vector<std::string>& priceIds);
     [[nodiscard]] static std::vector<std::string> futurePriceIdsOf(WriteCall& call, const std::string& territory,
                                                                    const std::string& planType,
                                                                    const std::string& startDay, bool onTheDay);

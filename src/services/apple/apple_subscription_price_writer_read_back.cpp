@@ -11,6 +11,7 @@
 #include "logic/us_pacific_calendar.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_failure_cause.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_subscription_price_items.h"
 #include "services/apple/apple_subscription_price_points.h"
 #include "services/apple/apple_subscription_price_writer.h"
@@ -94,25 +95,50 @@ void AppleSubscriptionPriceWriter::checkReadBack(WriteCall* call, const WrittenP
                                                  const std::exception_ptr& error,
                                                  const std::map<ShownKey, std::optional<double>>& shown)
 {
+    TerritoryWriteOutcome* line = call->planLine(price.territory, price.planType);
+    if (line == nullptr) {
+        return;
+    }
     const std::string what = price.planType + " price of " + price.territory + " from " + price.startDay;
     if (error) {
-        call->leaveUnconfirmed(price.territory, "Could not read the written " + what + " back: " + errorText(error),
-                               appleFailureCause(error));
+        if (line->state == WriteLineState::written) {
+            // The store took it; only the read failed: written, not confirmed.
+            line->state = WriteLineState::writtenNotConfirmed;
+            line->reason = "Could not read the written " + what + " back: " + errorText(error);
+            line->cause = appleFailureCause(error);
+            logWarning(kAppleLogComponent, *line->reason);
+        } else if (line->state == WriteLineState::unknown) {
+            // Neither an answer nor a read tells: the line stays unknown.
+            line->reason = "The answer to the " + what + " was lost and it could not be read back: " + errorText(error);
+            logWarning(kAppleLogComponent, *line->reason);
+        }
         return;
     }
     const auto listed = shown.find(ShownKey{price.territory, price.planType, price.startDay});
     const std::optional<double> found = listed == shown.end() ? std::nullopt : listed->second;
-    if (!found || !subscription_writing::samePrice(*found, price.customerPrice)) {
-        // A price whose answer was lost and that the store does not show failed for what lost it.
-        call->failAfterReadBack(price.territory,
-                                "App Store Connect shows the " + what + " as "
-                                    + (found ? subscription_writing::priceText(*found) : std::string("missing"))
-                                    + ", not " + subscription_writing::priceText(price.customerPrice) + ".",
-                                price.answerLost);
+    if (found && subscription_writing::samePrice(*found, price.customerPrice)) {
+        if (line->state == WriteLineState::unknown) {
+            // The store holds the price whose answer was lost.
+            line->state = WriteLineState::written;
+            line->reason = std::nullopt;
+            line->cause = std::nullopt;
+        }
         return;
     }
-    if (price.answerLost && --call->unsettled[price.territory] == 0) {
-        call->confirmAfterReadBack(price.territory);
+    const std::string shownText = "App Store Connect shows the " + what + " as "
+        + (found ? subscription_writing::priceText(*found) : std::string("missing")) + ", not "
+        + subscription_writing::priceText(price.customerPrice) + ".";
+    logWarning(kAppleLogComponent, shownText);
+    line->reason = shownText;
+    if (price.answerLost) {
+        // Sent with its answer lost, and not held: the store did not take it.
+        line->state = WriteLineState::refused;
+        line->cause = price.answerLost;
+        line->note = std::nullopt;
+    } else if (line->isWritten()) {
+        // The store said it took the price, and its list says otherwise: which holds is not known.
+        line->state = WriteLineState::unknown;
+        line->note = std::nullopt;
     }
 }
 

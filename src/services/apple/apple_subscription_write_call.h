@@ -3,6 +3,7 @@
 // The state of one subscription price write, shared by the files of AppleSubscriptionPriceWriter;
 // no other code includes it.
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -18,6 +19,7 @@
 #include "foundation/text.h"
 #include "foundation/text_form.h"
 #include "logic/static_price_point_table.h"
+#include "logic/subscription_plan_type.h"
 #include "models/failure_cause.h"
 #include "models/pricing_models.h"
 #include "models/territory_write_outcome.h"
@@ -37,18 +39,26 @@ inline std::string priceText(double price)
     return textFormValue(price);
 }
 
-inline TerritoryWriteOutcome outcomeOf(std::string territory, TerritoryWriteStatus status,
+inline TerritoryWriteOutcome outcomeOf(std::string territory, WriteLineState state,
                                        std::optional<std::string> reason = std::nullopt,
                                        std::optional<FailureCause> cause = std::nullopt)
 {
     return TerritoryWriteOutcome{
-        .iso3Code = std::move(territory), .status = status, .reason = std::move(reason), .cause = cause};
+        .iso3Code = std::move(territory), .state = state, .reason = std::move(reason), .cause = cause};
 }
 
 // Amounts the store lists are decimal texts; the table's are doubles of the same text.
 inline bool samePrice(double a, double b)
 {
     return std::abs(a - b) < 1e-6;
+}
+
+// The day of a "YYYY-MM-DD" text as midnight UTC, the form the write's days take; none for
+// another text.
+inline std::optional<DateTime> dayOf(const std::string& day)
+{
+    const std::optional<DateTime> parsed = DateTime::parse(day);
+    return parsed ? std::optional(DateTime::utc(parsed->year(), parsed->month(), parsed->day())) : std::nullopt;
 }
 
 // The "YYYY-MM-DD" a subscription price starts on; empty for one without a start.
@@ -68,7 +78,7 @@ struct AppleSubscriptionPriceWriter::PlanChoice {
 // A price the write created, or may have created, to be found again when reading back.
 struct AppleSubscriptionPriceWriter::WrittenPrice {
     std::string territory;
-    std::string planType;
+    std::string planType;  // the plan whose line the read settles
     std::string startDay;  // "YYYY-MM-DD"
     double customerPrice = 0.0;
     // What lost the store's answer to the price (a dropped connection, a time-out); none when the
@@ -76,10 +86,10 @@ struct AppleSubscriptionPriceWriter::WrittenPrice {
     std::optional<FailureCause> answerLost{};
 };
 
-// One row's outcome, the start date in effect when it ended and the failure that ends the write
-// after it, if any (a scheduled price that could not be removed).
+// One row's outcomes (one per plan it was priced in, else one), the start date in effect when it
+// ended and the failure that ends the write after it, if any (a price that could not be sent).
 struct AppleSubscriptionPriceWriter::SubscriptionRowUpdateResult {
-    TerritoryWriteOutcome outcome;
+    std::vector<TerritoryWriteOutcome> outcomes;
     DateTime startDate;
     std::exception_ptr stop{};
 };
@@ -90,21 +100,29 @@ struct AppleSubscriptionPriceWriter::BatchSlot {
     std::exception_ptr failure;
 };
 
+// A price scheduled before a new one that stays beside it: its price and first day.
+struct AppleSubscriptionPriceWriter::KeptPrice {
+    std::optional<double> price;
+    std::string startDay;  // "YYYY-MM-DD"
+};
+
 struct AppleSubscriptionPriceWriter::PlanWrite {
     std::optional<std::string> failure;  // the reason the plan was not written
     std::optional<FailureCause> cause;   // of the failed request
     DateTime start;
     // The plan's new price was taken, but removing its other scheduled prices failed: they stay.
     std::exception_ptr removalFailure{};
+    // The earliest scheduled price that stays beside the new one (a removal that failed, or one
+    // kept while the new price's answer is not known).
+    std::optional<KeptPrice> kept{};
     // The plan's price never reached the store (no connection could be opened), which ends the
     // write: the store is out of reach.
     std::exception_ptr notSent{};
     // The plan's price of the same day was removed to make room for the new one.
     bool sameDayRemoved = false;
     // The plan's price went out but the store's answer was lost: it may hold the price, and its
-    // other scheduled prices stay (`keptScheduled`) while that is not known.
+    // other scheduled prices stay (`kept`) while that is not known.
     std::exception_ptr answerLost{};
-    bool keptScheduled = false;
 };
 
 struct AppleSubscriptionPriceWriter::PostAttempt {
@@ -126,15 +144,13 @@ struct AppleSubscriptionPriceWriter::WriteCall {
     std::set<std::string> upfrontTerritories;  // where each plan may be priced
     std::set<std::string> monthlyTerritories;
     FuturePriceIds futureIds;
-    std::map<std::string, std::string> futureStartDays;  // price id to "YYYY-MM-DD"
+    std::map<std::string, std::string> futureStartDays;         // price id to "YYYY-MM-DD"
+    std::map<std::string, std::optional<double>> futurePrices;  // price id to its customer price
     AppleSubscriptionPricePoints::ByTerritory pricePoints;
     std::vector<WrittenPrice> written;  // prices created, in creation order
-    // Territory to the number of its prices whose answer was lost and that no read showed yet.
-    std::map<std::string, int> unsettled;
-    std::size_t succeeded = 0;
-    int writtenCount = 0;                                        // rows the store took so far: what the progress counts
-    std::vector<std::string> failedTerritories;                  // in recording order
-    std::vector<std::optional<TerritoryWriteOutcome>> outcomes;  // by row index
+    int writtenCount = 0;               // rows the store took a price of so far: what the progress counts
+    // By row index: the row's outcomes, one per plan it was priced in; empty while not reached.
+    std::vector<std::vector<TerritoryWriteOutcome>> outcomes;
     std::map<std::string, std::vector<std::size_t>> rowsOfTerritory;  // upper-case territory to its row indexes
     std::exception_ptr stop;                                          // the failure that ended the write
 
@@ -145,85 +161,39 @@ struct AppleSubscriptionPriceWriter::WriteCall {
         }
     }
 
-    // Rows that were not attempted are neither counted nor reported. Only a row the store took is
-    // reported as written: one it refused, or that never reached it while it was away, must not
-    // show as done to whoever follows the progress.
+    // Rows that were not attempted are neither counted nor reported. Only a row the store took a
+    // price of is reported as written: one it refused, or that never reached it while it was
+    // away, must not show as done to whoever follows the progress.
     void record(std::size_t rowIndex, const SubscriptionRowUpdateResult& update)
     {
-        outcomes[rowIndex] = update.outcome;
-        if (update.outcome.status == TerritoryWriteStatus::notAttempted) {
+        outcomes[rowIndex] = update.outcomes;
+        const auto isWritten = [](const TerritoryWriteOutcome& outcome) { return outcome.isWritten(); };
+        const bool attempted = std::ranges::any_of(update.outcomes, [](const TerritoryWriteOutcome& outcome) {
+            return outcome.state != WriteLineState::notAttempted;
+        });
+        if (!attempted || update.outcomes.empty()) {
             return;
         }
         if (update.startDate > start) {
             start = update.startDate;
         }
-        if (update.outcome.status != TerritoryWriteStatus::written) {
-            failedTerritories.push_back(update.outcome.iso3Code);
-            return;
+        if (std::ranges::any_of(update.outcomes, isWritten)) {
+            ++writtenCount;
+            progress(update.outcomes.front().iso3Code);
         }
-        ++succeeded;
-        ++writtenCount;
-        progress(update.outcome.iso3Code);
     }
 
-    // The territory's rows counted as written, which reading back showed not to be.
-    void failAfterReadBack(const std::string& territory, const std::string& reason,
-                           const std::optional<FailureCause>& cause)
+    // The line of the territory's plan, null when none was recorded.
+    [[nodiscard]] TerritoryWriteOutcome* planLine(const std::string& territory, const std::string& planType)
     {
         for (const std::size_t row : rowsOf(territory)) {
-            std::optional<TerritoryWriteOutcome>& outcome = outcomes[row];
-            if (outcome && outcome->status == TerritoryWriteStatus::written) {
-                logWarning(kAppleLogComponent, reason);
-                outcome = subscription_writing::outcomeOf(territory, TerritoryWriteStatus::failed, reason, cause);
-                --succeeded;
-                failedTerritories.push_back(territory);
-            }
-        }
-    }
-
-    // A territory whose price the store may hold, its answer having been lost: written, not
-    // confirmed, until reading it back shows the price.
-    void leaveUnsettled(SubscriptionRowUpdateResult& update, const std::exception_ptr& lost) const
-    {
-        TerritoryWriteOutcome& outcome = update.outcome;
-        outcome.confirmed = false;
-        // A warning's own reason says more than the lost answer.
-        if (!outcome.reason) {
-            outcome.reason = "The answer to the price of " + outcome.iso3Code + " was lost: " + errorText(lost);
-            outcome.cause = appleFailureCause(lost);
-        }
-    }
-
-    // The territory's rows whose answer was lost, once reading back showed every price sent.
-    void confirmAfterReadBack(const std::string& territory)
-    {
-        for (const std::size_t row : rowsOf(territory)) {
-            std::optional<TerritoryWriteOutcome>& outcome = outcomes[row];
-            if (outcome && outcome->status == TerritoryWriteStatus::written && !outcome->confirmed) {
-                outcome->confirmed = true;
-                if (!outcome->warning) {
-                    outcome->reason.reset();
-                    outcome->cause.reset();
+            for (TerritoryWriteOutcome& outcome : outcomes[row]) {
+                if (outcome.planType == planType) {
+                    return &outcome;
                 }
             }
         }
-    }
-
-    // The territory's rows the store took, which could not be read back (the read itself failed):
-    // they stay written, not confirmed. Turning them into failures would report prices the store
-    // holds as never written.
-    void leaveUnconfirmed(const std::string& territory, const std::string& reason,
-                          const std::optional<FailureCause>& cause)
-    {
-        for (const std::size_t row : rowsOf(territory)) {
-            std::optional<TerritoryWriteOutcome>& outcome = outcomes[row];
-            if (outcome && outcome->status == TerritoryWriteStatus::written && outcome->confirmed) {
-                logWarning(kAppleLogComponent, reason);
-                outcome->reason = reason;
-                outcome->cause = cause;
-                outcome->confirmed = false;
-            }
-        }
+        return nullptr;
     }
 
     // The rows of the territory, found without walking every row: a write of every territory
@@ -235,17 +205,27 @@ struct AppleSubscriptionPriceWriter::WriteCall {
         return found == rowsOfTerritory.end() ? kNone : found->second;
     }
 
-    // Every row's outcome; rows without one were never reached, and carry the cause of the
-    // failure that stopped the write before them.
+    // Every line's outcome in row order; rows without one were never reached, and carry the cause
+    // of the failure that stopped the write before them. A line names its plan where the
+    // territory is priced in two, or in the MONTHLY plan alone (whose prices are not the row's); a
+    // territory priced in its UPFRONT plan alone has one line, as any other product's territory.
     [[nodiscard]] std::vector<TerritoryWriteOutcome> finalOutcomes(const std::vector<TerritoryPricing>& rows) const
     {
         const std::optional<FailureCause> stopCause = stop ? std::optional(appleFailureCause(stop)) : std::nullopt;
         std::vector<TerritoryWriteOutcome> result;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            result.push_back(outcomes[i] ? *outcomes[i]
-                                         : subscription_writing::outcomeOf(
-                                             toUpperAscii(rows[i].iso3Code), TerritoryWriteStatus::notAttempted,
-                                             subscription_writing::kStoppedReason, stopCause));
+            if (outcomes[i].empty()) {
+                result.push_back(subscription_writing::outcomeOf(toUpperAscii(rows[i].iso3Code),
+                                                                 WriteLineState::notAttempted,
+                                                                 subscription_writing::kStoppedReason, stopCause));
+            }
+            const bool onePlan = outcomes[i].size() == 1;
+            for (TerritoryWriteOutcome line : outcomes[i]) {
+                if (onePlan && line.planType != std::string(kMonthlyPlanType)) {
+                    line.planType.reset();
+                }
+                result.push_back(std::move(line));
+            }
         }
         return result;
     }

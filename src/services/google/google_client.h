@@ -8,6 +8,7 @@
 
 #include "models/app_metadata.h"
 #include "models/pricing_models.h"
+#include "models/territory_write_outcome.h"
 #include "services/google/google_fetch_result.h"
 
 namespace ferrolin {
@@ -44,13 +45,17 @@ public:
     // Writes the rows as given, one per region (a later row of a region replacing an earlier
     // one), to the subscription's base plan or the one-time product's purchase option of the
     // entity's connection: which rows to send is the caller's decision, so a row whose new price
-    // equals its old one is sent too. Without rows it returns without a request. Completing
-    // normally means that every given row was written or the store already held its price; any
-    // failure throws (for example "Invalid entity ID format: <entity id>", "Failed to create auth
-    // client"), and rows left without their new price (a region the plan or option does not
-    // sell, a price that cannot be converted, a row without a new price) throw
-    // GooglePriceUpdateException with each row's outcome.
-    [[nodiscard]] virtual QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) = 0;
+    // equals its old one is sent too. Without rows it returns none without a request. Answers one
+    // line outcome per region, in row order, keyed by its alpha-3 code: written (also where the
+    // store already held the price); not attempted for a region the plan or option does not sell,
+    // a price that cannot be converted, a row without a new price, and for every region when the
+    // write stopped before its one request was sent (a failed read, "Invalid entity ID format:
+    // <entity id>", "Failed to create auth client"), with the cause; refused when Google answered
+    // the request with a refusal; and, when the answer was lost, what reading the prices back
+    // shows (refused where they differ, unknown where the read fails too). Throws only for a
+    // client destroyed while it runs (OwnerDestroyedError).
+    [[nodiscard]] virtual QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) = 0;
 
     // The package names the connection's account sees in Google Play; empty when there are none
     // or the account cannot be used.

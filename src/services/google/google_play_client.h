@@ -63,12 +63,10 @@ public:
     // version is sent once more under a freshly fetched one. A PATCH whose answer was lost (a
     // time-out or a dropped connection: Google may have applied it) is not sent again: the
     // resource is read back once, and each region counts as written where Google shows the price
-    // sent, as failed by the lost answer's cause where it does not, and as written but not
-    // confirmed when the read fails too. Regions that did not get their new price, or
-    // whose price could not be confirmed, end the call with GooglePriceUpdateException, which says
-    // what happened to each row; other failures (an HTTP answer among them) propagate
-    // unchanged.
-    [[nodiscard]] QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
+    // sent, as refused by the lost answer's cause where it does not, and as unknown when the read
+    // fails too. The outcomes say what happened to each row (see GoogleClient::updatePrices).
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
 
     // The connection's own value of the token name when the trimmed connection id is not empty
     // and the value is not blank, else the value under the legacy key (or none).
@@ -137,7 +135,9 @@ private:
     [[nodiscard]] QCoro::Task<bool> validateAndProbe(std::string serviceAccountJson);
 
     void sendUsageEvent(QuentraEvent event, const PricingEntity& entity, int territoryCount);
-    [[nodiscard]] QCoro::Task<> writeChangedPrices(PricingEntity entity, std::vector<TerritoryPricing> changed);
+    // One outcome per changed row, in their order; throws when the write stops before its request.
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    writeChangedPrices(PricingEntity entity, std::vector<TerritoryPricing> changed);
     // One outcome per changed row, in their order.
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
@@ -154,8 +154,9 @@ private:
                                               std::string path, UrlQuery mask, Json body,
                                               std::optional<std::string> resourceVersion);
     [[nodiscard]] static UrlQuery withVersion(UrlQuery query, const std::string& version);
-    // A transport failure after the request may have gone out (a time-out, a network failure)
-    // throws an HttpError the writers tell apart, so that they read the prices back.
+    // A refusal throws the store's answer as a refusal of the PATCH; a transport failure after the
+    // request may have gone out (a time-out, a dropped connection) throws its lost answer, so that
+    // the writers read the prices back; one before it could be sent throws that it never left.
     [[nodiscard]] static QCoro::Task<> sendPatch(std::shared_ptr<GoogleAuthorizedClient> client, std::string url,
                                                  const Json& body);
     // The resource's own version (a one-time product's; not remembered), else the package's

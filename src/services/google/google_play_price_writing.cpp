@@ -18,10 +18,11 @@
 #include "services/google/google_authorized_client.h"
 #include "services/google/google_play_client.h"
 #include "services/google/google_price_rules.h"
-#include "services/google/google_price_update_exception.h"
 #include "services/http/http_error.h"
 #include "services/quentra_service.h"
+#include "services/store_price_update_result_adapters.h"
 #include "services/support/task_helpers.h"
+#include "services/write_delivery.h"
 
 namespace ferrolin {
 namespace {
@@ -71,12 +72,12 @@ struct RegionWrites {
             TerritoryWriteOutcome outcome{.iso3Code = changedRowKey(row)};
             const auto reason = kept.find(region);
             if (reason != kept.end()) {
-                outcome.status = TerritoryWriteStatus::notAttempted;
+                outcome.state = WriteLineState::notAttempted;
                 outcome.reason = reason->second;
             } else if (priced.contains(region) && patched) {
-                outcome.status = TerritoryWriteStatus::written;
+                outcome.state = WriteLineState::written;
             } else {
-                outcome.status = TerritoryWriteStatus::notAttempted;
+                outcome.state = WriteLineState::notAttempted;
                 outcome.reason = priced.contains(region) ? "Not written: " + region : notOffered + region;
             }
             result.push_back(std::move(outcome));
@@ -85,13 +86,29 @@ struct RegionWrites {
     }
 };
 
-// A PATCH that went out and whose answer never came back (a time-out, a connection dropped on
-// the way): Google may hold the write or not. A connection that could not be opened is not one:
-// nothing was sent.
-class PatchAnswerLost : public HttpError {
+// A PATCH whose answer never came: either it never left (no connection could be opened, and
+// Google holds what it held), or it went out, or may have, and its answer was lost (a time-out,
+// a connection dropped on the way: Google may hold the write or not).
+class PatchUndelivered : public Exception {
 public:
-    explicit PatchAnswerLost(const HttpError& error)
-        : HttpError(error)
+    PatchUndelivered(std::exception_ptr cause, bool sent)
+        : Exception(errorText(cause))
+        , cause_(std::move(cause))
+        , sent_(sent)
+    { }
+    [[nodiscard]] const std::exception_ptr& cause() const { return cause_; }
+    [[nodiscard]] bool sent() const { return sent_; }
+
+private:
+    std::exception_ptr cause_;
+    bool sent_;
+};
+
+// A PATCH Google answered with a refusal: it holds what it held.
+class PatchRefused : public GoogleApiException {
+public:
+    explicit PatchRefused(const GoogleApiException& error)
+        : GoogleApiException(error)
     { }
 };
 
@@ -100,6 +117,8 @@ FailureCause failureCauseOf(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const PatchUndelivered& e) {
+        return failureCauseOf(e.cause());
     } catch (const GoogleApiException& e) {
         return FailureCause{.kind = FailureKind::httpStatus, .httpStatus = e.statusCode(), .retryAfter = {}};
     } catch (const HttpError& e) {
@@ -170,9 +189,9 @@ QCoro::Task<ConfigsByList> readBackConfigs(std::shared_ptr<GoogleAuthorizedClien
 }
 
 // The outcomes of a write whose PATCH answer was lost, settled by reading the resource back once:
-// a region Google shows at every price sent is written; one it shows otherwise failed, by the
-// cause of the lost answer; when the read fails too, every region the PATCH carried is written,
-// not confirmed, as Google may hold it. No second write: the user has not seen what Google holds.
+// a region Google shows at every price sent is written; one it shows otherwise was not taken
+// (refused, by the cause of the lost answer); when the read fails too, what Google holds of every
+// region the PATCH carried is not known. No second write: the user has not seen what Google holds.
 QCoro::Task<std::vector<TerritoryWriteOutcome>> settleLostAnswer(std::shared_ptr<GoogleAuthorizedClient> client,
                                                                  std::string readUrl, bool subscription,
                                                                  std::vector<SentPrice> sent, std::exception_ptr lost,
@@ -193,24 +212,69 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> settleLostAnswer(std::shared_ptr
     const FailureCause lostCause = failureCauseOf(lost);
     for (std::size_t i = 0; i < outcomes.size() && i < changed.size(); ++i) {
         TerritoryWriteOutcome& outcome = outcomes[i];
-        if (outcome.status != TerritoryWriteStatus::written) {
+        if (outcome.state != WriteLineState::written) {
             continue;
         }
         const std::string region = changedRegionKey(changed[i]);
         if (readFailure) {
-            outcome.confirmed = false;
+            outcome.state = WriteLineState::unknown;
             outcome.reason = "Could not read the price of " + region
                 + " back after the answer to its update was lost: " + errorText(readFailure);
-            outcome.cause = failureCauseOf(readFailure);
+            outcome.cause = lostCause;
             logWarning(kLog, *outcome.reason);
         } else if (!shown.contains(region)) {
-            outcome.status = TerritoryWriteStatus::failed;
+            outcome.state = WriteLineState::refused;
             outcome.reason = "Google Play does not show the new price of " + region + ".";
             outcome.cause = lostCause;
             logWarning(kLog, *outcome.reason);
         }
     }
     co_return outcomes;
+}
+
+// The outcomes of a PATCH that failed without a lost answer: every region it carried was refused
+// (Google answered no) or not attempted (the PATCH never left), by the failure's cause.
+std::vector<TerritoryWriteOutcome> unsentOutcomes(std::vector<TerritoryWriteOutcome> outcomes,
+                                                  const std::exception_ptr& failure, bool notSent)
+{
+    const FailureCause cause = failureCauseOf(failure);
+    const std::optional<std::string> code = failureCodeOf(failure);
+    for (TerritoryWriteOutcome& outcome : outcomes) {
+        if (outcome.state == WriteLineState::written) {
+            outcome.state = notSent ? WriteLineState::notAttempted : WriteLineState::refused;
+            outcome.reason = errorText(failure);
+            outcome.cause = cause;
+            outcome.reasonCode = code;
+        }
+    }
+    return outcomes;
+}
+
+// How the PATCH of a write ended, and what that leaves of its outcomes: unchanged when Google took
+// it, settled by a read when its answer was lost.
+struct PatchEnd {
+    std::exception_ptr lost;
+    std::exception_ptr failed;  // refused or never sent
+    bool notSent = false;
+};
+
+// A failure before the PATCH (reading the regions version) is not one of its ends: it propagates.
+QCoro::Task<PatchEnd> endOfPatch(QCoro::Task<> patch)
+{
+    PatchEnd end;
+    try {
+        co_await std::move(patch);
+    } catch (const PatchUndelivered& e) {
+        if (e.sent()) {
+            end.lost = std::current_exception();
+        } else {
+            end.failed = std::current_exception();
+            end.notSent = true;
+        }
+    } catch (const PatchRefused&) {
+        end.failed = std::current_exception();
+    }
+    co_return end;
 }
 
 std::string keptForMissingCurrency(const std::string& region)
@@ -278,7 +342,8 @@ void GooglePlayClient::sendUsageEvent(QuentraEvent event, const PricingEntity& e
           "Google price update event");
 }
 
-QCoro::Task<> GooglePlayClient::updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows)
+QCoro::Task<std::vector<TerritoryWriteOutcome>> GooglePlayClient::updatePrices(PricingEntity entity,
+                                                                               std::vector<TerritoryPricing> rows)
 {
     const Liveness::Token alive = liveness_.token();
     // The rows are what the user reviewed: each is sent, also one whose new price equals its old
@@ -288,24 +353,43 @@ QCoro::Task<> GooglePlayClient::updatePrices(PricingEntity entity, std::vector<T
     if (changed.empty()) {
         sendUsageEvent(QuentraEvent::priceUpdateSkipped, entity, 0);
         logInfo(kLog, "No rows to update");
-        co_return;
+        co_return std::vector<TerritoryWriteOutcome>{};
     }
     sendUsageEvent(QuentraEvent::priceUpdateStarted, entity, count);
+    std::vector<TerritoryWriteOutcome> outcomes;
+    std::exception_ptr failure;
     try {
-        co_await writeChangedPrices(entity, std::move(changed));
+        outcomes = co_await writeChangedPrices(entity, changed);
+    } catch (const OwnerDestroyedError&) {
+        throw;
     } catch (const std::exception& e) {
         logError(kLog, errorText(e));
-        if (alive.alive()) {
-            sendUsageEvent(QuentraEvent::priceUpdateFailed, entity, count);
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The write stopped before its PATCH was sent (a read or a regions version that failed, a
+        // product it could not find): Google holds what it held.
+        const std::optional<FailureCause> cause = failureCauseOf(failure);
+        const std::optional<std::string> code = failureCodeOf(failure);
+        for (const TerritoryPricing& row : changed) {
+            outcomes.push_back(TerritoryWriteOutcome{.iso3Code = changedRowKey(row),
+                                                     .state = WriteLineState::notAttempted,
+                                                     .reason = errorText(failure),
+                                                     .cause = cause});
+            outcomes.back().reasonCode = code;
         }
-        throw;
     }
+    const bool allWritten
+        = std::ranges::all_of(outcomes, [](const TerritoryWriteOutcome& outcome) { return outcome.isWritten(); });
     if (alive.alive()) {
-        sendUsageEvent(QuentraEvent::priceUpdateSucceeded, entity, count);
+        sendUsageEvent(allWritten ? QuentraEvent::priceUpdateSucceeded : QuentraEvent::priceUpdateFailed, entity,
+                       count);
     }
+    co_return outcomes;
 }
 
-QCoro::Task<> GooglePlayClient::writeChangedPrices(PricingEntity entity, std::vector<TerritoryPricing> changed)
+QCoro::Task<std::vector<TerritoryWriteOutcome>>
+GooglePlayClient::writeChangedPrices(PricingEntity entity, std::vector<TerritoryPricing> changed)
 {
     const Liveness::Token alive = liveness_.token();
     const std::vector<std::string> parts = split(entity.id, "|");
@@ -322,35 +406,10 @@ QCoro::Task<> GooglePlayClient::writeChangedPrices(PricingEntity entity, std::ve
     }
     client->setWaitOwner(priceUpdateOperationId(entity));
     const std::string packageName = entity.appId();
-    std::vector<TerritoryWriteOutcome> outcomes;
     if (entity.type == EntityType::subscription) {
-        outcomes = co_await writeSubscriptionPrices(client, packageName, parts[2], entity.basePlanId, changed);
-    } else {
-        outcomes = co_await writeOneTimeProductPrices(client, packageName, parts[2], entity.purchaseOptionId, changed);
+        co_return co_await writeSubscriptionPrices(client, packageName, parts[2], entity.basePlanId, changed);
     }
-    std::vector<std::string> notWritten;
-    std::vector<std::string> notConfirmed;
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        if (outcomes[i].status != TerritoryWriteStatus::written) {
-            notWritten.push_back(changedRegionKey(changed[i]));
-        } else if (!outcomes[i].confirmed) {
-            notConfirmed.push_back(changedRegionKey(changed[i]));
-        }
-    }
-    if (!notWritten.empty()) {
-        throw GooglePriceUpdateException("Google Play did not get the new prices of "
-                                             + std::to_string(notWritten.size())
-                                             + " region(s): " + join(notWritten, ", ") + ".",
-                                         std::move(outcomes));
-    }
-    // Completing normally would claim prices nobody saw Google hold: the outcomes say "written,
-    // not confirmed" instead.
-    if (!notConfirmed.empty()) {
-        throw GooglePriceUpdateException("Google Play may hold the new prices of " + std::to_string(notConfirmed.size())
-                                             + " region(s), which could not be read back: " + join(notConfirmed, ", ")
-                                             + ".",
-                                         std::move(outcomes));
-    }
+    co_return co_await writeOneTimeProductPrices(client, packageName, parts[2], entity.purchaseOptionId, changed);
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>
@@ -454,18 +513,16 @@ GooglePlayClient::writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient
             co_return outcomes;
         }
         const UrlQuery mask{{"updateMask", "basePlans"}};
-        std::exception_ptr lost;
-        try {
-            co_await patchResource(client, packageName, path, mask, writableBody(std::move(resource), "basePlans"),
-                                   std::nullopt);
-        } catch (const PatchAnswerLost&) {
-            lost = std::current_exception();
+        const PatchEnd end = co_await endOfPatch(patchResource(
+            client, packageName, path, mask, writableBody(std::move(resource), "basePlans"), std::nullopt));
+        alive.check();
+        if (end.failed) {
+            co_return unsentOutcomes(std::move(outcomes), end.failed, end.notSent);
         }
-        if (lost) {
+        if (end.lost) {
             // The read goes through the HTTP client this client was given, which need not outlive it.
-            alive.check();
             outcomes = co_await settleLostAnswer(client, client->androidPublisherUrl(packageName, path), true,
-                                                 std::move(sent), lost, changed, std::move(outcomes));
+                                                 std::move(sent), end.lost, changed, std::move(outcomes));
         }
         co_return outcomes;
     } catch (const std::exception& e) {
@@ -544,21 +601,20 @@ GooglePlayClient::writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClie
         resourceVersion = optionalString(*versions, "version");
     }
     const UrlQuery mask{{"updateMask", "purchaseOptions"}};
-    std::exception_ptr lost;
-    try {
-        co_await patchResource(client, packageName, "/onetimeproducts/" + escapedId, mask,
-                               writableBody(std::move(resource), "purchaseOptions"), resourceVersion);
-    } catch (const PatchAnswerLost&) {
-        lost = std::current_exception();
-    }
+    const PatchEnd end
+        = co_await endOfPatch(patchResource(client, packageName, "/onetimeproducts/" + escapedId, mask,
+                                            writableBody(std::move(resource), "purchaseOptions"), resourceVersion));
+    alive.check();
     std::vector<TerritoryWriteOutcome> outcomes
         = writes.outcomes(changed, true, "Not offered by the purchase option: ");
-    if (lost) {
-        alive.check();
+    if (end.failed) {
+        co_return unsentOutcomes(std::move(outcomes), end.failed, end.notSent);
+    }
+    if (end.lost) {
         // Read where the product is read: the lower-case path takes only PATCH.
         outcomes = co_await settleLostAnswer(client,
                                              client->androidPublisherUrl(packageName, "/oneTimeProducts/" + escapedId),
-                                             false, std::move(sent), lost, changed, std::move(outcomes));
+                                             false, std::move(sent), end.lost, changed, std::move(outcomes));
     }
     co_return outcomes;
 }
@@ -574,7 +630,7 @@ QCoro::Task<> GooglePlayClient::patchResource(std::shared_ptr<GoogleAuthorizedCl
     try {
         co_await sendPatch(client, client->androidPublisherUrl(packageName, path, withVersion(mask, version)), body);
         co_return;
-    } catch (const GoogleApiException& e) {
+    } catch (const PatchRefused& e) {
         if (!isRegionsVersionConflict(e)) {
             throw;
         }
@@ -604,17 +660,25 @@ QCoro::Task<> GooglePlayClient::sendPatch(std::shared_ptr<GoogleAuthorizedClient
                         .headers = {{"Content-Type", "application/json; charset=UTF-8"}},
                         .body = compactText(body)};
     HttpResponse response;
+    std::exception_ptr failure;
     try {
         QCoro::Task<HttpResponse> sending = client->send(std::move(request));
         response = co_await std::move(sending);
-    } catch (const HttpError& e) {
-        if (e.kind() == HttpError::Kind::connection) {
-            throw;
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const WriteDelivery delivery = writeDeliveryOf(failure);
+        if (delivery == WriteDelivery::answered) {
+            std::rethrow_exception(failure);
         }
-        throw PatchAnswerLost(e);
+        throw PatchUndelivered(failure, delivery == WriteDelivery::answerLost);
     }
     if (response.status < 200 || response.status >= 300) {
-        throw GoogleApiException::fromResponse("Google Play refused the price update", response.status, response.body);
+        throw PatchRefused(
+            GoogleApiException::fromResponse("Google Play refused the price update", response.status, response.body));
     }
 }
 

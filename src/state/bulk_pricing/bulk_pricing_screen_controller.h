@@ -11,6 +11,7 @@
 #include "logic/bulk_pricing/bulk_google_revert.h"
 #include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
+#include "logic/change_history/write_outcome.h"
 #include "logic/message_translator.h"
 #include "models/app_preferences.h"
 #include "models/custom_strategy.h"
@@ -253,10 +254,8 @@ private:
     // Ends the look-up before a revert's dialog: a failed look-up, or one that found nothing to
     // revert (the item is then marked so), is told. True when the revert goes on.
     bool revertLookedUp(const std::string& key, bool failed, bool nothingToRevert, const char* nothingKey);
-    // Tells how a revert ended; `failure`: what happened, in words, when it did not; `partial`:
-    // what a revert the store took part of did.
-    void revertEnded(const std::optional<std::string>& failure, const char* doneKey, bool recorded,
-                     const std::optional<UserText>& partial = std::nullopt);
+    // Tells how a revert ended: what it did, in the one table's words; none when another write of the product ran.
+    void revertEnded(const std::optional<WriteOutcomeWords>& words, bool recorded);
 
     void rebuild();
     void clearPreview();

@@ -57,51 +57,30 @@ StoreWriteAuditInput bulkAudit(const BulkPricingPreviewItem& item, const std::ve
 }
 
 // Why the writer did not write a product wholly, in words to draw when shown; none when it did.
-// What a write the store took part of did is said in the one table's words.
+// What the write did is said in the one table's words.
 std::optional<BulkPricingWriteFailure> writeFailureOf(const ProductPriceWriteResult& result, StorePlatform platform)
 {
     switch (result.status) {
-    case ProductPriceWriteStatus::written:
     case ProductPriceWriteStatus::nothingToSend:
         return std::nullopt;
     case ProductPriceWriteStatus::busy:
         return BulkPricingWriteFailure{.reason = UserText{"pricing.write_in_progress", {}}};
-    case ProductPriceWriteStatus::failed: {
-        BulkPricingWriteFailure failure{.reason = writeReasonText(firstFailedRowCode(result.result))};
-        const WriteOutcome outcome = writeOutcomeOfResult(result.result);
-        if (outcome.written > 0) {
-            failure.partlyWritten = true;
-            const WriteOutcomeWords words = writeOutcomeWords(outcome, platform);
-            failure.outcome.push_back(words.title);
-            failure.outcome.insert(failure.outcome.end(), words.details.begin(), words.details.end());
-        }
-        return failure;
-    }
-    case ProductPriceWriteStatus::threw:
-        return BulkPricingWriteFailure{.reason = writeReasonText(result.failureCode.value_or("unknown_error"))};
-    }
-    return std::nullopt;
-}
-
-// What a revert's notice says of a write that did not end written, in words: another write of the
-// product, the store's refusal (`refusedCode`) or the error; none when it was written.
-std::optional<std::string> revertFailureText(ProductPriceWriteStatus status, std::string_view refusedCode,
-                                             const std::optional<std::string>& failureCode,
-                                             const ProductPriceWriter& writer, const std::string& busyText)
-{
-    switch (status) {
-    case ProductPriceWriteStatus::written:
-        return std::nullopt;
-    case ProductPriceWriteStatus::busy:
-        return busyText;
-    case ProductPriceWriteStatus::failed:
-        return writer.failureText(refusedCode);
-    case ProductPriceWriteStatus::threw:
-        return writer.failureText(failureCode.value_or("unknown_error"));
-    case ProductPriceWriteStatus::nothingToSend:
+    case ProductPriceWriteStatus::ended:
         break;
     }
-    return writer.failureText("unknown_error");
+    if (result.written()) {
+        return std::nullopt;
+    }
+    const WriteOutcome& outcome = result.outcome;
+    BulkPricingWriteFailure failure{.reason = writeReasonText(outcome.reasonCode.value_or("unknown_error"))};
+    // A product the store took part of, or may have: its prices may have changed.
+    if (outcome.written > 0 || outcome.unknown > 0) {
+        failure.partlyWritten = true;
+        const WriteOutcomeWords words = writeOutcomeWords(outcome, platform);
+        failure.outcome.push_back(words.title);
+        failure.outcome.insert(failure.outcome.end(), words.details.begin(), words.details.end());
+    }
+    return failure;
 }
 
 // What the write of one product of an apply needs; it must not reach the controller, which may
@@ -350,8 +329,6 @@ QCoro::Task<> BulkPricingScreenController::revertAppleInStore(BulkPricingPreview
     // this controller gone) while the store answers.
     ProductPriceWriter& writer = scope_.productPriceWriterProvider();
     const PricingEntity entity = *item.entity;
-    const std::string completed = translated("bulk_pricing.messages.revert_completed");
-    const std::string busyText = translated("pricing.write_in_progress");
     // The revert is a write of the product like any other: it runs in the product's id family.
     const ProductWriteStart start{.entity = entity,
                                   .operationId = priceUpdateOperationId(entity) + "::bulk_revert",
@@ -360,10 +337,8 @@ QCoro::Task<> BulkPricingScreenController::revertAppleInStore(BulkPricingPreview
                                   .foreground = false};
     // A revert changes store prices as much as an apply does, so the history shows it too.
     const StoreWriteAuditInput audit = bulkAudit(item, customStrategies_);
-    // What the failure notice says happened: the store's answer, or another write of the product.
-    std::optional<std::string> failure;
-    // What a revert the store took part of did.
-    std::optional<UserText> partial;
+    // What the revert did, in the one table's words; none when another write of the product ran.
+    std::optional<WriteOutcomeWords> words;
     // The store has the old prices by now: a history that cannot be saved is told, not reported
     // as a failed revert.
     bool recorded = true;
@@ -382,29 +357,23 @@ QCoro::Task<> BulkPricingScreenController::revertAppleInStore(BulkPricingPreview
                                             .territories = territories,
                                             .currentPrices = std::move(current),
                                             .audit = audit,
-                                            .recordFailures = false,
-                                            .completedText = completed});
+                                            .recordFailures = false});
         const ScheduledPriceRevertResult result = co_await std::move(task);
         recorded = result.recorded;
-        if (result.status != ProductPriceWriteStatus::written && result.known && !result.reverted.empty()) {
-            // Some territories are no longer scheduled: a partial revert, never a failed one.
-            partial = UserText{.key = "feature_ux.pricing_editor.revert_partial",
-                               .args = {{"reverted", std::to_string(result.reverted.size())},
-                                        {"skipped", std::to_string(result.stillScheduled.size())}}};
-        } else {
-            failure = revertFailureText(result.status, "store_refused", result.failureCode, writer, busyText);
+        if (result.status == ProductPriceWriteStatus::ended) {
+            words = writeOutcomeWords(result.outcome, StorePlatform::apple, std::nullopt, WriteAction::revert);
         }
     } catch (const std::exception&) {
-        failure = writer.failureText("unknown_error");
+        words = writeOutcomeWords(writeOutcomeOfFailure("unknown_error", 0), StorePlatform::apple);
     }
     if (!alive.alive()) {
         co_return;
     }
-    if (!failure && !partial) {
+    if (words && words->tone == WriteOutcomeTone::success) {
         revert_[previewItemKey(item)] = false;
         recount();
     }
-    revertEnded(failure, "bulk_pricing.messages.revert_completed", recorded, partial);
+    revertEnded(words, recorded);
 }
 
 QCoro::Task<> BulkPricingScreenController::revertGoogleInStore(BulkPricingPreviewItem item,
@@ -418,7 +387,6 @@ QCoro::Task<> BulkPricingScreenController::revertGoogleInStore(BulkPricingPrevie
     // this controller gone) while the store answers.
     ProductPriceWriter& writer = scope_.productPriceWriterProvider();
     const PricingEntity entity = *item.entity;
-    const std::string completed = translated("bulk_pricing.messages.google_revert_completed");
     const int steps = static_cast<int>(rows.size());
     ProductPriceWriteRequest request{
         .start = {.entity = entity,
@@ -430,24 +398,23 @@ QCoro::Task<> BulkPricingScreenController::revertGoogleInStore(BulkPricingPrevie
         // The lines name the revert as theirs: a revert is never offered to be reverted.
         .audit = StoreWriteAuditInput{.strategyLabel = bulkRevertLabel(), .storePrices = std::move(storePrices)},
         .recordFailures = false,
-        .outcomeText = [completed, products = &writer](const StorePriceUpdateResult& result) {
-            return result.allSucceeded() ? completed : products->failureText(firstFailedRowCode(result));
-        }};
-    std::optional<std::string> failure;
+        .action = WriteAction::rollback};
+    std::optional<WriteOutcomeWords> words;
     bool recorded = true;
     try {
         QCoro::Task<ProductPriceWriteResult> task = writer.writePrices(std::move(request));
         const ProductPriceWriteResult result = co_await std::move(task);
         recorded = result.recorded;
-        failure = revertFailureText(result.status, firstFailedRowCode(result.result), result.failureCode, writer,
-                                    translated("pricing.write_in_progress"));
+        if (result.status == ProductPriceWriteStatus::ended) {
+            words = writeOutcomeWords(result.outcome, StorePlatform::google, std::nullopt, WriteAction::rollback);
+        }
     } catch (const std::exception&) {
-        failure = writer.failureText("unknown_error");
+        words = writeOutcomeWords(writeOutcomeOfFailure("unknown_error", 0), StorePlatform::google);
     }
     if (!alive.alive()) {
         co_return;
     }
-    revertEnded(failure, "bulk_pricing.messages.google_revert_completed", recorded);
+    revertEnded(words, recorded);
     // The revert is now the product's newest recorded write, or the write it could not undo
     // still is: the history says which.
     refreshGoogleRevertAvailability();
@@ -468,19 +435,28 @@ bool BulkPricingScreenController::revertLookedUp(const std::string& key, bool fa
     return !failed && !nothingToRevert;
 }
 
-void BulkPricingScreenController::revertEnded(const std::optional<std::string>& failure, const char* doneKey,
-                                              bool recorded, const std::optional<UserText>& partial)
+void BulkPricingScreenController::revertEnded(const std::optional<WriteOutcomeWords>& words, bool recorded)
 {
-    if (partial) {
-        notify({.kind = BulkNotice::Kind::warning, .title = partial});
-    } else if (!failure) {
-        notify(notice(BulkNotice::Kind::success, doneKey));
-        scope_.dashboardSnapshotProvider().invalidate();
+    if (!words) {
+        notify({.kind = BulkNotice::Kind::error, .title = UserText{"pricing.write_in_progress", {}}});
     } else {
-        // What happened and what to do, not only "Retry": the sentence of the store's answer ends
-        // with the step to take.
-        notify({.kind = BulkNotice::Kind::error,
-                .title = UserText{"bulk_pricing.messages.revert_failed", {{"error", *failure}}}});
+        // What the revert did, as its card says it.
+        BulkNotice::Kind kind = BulkNotice::Kind::info;
+        switch (words->tone) {
+        case WriteOutcomeTone::success:
+            kind = BulkNotice::Kind::success;
+            scope_.dashboardSnapshotProvider().invalidate();
+            break;
+        case WriteOutcomeTone::warning:
+            kind = BulkNotice::Kind::warning;
+            break;
+        case WriteOutcomeTone::error:
+            kind = BulkNotice::Kind::error;
+            break;
+        case WriteOutcomeTone::info:
+            break;
+        }
+        notify({.kind = kind, .title = words->title, .details = words->details});
     }
     if (!recorded) {
         notify({.kind = BulkNotice::Kind::warning,

@@ -235,7 +235,7 @@ std::unique_ptr<AuditRollbackModel> AuditLogScreenController::rollbackFor(const 
                                                                           AuditRollbackModel::Tell tell) const
 {
     const AuditLogEntry& entry = model.entry;
-    AuditRollbackSelection selection(entry.changes, entry.success, entry.status, entry.platform);
+    AuditRollbackSelection selection(entry.changes, entry.status, entry.platform);
     if (!selection.offered()) {
         return nullptr;
     }

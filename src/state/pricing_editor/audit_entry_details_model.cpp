@@ -29,7 +29,7 @@ AuditEntryDetailsModel::AuditEntryDetailsModel(AppScope& scope, PricingEntity pr
     lines.insert(lines.end(), item.leftOut.begin(), item.leftOut.end());
     // The rollback tells the page, which outlives the sheet.
     rollback_ = new AuditRollbackModel(
-        scope, product_, AuditRollbackSelection(lines, item.entry.success, item.entry.status, product_.platform),
+        scope, product_, AuditRollbackSelection(lines, item.entry.status, product_.platform),
         [sink = sink_](const AuditRollbackMessage& message) {
             if (sink) {
                 sink->showEditorOutcome(message.message, message.details, editorTone(message.tone));
@@ -80,7 +80,7 @@ std::optional<PriceRollbackConfirmation> AuditEntryDetailsModel::rollbackConfirm
     return rollback_->confirmation();
 }
 
-std::optional<StorePriceUpdateRowStatus> AuditEntryDetailsModel::rollbackOutcome(const AuditLogChange& change) const
+std::optional<WriteLineOutcome> AuditEntryDetailsModel::rollbackOutcome(const AuditLogChange& change) const
 {
     return rollback_->outcome(change);
 }

@@ -59,7 +59,7 @@ public:
     [[nodiscard]] std::optional<PriceRollbackConfirmation> rollbackConfirmation() const;
     // What the store answered for the change's region in the last rollback; none before one,
     // and for a region the rollback did not send.
-    [[nodiscard]] std::optional<StorePriceUpdateRowStatus> rollbackOutcome(const AuditLogChange& change) const;
+    [[nodiscard]] std::optional<WriteLineOutcome> rollbackOutcome(const AuditLogChange& change) const;
 
     // Saves every change of the entry, whatever is selected, as CSV through the platform's save
     // dialog. Tells the sink where the file went, or why it could not be written; a cancelled

@@ -42,8 +42,6 @@ constexpr const char* kAppleUpdatingTitle = "pricing.updating_app_store_prices_t
 constexpr const char* kGoogleUpdatingTitle = "pricing.updating_google_play_prices_title";
 constexpr const char* kRevertingTitle = "pricing.reverting_app_store_changes_title";
 constexpr const char* kRevertSelected = "pricing.revert_selected";
-constexpr const char* kRevertFailed = "bulk_pricing.messages.revert_failed";
-constexpr const char* kRetry = "feature_ux.preview.retry";
 constexpr const char* kAuditNotSaved = "pricing.audit_entry_not_saved";
 constexpr const char* kWriteInProgress = "pricing.write_in_progress";
 constexpr const char* kInvalidDateRange = "pricing_editor.errors.invalid_date_range";
@@ -70,26 +68,6 @@ void showOutcome(const QPointer<EditorMessageSink>& sink, const WriteOutcomeWord
     if (sink) {
         sink->showEditorOutcome(words.title, words.details, editorTone(words.tone));
     }
-}
-
-// The day an App Store write's prices take effect, in the user's format: the day the store took
-// them from, which it may have moved past the reviewed one.
-std::string effectiveDateText(const StorePriceUpdateResult& result, const DateTime& reviewed)
-{
-    const std::optional<DateTime> taken = result.latestStartDate();
-    const DateTime day = taken ? DateTime::local(taken->year(), taken->month(), taken->day()) : reviewed;
-    return formatShortDate(day, formatLocale());
-}
-
-// The card's closing text of a price write: the outcome in the one table's words.
-std::function<std::string(const StorePriceUpdateResult&)>
-closingText(MessageTranslator translate, StorePlatform platform, std::optional<DateTime> reviewedDay)
-{
-    return [translate = std::move(translate), platform, reviewedDay](const StorePriceUpdateResult& result) {
-        const std::optional<std::string> date
-            = reviewedDay ? std::optional(effectiveDateText(result, *reviewedDay)) : std::nullopt;
-        return writeOutcomeText(writeOutcomeWords(writeOutcomeOfResult(result), platform, date), translate);
-    };
 }
 
 }  // namespace
@@ -210,8 +188,7 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
             const std::optional<std::string> name = writingTerritoryName(rows, completed, names, formatLocale());
             // Once every row is written no territory is in progress: an empty step clears the last.
             return name ? translator(kTerritoryProgress, {{"territory", *name}}) : std::string();
-        },
-        .outcomeText = closingText(translator_, StorePlatform::apple, startDate)};
+        }};
     ProductPriceWriteResult outcome;
     try {
         QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
@@ -222,7 +199,8 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
     if (!alive.alive()) {
         co_return false;
     }
-    co_return finishPriceWrite(outcome, StorePlatform::apple, effectiveDateText(outcome.result, startDate), sink);
+    co_return finishPriceWrite(outcome, StorePlatform::apple,
+                               ProductPriceWriter::effectiveDateText(outcome.result, startDate), sink);
 }
 
 QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest request,
@@ -249,8 +227,7 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
                                                           .storePrices = request.storePrices,
                                                           .countryNames = &request.territoryNames,
                                                           .changeSetId = request.changeSetId,
-                                                          .leftOutTerritories = request.write.leftOutTerritories},
-                                   .outcomeText = closingText(translator_, StorePlatform::google, std::nullopt)};
+                                                          .leftOutTerritories = request.write.leftOutTerritories}};
     ProductPriceWriteResult outcome;
     try {
         QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
@@ -276,22 +253,14 @@ bool EditorStoreWriter::finishPriceWrite(const ProductPriceWriteResult& outcome,
     case ProductPriceWriteStatus::busy:
         show(sink, text(kWriteInProgress), EditorMessageTone::warning);
         return false;
-    case ProductPriceWriteStatus::written:
-    case ProductPriceWriteStatus::failed:
-        tellUnrecorded(outcome.recorded, sink);
-        showOutcome(sink, writeOutcomeWords(writeOutcomeOfResult(outcome.result), platform, effectiveDate));
-        if (outcome.status == ProductPriceWriteStatus::written) {
-            requestReview();
-            return true;
-        }
-        return false;
-    case ProductPriceWriteStatus::threw:
-        tellUnrecorded(outcome.recorded, sink);
-        showOutcome(sink,
-                    writeOutcomeWords(writeOutcomeOfFailure(outcome.failureCode.value_or("unknown_error"),
-                                                            static_cast<int>(outcome.result.rowResults.size())),
-                                      platform));
-        return false;
+    case ProductPriceWriteStatus::ended:
+        break;
+    }
+    tellUnrecorded(outcome.recorded, sink);
+    showOutcome(sink, writeOutcomeWords(outcome.outcome, platform, effectiveDate));
+    if (outcome.written()) {
+        requestReview();
+        return true;
     }
     return false;
 }
@@ -328,21 +297,13 @@ QCoro::Task<bool> EditorStoreWriter::revertAppleUpcomingChanges(AppleRevertReque
         show(sink, text(kWriteInProgress), EditorMessageTone::warning);
         co_return false;
     }
-    tellUnrecorded(outcome.recorded, sink);
-    const int reverted = static_cast<int>(outcome.reverted.size());
-    const int still = static_cast<int>(outcome.stillScheduled.size());
-    if (!outcome.known || (outcome.failureCode && reverted == 0)) {
-        // What the store kept is not known, or nothing was reverted before the error: say what
-        // happened, and try again.
-        show(sink,
-             outcome.failureCode ? text(kRevertFailed, {{"error", writer().failureText(*outcome.failureCode)}})
-                                 : text(kRetry),
-             EditorMessageTone::error);
+    if (outcome.status == ProductPriceWriteStatus::nothingToSend) {
         co_return false;
     }
-    show(sink, revertOutcomeMessage(reverted, still),
-         still > 0 || outcome.failureCode ? EditorMessageTone::warning : EditorMessageTone::success);
-    co_return outcome.status == ProductPriceWriteStatus::written&& reverted > 0;
+    tellUnrecorded(outcome.recorded, sink);
+    // The page hears the revert as its card closes with it.
+    showOutcome(sink, writeOutcomeWords(outcome.outcome, StorePlatform::apple, std::nullopt, WriteAction::revert));
+    co_return outcome.outcome.kind == WriteOutcomeKind::allWritten && !outcome.reverted.empty();
 }
 
 QCoro::Task<bool> EditorStoreWriter::rollbackGooglePricesFromAudit(GoogleRollbackRequest request,
@@ -371,7 +332,7 @@ QCoro::Task<bool> EditorStoreWriter::rollbackGooglePricesFromAudit(GoogleRollbac
             sink->showEditorOutcome(message.message, message.details, editorTone(message.tone));
         }
     }
-    co_return result.status == ProductPriceWriteStatus::written;
+    co_return result.written;
 }
 
 QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOfferWriteRequest request,
@@ -394,7 +355,6 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
                                        .storePricesByIso3 = nullptr,
                                        .countryNames = &request.territoryNames};
     MessageTranslator translator = translator_;
-    const UserText done = introWriteSuccessText(request.introConfiguration, formatLocale());
     const UserText unchanged = text(kNoIntroOfferChanges);
     // No review and no change set: the offer write runs under the plain id.
     IntroductoryOfferWriteRequest write{
@@ -416,10 +376,7 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
             return translator(kTerritoryProgress,
                               {{"territory", territoryNameOfCode(*territory, names, formatLocale())}});
         },
-        .doneText = translate(done),
-        // No summary is stored: the entry's lines say what the store took, in the words of the day
-        // it is read.
-        .unchangedText = translate(unchanged)};
+    };
     const Liveness::Token alive = liveness_.token();
     IntroductoryOfferWriteResult outcome;
     try {
@@ -438,29 +395,23 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
     case ProductPriceWriteStatus::nothingToSend:
         show(sink, unchanged, EditorMessageTone::info);
         co_return false;
-    case ProductPriceWriteStatus::written:
-        tellUnrecorded(outcome.recorded, sink);
-        show(sink, done, EditorMessageTone::success);
-        refreshIntroductoryOffers(request.entity);
-        requestReview();
-        co_return true;
-    case ProductPriceWriteStatus::failed:
-    case ProductPriceWriteStatus::threw:
+    case ProductPriceWriteStatus::ended:
         break;
     }
     tellUnrecorded(outcome.recorded, sink);
     refreshIntroductoryOffers(request.entity);
-    if (const WriteOutcome lines = writeOutcomeOfLines(outcome.changes, false); lines.written > 0) {
-        // Some offers are live: the page hears the partial outcome, as the card says it.
-        showOutcome(sink, writeOutcomeWords(lines, StorePlatform::apple));
-        co_return false;
+    // The page hears the outcome as the card closes with it.
+    const std::optional<std::string> startDay = request.introConfiguration.startDate
+        ? std::optional(formatShortDate(*request.introConfiguration.startDate, formatLocale()))
+        : std::nullopt;
+    showOutcome(sink,
+                writeOutcomeWords(outcome.outcome, StorePlatform::apple, startDay, WriteAction::introductoryOffers));
+    const bool written = outcome.outcome.kind == WriteOutcomeKind::allWritten
+        || outcome.outcome.kind == WriteOutcomeKind::writtenNotConfirmed;
+    if (written) {
+        requestReview();
     }
-    // The reason in words, never the code.
-    show(sink,
-         text(kFailedToUpdateIntroOffers,
-              {{"error", writer().failureText(outcome.failureCode.value_or("store_sync_failed"))}}),
-         EditorMessageTone::error);
-    co_return false;
+    co_return written;
 }
 
 }  // namespace ferrolin

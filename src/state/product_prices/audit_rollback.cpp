@@ -73,8 +73,6 @@ QCoro::Task<AuditRollbackResult> rollbackGooglePrices(AppScope* scope, PricingEn
         result.messages.push_back(said(kMatchStorePrices, WriteOutcomeTone::info));
         co_return result;
     }
-    const int count = static_cast<int>(rows.size());
-    const UserText done{.key = kRollbackSucceeded, .args = {{"count", std::to_string(count)}}};
     const MessageTranslator translate = scope->messageTranslatorProvider();
     // The history's lines name no country: the rollback knows only their codes.
     const std::map<std::string, std::string> noNames;
@@ -90,15 +88,10 @@ QCoro::Task<AuditRollbackResult> rollbackGooglePrices(AppScope* scope, PricingEn
         .audit = StoreWriteAuditInput{.strategyLabel = storedUserText(UserText{.key = kRollbackSelected, .args = {}}),
                                       .storePrices = storePrices,
                                       .countryNames = &noNames},
-        .outcomeText = [done, translate](const StorePriceUpdateResult& answer) {
-            const WriteOutcome outcome = writeOutcomeOfResult(answer);
-            return outcome.kind == WriteOutcomeKind::allWritten
-                ? translate(done.key, done.args)
-                : writeOutcomeText(writeOutcomeWords(outcome, StorePlatform::google), translate);
-        }};
+        .action = WriteAction::rollback};
     QCoro::Task<ProductPriceWriteResult> task = scope->productPriceWriterProvider().writePrices(std::move(write));
     const ProductPriceWriteResult outcome = co_await std::move(task);
-    result.status = outcome.status;
+    result.written = outcome.written();
     switch (outcome.status) {
     case ProductPriceWriteStatus::nothingToSend:
         result.messages.push_back(said(kMatchStorePrices, WriteOutcomeTone::info));
@@ -106,18 +99,10 @@ QCoro::Task<AuditRollbackResult> rollbackGooglePrices(AppScope* scope, PricingEn
     case ProductPriceWriteStatus::busy:
         result.messages.push_back(said(kWriteInProgress, WriteOutcomeTone::warning));
         co_return result;
-    case ProductPriceWriteStatus::written:
-    case ProductPriceWriteStatus::failed: {
+    case ProductPriceWriteStatus::ended:
         result.storeResult = outcome.result;
-        const WriteOutcome written = writeOutcomeOfResult(outcome.result);
-        result.messages.push_back(written.kind == WriteOutcomeKind::allWritten
-                                      ? AuditRollbackMessage{.message = done, .tone = WriteOutcomeTone::success}
-                                      : said(writeOutcomeWords(written, StorePlatform::google)));
-        break;
-    }
-    case ProductPriceWriteStatus::threw:
-        result.messages.push_back(said(writeOutcomeWords(
-            writeOutcomeOfFailure(outcome.failureCode.value_or("unknown_error"), count), StorePlatform::google)));
+        result.messages.push_back(
+            said(writeOutcomeWords(outcome.outcome, StorePlatform::google, std::nullopt, WriteAction::rollback)));
         break;
     }
     if (!outcome.recorded) {
@@ -212,7 +197,7 @@ std::optional<PriceRollbackConfirmation> AuditRollbackModel::confirmation() cons
                                      .message = UserText{kConfirmBody, {{"regions", listed}}}};
 }
 
-std::optional<StorePriceUpdateRowStatus> AuditRollbackModel::outcome(const AuditLogChange& change) const
+std::optional<WriteLineOutcome> AuditRollbackModel::outcome(const AuditLogChange& change) const
 {
     const auto found = outcomes_.find(upperTrimmed(change.countryCode));
     if (found == outcomes_.end()) {
@@ -253,15 +238,14 @@ QCoro::Task<bool> AuditRollbackModel::rollback()
         co_return false;
     }
     rollingBack_ = false;
-    if (result.status == ProductPriceWriteStatus::written || !result.storeResult
-        || result.storeResult->rowResults.empty()) {
+    if (result.written || !result.storeResult || result.storeResult->rowResults.empty()) {
         emit changed();
         co_return true;
     }
     // Some regions were not taken: each sent region says how it went.
     outcomes_.clear();
     for (const StorePriceUpdateRowResult& row : result.storeResult->rowResults) {
-        outcomes_[upperTrimmed(row.iso3Code)] = row.status;
+        outcomes_[upperTrimmed(row.iso3Code)] = row.outcome;
     }
     emit changed();
     co_return false;

@@ -40,7 +40,7 @@ struct AuditRollbackMessage {
 };
 
 struct AuditRollbackResult {
-    ProductPriceWriteStatus status = ProductPriceWriteStatus::nothingToSend;
+    bool written = false;  // the store took every region sent
     // The store's answer for each region sent, when the write reached the store.
     std::optional<StorePriceUpdateResult> storeResult{};
     // What to tell, in order (the write's outcome; a warning when its entry could not be stored).
@@ -92,9 +92,9 @@ public:
     // The question a rollback of the selection asks first, naming the regions it would write;
     // none when it would write nothing (rollback() then says why).
     [[nodiscard]] std::optional<PriceRollbackConfirmation> confirmation() const;
-    // What the store answered for the change's region in the last rollback; none before one, and
-    // for a region the rollback did not send.
-    [[nodiscard]] std::optional<StorePriceUpdateRowStatus> outcome(const AuditLogChange& change) const;
+    // How the change's region ended in the last rollback; none before one, and for a region the
+    // rollback did not send.
+    [[nodiscard]] std::optional<WriteLineOutcome> outcome(const AuditLogChange& change) const;
     [[nodiscard]] bool isClosed() const { return closed_; }
 
     // Rolls the selected regions back. True when the sheet has nothing more to show: the store
@@ -112,8 +112,8 @@ private:
     AuditRollbackSelection selection_;
     Tell tell_;
     Family<PricingEntity, Computed<std::vector<StorePrice>>>::Handle prices_;
-    std::map<std::string, std::string> territoryNames_;          // ISO3 → English name
-    std::map<std::string, StorePriceUpdateRowStatus> outcomes_;  // upper-cased ISO3
+    std::map<std::string, std::string> territoryNames_;  // ISO3 → English name
+    std::map<std::string, WriteLineOutcome> outcomes_;   // upper-cased ISO3
     bool rollingBack_ = false;
     bool closed_ = false;
     Liveness liveness_{"AuditRollbackModel"};  // last, so that it dies first

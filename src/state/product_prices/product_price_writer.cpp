@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/clock.h"
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/code_texts.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
@@ -112,24 +113,27 @@ std::string ProductPriceWriter::caughtFailureCode()
     return failureCodeOf(std::current_exception()).value_or("store_sync_failed");
 }
 
-std::string firstFailedRowCode(const StorePriceUpdateResult& result)
+ProgressOutcome progressOutcomeOf(const WriteOutcomeWords& words)
 {
-    // A refusal says more than a row the write never reached; when nothing was refused, that
-    // row's cause (the store out of reach, a rate limit) is the reason, never an unknown error.
-    for (const StorePriceUpdateRowStatus status :
-         {StorePriceUpdateRowStatus::failed, StorePriceUpdateRowStatus::notAttempted}) {
-        const auto isOfStatus = [status](const StorePriceUpdateRowResult& row) { return row.status == status; };
-        const auto named = std::ranges::find_if(result.rowResults, [&isOfStatus](const StorePriceUpdateRowResult& row) {
-            return isOfStatus(row) && row.errorCode;
-        });
-        if (named != result.rowResults.end()) {
-            return *named->errorCode;
-        }
-        if (std::ranges::any_of(result.rowResults, isOfStatus)) {
-            return "unknown_error";
-        }
+    switch (words.tone) {
+    case WriteOutcomeTone::success:
+    case WriteOutcomeTone::info:
+        return ProgressOutcome::succeeded;
+    case WriteOutcomeTone::warning:
+        // Taken in part, taken but not read back, or not known: never a green card, never a
+        // failure either.
+        return ProgressOutcome::partlyDone;
+    case WriteOutcomeTone::error:
+        break;
     }
-    return "unknown_error";
+    return ProgressOutcome::failed;
+}
+
+std::string ProductPriceWriter::effectiveDateText(const StorePriceUpdateResult& result, const DateTime& asked)
+{
+    const std::optional<DateTime> taken = result.latestStartDate();
+    const DateTime day = taken ? DateTime::local(taken->year(), taken->month(), taken->day()) : asked;
+    return formatShortDate(day, formatLocale());
 }
 
 QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPriceWriteRequest request)
@@ -146,23 +150,22 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
         co_return outcome;
     }
     const Liveness::Token alive = liveness_.token();
-    const bool apple = request.start.entity.platform == StorePlatform::apple;
+    const StorePlatform platform = request.start.entity.platform;
+    const bool apple = platform == StorePlatform::apple;
     run->sending(request.rows);
     StoreWriteAuditInput audit = request.audit;
     audit.success = false;
-    audit.summary = request.failureSummary;
+    audit.summary = std::nullopt;
     {
         // Stored before the first store request, so that a stop mid-write leaves the entry behind.
-        StoreWriteAuditInput sent = audit;
-        sent.summary = std::nullopt;
         // A failure is logged; the completed entry below is what counts as recorded.
-        QCoro::Task<bool> start = run->recordStart(std::move(sent), request.rows);
+        QCoro::Task<bool> start = run->recordStart(audit, request.rows);
         static_cast<void>(co_await std::move(start));
         alive.check();
     }
+    StorePriceUpdateResult result;
     std::optional<std::string> failureCode;
     try {
-        StorePriceUpdateResult result;
         if (apple) {
             AppleClient::ProgressCallback onProgress
                 = run->territoryProgress(request.territoryStep, std::move(request.alsoReport));
@@ -173,52 +176,41 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
             QCoro::Task<StorePriceUpdateResult> task = run->sendGooglePrices(request.rows);
             result = co_await std::move(task);
         }
-        alive.check();
-        run->answered(result);
-        const bool written = result.allSucceeded();
-        const std::string closing = request.outcomeText
-            ? request.outcomeText(result)
-            : (written ? std::string() : failureText(firstFailedRowCode(result)));
-        if (written && !apple) {
-            // Google Play reports no territory on the way: every step is done at once.
-            run->step(total, closing);
-        }
-        audit.result = &result;
-        if (written) {
-            audit.success = true;
-            audit.summary = std::nullopt;
-        }
-        // A write the store took in part changed store prices: its entry stays, naming what changed.
-        const bool tookAny = std::ranges::any_of(result.rowResults, [](const StorePriceUpdateRowResult& row) {
-            return row.status == StorePriceUpdateRowStatus::succeeded;
-        });
-        if (written || tookAny || request.recordFailures) {
-            QCoro::Task<bool> record = run->record(audit, request.rows);
-            outcome.recorded = co_await std::move(record);
-            alive.check();
-        } else {
-            QCoro::Task<bool> withdraw = run->withdrawStart();
-            static_cast<void>(co_await std::move(withdraw));
-            alive.check();
-        }
-        run->finish(written ? ProgressOutcome::succeeded
-                            : (tookAny ? ProgressOutcome::partlyDone : ProgressOutcome::failed),
-                    closing);
-        refreshStoreData(request.start.entity);
-        outcome.status = written ? ProductPriceWriteStatus::written : ProductPriceWriteStatus::failed;
-        outcome.result = std::move(result);
-        co_return outcome;
     } catch (const OwnerDestroyedError&) {
         throw;
     } catch (const std::exception&) {
         failureCode = caughtFailureCode();
     }
     alive.check();
-    // Nothing the store kept is known: every line failed with the code.
-    audit.result = nullptr;
-    audit.changeSetId = std::nullopt;
-    audit.failureCode = failureCode;
-    if (request.recordFailures) {
+    if (failureCode) {
+        // The write broke off without an answer per line: what the store kept of each is not known,
+        // and the change set is not known to be applied.
+        audit.changeSetId = std::nullopt;
+        result.rowResults.clear();
+        for (const TerritoryPricing& row : request.rows) {
+            result.rowResults.push_back(StorePriceUpdateRowResult{
+                .iso3Code = row.iso3Code,
+                .planType = std::nullopt,
+                .outcome = WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = failureCode, .note = {}}});
+        }
+    }
+    run->answered(result);
+    outcome.outcome = writeOutcomeOfResult(result);
+    const std::optional<std::string> date
+        = apple ? std::optional(effectiveDateText(result, request.startDate)) : std::nullopt;
+    const WriteOutcomeWords words = writeOutcomeWords(outcome.outcome, platform, date, request.action);
+    const std::string closing = writeOutcomeText(words, translator_);
+    const bool written = outcome.outcome.kind == WriteOutcomeKind::allWritten
+        || outcome.outcome.kind == WriteOutcomeKind::writtenNotConfirmed;
+    if (written && !apple) {
+        // Google Play reports no territory on the way: every step is done at once.
+        run->step(total, closing);
+    }
+    audit.result = &result;
+    audit.success = written;
+    // A write that changed store prices, or may have, keeps its entry, naming what changed.
+    const bool leftStoreAsItWas = outcome.outcome.written == 0 && outcome.outcome.unknown == 0;
+    if (!leftStoreAsItWas || request.recordFailures) {
         QCoro::Task<bool> record = run->record(audit, request.rows);
         outcome.recorded = co_await std::move(record);
         alive.check();
@@ -227,12 +219,10 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
         static_cast<void>(co_await std::move(withdraw));
         alive.check();
     }
-    // What the store kept is not known: no row it was not seen to take is shown done.
-    run->answerTheRest(UpdatingRowPhase::unknown);
-    run->finish(false, failureText(*failureCode));
+    run->finish(progressOutcomeOf(words), closing);
     refreshStoreData(request.start.entity);
-    outcome.status = ProductPriceWriteStatus::threw;
-    outcome.failureCode = failureCode;
+    outcome.status = ProductPriceWriteStatus::ended;
+    outcome.result = std::move(result);
     co_return outcome;
 }
 

@@ -14,6 +14,7 @@
 
 #include "foundation/date_time.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/change_history/write_outcome.h"
 #include "logic/message_translator.h"
 #include "models/apple_introductory_offer.h"
 #include "models/audit_log_change.h"
@@ -21,6 +22,7 @@
 #include "models/pricing_models.h"
 #include "models/store_price_update_result.h"
 #include "services/apple/apple_client.h"
+#include "services/progress_state.h"
 #include "services/support/task_helpers.h"
 #include "state/product_prices/product_write_run.h"
 
@@ -33,34 +35,38 @@ struct ProductPriceWriteRequest {
     // App Store.
     DateTime startDate{};
     bool preserveCurrentPrices = true;
-    // The change-history entry besides its rows; entity, time, statuses and success are the write's.
+    // The change-history entry besides its rows; entity, time, outcomes and success are the write's.
     StoreWriteAuditInput audit{};
-    // The summary of the entry of a write the store did not wholly take; none: the count of lines.
-    std::optional<std::string> failureSummary{};
-    // False: a write the store took no row of is not recorded. One it took in part always is,
-    // naming what changed and what was refused.
+    // False: a write that left the store as it was (nothing taken, nothing that may have been) is
+    // not recorded. One it took in part, or may have, always is.
     bool recordFailures = true;
+    // What the write does, for the words of its outcome.
+    WriteAction action = WriteAction::prices;
     // The step text of an App Store territory; none: no step text.
     ProductWriteStepText territoryStep{};
     // Also told of every App Store territory written.
     AppleClient::ProgressCallback alsoReport{};
-    // The operation's closing text once the store answered.
-    std::function<std::string(const StorePriceUpdateResult&)> outcomeText{};
 };
 
+// Whether a write of a product ran: what it did is its WriteOutcome.
 enum class ProductPriceWriteStatus {
     nothingToSend,  // no rows: nothing started
     busy,           // a write of the product runs: nothing started
-    written,        // the store took every row
-    failed,         // the store answered, not every row was taken
-    threw,          // the write ended in an error before the store answered
+    ended,          // the write ran to its end: its outcome says what the store took
 };
 
 struct ProductPriceWriteResult {
     ProductPriceWriteStatus status = ProductPriceWriteStatus::nothingToSend;
-    StorePriceUpdateResult result{};
-    std::optional<std::string> failureCode{};  // threw: the sanitised code
-    bool recorded = true;                      // false: the change-history entry could not be stored
+    StorePriceUpdateResult result{};  // each line's outcome (unknown where the write broke off)
+    WriteOutcome outcome{};
+    bool recorded = true;  // false: the change-history entry could not be stored
+
+    // The store took every line, read back or not.
+    [[nodiscard]] bool written() const
+    {
+        return status == ProductPriceWriteStatus::ended
+            && (outcome.kind == WriteOutcomeKind::allWritten || outcome.kind == WriteOutcomeKind::writtenNotConfirmed);
+    }
 };
 
 // A revert of scheduled App Store prices of one product in the chosen territories.
@@ -76,22 +82,20 @@ struct ScheduledPriceRevertRequest {
     StoreWriteAuditInput audit{};
     // False: a revert the store took nothing of is not recorded. One it took in part always is.
     bool recordFailures = true;
-    // The card's closing text once every chosen territory is reverted; none: the counts.
-    std::optional<std::string> completedText{};
 };
 
-// What a revert did, per territory as far as the store tells: `status` is written when every
-// chosen territory is no longer scheduled, failed when the store answered and some still are,
-// threw when a deletion ended in an error (the territories may still have been read after it).
+// What a revert did, per territory as far as the store tells: its outcome is that of its lines
+// (written: no longer scheduled; refused: still scheduled; unknown: the scheduled list read after
+// the deletions does not agree with the store's answer, or could not be read).
 struct ScheduledPriceRevertResult {
     ProductPriceWriteStatus status = ProductPriceWriteStatus::nothingToSend;
+    WriteOutcome outcome{};
     std::set<std::string> reverted{};        // no longer scheduled
     std::set<std::string> stillScheduled{};  // still scheduled: refused or never reached
     // False: the scheduled list read after the deletions does not agree with the store's answer
-    // (it reads empty when it cannot be read): which territories changed is unknown, and the
-    // entry says so (outcome unknown).
+    // (it reads empty when it cannot be read): which territories changed is unknown.
     bool known = true;
-    std::optional<std::string> failureCode{};  // threw: the sanitised code
+    std::optional<std::string> failureCode{};  // a deletion or read that failed: the sanitised code
     bool recorded = true;
 };
 
@@ -106,24 +110,19 @@ struct IntroductoryOfferWriteRequest {
     // The entry besides its lines; entity, time and success are the write's.
     StoreWriteAuditInput audit{};
     ProductWriteStepText territoryStep{};
-    std::string doneText{};       // the card's closing text once the store took the offers
-    std::string unchangedText{};  // the card's closing text when the store changed nothing
-    // The entry's summary of a failed write, from its sanitised code.
-    std::function<std::string(const std::string& code)> failureSummary{};
 };
 
 struct IntroductoryOfferWriteResult {
-    // written: offers taken; nothingToSend: the store changed nothing; threw: the write failed.
+    // ended: its outcome says what the store took; nothingToSend: the store had every offer already.
     ProductPriceWriteStatus status = ProductPriceWriteStatus::nothingToSend;
-    std::optional<std::string> failureCode{};
+    WriteOutcome outcome{};
     bool recorded = true;
-    // threw: the lines as recorded, each with what the store did of it (some may be written).
+    // The lines as recorded, each with what the store did of it.
     std::vector<AuditLogChange> changes{};
 };
 
-// What a failed write names: the code of the first refused row, else, when the store refused
-// nothing, of the first row the write did not reach; "unknown_error" when that row has none.
-[[nodiscard]] std::string firstFailedRowCode(const StorePriceUpdateResult& result);
+// The card's closing text and tone of a write's outcome, in the one table's words.
+[[nodiscard]] ProgressOutcome progressOutcomeOf(const WriteOutcomeWords& words);
 
 // The one writer of product prices to the stores: the editor's writes, reverts and offers, the
 // change-history rollback and bulk pricing all go through it. It lives in the scope, so a write
@@ -177,6 +176,9 @@ public:
     // The translated sentence of a sanitised failure code: what an operation card or notice says
     // of a failed write, never the code itself.
     [[nodiscard]] std::string failureText(std::string_view code) const;
+    // An App Store write's first day as the user reads it: the latest day the store took a price
+    // from, which it may have moved past the one asked for.
+    [[nodiscard]] static std::string effectiveDateText(const StorePriceUpdateResult& result, const DateTime& asked);
 
 private:
     friend class ProductWriteRun;

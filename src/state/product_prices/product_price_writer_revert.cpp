@@ -6,7 +6,9 @@
 
 #include "foundation/clock.h"
 #include "foundation/text.h"
+#include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/change_history/write_outcome.h"
 #include "logic/price_update_rows.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "models/stored_user_text.h"
@@ -117,8 +119,11 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     alive.check();
     if (outcome.failureCode) {
         // Nothing was asked of the store.
-        run->finish(false, failureText(*outcome.failureCode));
-        outcome.status = ProductPriceWriteStatus::threw;
+        outcome.outcome = WriteOutcome{.kind = WriteOutcomeKind::notAttempted, .reasonCode = outcome.failureCode};
+        const WriteOutcomeWords words
+            = writeOutcomeWords(outcome.outcome, StorePlatform::apple, std::nullopt, WriteAction::revert);
+        run->finish(progressOutcomeOf(words), writeOutcomeText(words, translator_));
+        outcome.status = ProductPriceWriteStatus::ended;
         co_return outcome;
     }
     std::map<std::string, double> currentPrices = request.currentPrices;
@@ -145,9 +150,9 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     std::vector<RevertedTerritory> chosen = scheduledTerritories(before, request.territories, currentPrices);
     StoreWriteAuditInput audit = request.audit;
     audit.success = false;
-    // A revert names itself: its lines go from the scheduled price back to the one in effect.
-    audit.summary = storedUserText({.key = "feature_ux.pricing_editor.revert_success",
-                                    .args = {{"count", std::to_string(territoriesOf(chosen).size())}}});
+    // A revert names itself: its lines go from the scheduled price back to the one in effect. The
+    // name carries no count: what the revert did is told from its lines.
+    audit.summary = storedUserText({.key = std::string(kRevertSummaryKey), .args = {}});
     // The lines, one per territory and plan, are the revert's own: the history's builder keeps
     // one per territory.
     const StoreWriteAuditSource lineSource{.entityId = entity.id,
@@ -228,7 +233,7 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     if (!outcome.known) {
         outcome.reverted.clear();
         outcome.stillScheduled.clear();
-        QCoro::Task<bool> record = run->recordUnknown(audit, revert.changes);
+        QCoro::Task<bool> record = run->recordUnknown(audit, revert.changes, outcome.failureCode);
         outcome.recorded = co_await std::move(record);
         alive.check();
     } else if (outcome.reverted.empty() && !request.recordFailures) {
@@ -237,9 +242,6 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
         alive.check();
     } else {
         audit.success = outcome.stillScheduled.empty() && !outcome.failureCode;
-        const UserText summary = revertOutcomeMessage(static_cast<int>(outcome.reverted.size()),
-                                                      static_cast<int>(outcome.stillScheduled.size()));
-        audit.summary = storedUserText(summary);
         QCoro::Task<bool> record = run->recordChanges(audit, revert.changes);
         outcome.recorded = co_await std::move(record);
         alive.check();
@@ -257,30 +259,28 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     }
     // Not known: what the store kept cannot be told per territory.
     run->answerTheRest(outcome.known ? UpdatingRowPhase::failed : UpdatingRowPhase::unknown);
-    const bool success = outcome.known && outcome.stillScheduled.empty() && !outcome.failureCode;
-    const UserText said
-        = revertOutcomeMessage(outcome.known ? static_cast<int>(outcome.reverted.size()) : answer.deletedCount,
-                               outcome.known ? static_cast<int>(outcome.stillScheduled.size()) : answer.skippedCount);
-    // A failure's card says what happened in words, never by its code; a revert the store took in
-    // part says so before why it stopped.
-    std::string closing = success && request.completedText ? *request.completedText : translate(said.key, said.args);
-    if (outcome.failureCode) {
-        const bool partly = outcome.known && !outcome.reverted.empty();
-        closing = partly ? closing + " " + failureText(*outcome.failureCode) : failureText(*outcome.failureCode);
+    std::vector<AuditLogChange> lines = revert.changes;
+    if (!outcome.known) {
+        for (AuditLogChange& line : lines) {
+            if (!isLeftOutChange(line)) {
+                line.outcome = WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = outcome.failureCode};
+            }
+        }
     }
+    // An unknown revert is told by its lines (sent, not known).
+    outcome.outcome = writeOutcomeOfLines(lines, audit.success, AuditEntryStatus::done);
+    const WriteOutcomeWords words
+        = writeOutcomeWords(outcome.outcome, StorePlatform::apple, std::nullopt, WriteAction::revert);
+    const std::string closing = writeOutcomeText(words, translator_);
     if (outcome.reverted.empty()) {
-        // Nothing reverted: the step says why.
-        run->step(steps, closing);
+        // Nothing reverted: the step says what happened.
+        run->step(steps, translate(words.title.key, words.title.args));
     } else {
         run->step(steps);
     }
-    const bool partly = !success && outcome.known && !outcome.reverted.empty();
-    run->finish(success ? ProgressOutcome::succeeded : (partly ? ProgressOutcome::partlyDone : ProgressOutcome::failed),
-                closing);
+    run->finish(progressOutcomeOf(words), closing);
     refreshStoreData(entity);
-    outcome.status = outcome.failureCode
-        ? ProductPriceWriteStatus::threw
-        : (success ? ProductPriceWriteStatus::written : ProductPriceWriteStatus::failed);
+    outcome.status = ProductPriceWriteStatus::ended;
     co_return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <exception>
+#include <map>
 #include <utility>
 
 #include "foundation/clock.h"
@@ -52,16 +53,23 @@ void ProductWriteRun::sending(std::vector<TerritoryPricing> rows)
 
 void ProductWriteRun::answered(const StorePriceUpdateResult& result)
 {
+    // A territory's row is done once the store took every line of it (each plan), failed where it
+    // refused one; otherwise (not reached, not read back, not known) it is not marked either way.
+    std::map<std::string, UpdatingRowPhase> phases;
     for (const StorePriceUpdateRowResult& row : result.rowResults) {
-        UpdatingRowPhase phase = UpdatingRowPhase::failed;
-        if (row.status == StorePriceUpdateRowStatus::notAttempted) {
-            // The write stopped before it reached the row: the store holds what it held, so the
-            // row is not marked refused.
-            phase = UpdatingRowPhase::unknown;
-        } else if (row.status == StorePriceUpdateRowStatus::succeeded) {
-            phase = row.errorCode == kWrittenNotConfirmedCode ? UpdatingRowPhase::unknown : UpdatingRowPhase::done;
+        UpdatingRowPhase phase = UpdatingRowPhase::unknown;
+        if (row.outcome.state == WriteLineState::written) {
+            phase = UpdatingRowPhase::done;
+        } else if (row.outcome.state == WriteLineState::refused) {
+            phase = UpdatingRowPhase::failed;
         }
-        writer_.noteAnswer(start_.operationId, row.iso3Code, phase);
+        const auto [found, added] = phases.try_emplace(toUpperAscii(row.iso3Code), phase);
+        if (!added && found->second != phase && found->second != UpdatingRowPhase::failed) {
+            found->second = phase == UpdatingRowPhase::failed ? UpdatingRowPhase::failed : UpdatingRowPhase::unknown;
+        }
+    }
+    for (const auto& [territory, phase] : phases) {
+        writer_.noteAnswer(start_.operationId, territory, phase);
     }
 }
 
@@ -207,11 +215,18 @@ QCoro::Task<bool> ProductWriteRun::started(std::optional<AuditLogEntry> entry)
         co_return true;
     }
     entry->status = AuditEntryStatus::inProgress;
+    // Sent, not answered: what the store keeps of each line is not known until it answers.
+    for (AuditLogChange& change : entry->changes) {
+        if (!isLeftOutChange(change)) {
+            change.outcome = WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = {}, .note = {}};
+        }
+    }
     startedEntryId_ = entry->id;
     co_return co_await store(std::move(entry));
 }
 
-QCoro::Task<bool> ProductWriteRun::recordUnknown(StoreWriteAuditInput input, std::vector<AuditLogChange> changes)
+QCoro::Task<bool> ProductWriteRun::recordUnknown(StoreWriteAuditInput input, std::vector<AuditLogChange> changes,
+                                                 std::optional<std::string> reasonCode)
 {
     input = stamped(std::move(input));
     std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntryOfChanges(input, std::move(changes));
@@ -219,8 +234,8 @@ QCoro::Task<bool> ProductWriteRun::recordUnknown(StoreWriteAuditInput input, std
         // No line may read as written: what the store kept of it is not known.
         for (AuditLogChange& change : entry->changes) {
             if (!isLeftOutChange(change)) {
-                change.status = AuditChangeStatus::skipped;
-                change.errorCode = std::string(kOutcomeUnknownCode);
+                change.outcome
+                    = WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = reasonCode, .note = {}};
             }
         }
     }

@@ -106,7 +106,9 @@ public:
     [[nodiscard]] QCoro::Task<bool> recordChanges(StoreWriteAuditInput input, std::vector<AuditLogChange> changes);
     // Completes the entry stored in progress, of lines the write built by its own rules, as one
     // whose outcome is unknown: the store was asked, and what it kept cannot be told per line.
-    [[nodiscard]] QCoro::Task<bool> recordUnknown(StoreWriteAuditInput input, std::vector<AuditLogChange> changes);
+    // `reasonCode`: what broke the write off, where something did.
+    [[nodiscard]] QCoro::Task<bool> recordUnknown(StoreWriteAuditInput input, std::vector<AuditLogChange> changes,
+                                                  std::optional<std::string> reasonCode = std::nullopt);
 
     // Ends the operation; once only.
     void finish(bool success, const std::string& message);

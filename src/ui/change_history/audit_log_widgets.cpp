@@ -299,7 +299,7 @@ AuditDetailBody::AuditDetailBody(const AuditEntryViewModel& model, const Localiz
         prices->setWordWrap(true);
         alignToLayoutStart(*prices);
         middleColumn->addWidget(prices);
-        const WriteLineWords lineWords = writeLineWords(writeLineOutcome(change));
+        const WriteLineWords lineWords = writeLineWords(change);
         const AppStatusTone tone = appTone(lineWords.tone);
         QLabel* state
             = styledLabel(writeLineLabel(lineWords, localization),
@@ -351,17 +351,19 @@ void AuditDetailBody::render()
         if (boxes_[index] != nullptr) {
             boxes_[index]->setChecked(selection.isSelected(change));
         }
-        const std::optional<StorePriceUpdateRowStatus> outcome = rollbackModel_->outcome(change);
+        const std::optional<WriteLineOutcome> outcome = rollbackModel_->outcome(change);
         rollbackStates_[index]->setVisible(outcome.has_value());
         if (outcome) {
-            const bool done = *outcome == StorePriceUpdateRowStatus::succeeded;
-            rollbackStates_[index]->setText(
-                localization_.trKey(done ? QStringLiteral("pricing.rollback_region_done")
-                                         : QStringLiteral("pricing.rollback_region_failed")));
-            applyTextRole(
-                *rollbackStates_[index],
-                AppTextRole{.style = &AppTypography::caption,
-                            .color = tokenColor(done ? &AppColorTokens::success : &AppColorTokens::destructive)});
+            // The region's mark in the one table's words: a region not read back, or whose
+            // outcome is not known, is never marked rolled back.
+            const WriteLineWords words
+                = writeLineWords(*outcome, change.currencyCode.value_or(""), WriteAction::rollback);
+            const AppStatusTone tone = appTone(words.tone);
+            rollbackStates_[index]->setText(writeLineLabel(words, localization_));
+            applyTextRole(*rollbackStates_[index],
+                          AppTextRole{.style = &AppTypography::caption, .color = [tone](const AppColorTokens& tokens) {
+                                          return toneColors(tone, tokens).color;
+                                      }});
         }
     }
 }

@@ -137,17 +137,17 @@ void AuditChangeRow::setPlan(const QString& plan)
     plan_->setVisible(!plan.isEmpty());
 }
 
-void AuditChangeRow::setOutcome(std::optional<bool> succeeded, const Localization& texts)
+void AuditChangeRow::setOutcome(const std::optional<WriteLineWords>& words, const Localization& texts)
 {
-    outcome_->setVisible(succeeded.has_value());
-    if (!succeeded) {
+    outcome_->setVisible(words.has_value());
+    if (!words) {
         return;
     }
-    outcome_->setText(texts.trKey(*succeeded ? QStringLiteral("pricing.rollback_region_done")
-                                             : QStringLiteral("pricing.rollback_region_failed")));
-    applyTextRole(*outcome_,
-                  AppTextRole{&AppTypography::caption,
-                              tokenColor(*succeeded ? &AppColorTokens::success : &AppColorTokens::destructive)});
+    const AppStatusTone tone = appTone(words->tone);
+    outcome_->setText(writeLineLabel(*words, texts));
+    applyTextRole(*outcome_, AppTextRole{&AppTypography::caption, [tone](const AppColorTokens& tokens) {
+                                             return toneColors(tone, tokens).color;
+                                         }});
 }
 
 void AuditChangeRow::paintEvent(QPaintEvent*)
@@ -287,10 +287,11 @@ void AuditEntryDetailsSheet::render()
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         const AuditLogChange& change = details.changes()[order_[index]];
         rows_[index]->setSelected(selection.isSelected(change));
-        const std::optional<StorePriceUpdateRowStatus> outcome = model_->rollbackOutcome(change);
-        rows_[index]->setOutcome(outcome ? std::optional<bool>(*outcome == StorePriceUpdateRowStatus::succeeded)
-                                         : std::nullopt,
-                                 context_.localization);
+        const std::optional<WriteLineOutcome> outcome = model_->rollbackOutcome(change);
+        rows_[index]->setOutcome(
+            outcome ? std::optional(writeLineWords(*outcome, change.currencyCode.value_or(""), WriteAction::rollback))
+                    : std::nullopt,
+            context_.localization);
     }
 }
 

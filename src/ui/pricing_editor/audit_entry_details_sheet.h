@@ -35,7 +35,8 @@ public:
 
     void setSelected(bool selected);
     // The region's outcome in the last rollback; none hides it.
-    void setOutcome(std::optional<bool> succeeded, const Localization& texts);
+    // The region's mark after a rollback; none before one.
+    void setOutcome(const std::optional<WriteLineWords>& words, const Localization& texts);
     // The plan the line's price belongs to, under the territory; empty hides it.
     void setPlan(const QString& plan);
     [[nodiscard]] bool isSelected() const { return selected_; }

@@ -102,7 +102,7 @@ void setVersion(const std::string& path, int version)
     db.exec("PRAGMA user_version = " + std::to_string(version));
 }
 
-TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion14)
+TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion15)
 {
     TempDatabaseFile file;
     openThroughDatabase(file.path());
@@ -123,7 +123,7 @@ TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion14)
                                         "idx_automation_rules_due", "idx_automation_runs_rule_time",
                                         "idx_competitor_snapshots_lookup", "idx_pending_change_sets_status",
                                         "idx_pricing_drafts_updated_at"}));
-    EXPECT_EQ(storedSchemaVersion(db), 14);
+    EXPECT_EQ(storedSchemaVersion(db), 15);
     EXPECT_EQ(tablesChildrenFirst().size(), 15U);
 }
 
@@ -142,7 +142,7 @@ TEST(DatabaseSchema, NewFileMatchesTheDeclaredSchemaStatementByStatement)
         created += sql + "\n";
     }
 
-    std::ifstream in(FERROLIN_FIXTURES_DIR "/local_db/schema_v14.sql");
+    std::ifstream in(FERROLIN_FIXTURES_DIR "/local_db/schema_v15.sql");
     ASSERT_TRUE(in);
     const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(created, expected);
@@ -185,18 +185,18 @@ TEST(DatabaseSchema, Version1FileUpgradesToTheSameSchemaAsANewFile)
 
     openThroughDatabase(upgraded.path());
 
-    EXPECT_EQ(fileVersion(upgraded.path()), 14);
+    EXPECT_EQ(fileVersion(upgraded.path()), 15);
     EXPECT_EQ(schemaSignature(upgraded.path()), schemaSignature(created.path()));
     SQLite::Database db(upgraded.path(), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("SELECT is_primary FROM connections").getInt(), 0);
-    EXPECT_EQ(db.execAndGet("SELECT status FROM audit_log_changes").getString(), "succeeded");
+    EXPECT_EQ(db.execAndGet("SELECT outcome FROM audit_log_changes").getString(), "written");
     EXPECT_EQ(db.execAndGet("SELECT created FROM audit_log_changes").getInt(), 0);
     EXPECT_EQ(db.execAndGet("SELECT status FROM audit_logs").getString(), "done");
 }
 
 TEST(DatabaseSchema, StepsPassOverObjectsTheFileAlreadyHolds)
 {
-    for (const int version : {1, 3, 7, 8, 10, 11, 12, 13}) {
+    for (const int version : {1, 3, 7, 8, 10, 11, 12, 13, 14}) {
         SCOPED_TRACE(version);
         TempDatabaseFile reference;
         openThroughDatabase(reference.path());
@@ -206,24 +206,88 @@ TEST(DatabaseSchema, StepsPassOverObjectsTheFileAlreadyHolds)
 
         openThroughDatabase(file.path());
 
-        EXPECT_EQ(fileVersion(file.path()), 14);
+        EXPECT_EQ(fileVersion(file.path()), 15);
         EXPECT_EQ(schemaSignature(file.path()), schemaSignature(reference.path()));
     }
+}
+
+// Version 14 stored a line's outcome as a status and an error code read together; the upgrade
+// stores each line's outcome as such. A failed entry none of whose lines said so comes from before
+// lines had a status (none is known to be written); the lines of an entry that never ended are
+// not known.
+TEST(DatabaseSchema, Version14LinesStoreTheirOutcomes)
+{
+    TempDatabaseFile file;
+    openThroughDatabase(file.path());
+    {
+        SQLite::Database db(file.path(), SQLite::OPEN_READWRITE);
+        db.exec(R"sql(
+DROP TABLE audit_log_changes;
+CREATE TABLE audit_log_changes (id INTEGER PRIMARY KEY AUTOINCREMENT,
+  audit_id TEXT NOT NULL REFERENCES audit_logs(id) ON DELETE CASCADE, country_code TEXT NOT NULL,
+  entity_id TEXT NOT NULL, old_price REAL NOT NULL, new_price REAL NOT NULL, country_name TEXT,
+  currency_code TEXT, index_name TEXT, base_price_usd REAL, multiplier REAL,
+  status TEXT NOT NULL DEFAULT 'succeeded', error_code TEXT, created INTEGER NOT NULL DEFAULT 0, plan_type TEXT);
+INSERT INTO audit_logs (id, platform, app_id, timestamp, summary, success, status) VALUES
+  ('mixed', 'apple', 'app', '2025-01-01T00:00:00.000Z', '', 0, 'done'),
+  ('legacy', 'apple', 'app', '2025-01-02T00:00:00.000Z', '', 0, 'done'),
+  ('stopped', 'apple', 'app', '2025-01-03T00:00:00.000Z', '', 0, 'outcome_unknown');
+INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price, status, error_code)
+VALUES
+  ('mixed', 'AAA', 'e', 1, 2, 'succeeded', NULL),
+  ('mixed', 'BBB', 'e', 1, 2, 'succeeded', 'written_not_confirmed'),
+  ('mixed', 'CCC', 'e', 1, 2, 'succeeded', 'scheduled_price_kept'),
+  ('mixed', 'DDD', 'e', 1, 2, 'succeeded', 'monthly_price_refused'),
+  ('mixed', 'EEE', 'e', 1, 2, 'failed', 'store_refused'),
+  ('mixed', 'FFF', 'e', 1, 2, 'skipped', 'rate_limited'),
+  ('mixed', 'GGG', 'e', 0, 0, 'skipped', 'left_out'),
+  ('mixed', 'HHH', 'e', 1, 2, 'skipped', 'outcome_unknown'),
+  ('legacy', 'III', 'e', 1, 2, 'succeeded', NULL),
+  ('stopped', 'JJJ', 'e', 1, 2, 'succeeded', NULL);
+PRAGMA user_version = 14;
+)sql");
+    }
+
+    openThroughDatabase(file.path());
+
+    SQLite::Database db(file.path(), SQLite::OPEN_READONLY);
+    SQLite::Statement lines(db,
+                            "SELECT country_code, outcome, ifnull(reason_code, '-'), ifnull(note_code, '-') "
+                            "FROM audit_log_changes ORDER BY country_code");
+    std::vector<std::string> read;
+    while (lines.executeStep()) {
+        read.push_back(lines.getColumn(0).getString() + " " + lines.getColumn(1).getString() + " "
+                       + lines.getColumn(2).getString() + " " + lines.getColumn(3).getString());
+    }
+    EXPECT_EQ(read,
+              (std::vector<std::string>{
+                  "AAA written - -",
+                  "BBB written_not_confirmed - -",
+                  "CCC written - scheduled_price_kept",
+                  "DDD written - monthly_price_refused",
+                  "EEE refused store_refused -",
+                  "FFF not_attempted rate_limited -",
+                  "GGG left_out - -",
+                  "HHH unknown - -",
+                  "III refused - -",
+                  "JJJ unknown - -",
+              }));
+    EXPECT_FALSE(pragmaRows(db, "table_info", "audit_log_changes").find("error_code") != std::string::npos);
 }
 
 TEST(DatabaseSchema, FileOfANewerVersionFailsAndIsLeftUntouched)
 {
     TempDatabaseFile file;
     openThroughDatabase(file.path());
-    setVersion(file.path(), 15);
+    setVersion(file.path(), 16);
     const std::string before = file.bytes();
 
     LocalDatabase database(file.path());
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         EXPECT_EQ(test::thrownText([&] { (void)database.loadConnections(); }),
-                  "Bad state: The database file has schema version 15, which this "
-                  "version of Ferrolin cannot read (it supports up to 14).");
+                  "Bad state: The database file has schema version 16, which this "
+                  "version of Ferrolin cannot read (it supports up to 15).");
     }
 
     EXPECT_EQ(file.bytes(), before);

@@ -106,8 +106,7 @@ AuditLogChange change(const std::string& countryCode, double newPrice)
             .indexName = "ppp",
             .basePriceUsd = 4.99,
             .multiplier = 0.8,
-            .status = AuditChangeStatus::failed,
-            .errorCode = "price_point_missing"};
+            .outcome = WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "price_point_missing"}};
 }
 
 AuditLogEntry auditEntry(const std::string& id, const DateTime& timestamp, std::vector<AuditLogChange> changes)
@@ -243,6 +242,37 @@ TEST_F(LocalDatabaseTest, SavingAnAuditEntryAgainUpdatesItInPlace)
     EXPECT_EQ(rowIdOf(raw(), "audit_logs", "a1"), rowId);
     EXPECT_EQ(countRows(raw(), "audit_log_changes"), 1);
     EXPECT_EQ(database.loadAuditLogs(1), std::vector<AuditLogEntry>{again});
+}
+
+// Each line's outcome is stored as such and read back whole: its state, its reason, and a note
+// with the price and day it names. A state a newer version wrote reads as unknown, never as
+// written.
+TEST_F(LocalDatabaseTest, AuditLinesKeepTheirOutcomes)
+{
+    const std::vector<WriteLineOutcome> outcomes{
+        {.state = WriteLineState::written},
+        {.state = WriteLineState::written,
+         .note = WriteLineNote{.code = "scheduled_price_kept", .price = 5.49, .date = DateTime::utc(2026, 3, 1)}},
+        {.state = WriteLineState::writtenNotConfirmed},
+        {.state = WriteLineState::refused, .reasonCode = "store_refused"},
+        {.state = WriteLineState::notAttempted, .reasonCode = "rate_limited"},
+        {.state = WriteLineState::leftOut},
+        {.state = WriteLineState::unknown, .reasonCode = "network_unavailable"},
+    };
+    std::vector<AuditLogChange> lines;
+    for (const WriteLineOutcome& outcome : outcomes) {
+        AuditLogChange line = change("FRA", 3.99);
+        line.outcome = outcome;
+        lines.push_back(std::move(line));
+    }
+    const AuditLogEntry entry = auditEntry("a1", kNow, lines);
+    database.saveAuditLog(entry);
+    EXPECT_EQ(database.loadAuditLogs(1), std::vector<AuditLogEntry>{entry});
+
+    raw().exec("UPDATE audit_log_changes SET outcome = 'taken_twice'");
+    for (const AuditLogChange& line : database.loadAuditLogs(1).at(0).changes) {
+        EXPECT_EQ(line.outcome.state, WriteLineState::unknown);
+    }
 }
 
 // ---- Connections ---------------------------------------------------------------------------
@@ -676,7 +706,7 @@ TEST_F(LocalDatabaseTest, AuditEntriesLoadNewestFirstWithTheirChangesInOrder)
     AuditLogEntry second = auditEntry("a2", DateTime::utc(2025, 2, 1), {change("FRA", 3.99), change("DEU", 4.0)});
     second.changes[0].created = true;
     second.changes[0].planType = "MONTHLY";
-    second.changes[1].status = AuditChangeStatus::skipped;
+    second.changes[1].outcome = WriteLineOutcome{.state = WriteLineState::notAttempted, .reasonCode = "timeout"};
     second.changes[1].countryName = std::nullopt;
     second.changes[1].multiplier = std::nullopt;
     second.preserveCurrentPrices = std::nullopt;
@@ -740,14 +770,6 @@ TEST_F(LocalDatabaseTest, UnknownStoredEntryStatusReadsDone)
     raw().exec("UPDATE audit_logs SET status = 'lost'");
 
     EXPECT_EQ(database.loadAuditLogs(1).at(0).status, AuditEntryStatus::done);
-}
-
-TEST_F(LocalDatabaseTest, UnknownStoredChangeStatusReadsSucceeded)
-{
-    database.saveAuditLog(auditEntry("a1", kNow, {change("FRA", 3.99)}));
-    raw().exec("UPDATE audit_log_changes SET status = 'lost'");
-
-    EXPECT_EQ(database.loadAuditLogs(1).at(0).changes.at(0).status, AuditChangeStatus::succeeded);
 }
 
 // Sorted by account, then product, as the database tallies in no particular order.

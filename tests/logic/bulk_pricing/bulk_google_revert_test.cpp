@@ -8,7 +8,7 @@ namespace ferrolin {
 namespace {
 
 AuditLogChange line(const std::string& entityId, const std::string& iso3, double oldPrice, double newPrice,
-                    AuditChangeStatus status = AuditChangeStatus::succeeded)
+                    WriteLineState state = WriteLineState::written)
 {
     return AuditLogChange{.countryCode = iso3,
                           .entityId = entityId,
@@ -19,8 +19,7 @@ AuditLogChange line(const std::string& entityId, const std::string& iso3, double
                           .indexName = "PPP",
                           .basePriceUsd = 4.99,
                           .multiplier = 1.0,
-                          .status = status,
-                          .errorCode = std::nullopt,
+                          .outcome = WriteLineOutcome{.state = state},
                           .created = false};
 }
 
@@ -60,7 +59,7 @@ TEST(BulkGoogleRevert, TheNewestEntryOfEachProductIsKept)
 // took; an undo (a bulk revert, a change-history rollback) offers none.
 TEST(BulkGoogleRevert, ARevertIsOfferedForTheTakenLinesOfACompletedWrite)
 {
-    AuditLogChange refused = line("p", "DEU", 3, 4, AuditChangeStatus::failed);
+    AuditLogChange refused = line("p", "DEU", 3, 4, WriteLineState::refused);
     AuditLogChange created = line("p", "JPN", 0, 5);
     created.created = true;
     AuditLogChange unchanged = line("p", "ITA", 2, 2.0000001);

@@ -45,8 +45,11 @@ TEST(AuditStrategyText, TypedNamesShowAsTypedAndTheProgramsLabelsTranslate)
         {"older line in words", "PPP グローバル", "PPP グローバル"},
         {"standard strategy", storedStrategyLabel("bigmac", custom), "bigmac_index"},
         {"deleted strategy", storedStrategyLabel("custom:gone", custom), "strategies.unavailable_strategy"},
-        {"revert", storedUserText({.key = "pricing.revert_selected", .args = {}}), "pricing.revert_selected"},
-        {"rollback", storedUserText({.key = "pricing.rollback_selected", .args = {}}), "pricing.rollback_selected"},
+        // Stored as the labels of the buttons that started them, shown by what they are.
+        {"revert", storedUserText({.key = "pricing.revert_selected", .args = {}}),
+         "feature_ux.audit.kinds.revert_name"},
+        {"rollback", storedUserText({.key = "pricing.rollback_selected", .args = {}}),
+         "feature_ux.audit.kinds.rollback_name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,14 +57,22 @@ TEST(AuditStrategyText, TypedNamesShowAsTypedAndTheProgramsLabelsTranslate)
     }
 }
 
-// Summaries are the program's own: every stored key of one still reads in words.
+// Summaries are the program's own: every stored key of one still reads in words where the store
+// took every line; a revert's names the entry's kind, and its title comes from its lines.
 TEST(AuditStrategyText, StoredSummariesStillTranslate)
 {
     AuditLogEntry entry;
+    entry.success = true;
+    entry.changes.resize(2);
+    entry.changes[0].countryCode = "FRA";
+    entry.changes[1].countryCode = "DEU";
     entry.summary = storedUserText({.key = "feature_ux.pricing_editor.revert_success", .args = {{"count", "2"}}});
     EXPECT_EQ(auditEntrySummary(entry, &untranslatedMessage), "feature_ux.pricing_editor.revert_success");
     entry.summary = "Updated prices";
     EXPECT_EQ(auditEntrySummary(entry, &untranslatedMessage), "Updated prices");
+    // A stored sentence never stands for an outcome it does not tell.
+    entry.changes[1].outcome = WriteLineOutcome{.state = WriteLineState::unknown};
+    EXPECT_EQ(auditEntrySummary(entry, &untranslatedMessage), "write_outcome.counts.written_of_total");
 }
 
 }  // namespace

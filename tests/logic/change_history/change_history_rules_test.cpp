@@ -20,7 +20,8 @@ using test::ScopedTimeZone;
 
 std::string keyWithCount(const std::string& key, const std::map<std::string, std::string>& args)
 {
-    return key + ":" + args.at("count");
+    const auto count = args.find("count");
+    return key + ":" + (count == args.end() ? std::string() : count->second);
 }
 
 AuditLogChange row(std::string code, double oldPrice, double newPrice, std::string entityId = "app|1")
@@ -162,6 +163,36 @@ TEST(ChangeHistoryRules, ExportRowsInferTheIndexOnlyForRowsStoredWithoutIt)
     EXPECT_EQ(rows[3].multiplier, 1.0);
 }
 
+// A write cut off part-way: each exported line carries its own outcome, never the entry's; a
+// write that has not ended knows none of its lines.
+TEST(ChangeHistoryRules, ExportRowsCarryEachLinesOwnOutcome)
+{
+    AuditLookupSources sources;
+    sources.pppIndex = {{"US", {.ppp = 1.0, .year = 2024}}};
+    const AuditLookup lookup(sources);
+    AuditLogEntry partial
+        = entry("e1", DateTime::utc(2025, 1, 2),
+                {row("DEU", 5.0, 5.49), row("FRA", 5.0, 5.49), row("ITA", 5.0, 5.49), row("ESP", 5.0, 5.49)});
+    partial.success = false;
+    partial.changes[1].outcome = WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "store_refused"};
+    partial.changes[2].outcome = WriteLineOutcome{.state = WriteLineState::notAttempted, .reasonCode = "timeout"};
+    partial.changes[3].outcome = WriteLineOutcome{.state = WriteLineState::unknown};
+    AuditLogEntry stopped = entry("e2", DateTime::utc(2025, 1, 3), {row("DEU", 5.49, 5.99)});
+    stopped.status = AuditEntryStatus::outcomeUnknown;
+    const std::vector<AuditEntryViewModel> listed{model(stopped, lookup), model(partial, lookup)};
+
+    std::map<std::string, WriteLineState> byLine;
+    for (const AuditLogExportRow& exported : toExportRows(lookup, listed, listed)) {
+        byLine[exported.countryCode + (exported.newPrice > 5.5 ? " later" : "")] = exported.outcome;
+    }
+    EXPECT_EQ(byLine,
+              (std::map<std::string, WriteLineState>{{"DEU", WriteLineState::written},
+                                                     {"FRA", WriteLineState::refused},
+                                                     {"ITA", WriteLineState::notAttempted},
+                                                     {"ESP", WriteLineState::unknown},
+                                                     {"DEU later", WriteLineState::unknown}}));
+}
+
 std::string keyOnly(const std::string& key, const std::map<std::string, std::string>&)
 {
     return key;
@@ -258,27 +289,28 @@ TEST(ChangeHistoryRules, ViewModelFillsAMissingCurrencyFromTheTerritory)
 TEST(ChangeHistoryRules, OutcomeIsPartialWhenRowsBothSucceededAndFailed)
 {
     struct Case {
-        std::vector<AuditChangeStatus> statuses;
+        std::vector<WriteLineState> statuses;
         bool success;
         WriteOutcomeKind outcome;
         AuditEntryStatus status = AuditEntryStatus::done;
     };
-    using S = AuditChangeStatus;
+    using S = WriteLineState;
     using K = WriteOutcomeKind;
     const Case cases[] = {
-        {{S::succeeded, S::failed}, true, K::partlyWritten},
-        {{S::succeeded, S::failed}, false, K::partlyWritten},
+        {{S::written, S::refused}, true, K::partlyWritten},
+        {{S::written, S::refused}, false, K::partlyWritten},
         // A line the write did not reach is no refusal, and a write of which one line was taken is
         // partly written.
-        {{S::succeeded, S::skipped}, false, K::partlyWritten},
-        {{S::skipped, S::skipped}, false, K::notAttempted},
-        // Lines stored before their statuses were: the entry's word decides.
-        {{S::succeeded}, false, K::refused},
-        {{S::failed, S::skipped}, true, K::refused},
+        {{S::written, S::notAttempted}, false, K::partlyWritten},
+        {{S::notAttempted, S::notAttempted}, false, K::notAttempted},
+        {{S::refused, S::notAttempted}, true, K::refused},
+        // A line the store may hold: nothing is known to be taken, and nothing known to be refused.
+        {{S::refused, S::unknown}, false, K::unknown},
+        {{S::written, S::unknown}, false, K::partlyWritten},
         // The rows of a write that did not end say what was sent, not what the store kept.
-        {{S::succeeded}, false, K::inProgress, AuditEntryStatus::inProgress},
-        {{S::succeeded}, false, K::unknown, AuditEntryStatus::outcomeUnknown},
-        {{S::succeeded, S::failed}, true, K::unknown, AuditEntryStatus::outcomeUnknown},
+        {{S::unknown}, false, K::inProgress, AuditEntryStatus::inProgress},
+        {{S::unknown}, false, K::unknown, AuditEntryStatus::outcomeUnknown},
+        {{S::written, S::refused}, true, K::unknown, AuditEntryStatus::outcomeUnknown},
     };
     for (const Case& each : cases) {
         AuditLogEntry value = entry("e", {}, {});
@@ -286,7 +318,7 @@ TEST(ChangeHistoryRules, OutcomeIsPartialWhenRowsBothSucceededAndFailed)
         value.status = each.status;
         for (const S status : each.statuses) {
             AuditLogChange change = row("USA", 1, 2);
-            change.status = status;
+            change.outcome = WriteLineOutcome{.state = status};
             value.changes.push_back(change);
         }
         EXPECT_EQ(writeOutcome(value).kind, each.outcome);
@@ -474,8 +506,7 @@ TEST(ChangeHistoryRules, EntriesWithoutRowsAreNotListedAndEmptySummariesCountThe
 TEST(ChangeHistoryRules, AnEntrysLineIsItsSummaryElseTheCountOfItsWrittenLines)
 {
     AuditLogChange leftOut = row("BRA", 0, 0);
-    leftOut.status = AuditChangeStatus::skipped;
-    leftOut.errorCode = "left_out";
+    leftOut.outcome = WriteLineOutcome{.state = WriteLineState::leftOut};
     struct Case {
         const char* name;
         std::string summary;
@@ -531,8 +562,7 @@ TEST(ChangeHistoryRules, RegionsLeftOutOfAWriteAreNamedNotListedAsChanges)
 {
     AuditLogChange leftOut = row("BRA", 0, 0);
     leftOut.countryName = "Brazil";
-    leftOut.status = AuditChangeStatus::skipped;
-    leftOut.errorCode = "left_out";
+    leftOut.outcome = WriteLineOutcome{.state = WriteLineState::leftOut};
     AuditLogEntry written = entry("e", DateTime::utc(2025, 3, 31, 1, 15), {row("USA", 1, 2), leftOut});
     written.summary.clear();
     const AuditEntryViewModel shown = model(written);
@@ -550,8 +580,7 @@ TEST(ChangeHistoryRules, RegionsLeftOutOfAWriteAreNamedNotListedAsChanges)
 AuditLogChange leftOutRow(std::string code)
 {
     AuditLogChange change = row(std::move(code), 0, 0);
-    change.status = AuditChangeStatus::skipped;
-    change.errorCode = "left_out";
+    change.outcome = WriteLineOutcome{.state = WriteLineState::leftOut};
     return change;
 }
 

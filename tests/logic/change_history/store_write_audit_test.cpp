@@ -51,7 +51,7 @@ TEST(StoreWriteAuditTest, KeepsOnlyRealChangesOnePerTerritorySortedByCode)
     EXPECT_EQ(changes[1].currencyCode, "EUR");
     EXPECT_EQ(changes[1].indexName, "PPP");
     EXPECT_EQ(changes[1].basePriceUsd, 4.99);
-    EXPECT_EQ(changes[1].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(changes[1].outcome.state, WriteLineState::written);
 }
 
 TEST(StoreWriteAuditTest, FallsBackToTheStorePriceAndTheCountryNameMap)
@@ -72,25 +72,49 @@ TEST(StoreWriteAuditTest, FallsBackToTheStorePriceAndTheCountryNameMap)
                      .countryName.has_value());
 }
 
-TEST(StoreWriteAuditTest, TakesTheStoreResultPerTerritoryAndFailsAllOnAThrow)
+TEST(StoreWriteAuditTest, TakesTheStoreResultPerTerritoryAndKnowsNothingOnAThrow)
 {
     auto changes = buildStoreWriteAuditChanges({.entityId = "e1"},
                                                {row("FRA", 1.0, 2.0), row("DEU", 1.0, 2.0), row("ITA", 1.0, 2.0)});
     StorePriceUpdateResult result;
-    result.rowResults = {{.iso3Code = "fra", .status = StorePriceUpdateRowStatus::failed, .errorCode = "rate_limited"},
-                         {.iso3Code = "DEU", .status = StorePriceUpdateRowStatus::succeeded}};
+    result.rowResults
+        = {{.iso3Code = "fra", .outcome = {.state = WriteLineState::refused, .reasonCode = "rate_limited"}},
+           {.iso3Code = "DEU", .outcome = {.state = WriteLineState::written}}};
     applyStoreWriteResult(changes, result);
     EXPECT_EQ(changes[0].countryCode, "DEU");
-    EXPECT_EQ(changes[0].status, AuditChangeStatus::succeeded);
-    EXPECT_EQ(changes[1].status, AuditChangeStatus::failed);
-    EXPECT_EQ(changes[1].errorCode, "rate_limited");
-    EXPECT_EQ(changes[2].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(changes[0].outcome.state, WriteLineState::written);
+    EXPECT_EQ(changes[1].outcome, (WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "rate_limited"}));
+    EXPECT_EQ(changes[2].outcome.state, WriteLineState::written);
 
-    markAllFailed(changes, "network");
+    markAllUnknown(changes, "network");
     for (const AuditLogChange& change : changes) {
-        EXPECT_EQ(change.status, AuditChangeStatus::failed);
-        EXPECT_EQ(change.errorCode, "network");
+        EXPECT_EQ(change.outcome, (WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = "network"}));
     }
+}
+
+// A territory the store answered for in two plans becomes a line per plan: the UPFRONT line keeps
+// the row's prices, the MONTHLY line names its own, and each keeps its own outcome.
+TEST(StoreWriteAuditTest, ATerritoryPricedInTwoPlansGetsALinePerPlan)
+{
+    auto changes = buildStoreWriteAuditChanges({.entityId = "e1"}, {row("FRA", 59.99, 69.99), row("DEU", 1.0, 2.0)});
+    StorePriceUpdateResult result;
+    result.rowResults = {{.iso3Code = "FRA", .planType = "UPFRONT", .outcome = {.state = WriteLineState::written}},
+                         {.iso3Code = "FRA",
+                          .planType = "MONTHLY",
+                          .outcome = {.state = WriteLineState::unknown},
+                          .oldPrice = 5.99,
+                          .newPrice = 6.99},
+                         {.iso3Code = "DEU", .outcome = {.state = WriteLineState::written}}};
+    applyStoreWriteResult(changes, result);
+    ASSERT_EQ(changes.size(), 3U);
+    EXPECT_EQ(changes[0].countryCode, "DEU");
+    EXPECT_EQ(changes[1].planType, "UPFRONT");
+    EXPECT_EQ(changes[1].newPrice, 69.99);
+    EXPECT_EQ(changes[1].outcome.state, WriteLineState::written);
+    EXPECT_EQ(changes[2].planType, "MONTHLY");
+    EXPECT_EQ(changes[2].oldPrice, 5.99);
+    EXPECT_EQ(changes[2].newPrice, 6.99);
+    EXPECT_EQ(changes[2].outcome.state, WriteLineState::unknown);
 }
 
 }  // namespace

@@ -7,28 +7,30 @@
 
 #include <gtest/gtest.h>
 
+#include "../../support/write_line_support.h"
+#include "foundation/locale_format.h"
 #include "logic/change_history/store_write_audit.h"
 #include "models/write_outcome_codes.h"
 
 namespace ferrolin {
 namespace {
 
-using S = AuditChangeStatus;
+using S = WriteLineState;
 using K = WriteOutcomeKind;
 
-AuditLogChange line(std::string iso3, S status = S::succeeded, std::optional<std::string> code = std::nullopt)
+// A line of a state; `code` is the reason of a line not written, the note of a written one.
+AuditLogChange line(std::string iso3, S state = S::written, std::optional<std::string> code = std::nullopt)
 {
     AuditLogChange change;
     change.countryCode = std::move(iso3);
     change.entityId = "sub";
     change.oldPrice = 1;
     change.newPrice = 2;
-    change.status = status;
-    change.errorCode = std::move(code);
+    change.outcome = test::lineOutcome(state, std::move(code));
     return change;
 }
 
-// `count` lines named T0, T1, … of one status and code.
+// `count` lines named T0, T1, … of one state and code.
 std::vector<AuditLogChange> lines(int count, S status, std::optional<std::string> code = std::nullopt, int first = 0)
 {
     std::vector<AuditLogChange> made;
@@ -53,9 +55,6 @@ std::vector<std::string> keys(const std::vector<UserText>& texts)
     return found;
 }
 
-const std::string kUnconfirmed(kWrittenNotConfirmedCode);
-const std::string kLeftOut(kLeftOutErrorCode);
-
 // One record per write, and one table of words: each case is an entry's lines, the outcome read
 // from them, and the words the App Store table gives it.
 TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
@@ -69,7 +68,7 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
     };
     const std::vector<Case> cases{
         {"all written",
-         lines(3, S::succeeded),
+         lines(3, S::written),
          true,
          {.kind = K::allWritten, .total = 3, .written = 3},
          {.badge = {"feature_ux.audit.status.applied", {}},
@@ -77,7 +76,7 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
           .details = {},
           .tone = WriteOutcomeTone::success}},
         {"75 written not confirmed, 94 not reached",
-         joined(lines(75, S::succeeded, kUnconfirmed), lines(94, S::skipped, "timeout", 75)),
+         joined(lines(75, S::writtenNotConfirmed), lines(94, S::notAttempted, "timeout", 75)),
          false,
          {.kind = K::partlyWritten,
           .total = 169,
@@ -94,7 +93,7 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
                       {"write_outcome.apply_again", {}}},
           .tone = WriteOutcomeTone::warning}},
         {"one refused",
-         joined(lines(2, S::succeeded), {line("FRA", S::failed, "store_refused")}),
+         joined(lines(2, S::written), {line("FRA", S::refused, "store_refused")}),
          false,
          {.kind = K::partlyWritten, .total = 3, .written = 2, .refused = 1, .reasonCode = "store_refused"},
          {.badge = {"feature_ux.audit.status.partial", {}},
@@ -105,7 +104,7 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
                       {"write_outcome.apply_again", {}}},
           .tone = WriteOutcomeTone::warning}},
         {"all refused",
-         joined({line("DEU", S::failed, "rate_limited")}, {line("FRA", S::failed, "store_refused")}),
+         joined({line("DEU", S::refused, "rate_limited")}, {line("FRA", S::refused, "store_refused")}),
          false,
          {.kind = K::refused, .total = 2, .refused = 2, .reasonCode = "rate_limited"},
          {.badge = {"feature_ux.audit.status.failed", {}},
@@ -113,7 +112,7 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
           .details = {{"errors.rate_limited", {}}, {"write_outcome.apply_again", {}}},
           .tone = WriteOutcomeTone::error}},
         {"nothing reached",
-         lines(2, S::skipped, "network_unavailable"),
+         lines(2, S::notAttempted, "network_unavailable"),
          false,
          {.kind = K::notAttempted, .total = 2, .notAttempted = 2, .reasonCode = "network_unavailable"},
          {.badge = {"feature_ux.audit.status.not_applied", {}},
@@ -121,7 +120,7 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
           .details = {{"errors.network_unavailable", {}}, {"write_outcome.apply_again", {}}},
           .tone = WriteOutcomeTone::error}},
         {"left-out lines are no part of the write",
-         joined(lines(2, S::succeeded), {line("BRA", S::skipped, kLeftOut)}),
+         joined(lines(2, S::written), {line("BRA", S::leftOut)}),
          true,
          {.kind = K::allWritten, .total = 2, .written = 2, .leftOut = 1},
          {.badge = {"feature_ux.audit.status.applied", {}},
@@ -129,7 +128,7 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
           .details = {},
           .tone = WriteOutcomeTone::success}},
         {"monthly price refused",
-         joined({line("DEU")}, {line("FRA", S::succeeded, std::string(kMonthlyPriceRefusedCode))}),
+         joined({line("DEU")}, {line("FRA", S::written, std::string(kMonthlyPriceRefusedCode))}),
          true,
          {.kind = K::allWritten, .total = 2, .written = 2},
          {.badge = {"feature_ux.audit.status.applied", {}},
@@ -137,7 +136,7 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
           .details = {{"write_outcome.counts.monthly_refused", {{"count", "1"}}}},
           .tone = WriteOutcomeTone::warning}},
         {"scheduled price kept",
-         joined({line("DEU", S::succeeded, std::string(kScheduledPriceKeptCode))}, {line("FRA")}),
+         joined({line("DEU", S::written, std::string(kScheduledPriceKeptCode))}, {line("FRA")}),
          true,
          {.kind = K::allWritten, .total = 2, .written = 2},
          {.badge = {"feature_ux.audit.status.applied", {}},
@@ -145,22 +144,46 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
           .details = {{"write_outcome.counts.scheduled_kept", {{"count", "1"}}}},
           .tone = WriteOutcomeTone::warning}},
         {"every line taken, one not read back",
-         joined({line("DEU", S::succeeded, kUnconfirmed)}, {line("FRA")}),
+         joined({line("DEU", S::writtenNotConfirmed)}, {line("FRA")}),
          true,
          {.kind = K::writtenNotConfirmed, .total = 2, .written = 2, .unconfirmed = 1},
          {.badge = {"feature_ux.audit.status.not_confirmed", {}},
           .title = {"write_outcome.app_store.written", {}},
           .details = {{"write_outcome.counts.not_confirmed", {{"count", "1"}}}},
           .tone = WriteOutcomeTone::warning}},
-        // Stored before lines had statuses: every line reads succeeded, the entry says it failed.
-        {"an older failed entry",
-         lines(2, S::succeeded),
+        // The answer to every line was lost and reading them back failed too.
+        {"nothing known",
+         lines(3, S::unknown, "network_unavailable"),
          false,
-         {.kind = K::refused, .total = 2, .refused = 2},
-         {.badge = {"feature_ux.audit.status.failed", {}},
-          .title = {"pricing.app_store_update_failed_title", {}},
-          .details = {{"write_outcome.apply_again", {}}},
-          .tone = WriteOutcomeTone::error}},
+         {.kind = K::unknown, .total = 3, .unknown = 3, .reasonCode = "network_unavailable"},
+         {.badge = {"feature_ux.audit.status.outcome_unknown", {}},
+          .title = {"write_outcome.app_store.unknown", {}},
+          .details = {{"write_outcome.counts.unknown", {{"count", "3"}}},
+                      {"errors.network_unavailable", {}},
+                      {"write_outcome.check_store", {}}},
+          .tone = WriteOutcomeTone::warning}},
+        // A line the store may hold says more than a refusal beside it.
+        {"refused and unknown",
+         joined({line("DEU", S::refused, "store_refused")}, {line("FRA", S::unknown, "timeout")}),
+         false,
+         {.kind = K::unknown, .total = 2, .refused = 1, .unknown = 1, .reasonCode = "store_refused"},
+         {.badge = {"feature_ux.audit.status.outcome_unknown", {}},
+          .title = {"write_outcome.app_store.unknown", {}},
+          .details = {{"write_outcome.counts.unknown", {{"count", "1"}}},
+                      {"errors.store_refused", {}},
+                      {"write_outcome.check_store", {}}},
+          .tone = WriteOutcomeTone::warning}},
+        {"written and unknown",
+         joined(lines(3, S::written), {line("FRA", S::unknown, "timeout")}),
+         false,
+         {.kind = K::partlyWritten, .total = 4, .written = 3, .unknown = 1, .reasonCode = "timeout"},
+         {.badge = {"feature_ux.audit.status.partial", {}},
+          .title = {"write_outcome.app_store.partly_written", {}},
+          .details = {{"write_outcome.counts.written_of_total", {{"written", "3"}, {"total", "4"}}},
+                      {"write_outcome.counts.unknown", {{"count", "1"}}},
+                      {"errors.timeout", {}},
+                      {"write_outcome.check_store", {}}},
+          .tone = WriteOutcomeTone::warning}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +198,7 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
         EXPECT_EQ(outcome.unconfirmed, c.outcome.unconfirmed);
         EXPECT_EQ(outcome.refused, c.outcome.refused);
         EXPECT_EQ(outcome.notAttempted, c.outcome.notAttempted);
+        EXPECT_EQ(outcome.unknown, c.outcome.unknown);
         EXPECT_EQ(outcome.leftOut, c.outcome.leftOut);
         EXPECT_EQ(outcome.reasonCode, c.outcome.reasonCode);
         EXPECT_EQ(outcome.writtenTerritories.size(), static_cast<std::size_t>(c.outcome.written));
@@ -186,89 +210,141 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
     }
 }
 
-TEST(WriteOutcomeTest, EachLineReadsFromItsStatusAndCode)
+TEST(WriteOutcomeTest, EachLineReadsInItsOwnWords)
 {
     struct Case {
-        AuditLogChange change;
+        const char* name;
         WriteLineOutcome outcome;
         WriteLineWords words;
     };
     const std::string monthly(kMonthlyPriceRefusedCode);
     const std::string scheduled(kScheduledPriceKeptCode);
     const Case cases[] = {
-        {line("FRA"),
-         {.state = WriteLineState::written},
+        {"written",
+         {.state = S::written},
          {.label = {"feature_ux.audit.status.applied", {}}, .tone = WriteOutcomeTone::success}},
-        {line("FRA", S::succeeded, kUnconfirmed),
-         {.state = WriteLineState::writtenNotConfirmed},
+        {"not read back",
+         {.state = S::writtenNotConfirmed},
          {.label = {"feature_ux.audit.status.not_confirmed", {}}, .tone = WriteOutcomeTone::warning}},
-        {line("FRA", S::succeeded, scheduled),
-         {.state = WriteLineState::written, .noteCode = scheduled},
+        {"a kept price of no known price or day",
+         {.state = S::written, .note = WriteLineNote{.code = scheduled}},
          {.label = {"feature_ux.audit.status.applied", {}},
           .note = UserText{"write_outcome.notes.scheduled_price_kept", {}},
           .tone = WriteOutcomeTone::warning}},
-        {line("FRA", S::succeeded, monthly),
-         {.state = WriteLineState::written, .noteCode = monthly},
+        {"a kept price named by its price and day",
+         {.state = S::written,
+          .note = WriteLineNote{.code = scheduled, .price = 5.49, .date = DateTime::utc(2026, 3, 1)}},
+         {.label = {"feature_ux.audit.status.applied", {}},
+          .note = UserText{"write_outcome.notes.scheduled_price_kept_at",
+                           {{"price", "€5.49"}, {"date", formatShortDate(DateTime::utc(2026, 3, 1), "en-US")}}},
+          .tone = WriteOutcomeTone::warning}},
+        {"monthly refused, as older entries stored it",
+         {.state = S::written, .note = WriteLineNote{.code = monthly}},
          {.label = {"feature_ux.audit.status.applied", {}},
           .note = UserText{"write_outcome.notes.monthly_price_refused", {}},
           .tone = WriteOutcomeTone::warning}},
-        {line("FRA", S::failed, "store_refused"),
-         {.state = WriteLineState::refused, .reasonCode = "store_refused"},
+        {"refused",
+         {.state = S::refused, .reasonCode = "store_refused"},
          {.label = {"feature_ux.audit.status.failed", {}},
           .reason = UserText{"errors.store_refused", {}},
           .tone = WriteOutcomeTone::error}},
-        {line("FRA", S::skipped, "timeout"),
-         {.state = WriteLineState::notAttempted, .reasonCode = "timeout"},
+        {"not reached",
+         {.state = S::notAttempted, .reasonCode = "timeout"},
          {.label = {"feature_ux.audit.status.not_applied", {}},
           .reason = UserText{"errors.timeout", {}},
           .tone = WriteOutcomeTone::error}},
+        {"unknown",
+         {.state = S::unknown, .reasonCode = "network_unavailable"},
+         {.label = {"feature_ux.audit.status.outcome_unknown", {}},
+          .reason = UserText{"errors.network_unavailable", {}},
+          .tone = WriteOutcomeTone::warning}},
         // A code this program does not know never reaches the screen as itself.
-        {line("FRA", S::failed, "weird_code"),
-         {.state = WriteLineState::refused, .reasonCode = "weird_code"},
+        {"unknown code",
+         {.state = S::refused, .reasonCode = "weird_code"},
          {.label = {"feature_ux.audit.status.failed", {}},
           .reason = UserText{"errors.unknown", {}},
           .tone = WriteOutcomeTone::error}},
-        {line("FRA", S::skipped, kLeftOut), {.state = WriteLineState::leftOut}, {}},
     };
+    setFormatLocale("en-US");
     for (const Case& c : cases) {
-        SCOPED_TRACE(describe(c.change));
-        EXPECT_EQ(writeLineOutcome(c.change), c.outcome);
-        if (c.outcome.state != WriteLineState::leftOut) {
-            EXPECT_EQ(writeLineWords(c.outcome), c.words);
-        }
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(writeLineWords(c.outcome, "EUR"), c.words);
     }
 }
 
+// A rollback's marks say whether each region went back: one not read back, or whose outcome is
+// not known, is never marked rolled back.
+TEST(WriteOutcomeTest, ARollbacksLinesSayWhetherTheyWentBack)
+{
+    const std::pair<S, const char*> cases[] = {
+        {S::written, "pricing.rollback_region_done"},
+        {S::writtenNotConfirmed, "feature_ux.audit.status.not_confirmed"},
+        {S::refused, "pricing.rollback_region_failed"},
+        {S::notAttempted, "pricing.rollback_region_failed"},
+        {S::unknown, "feature_ux.audit.status.outcome_unknown"},
+    };
+    for (const auto& [state, label] : cases) {
+        SCOPED_TRACE(std::string(name(state)));
+        EXPECT_EQ(writeLineWords(WriteLineOutcome{.state = state}, "USD", WriteAction::rollback).label.key, label);
+    }
+}
+
+// A revert, a rollback and an offer write take their own titles where the store took every line;
+// what is not known is told in the store's words whatever the write was.
+TEST(WriteOutcomeTest, EachActionTitlesItsOwnOutcome)
+{
+    // Two plans of one territory and one of another: a revert counts territories.
+    const WriteOutcome reverted = writeOutcomeOfLines(joined(joined({line("FRA")}, {line("FRA")}), {line("DEU")}), true,
+                                                      AuditEntryStatus::done);
+    EXPECT_EQ(writeOutcomeWords(reverted, StorePlatform::apple, std::nullopt, WriteAction::revert).title,
+              (UserText{"feature_ux.pricing_editor.revert_success", {{"count", "2"}}}));
+    const WriteOutcome partlyReverted = writeOutcomeOfLines(
+        joined({line("FRA")}, {line("DEU", S::refused, "store_refused")}), false, AuditEntryStatus::done);
+    EXPECT_EQ(writeOutcomeWords(partlyReverted, StorePlatform::apple, std::nullopt, WriteAction::revert).title,
+              (UserText{"feature_ux.pricing_editor.revert_partial", {{"reverted", "1"}, {"skipped", "1"}}}));
+    EXPECT_EQ(writeOutcomeWords(writeOutcomeOfLines(lines(3, S::written), true), StorePlatform::google, std::nullopt,
+                                WriteAction::rollback)
+                  .title,
+              (UserText{"feature_ux.pricing_editor.google_revert_success", {{"count", "3"}}}));
+    EXPECT_EQ(writeOutcomeWords(writeOutcomeOfLines(lines(1, S::written), true), StorePlatform::apple, "Mar 1, 2026",
+                                WriteAction::introductoryOffers)
+                  .title,
+              (UserText{"feature_ux.pricing_editor.intro_scheduled", {{"date", "Mar 1, 2026"}}}));
+    const WriteOutcome unknownRevert = writeOutcomeOfLines(lines(2, S::unknown), false, AuditEntryStatus::done);
+    const WriteOutcomeWords words
+        = writeOutcomeWords(unknownRevert, StorePlatform::apple, std::nullopt, WriteAction::revert);
+    EXPECT_EQ(words.title.key, "write_outcome.app_store.unknown");
+    EXPECT_EQ(words.tone, WriteOutcomeTone::warning);
+}
+
 // The card reads the store's answer before anything is recorded; the history reads the entry.
-// Both read one record: a row the write did not reach is a skipped line with its cause.
+// Both read one record: a row the write did not reach is a line not attempted with its cause.
 TEST(WriteOutcomeTest, TheStoresAnswerAndItsEntryReadAlike)
 {
     StorePriceUpdateResult result;
     std::vector<AuditLogChange> changes;
     for (int index = 0; index < 169; ++index) {
         const std::string iso3 = "T" + std::to_string(index);
-        result.rowResults.push_back(index < 75
-                                        ? StorePriceUpdateRowResult{.iso3Code = iso3,
-                                                                    .status = StorePriceUpdateRowStatus::succeeded,
-                                                                    .errorCode = kUnconfirmed}
-                                        : StorePriceUpdateRowResult{.iso3Code = iso3,
-                                                                    .status = StorePriceUpdateRowStatus::notAttempted,
-                                                                    .errorCode = "timeout"});
+        result.rowResults.push_back(StorePriceUpdateRowResult{.iso3Code = iso3,
+                                                              .outcome = index < 75
+                                                                  ? test::lineOutcome(S::writtenNotConfirmed)
+                                                                  : test::lineOutcome(S::notAttempted, "timeout")});
         changes.push_back(line(iso3));
     }
     applyStoreWriteResult(changes, result);
-    EXPECT_EQ(changes[80].status, AuditChangeStatus::skipped);
-    EXPECT_EQ(changes[80].errorCode, "timeout");
+    EXPECT_EQ(changes[80].outcome, test::lineOutcome(S::notAttempted, "timeout"));
     const WriteOutcome answered = writeOutcomeOfResult(result);
-    const WriteOutcome recorded = writeOutcomeOfLines(changes, result.allSucceeded());
+    const WriteOutcome recorded = writeOutcomeOfLines(changes, result.allWritten());
     EXPECT_EQ(answered, recorded);
     EXPECT_EQ(answered.kind, K::partlyWritten);
     EXPECT_EQ(writeOutcomeCountText(recorded),
               (UserText{"write_outcome.counts.written_of_total", {{"written", "75"}, {"total", "169"}}}));
     // Google Play names its own store.
     EXPECT_EQ(writeOutcomeWords(recorded, StorePlatform::google).title.key, "write_outcome.google_play.partly_written");
-    EXPECT_EQ(keys(writeOutcomeWords(writeOutcomeOfFailure("timeout", 3), StorePlatform::google).details),
-              (std::vector<std::string>{"errors.timeout", "write_outcome.apply_again"}));
+    // A write that broke off without an answer per line knows nothing of what the store kept.
+    EXPECT_EQ(
+        keys(writeOutcomeWords(writeOutcomeOfFailure("timeout", 3), StorePlatform::google).details),
+        (std::vector<std::string>{"write_outcome.counts.unknown", "errors.timeout", "write_outcome.check_store"}));
 }
 
 TEST(WriteOutcomeTest, AWriteThatHasNotEndedIsNeitherWrittenNorFailed)
@@ -276,7 +352,7 @@ TEST(WriteOutcomeTest, AWriteThatHasNotEndedIsNeitherWrittenNorFailed)
     for (const auto& [status, kind, badge] :
          {std::tuple{AuditEntryStatus::inProgress, K::inProgress, "feature_ux.audit.status.in_progress"},
           std::tuple{AuditEntryStatus::outcomeUnknown, K::unknown, "feature_ux.audit.status.outcome_unknown"}}) {
-        const WriteOutcome outcome = writeOutcomeOfLines(lines(2, S::failed, "timeout"), false, status);
+        const WriteOutcome outcome = writeOutcomeOfLines(lines(2, S::unknown), false, status);
         EXPECT_EQ(outcome.kind, kind);
         EXPECT_EQ(writeOutcomeWords(outcome, StorePlatform::apple).badge.key, badge);
     }

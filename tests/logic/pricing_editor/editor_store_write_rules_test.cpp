@@ -237,7 +237,7 @@ TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
         .operationId = "op",
         .platform = StorePlatform::apple,
         .entityKey = "k",
-        .rowResults = {{.iso3Code = "fra", .status = StorePriceUpdateRowStatus::failed, .errorCode = "timeout"}},
+        .rowResults = {{.iso3Code = "fra", .outcome = {.state = WriteLineState::refused, .reasonCode = "timeout"}}},
     };
     const std::map<std::string, std::string> names{{"DEU", "Germany"}};
     StoreWriteAuditInput input{.entity = appleEntity(),
@@ -268,21 +268,19 @@ TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
     ASSERT_EQ(entry->changes.size(), 2U);
     EXPECT_EQ(entry->changes[0].countryCode, "DEU");
     EXPECT_EQ(entry->changes[0].countryName, "Germany");
-    EXPECT_EQ(entry->changes[0].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(entry->changes[0].outcome.state, WriteLineState::written);
     EXPECT_EQ(entry->changes[0].indexName, "Big Mac");
     EXPECT_EQ(entry->changes[1].countryCode, "FRA");
     EXPECT_EQ(entry->changes[1].oldPrice, 5.49);  // the store price: the later row replaces the first
     EXPECT_EQ(entry->changes[1].newPrice, 7.0);
-    EXPECT_EQ(entry->changes[1].status, AuditChangeStatus::failed);
-    EXPECT_EQ(entry->changes[1].errorCode, "timeout");
+    EXPECT_EQ(entry->changes[1].outcome, (WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "timeout"}));
 
-    // A write that threw: every line failed with its code, whatever a result said.
+    // A write that threw: what the store kept of any line is not known, whatever a result said.
     input.failureCode = "network_error";
     const std::optional<AuditLogEntry> thrown = buildStoreWriteAuditEntry(input, {fra, deu});
     ASSERT_TRUE(thrown);
     for (const AuditLogChange& change : thrown->changes) {
-        EXPECT_EQ(change.status, AuditChangeStatus::failed);
-        EXPECT_EQ(change.errorCode, "network_error");
+        EXPECT_EQ(change.outcome, (WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = "network_error"}));
     }
 
     // Nothing changed: no entry.
@@ -309,17 +307,17 @@ TEST(EditorStoreWriteRules, AuditEntryNamesTheRegionsLeftOutAfterTheWrittenOnes)
     EXPECT_EQ(withoutLeftOutChanges(entry->changes), std::vector<AuditLogChange>{entry->changes[0]});
     EXPECT_EQ(leftOutNames(entry->changes), (std::vector<std::string>{"Brazil", "India", "XKS"}));
     for (std::size_t i = 1; i < entry->changes.size(); ++i) {
-        EXPECT_EQ(entry->changes[i].status, AuditChangeStatus::skipped);
-        EXPECT_EQ(entry->changes[i].errorCode, "left_out");
+        EXPECT_EQ(entry->changes[i].outcome.state, WriteLineState::leftOut);
         EXPECT_EQ(entry->changes[i].entityId, entity.id);
     }
 
-    // Left-out regions alone make no entry, and a write that threw fails only what it tried.
+    // Left-out regions alone make no entry, and a write that threw knows nothing only of what it
+    // tried.
     EXPECT_FALSE(buildStoreWriteAuditEntry(input, {}));
     input.failureCode = "network_error";
     const std::optional<AuditLogEntry> thrown = buildStoreWriteAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)});
     ASSERT_TRUE(thrown);
-    EXPECT_EQ(thrown->changes[0].status, AuditChangeStatus::failed);
+    EXPECT_EQ(thrown->changes[0].outcome.state, WriteLineState::unknown);
     EXPECT_EQ(leftOutNames(thrown->changes).size(), 3U);
 }
 
@@ -433,16 +431,16 @@ TEST(EditorStoreWriteRules, RevertAuditRowsRunFromTheScheduledToTheCurrentPrice)
     // The lines by code: DEU, FRA.
     ASSERT_EQ(audit.changes.size(), 2U);
     EXPECT_EQ(audit.changes[0].countryCode, "DEU");
-    EXPECT_EQ(audit.changes[0].status, AuditChangeStatus::failed);
+    EXPECT_EQ(audit.changes[0].outcome.state, WriteLineState::refused);
     EXPECT_EQ(audit.changes[1].countryCode, "FRA");
-    EXPECT_EQ(audit.changes[1].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(audit.changes[1].outcome.state, WriteLineState::written);
     EXPECT_DOUBLE_EQ(audit.changes[1].oldPrice, 6.99);
     EXPECT_DOUBLE_EQ(audit.changes[1].newPrice, 5.99);
     EXPECT_EQ(audit.changes[1].entityId, "sub-1");
     EXPECT_EQ(audit.changes[1].indexName, "revert");
     // A line the store kept scheduled says why, so its sheet can name the reason.
-    EXPECT_EQ(audit.changes[0].errorCode, std::optional<std::string>("store_refused"));
-    EXPECT_EQ(audit.changes[1].errorCode, std::nullopt);
+    EXPECT_EQ(audit.changes[0].outcome.reasonCode, std::optional<std::string>("store_refused"));
+    EXPECT_EQ(audit.changes[1].outcome.reasonCode, std::nullopt);
 }
 
 // A subscription territory sold in two plans holds a scheduled price of each: both are lines of
@@ -474,11 +472,11 @@ TEST(EditorStoreWriteRules, RevertAuditKeepsEachPlansPriceApart)
     EXPECT_EQ(audit.changes[0].countryCode, "AUT");
     EXPECT_EQ(audit.changes[1].countryCode, "DEU");
     EXPECT_DOUBLE_EQ(audit.changes[1].oldPrice, 59.99);
-    EXPECT_EQ(audit.changes[1].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(audit.changes[1].outcome.state, WriteLineState::written);
     EXPECT_EQ(audit.changes[2].countryCode, "DEU");
     EXPECT_DOUBLE_EQ(audit.changes[2].oldPrice, 5.99);
     EXPECT_DOUBLE_EQ(audit.changes[2].newPrice, 4.99);
-    EXPECT_EQ(audit.changes[2].status, AuditChangeStatus::failed);
+    EXPECT_EQ(audit.changes[2].outcome.state, WriteLineState::refused);
     // Each line names its plan, so the two lines of one country can be told apart.
     EXPECT_EQ(audit.changes[0].planType, std::nullopt);
     EXPECT_EQ(audit.changes[1].planType, "UPFRONT");

@@ -412,7 +412,7 @@ TEST(IntroOfferRules, AuditsEveryWrittenOfferAndMarksNewOnes)
         EXPECT_EQ(change.entityId, "sub-1");
         EXPECT_EQ(change.indexName, "PPP");
         EXPECT_EQ(change.multiplier, 1.0);
-        EXPECT_EQ(change.status, AuditChangeStatus::succeeded);
+        EXPECT_EQ(change.outcome.state, WriteLineState::written);
         EXPECT_EQ(change.created, expected[i].code == "USA") << expected[i].code;
     }
 }
@@ -424,9 +424,9 @@ TEST(IntroOfferRules, AFailedWriteFailsOnlyTheTerritoriesItNames)
         change.countryCode = std::move(code);
         return change;
     };
-    const auto outcome = [](std::string code, TerritoryWriteStatus status) {
-        return TerritoryWriteOutcome{.iso3Code = std::move(code), .status = status};
-    };
+    using S = WriteLineState;
+    const auto outcome
+        = [](std::string code, S state) { return TerritoryWriteOutcome{.iso3Code = std::move(code), .state = state}; };
     using Code = std::optional<std::string>;
     const Code refused = "APPLE_409";
     const Code unreachable = "network_unavailable";
@@ -434,45 +434,46 @@ TEST(IntroOfferRules, AFailedWriteFailsOnlyTheTerritoriesItNames)
         const char* what;
         std::vector<TerritoryWriteOutcome> outcomes;
         std::map<std::string, std::string> territoryCodes;
-        std::vector<AuditChangeStatus> expected;  // DEU, FRA, USA
+        std::vector<S> expected;  // DEU, FRA, USA
         std::vector<Code> codes;
     };
     const std::vector<Case> cases{
         {"one refused",
-         {outcome("DEU", TerritoryWriteStatus::written), outcome("fra", TerritoryWriteStatus::failed),
-          outcome("USA", TerritoryWriteStatus::written)},
+         {outcome("DEU", S::written), outcome("fra", S::refused), outcome("USA", S::written)},
          {},
-         {AuditChangeStatus::succeeded, AuditChangeStatus::failed, AuditChangeStatus::succeeded},
+         {S::written, S::refused, S::written},
          {std::nullopt, refused, std::nullopt}},
+        // A territory the outcomes do not name is not known to be written.
         {"one never reached",
-         {outcome("FRA", TerritoryWriteStatus::failed), outcome("USA", TerritoryWriteStatus::notAttempted)},
+         {outcome("FRA", S::refused), outcome("USA", S::notAttempted)},
          {},
-         {AuditChangeStatus::succeeded, AuditChangeStatus::failed, AuditChangeStatus::skipped},
-         {std::nullopt, refused, std::nullopt}},
+         {S::unknown, S::refused, S::notAttempted},
+         {refused, refused, std::nullopt}},
         // The store went away after DEU: nothing was refused, the rest was never sent.
         {"only never reached after the store went",
-         {outcome("DEU", TerritoryWriteStatus::written), outcome("FRA", TerritoryWriteStatus::notAttempted),
-          outcome("USA", TerritoryWriteStatus::notAttempted)},
+         {outcome("DEU", S::written), outcome("FRA", S::notAttempted), outcome("USA", S::notAttempted)},
          {{"FRA", *unreachable}, {"USA", *unreachable}},
-         {AuditChangeStatus::succeeded, AuditChangeStatus::skipped, AuditChangeStatus::skipped},
+         {S::written, S::notAttempted, S::notAttempted},
          {std::nullopt, unreachable, unreachable}},
-        {"none named",
-         {},
-         {},
-         {AuditChangeStatus::failed, AuditChangeStatus::failed, AuditChangeStatus::failed},
-         {refused, refused, refused}},
+        // The answer for FRA was lost and could not be read back.
+        {"one unknown",
+         {outcome("DEU", S::written), outcome("FRA", S::unknown), outcome("USA", S::written)},
+         {{"FRA", "timeout"}},
+         {S::written, S::unknown, S::written},
+         {std::nullopt, "timeout", std::nullopt}},
+        {"none named", {}, {}, {S::unknown, S::unknown, S::unknown}, {refused, refused, refused}},
         {"only written named",
-         {outcome("DEU", TerritoryWriteStatus::written)},
+         {outcome("DEU", S::written)},
          {},
-         {AuditChangeStatus::failed, AuditChangeStatus::failed, AuditChangeStatus::failed},
+         {S::unknown, S::unknown, S::unknown},
          {refused, refused, refused}},
     };
     for (const Case& c : cases) {
         std::vector<AuditLogChange> changes{line("DEU"), line("FRA"), line("USA")};
         applyIntroOfferWriteFailure(changes, c.outcomes, *refused, c.territoryCodes);
         for (std::size_t i = 0; i < changes.size(); ++i) {
-            EXPECT_EQ(changes[i].status, c.expected[i]) << c.what << " " << changes[i].countryCode;
-            EXPECT_EQ(changes[i].errorCode, c.codes[i]) << c.what << " " << changes[i].countryCode;
+            EXPECT_EQ(changes[i].outcome.state, c.expected[i]) << c.what << " " << changes[i].countryCode;
+            EXPECT_EQ(changes[i].outcome.reasonCode, c.codes[i]) << c.what << " " << changes[i].countryCode;
         }
     }
 }

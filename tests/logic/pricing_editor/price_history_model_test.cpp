@@ -25,8 +25,21 @@ AuditLogChange change(std::string code, double oldPrice, double newPrice, std::s
     return made;
 }
 
+// The lines of a write the store refused whole.
+std::vector<AuditLogChange> refusedLines(std::vector<AuditLogChange> changes)
+{
+    for (AuditLogChange& line : changes) {
+        line.outcome = WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "store_refused"};
+    }
+    return changes;
+}
+
+// An entry; one that failed holds the lines the store refused.
 AuditLogEntry entry(std::string id, DateTime timestamp, std::vector<AuditLogChange> changes, bool success = true)
 {
+    if (!success) {
+        changes = refusedLines(std::move(changes));
+    }
     AuditLogEntry made;
     made.id = std::move(id);
     made.platform = StorePlatform::google;
@@ -79,8 +92,7 @@ TEST(PriceHistoryModelTest, RegionsLeftOutOfAWriteAreNamedInItsDetailsNotListedA
 {
     AuditLogChange leftOut = change("BRA", 0, 0);
     leftOut.countryName = "Brazil";
-    leftOut.status = AuditChangeStatus::skipped;
-    leftOut.errorCode = "left_out";
+    leftOut.outcome = WriteLineOutcome{.state = WriteLineState::leftOut};
     AuditLogChange unnamed = leftOut;
     unnamed.countryCode = "IND";
     unnamed.countryName.reset();
@@ -118,15 +130,13 @@ TEST(PriceHistoryModelTest, RowCountsMovesAndLeavesAnUnchangedPriceOut)
          true,
          dateTime + " · feature_ux.review.increases 1 · feature_ux.review.decreases 1"},
         {"only unchanged", {change("FRA", 2, 2)}, true, dateTime},
-        {"failed, only down",
-         {change("FRA", 3, 2), change("ITA", 3, 2)},
-         false,
-         dateTime + " · feature_ux.review.decreases 2"},
+        // Nothing moved: the store refused every price.
+        {"failed, only down", {change("FRA", 3, 2), change("ITA", 3, 2)}, false, dateTime},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PriceHistoryRow row = priceHistoryRow(
-            {.entry = entry("e", at, c.changes, c.success), .changes = c.changes}, "en-US", translateKey);
+        const AuditLogEntry value = entry("e", at, c.changes, c.success);
+        const PriceHistoryRow row = priceHistoryRow({.entry = value, .changes = value.changes}, "en-US", translateKey);
         EXPECT_EQ(row.caption, c.caption);
         EXPECT_EQ(row.outcome, c.success ? WriteOutcomeKind::allWritten : WriteOutcomeKind::refused);
         EXPECT_EQ(row.badge.key, c.success ? "feature_ux.audit.status.applied" : "feature_ux.audit.status.failed");
@@ -138,6 +148,13 @@ TEST(PriceHistoryModelTest, RowCountsMovesAndLeavesAnUnchangedPriceOut)
                       + ", " + dateTime);
     }
     EXPECT_TRUE(dateTime.ends_with(", 07:05"));
+
+    // The line counts what the store took, not what was asked.
+    const std::vector<AuditLogChange> partly{change("USA", 1, 2), refusedLines({change("DEU", 3, 2)}).front()};
+    const PriceHistoryRow row
+        = priceHistoryRow({.entry = entry("e", at, partly), .changes = partly}, "en-US", translateKey);
+    EXPECT_EQ(row.caption, dateTime + " · feature_ux.review.increases 1");
+    EXPECT_EQ(row.outcome, WriteOutcomeKind::partlyWritten);
 }
 
 // A write's entry is listed while the store is asked, and one a closed program left behind has no
@@ -158,7 +175,7 @@ TEST(PriceHistoryModelTest, AnEntryInProgressOrOfUnknownOutcomeIsNotShownAsFaile
         SCOPED_TRACE(c.badge);
         AuditLogEntry value = entry("e", at, changes, c.success);
         value.status = c.status;
-        const PriceHistoryRow row = priceHistoryRow({.entry = value, .changes = changes}, "en-US", translateKey);
+        const PriceHistoryRow row = priceHistoryRow({.entry = value, .changes = value.changes}, "en-US", translateKey);
         EXPECT_EQ(row.badge.key, c.badge);
     }
 }
@@ -316,8 +333,8 @@ TEST(PriceHistoryModelDetailsTest, RollbackIsOfferedForASuccessfulGooglePushOnly
     for (const Offer& o : std::vector<Offer>{{StorePlatform::google, true, true},
                                              {StorePlatform::google, false, false},
                                              {StorePlatform::apple, true, false}}) {
-        const AuditEntryDetails details(
-            {.entry = entry("e", DateTime::utc(2026, 12, 1), changes, o.success), .changes = changes}, o.platform);
+        const AuditLogEntry value = entry("e", DateTime::utc(2026, 12, 1), changes, o.success);
+        const AuditEntryDetails details({.entry = value, .changes = value.changes}, o.platform);
         EXPECT_EQ(details.rollbackOffered(), o.offered);
         if (!o.offered) {
             EXPECT_EQ(details.rollbackGate(true, false), PriceRollbackGate::notOffered);
@@ -341,8 +358,8 @@ TEST(PriceHistoryModelDetailsTest, SubtitleAndTitleFollowTheEntry)
     const test::ScopedTimeZone zone("UTC");
     const std::vector<AuditLogChange> changes{change("DEU", 1, 2), change("FRA", 1, 2)};
     const DateTime at = DateTime::utc(2026, 12, 1, 7, 5);
-    const AuditEntryDetails details({.entry = entry("e", at, changes, false), .changes = changes},
-                                    StorePlatform::google);
+    const AuditLogEntry value = entry("e", at, changes, false);
+    const AuditEntryDetails details({.entry = value, .changes = value.changes}, StorePlatform::google);
     EXPECT_EQ(details.title().key, "write_outcome.google_play.failed");
     EXPECT_EQ(details.subtitle("en-US", translateKey),
               formatShortDateTime(at, "en-US") + " • feature_ux.pricing_editor.territories_count(2)");
@@ -364,7 +381,7 @@ TEST(PriceHistoryModelExportTest, ExportsEveryChangeWhateverIsSelectedWithThePro
     EXPECT_EQ(rows[0],
               (AuditLogExportRow{.platformName = "google",
                                  .timestamp = DateTime::utc(2026, 12, 5),
-                                 .success = true,
+                                 .outcome = WriteLineState::written,
                                  .appId = "com.example",
                                  .appName = "Pro Plan (Yearly)",
                                  .productId = "pro",

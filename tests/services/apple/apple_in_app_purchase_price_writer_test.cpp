@@ -42,11 +42,11 @@ TerritoryPricing row(const std::string& territory, const std::string& newPointId
     return pricing;
 }
 
-TerritoryWriteOutcome outcome(const std::string& territory, TerritoryWriteStatus status,
+TerritoryWriteOutcome outcome(const std::string& territory, WriteLineState state,
                               std::optional<std::string> reason = std::nullopt,
                               std::optional<FailureCause> cause = std::nullopt)
 {
-    return TerritoryWriteOutcome{.iso3Code = territory, .status = status, .reason = std::move(reason), .cause = cause};
+    return TerritoryWriteOutcome{.iso3Code = territory, .state = state, .reason = std::move(reason), .cause = cause};
 }
 
 struct WriteResult {
@@ -104,8 +104,8 @@ protected:
 
     static bool allWritten(const std::vector<TerritoryWriteOutcome>& outcomes)
     {
-        return std::ranges::all_of(
-            outcomes, [](const TerritoryWriteOutcome& o) { return o.status == TerritoryWriteStatus::written; });
+        return std::ranges::all_of(outcomes,
+                                   [](const TerritoryWriteOutcome& o) { return o.state == WriteLineState::written; });
     }
 
     std::string stamp() const
@@ -392,10 +392,9 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ChoosesThePricePointByPriceAndByTierOn
             EXPECT_EQ(result.error,
                       "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: " + territory
                           + ".");
-            EXPECT_EQ(
-                result.outcomes,
-                (std::vector<TerritoryWriteOutcome>{outcome(territory, TerritoryWriteStatus::notAttempted, c.reason),
-                                                    outcome("DEU", TerritoryWriteStatus::written)}));
+            EXPECT_EQ(result.outcomes,
+                      (std::vector<TerritoryWriteOutcome>{outcome(territory, WriteLineState::notAttempted, c.reason),
+                                                          outcome("DEU", WriteLineState::written)}));
         }
         EXPECT_TRUE(posted.contains(store_.pricePointId("DEU", "10004")));
     }
@@ -418,8 +417,8 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ARefusedPostFailsEveryTerritoryOfIt)
     const FailureCause forbidden{.kind = FailureKind::httpStatus, .httpStatus = 403, .retryAfter = std::nullopt};
     EXPECT_EQ(result.error, "App Store update failed for 2 territories. Failed territories: FRA, DEU.");
     EXPECT_EQ(result.outcomes,
-              (std::vector<TerritoryWriteOutcome>{outcome("FRA", TerritoryWriteStatus::failed, failure, forbidden),
-                                                  outcome("DEU", TerritoryWriteStatus::failed, failure, forbidden)}));
+              (std::vector<TerritoryWriteOutcome>{outcome("FRA", WriteLineState::refused, failure, forbidden),
+                                                  outcome("DEU", WriteLineState::refused, failure, forbidden)}));
     const std::vector<std::string> lines = log.sink().messages("AppleClient");
     EXPECT_NE(std::find(lines.begin(), lines.end(), failure), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -430,8 +429,9 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ARefusedPostFailsEveryTerritoryOfIt)
     EXPECT_EQ(store_.manualPrices(), std::vector<Stored>{stored("USA", 10001)});
 }
 
-// The schedule is read back after the POST; a territory whose new price the store does not
-// list has failed. One whose read fails stays written, not confirmed: the store took the POST.
+// The schedule is read back after the POST; a territory whose new price the store does not list,
+// though it answered that it took it, is not known. One whose read fails stays written, not
+// confirmed: the store took the POST.
 TEST_F(AppleInAppPurchasePriceWriterTest, AWrittenPriceTheStoreDoesNotListFailsItsTerritory)
 {
     struct Case {
@@ -439,14 +439,13 @@ TEST_F(AppleInAppPurchasePriceWriterTest, AWrittenPriceTheStoreDoesNotListFailsI
         int status;  // of the read-back
         int tier;
         std::string reasonStart;
-        TerritoryWriteStatus outcome;
-        bool confirmed;
+        WriteLineState outcome;
     };
     const std::vector<Case> cases{
         {"listed without it", 200, 10003, "App Store Connect does not show the new price of FRA.",
-         TerritoryWriteStatus::failed, true},
-        {"no answer", 404, 10004, "Could not read the written price of FRA back: ", TerritoryWriteStatus::written,
-         false},
+         WriteLineState::unknown},
+        {"no answer", 404, 10004,
+         "Could not read the written price of FRA back: ", WriteLineState::writtenNotConfirmed},
     };
     addLadders({"USA", "FRA"});
     store_.addManualPrice(stored("USA", 10001));
@@ -468,8 +467,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, AWrittenPriceTheStoreDoesNotListFailsI
         const WriteResult result = write({change("FRA", c.tier)});
 
         ASSERT_EQ(result.outcomes.size(), 1U);
-        EXPECT_EQ(result.outcomes[0].status, c.outcome);
-        EXPECT_EQ(result.outcomes[0].confirmed, c.confirmed);
+        EXPECT_EQ(result.outcomes[0].state, c.outcome);
         EXPECT_TRUE(result.outcomes[0].reason.value_or("").starts_with(c.reasonStart))
             << result.outcomes[0].reason.value_or("");
         EXPECT_EQ(store_.postedBodies().size(), before + 1);
@@ -531,14 +529,14 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFails
     EXPECT_EQ(capped.error,
               "In-app purchase: the price points of FRA for IAP " + std::string(kPurchaseId)
                   + " run past the transport's cap of 20 pages; not written from a partial list");
-    EXPECT_EQ(capped.outcomes[0].status, TerritoryWriteStatus::notAttempted);
+    EXPECT_EQ(capped.outcomes[0].state, WriteLineState::notAttempted);
     EXPECT_EQ(store_.postedBodies().size(), posts);
 }
 
 // A territory whose price points the store would not give for its rate limit (after the
-// transport's own retries) fails with that cause, so the write is offered again; the other
+// transport's own retries) is not sent, with that cause, so the write is offered again; the other
 // territories are written.
-TEST_F(AppleInAppPurchasePriceWriterTest, ARateLimitedPricePointReadFailsItsTerritoryAsRateLimited)
+TEST_F(AppleInAppPurchasePriceWriterTest, ARateLimitedPricePointReadLeavesItsTerritoryNotAttempted)
 {
     addLadders({"USA", "FRA", "DEU"});
     store_.addManualPrice(stored("USA", 10001));
@@ -553,10 +551,10 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ARateLimitedPricePointReadFailsItsTerr
 
     ASSERT_EQ(result.outcomes.size(), 2U);
     EXPECT_EQ(result.outcomes[0].iso3Code, "FRA");
-    EXPECT_EQ(result.outcomes[0].status, TerritoryWriteStatus::failed);
+    EXPECT_EQ(result.outcomes[0].state, WriteLineState::notAttempted);
     ASSERT_TRUE(result.outcomes[0].cause);
     EXPECT_TRUE(result.outcomes[0].cause->isRateLimited());
-    EXPECT_EQ(result.outcomes[1].status, TerritoryWriteStatus::written);
+    EXPECT_EQ(result.outcomes[1].state, WriteLineState::written);
 }
 
 // A read the write needs before it can write that stays rate limited through the transport's
@@ -599,7 +597,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, AReadThatStaysRateLimitedLeavesEveryRo
         EXPECT_TRUE(result.error.starts_with(c.error)) << result.error;
         ASSERT_EQ(result.outcomes.size(), 2U);
         for (const TerritoryWriteOutcome& outcome : result.outcomes) {
-            EXPECT_EQ(outcome.status, TerritoryWriteStatus::notAttempted);
+            EXPECT_EQ(outcome.state, WriteLineState::notAttempted);
             EXPECT_EQ(outcome.cause, std::optional<FailureCause>(rateLimited));
             EXPECT_EQ(SafeErrorService::sanitizeCause(outcome.cause.value_or(FailureCause{})).code, "rate_limited");
         }
@@ -645,7 +643,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, NothingToWriteIsAnError)
         const WriteResult result = write(rows);
         EXPECT_TRUE(result.error.starts_with(c.error)) << result.error;
         ASSERT_EQ(result.outcomes.size(), 1U);
-        EXPECT_EQ(result.outcomes[0].status, TerritoryWriteStatus::notAttempted);
+        EXPECT_EQ(result.outcomes[0].state, WriteLineState::notAttempted);
     }
     EXPECT_TRUE(store_.postedBodies().empty());
 
@@ -663,7 +661,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, NothingToWriteIsAnError)
                                      "(HTTP 404)."))
             << error.what();
         ASSERT_EQ(error.outcomes().size(), 1U);
-        EXPECT_EQ(error.outcomes()[0].status, TerritoryWriteStatus::notAttempted);
+        EXPECT_EQ(error.outcomes()[0].state, WriteLineState::notAttempted);
         EXPECT_EQ(error.outcomes()[0].cause,
                   std::optional<FailureCause>(
                       FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 404, .retryAfter = std::nullopt}));

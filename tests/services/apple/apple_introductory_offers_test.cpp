@@ -271,9 +271,9 @@ TEST(AppleIntroductoryOffers, OneFailedTerritoryLeavesTheOthersReplaced)
     // What a caller audits: each territory's status, and the store's refusal as the cause.
     std::vector<std::string> statuses;
     for (const TerritoryWriteOutcome& outcome : outcomes) {
-        statuses.push_back(outcome.iso3Code + " " + std::string(name(outcome.status)));
+        statuses.push_back(outcome.iso3Code + " " + std::string(name(outcome.state)));
     }
-    EXPECT_EQ(statuses, (std::vector<std::string>{"DEU failed", "FRA written", "USA written", "GBR notAttempted"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"DEU refused", "FRA written", "USA written", "GBR not_attempted"}));
     ASSERT_EQ(outcomes.size(), 4U);
     EXPECT_EQ(outcomes[0].cause, (FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 409}));
     EXPECT_EQ(outcomes[3].cause, std::nullopt);
@@ -304,8 +304,8 @@ TEST(AppleIntroductoryOffers, AnOfferThatNeverReachedTheStoreIsNotAttempted)
         int posts;
     };
     const std::vector<Case> cases{
-        {"nothing deleted first", false, {"DEU notAttempted", "FRA notAttempted", "USA notAttempted"}, 1},
-        {"the old offer went first", true, {"DEU failed", "FRA written", "USA written"}, 4},
+        {"nothing deleted first", false, {"DEU not_attempted", "FRA not_attempted", "USA not_attempted"}, 1},
+        {"the old offer went first", true, {"DEU refused", "FRA written", "USA written"}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,8 +329,8 @@ TEST(AppleIntroductoryOffers, AnOfferThatNeverReachedTheStoreIsNotAttempted)
         }
         std::vector<std::string> statuses;
         for (const TerritoryWriteOutcome& outcome : outcomes) {
-            statuses.push_back(outcome.iso3Code + " " + std::string(name(outcome.status)));
-            if (outcome.status != TerritoryWriteStatus::written) {
+            statuses.push_back(outcome.iso3Code + " " + std::string(name(outcome.state)));
+            if (outcome.state != WriteLineState::written) {
                 EXPECT_EQ(outcome.cause, network) << outcome.iso3Code;
             }
         }
@@ -345,7 +345,7 @@ TEST(AppleIntroductoryOffers, AnOfferThatNeverReachedTheStoreIsNotAttempted)
 }
 
 // Offers are asked for by price: each goes out at the subscription's own point of that price, and
-// a price the subscription does not list fails its territory without a write.
+// a price the subscription does not list leaves its territory as it was, without a write.
 TEST(AppleIntroductoryOffers, EachPriceIsSentAtTheSubscriptionsOwnPoint)
 {
     OffersFixture f;
@@ -363,10 +363,11 @@ TEST(AppleIntroductoryOffers, EachPriceIsSentAtTheSubscriptionsOwnPoint)
 
     ASSERT_EQ(outcomes.size(), 2U);
     EXPECT_EQ(outcomes[0].iso3Code, "DEU");
-    EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::failed);
+    // Nothing was sent for it: the store holds the offer it held.
+    EXPECT_EQ(outcomes[0].state, WriteLineState::notAttempted);
     EXPECT_EQ(outcomes[0].reason, "App Store Connect lists no price point of 1.49 for this subscription in DEU.");
     EXPECT_EQ(outcomes[1].iso3Code, "USA");
-    EXPECT_EQ(outcomes[1].status, TerritoryWriteStatus::written);
+    EXPECT_EQ(outcomes[1].state, WriteLineState::written);
     const std::vector<Json> posted = f.store.postedBodies();
     ASSERT_EQ(posted.size(), 1U);
     EXPECT_EQ(posted[0]["data"]["relationships"]["subscriptionPricePoint"]["data"]["id"],
@@ -414,7 +415,7 @@ TEST(AppleIntroductoryOffers, ARefusedOfferPutsThePreviousOneBack)
         }
 
         ASSERT_EQ(outcomes.size(), 1U);
-        EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::failed);
+        EXPECT_EQ(outcomes[0].state, WriteLineState::refused);
         const std::string reason = outcomes[0].reason.value_or("");
         EXPECT_NE(reason.find(c.periods == 2 ? "(HTTP 422)" : "(HTTP 409)"), std::string::npos) << reason;
         // The store's refusal, not a failure of the restore, is the territory's cause.

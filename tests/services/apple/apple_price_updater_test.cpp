@@ -183,8 +183,8 @@ TEST(ApplePriceUpdater, SendsEveryRowItIsGiven)
         = waitFor(h.writingClient.updatePrices(entity, nullptr, false, rows, DateTime::utc(2026, 3, 2)));
 
     ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::written);
-    EXPECT_EQ(outcomes[1].status, TerritoryWriteStatus::written);
+    EXPECT_EQ(outcomes[0].state, WriteLineState::written);
+    EXPECT_EQ(outcomes[1].state, WriteLineState::written);
     EXPECT_EQ(h.server.requestCount("POST", "/v1/subscriptionPrices"), 2);
     EXPECT_EQ(h.quentra.calls(),
               (std::vector<Event>{event(QuentraEvent::priceUpdateStarted, entity.type, 2),
@@ -204,7 +204,7 @@ TEST(ApplePriceUpdater, TheWaitsOfAWriteAreThatProductsOwn)
         h.writingClient.updatePrices(entity, nullptr, false, {row("USA", 5.99, 6.99)}, DateTime::utc(2026, 3, 2)));
 
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::written);
+    EXPECT_EQ(outcomes[0].state, WriteLineState::written);
     EXPECT_EQ(h.clientSleeper.waits(), std::vector<std::chrono::milliseconds>{3s});
     EXPECT_EQ(h.clientSleeper.owners(), std::vector<std::string>{priceUpdateOperationId(entity)});
 }
@@ -228,8 +228,8 @@ TEST(ApplePriceUpdater, AWriteThatReachedNoTerritoryFails)
 
     EXPECT_EQ(error, "App Store update failed for 2 territories. Failed territories: FRA, USA.");
     ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::notAttempted);
-    EXPECT_EQ(outcomes[1].status, TerritoryWriteStatus::notAttempted);
+    EXPECT_EQ(outcomes[0].state, WriteLineState::notAttempted);
+    EXPECT_EQ(outcomes[1].state, WriteLineState::notAttempted);
     EXPECT_EQ(h.quentra.calls(),
               (std::vector<Event>{event(QuentraEvent::priceUpdateStarted, entity.type, 2),
                                   event(QuentraEvent::priceUpdateFailed, entity.type, 2)}));
@@ -327,8 +327,8 @@ TEST(ApplePriceUpdater, AWriteSlowedByTheStoreSignsAnewBeforeItsTokenExpires)
 
     EXPECT_EQ(w.clock.now().microsecondsSinceEpoch() - started.microsecondsSinceEpoch(), 19LL * 60 * 1'000'000);
     ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::written);
-    EXPECT_EQ(outcomes[1].status, TerritoryWriteStatus::written);
+    EXPECT_EQ(outcomes[0].state, WriteLineState::written);
+    EXPECT_EQ(outcomes[1].state, WriteLineState::written);
     for (const std::int64_t left : w.http.secondsLeft()) {
         EXPECT_GE(left, AppleTokenSource::kRenewBefore.count());
     }
@@ -366,8 +366,8 @@ TEST(ApplePriceUpdater, A401InTheMiddleSignsAnewOnceAndRetriesOnce)
         }
 
         ASSERT_EQ(outcomes.size(), 2u);
-        EXPECT_EQ(outcomes[0].status == TerritoryWriteStatus::written, c.written);
-        EXPECT_EQ(outcomes[1].status, TerritoryWriteStatus::written);
+        EXPECT_EQ(outcomes[0].state == WriteLineState::written, c.written);
+        EXPECT_EQ(outcomes[1].state, WriteLineState::written);
         EXPECT_EQ(w.server.requestCount("POST", "/v1/subscriptionPrices"), c.posts);
         const std::set<std::string> distinct(w.http.tokens().begin(), w.http.tokens().end());
         EXPECT_EQ(distinct.size(), c.tokens);

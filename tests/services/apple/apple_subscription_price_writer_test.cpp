@@ -206,16 +206,18 @@ TEST_F(AppleSubscriptionPriceWriterTest, ReportsEveryTerritoryThatWasNotWritten)
          "",
          {written("FRA"), notAttempted("JPN", kNoPlan), notAttempted("ESP", "No new price to write.")},
          Progress{1, 3, "FRA"}},
-        {"with a failure the exception carries every outcome",
+        // A price the table has no point of is never sent: the store holds what it held.
+        {"a price without a point is not sent",
          {row("FRA", 4.99, 5.99), row("JPN", std::nullopt, 5.99), row("ITA", 4.99, 1.5)},
-         "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: ITA.",
-         {written("FRA"), notAttempted("JPN", kNoPlan), failed("ITA", noEntry)},
+         "",
+         {written("FRA"), notAttempted("JPN", kNoPlan), notAttempted("ITA", noEntry)},
          Progress{1, 3, "FRA"}},
         {"nothing succeeded",
          {row("ITA", 4.99, 1.5), row("DEU", 4.99, 1.5), row("FRA", 4.99, 1.02)},
          "App Store update failed for 3 territories. Failed territories: ITA, DEU, FRA.",
-         {failed("ITA", noEntry), failed("DEU", "Could not find price point for DEU with price 1.5 in static data"),
-          failed("FRA", "Could not find price point for FRA with price 1.02 in static data")},
+         {notAttempted("ITA", noEntry),
+          notAttempted("DEU", "Could not find price point for DEU with price 1.5 in static data"),
+          notAttempted("FRA", "Could not find price point for FRA with price 1.02 in static data")},
          Progress{0, 3, std::nullopt}},
     };
     rig_.addTerritories({"DEU", "FRA", "ITA"}, false);
@@ -244,11 +246,17 @@ TEST_F(AppleSubscriptionPriceWriterTest, MonthlyPlanGetsTheCommitmentPriceNearTh
     // 12 ÷ 110 × 120 ≈ 13.09, inside 120 ÷ 12 = 10 to 120 ÷ 8 = 15; 12.99 is the closest point.
     const WriteResult result = rig_.write({row("DEU", 110, 120), row("AUT", std::nullopt, 120)});
 
-    EXPECT_EQ(result.error, "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: AUT.");
+    // DEU is priced in its MONTHLY plan alone: its line names the plan and its own prices. AUT has no
+    // UPFRONT price to derive one from: nothing is sent for it.
+    EXPECT_EQ(result.error, "");
+    TerritoryWriteOutcome monthly = written("DEU");
+    monthly.planType = "MONTHLY";
+    monthly.oldPrice = 12.0;
+    monthly.newPrice = 12.99;
     EXPECT_EQ(
         result.outcomes,
         (std::vector<TerritoryWriteOutcome>{
-            written("DEU"), failed("AUT", "No positive current UPFRONT price to derive the commitment price from.")}));
+            monthly, notAttempted("AUT", "No positive current UPFRONT price to derive the commitment price from.")}));
     const std::vector<FakeSubscriptionPrices::Write>& writes = rig_.store.writes();
     ASSERT_EQ(writes.size(), 2U);
     EXPECT_EQ(writes[0].body["data"]["attributes"]["planType"], "MONTHLY");
@@ -259,14 +267,13 @@ TEST_F(AppleSubscriptionPriceWriterTest, MonthlyPlanGetsTheCommitmentPriceNearTh
 }
 
 // The store took the new price, then the old scheduled one could not be removed: the territory is
-// written, with a warning that the scheduled price stays, and the write ends there.
-TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
+// written, noting the price that stays and its first day, and the write goes on with the
+// territories after it.
+TEST(AppleSubscriptionPriceWriter, AFailedRemovalOfAScheduledPriceDoesNotStopTheWrite)
 {
     struct Case {
         std::string name;
         std::string failing;
-        std::vector<TerritoryWriteOutcome> outcomes;
-        std::vector<std::string> posted;
     };
     const std::string message = "Subscription UPFRONT: deleted 0 of 1 scheduled App Store price change(s).";
     // The store's own answer to the deletion stays the cause: a failure on its side.
@@ -275,23 +282,13 @@ TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
         TerritoryWriteOutcome outcome = written(territory);
         outcome.reason = message;
         outcome.cause = serverError;
-        outcome.warning = std::string(kScheduledPriceKeptCode);
-        return outcome;
-    };
-    const auto stopped = [&](const std::string& territory) {
-        TerritoryWriteOutcome outcome = notAttempted(territory, kStopped);
-        outcome.cause = serverError;
+        outcome.note = WriteLineNote{
+            .code = std::string(kScheduledPriceKeptCode), .price = 6.99, .date = DateTime::utc(2026, 6, 1)};
         return outcome;
     };
     const std::vector<Case> cases{
-        {"while rows run one by one",
-         "DEU",
-         {written("FRA"), kept("DEU"), stopped("ITA"), stopped("ESP"), stopped("AUT"), stopped("BEL")},
-         {"FRA", "DEU"}},
-        {"in a batch, whose other rows still finish",
-         "AUT",
-         {written("FRA"), written("DEU"), written("ITA"), written("ESP"), kept("AUT"), written("BEL")},
-         {"FRA", "DEU", "ITA", "ESP", "AUT", "BEL"}},
+        {"while rows run one by one", "DEU"},
+        {"in a batch", "AUT"},
     };
     const std::vector<std::string> territories{"FRA", "DEU", "ITA", "ESP", "AUT", "BEL"};
     for (const Case& c : cases) {
@@ -304,19 +301,19 @@ TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
                 FakeAppStoreConnect::errorResponse(500, "UNEXPECTED_ERROR", "An unexpected error occurred.", "Retry."));
         }
         std::vector<TerritoryPricing> rows;
+        std::vector<TerritoryWriteOutcome> expected;
         for (const std::string& territory : territories) {
             rows.push_back(row(territory, 4.99, 5.99));
+            expected.push_back(territory == c.failing ? kept(territory) : written(territory));
         }
 
         const WriteResult result = rig.write(rows);
 
-        EXPECT_EQ(result.error, message);
-        EXPECT_EQ(result.outcomes, c.outcomes);
-        EXPECT_EQ(rig.postedTerritories(), c.posted);
-        // Every territory the store took is counted on the way, the one whose scheduled price
-        // stayed too.
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(result.outcomes, expected);
+        EXPECT_EQ(rig.postedTerritories(), territories);
         ASSERT_FALSE(rig.progress.empty());
-        EXPECT_EQ(rig.progress.back().completed, static_cast<int>(c.posted.size()));
+        EXPECT_EQ(rig.progress.back().completed, static_cast<int>(territories.size()));
     }
 }
 
@@ -345,24 +342,23 @@ TEST_F(AppleSubscriptionPriceWriterTest, ARefusedPriceLeavesTheScheduledOneInPla
     EXPECT_EQ(ids, (std::vector<std::string>{"current-FRA", "future-FRA"}));
 }
 
-// Every written price is read back; a territory where the store shows another price has failed.
-// One whose price cannot be read stays written, not confirmed: the store took the write, and an
-// outage after it must not turn prices the store holds into failures.
-TEST(AppleSubscriptionPriceWriter, AWrittenPriceTheStoreDoesNotShowFailsItsTerritory)
+// Every written price is read back; a territory where the store shows another price than the one
+// it said it took is not known. One whose price cannot be read stays written, not confirmed: the
+// store took the write, and an outage after it must not turn prices the store holds into failures.
+TEST(AppleSubscriptionPriceWriter, AWrittenPriceTheStoreDoesNotShowIsNotKnown)
 {
     struct Case {
         std::string name;
         std::optional<double> shown;  // none: the read-back fails
         std::string reasonStart;
         std::string error;
-        TerritoryWriteStatus status;
-        bool confirmed;
+        WriteLineState state;
     };
     const std::vector<Case> cases{
         {"another price", 5.49, "App Store Connect shows the UPFRONT price of FRA from 2026-03-02 as 5.49, not 5.99.",
-         "App Store update failed for 1 territories. Failed territories: FRA.", TerritoryWriteStatus::failed, true},
+         "App Store update failed for 1 territories. Failed territories: FRA.", WriteLineState::unknown},
         {"no answer", std::nullopt, "Could not read the written UPFRONT price of FRA from 2026-03-02 back: ", "",
-         TerritoryWriteStatus::written, false},
+         WriteLineState::writtenNotConfirmed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,8 +389,7 @@ TEST(AppleSubscriptionPriceWriter, AWrittenPriceTheStoreDoesNotShowFailsItsTerri
 
         EXPECT_EQ(result.error, c.error);
         ASSERT_EQ(result.outcomes.size(), 1U);
-        EXPECT_EQ(result.outcomes[0].status, c.status);
-        EXPECT_EQ(result.outcomes[0].confirmed, c.confirmed);
+        EXPECT_EQ(result.outcomes[0].state, c.state);
         EXPECT_TRUE(result.outcomes[0].reason.value_or("").starts_with(c.reasonStart))
             << result.outcomes[0].reason.value_or("");
         EXPECT_EQ(rig.postedTerritories(), (std::vector<std::string>{"FRA"}));

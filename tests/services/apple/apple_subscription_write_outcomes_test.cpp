@@ -76,32 +76,75 @@ struct OutcomeRig : WriterRig {
     }
 };
 
-// Written, from the first day the store takes at the rig's clock, with the code it carries.
-StorePriceUpdateRowResult taken(const std::string& territory, std::optional<std::string_view> code = std::nullopt)
+// Written, from the first day the store takes at the rig's clock.
+StorePriceUpdateRowResult taken(const std::string& territory)
 {
     return StorePriceUpdateRowResult{.iso3Code = territory,
-                                     .status = StorePriceUpdateRowStatus::succeeded,
-                                     .errorCode = code ? std::optional(std::string(*code)) : std::nullopt,
+                                     .planType = std::nullopt,
+                                     .outcome = WriteLineOutcome{.state = WriteLineState::written},
                                      .retryable = false,
                                      .startDate = DateTime::utc(2026, 3, 2)};
 }
 
-// Not written: failed, or not attempted, with its code.
-StorePriceUpdateRowResult unwritten(StorePriceUpdateRowStatus status, const std::string& territory,
-                                    const std::string& code)
+// Written, with the scheduled UPFRONT price of 130 from kFutureDay still in place beside it.
+StorePriceUpdateRowResult takenKeepingScheduled(const std::string& territory)
 {
-    return StorePriceUpdateRowResult{
-        .iso3Code = territory, .status = status, .errorCode = code, .retryable = false, .startDate = std::nullopt};
+    StorePriceUpdateRowResult row = taken(territory);
+    row.outcome.note = WriteLineNote{
+        .code = std::string(kScheduledPriceKeptCode), .price = 130.0, .date = DateTime::utc(2026, 6, 1)};
+    return row;
+}
+
+// Taken by the store's answer, not read back.
+StorePriceUpdateRowResult notConfirmed(const std::string& territory)
+{
+    StorePriceUpdateRowResult row = taken(territory);
+    row.outcome.state = WriteLineState::writtenNotConfirmed;
+    return row;
+}
+
+// Not written (refused, not attempted, or not known), with its code.
+StorePriceUpdateRowResult unwritten(WriteLineState state, const std::string& territory, const std::string& code)
+{
+    return StorePriceUpdateRowResult{.iso3Code = territory,
+                                     .outcome = WriteLineOutcome{.state = state, .reasonCode = code},
+                                     .retryable = code == "timeout" || code == "rate_limited",
+                                     .startDate = std::nullopt};
 }
 
 StorePriceUpdateRowResult notReached(const std::string& territory, const std::string& code)
 {
-    return unwritten(StorePriceUpdateRowStatus::notAttempted, territory, code);
+    return unwritten(WriteLineState::notAttempted, territory, code);
 }
 
 StorePriceUpdateRowResult refused(const std::string& territory, const std::string& code)
 {
-    return unwritten(StorePriceUpdateRowStatus::failed, territory, code);
+    return unwritten(WriteLineState::refused, territory, code);
+}
+
+StorePriceUpdateRowResult notKnown(const std::string& territory, const std::string& code)
+{
+    return unwritten(WriteLineState::unknown, territory, code);
+}
+
+// DEU's two lines: the UPFRONT price at the row's prices, the MONTHLY commitment price at its own.
+std::vector<StorePriceUpdateRowResult> germany(StorePriceUpdateRowResult upfront, StorePriceUpdateRowResult monthly)
+{
+    upfront.planType = "UPFRONT";
+    monthly.planType = "MONTHLY";
+    monthly.oldPrice = 12.0;
+    monthly.newPrice = 12.99;
+    return {upfront, monthly};
+}
+
+// The rows of the six territories, DEU's two lines in its place.
+std::vector<StorePriceUpdateRowResult> rowsOf(StorePriceUpdateRowResult fra, std::vector<StorePriceUpdateRowResult> deu,
+                                              std::vector<StorePriceUpdateRowResult> rest)
+{
+    std::vector<StorePriceUpdateRowResult> rows{std::move(fra)};
+    rows.insert(rows.end(), deu.begin(), deu.end());
+    rows.insert(rows.end(), rest.begin(), rest.end());
+    return rows;
 }
 
 // FRA's POST goes out, and its answer never comes back: the connection drops on the way.
@@ -120,40 +163,35 @@ TEST(AppleSubscriptionWriteOutcomes, EveryTerritoryIsReportedAsTheStoreLeftIt)
         std::vector<StorePriceUpdateRowResult> rows;
         std::vector<std::string> scheduledLeft;
     };
+    const std::vector<StorePriceUpdateRowResult> restTaken{taken("ITA"), taken("ESP"), taken("AUT"), taken("BEL")};
     const std::vector<Case> cases{
-        {"all taken",
-         [](OutcomeRig&) {},
-         "",
-         {taken("FRA"), taken("DEU"), taken("ITA"), taken("ESP"), taken("AUT"), taken("BEL")},
-         {}},
+        {"all taken", [](OutcomeRig&) {}, "", rowsOf(taken("FRA"), germany(taken("DEU"), taken("DEU")), restTaken), {}},
         // The store holds ITA's new price and the scheduled one that should have gone: ITA is
-        // written with a warning, and the write ends there.
+        // written, naming the price that stays, and the write goes on after it.
         {"scheduled removal fails after the write",
          [](OutcomeRig& rig) { rig.harness.server.failNext("DELETE", "/v1/subscriptionPrices/future-ITA", 500, 3); },
-         kRemovalFailed,
-         {taken("FRA"), taken("DEU"), taken("ITA", kScheduledPriceKeptCode), notReached("ESP", "store_server_error"),
-          notReached("AUT", "store_server_error"), notReached("BEL", "store_server_error")},
-         {"future-AUT", "future-BEL", "future-ESP", "future-ITA"}},
+         "",
+         rowsOf(taken("FRA"), germany(taken("DEU"), taken("DEU")),
+                {takenKeepingScheduled("ITA"), taken("ESP"), taken("AUT"), taken("BEL")}),
+         {"future-ITA"}},
         // DEU's UPFRONT price stands, its scheduled one removed; its MONTHLY plan keeps what it had.
         {"second plan refused",
          [](OutcomeRig& rig) { rig.store.refuseNextPrices("DEU", "MONTHLY"); },
-         "",
-         {taken("FRA"), taken("DEU", kMonthlyPriceRefusedCode), taken("ITA"), taken("ESP"), taken("AUT"), taken("BEL")},
+         "App Store update partially failed: 5 succeeded, 1 failed. Failed territories: DEU.",
+         rowsOf(taken("FRA"), germany(taken("DEU"), refused("DEU", "store_refused")), restTaken),
          {"deu-monthly-next"}},
-        // The network goes away while DEU's scheduled price is being removed: every territory after
-        // it keeps its price, not attempted for the reason that stopped the write.
-        {"write cut off mid-way",
+        // The network fails while DEU's UPFRONT scheduled price is being removed: it stays, the
+        // MONTHLY plan is written after it, and so is every territory after DEU.
+        {"clean-up cut off in a territory of two plans",
          [](OutcomeRig& rig) {
              for (int attempt = 0; attempt < 3; ++attempt) {
                  rig.harness.server.enqueueTransportError("DELETE", "/v1/subscriptionPrices/future-DEU",
                                                           HttpError::Kind::network, "Connection reset by peer");
              }
          },
-         kRemovalFailed,
-         {taken("FRA"), taken("DEU", kScheduledPriceKeptCode), notReached("ITA", "network_unavailable"),
-          notReached("ESP", "network_unavailable"), notReached("AUT", "network_unavailable"),
-          notReached("BEL", "network_unavailable")},
-         {"deu-monthly-next", "future-AUT", "future-BEL", "future-DEU", "future-ESP", "future-ITA"}},
+         "",
+         rowsOf(taken("FRA"), germany(takenKeepingScheduled("DEU"), taken("DEU")), restTaken),
+         {"future-DEU"}},
         // No connection to the store can be opened: FRA's price never left, and the write ends.
         {"store out of reach",
          [](OutcomeRig& rig) {
@@ -173,15 +211,16 @@ TEST(AppleSubscriptionWriteOutcomes, EveryTerritoryIsReportedAsTheStoreLeftIt)
              loseTheAnswerToFrance(rig);
          },
          "",
-         {taken("FRA", kScheduledPriceKeptCode), taken("DEU"), taken("ITA"), taken("ESP"), taken("AUT"), taken("BEL")},
+         rowsOf(takenKeepingScheduled("FRA"), germany(taken("DEU"), taken("DEU")), restTaken),
          {"future-FRA"}},
         // The price never reached the store: FRA failed for what lost the answer.
         {"answer lost, the store does not hold the price",
          loseTheAnswerToFrance,
          "App Store update partially failed: 5 succeeded, 1 failed. Failed territories: FRA.",
-         {refused("FRA", "network_unavailable"), taken("DEU"), taken("ITA"), taken("ESP"), taken("AUT"), taken("BEL")},
+         rowsOf(refused("FRA", "network_unavailable"), germany(taken("DEU"), taken("DEU")), restTaken),
          {"future-FRA"}},
-        // Nothing can be read back either: FRA may hold its price, as every other territory does.
+        // Nothing can be read back either: whether FRA holds its price is not known; every other
+        // territory is written by the store's answer, not read back.
         {"answer lost, nothing can be read back",
          [](OutcomeRig& rig) {
              loseTheAnswerToFrance(rig);
@@ -190,11 +229,17 @@ TEST(AppleSubscriptionWriteOutcomes, EveryTerritoryIsReportedAsTheStoreLeftIt)
                  [](const FakeAscRequest&) { return FakeAppStoreConnect::storeErrorResponse(503); },
                  [](const FakeAscRequest& request) { return request.queryValue("filter[territory]").has_value(); });
          },
-         "",
-         {taken("FRA", kWrittenNotConfirmedCode), taken("DEU", kWrittenNotConfirmedCode),
-          taken("ITA", kWrittenNotConfirmedCode), taken("ESP", kWrittenNotConfirmedCode),
-          taken("AUT", kWrittenNotConfirmedCode), taken("BEL", kWrittenNotConfirmedCode)},
+         "App Store update partially failed: 5 succeeded, 1 failed. Failed territories: FRA.",
+         rowsOf(notKnown("FRA", "network_unavailable"), germany(notConfirmed("DEU"), notConfirmed("DEU")),
+                {notConfirmed("ITA"), notConfirmed("ESP"), notConfirmed("AUT"), notConfirmed("BEL")}),
          {"future-FRA"}},
+        // DEU's UPFRONT price shows on read-back, its MONTHLY price does not, though the store said
+        // it took it: only the MONTHLY line is not known.
+        {"one plan missing on read-back",
+         [](OutcomeRig& rig) { rig.store.hideNextPrices("DEU", "MONTHLY"); },
+         "App Store update partially failed: 5 succeeded, 1 failed. Failed territories: DEU.",
+         rowsOf(taken("FRA"), germany(taken("DEU"), notKnown("DEU", "store_sync_failed")), restTaken),
+         {}},
     };
     PricingEntity entity;
     entity.id = kEntityId;

@@ -53,7 +53,7 @@ inline TerritoryPricing row(const std::string& territory, std::optional<double> 
 inline TerritoryWriteOutcome written(const std::string& territory, DateTime start = DateTime::utc(2026, 3, 2))
 {
     return TerritoryWriteOutcome{.iso3Code = territory,
-                                 .status = TerritoryWriteStatus::written,
+                                 .state = WriteLineState::written,
                                  .reason = std::nullopt,
                                  .cause = std::nullopt,
                                  .startDate = start};
@@ -63,7 +63,7 @@ inline TerritoryWriteOutcome failed(const std::string& territory, const std::str
                                     std::optional<FailureCause> cause = std::nullopt)
 {
     return TerritoryWriteOutcome{
-        .iso3Code = territory, .status = TerritoryWriteStatus::failed, .reason = reason, .cause = cause};
+        .iso3Code = territory, .state = WriteLineState::refused, .reason = reason, .cause = cause};
 }
 
 inline FailureCause httpStatus(int status)
@@ -73,7 +73,7 @@ inline FailureCause httpStatus(int status)
 
 inline TerritoryWriteOutcome notAttempted(const std::string& territory, const std::string& reason)
 {
-    return TerritoryWriteOutcome{.iso3Code = territory, .status = TerritoryWriteStatus::notAttempted, .reason = reason};
+    return TerritoryWriteOutcome{.iso3Code = territory, .state = WriteLineState::notAttempted, .reason = reason};
 }
 
 inline std::vector<std::string> firstTerritories(std::size_t count)

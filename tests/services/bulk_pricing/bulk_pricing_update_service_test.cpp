@@ -163,13 +163,13 @@ protected:
                                                              write.item.draft.preserveExistingSubscribers,
                                                              write.item.rows, write.startDate);
         }
-        if (!result.allSucceeded()) {
+        if (!result.allWritten()) {
             // Why, as the writer tells it: the sentence of the first refused row's code.
-            const auto refused = std::ranges::find_if(result.rowResults, [](const StorePriceUpdateRowResult& row) {
-                return row.status != StorePriceUpdateRowStatus::succeeded;
-            });
-            const std::string code
-                = refused == result.rowResults.end() ? "unknown_error" : refused->errorCode.value_or("unknown_error");
+            const auto refused = std::ranges::find_if(
+                result.rowResults, [](const StorePriceUpdateRowResult& row) { return !row.outcome.isWritten(); });
+            const std::string code = refused == result.rowResults.end()
+                ? "unknown_error"
+                : refused->outcome.reasonCode.value_or("unknown_error");
             co_return BulkPricingUpdateService::ProductWritten{
                 .written = false,
                 .recorded = true,

@@ -11,12 +11,17 @@
 #include "logic/product_write_operation.h"
 #include "services/google/google_api_exception.h"
 #include "services/google/google_price_rules.h"
-#include "services/google/google_price_update_exception.h"
 #include "services/http/http_error.h"
 #include "services/store_price_update_result_adapters.h"
 
 namespace ferrolin {
 namespace {
+
+bool allWritten(const std::vector<TerritoryWriteOutcome>& outcomes)
+{
+    return !outcomes.empty()
+        && std::ranges::all_of(outcomes, [](const TerritoryWriteOutcome& outcome) { return outcome.isWritten(); });
+}
 
 using namespace google_resources;
 
@@ -100,9 +105,9 @@ struct WriteFixture {
         h.server.addOneTimeProduct(kPackage, coins);
     }
 
-    void write(const PricingEntity& entity, const std::vector<TerritoryPricing>& rows)
+    std::vector<TerritoryWriteOutcome> write(const PricingEntity& entity, const std::vector<TerritoryPricing>& rows)
     {
-        waitFor(h.client.updatePrices(entity, rows));
+        return waitFor(h.client.updatePrices(entity, rows));
     }
     [[nodiscard]] std::vector<FakeAscRequest> requests(std::string_view method) const
     {
@@ -296,26 +301,23 @@ TEST(GooglePriceWriting, NoPatchWhenTheStoreAlreadyHasEveryNewPrice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFixture f;
-        if (c.succeeds) {
-            EXPECT_NO_THROW(f.write(c.entity, c.rows));
-        } else {
-            EXPECT_THROW(f.write(c.entity, c.rows), GooglePriceUpdateException);
-        }
+        const std::vector<TerritoryWriteOutcome> outcomes = f.write(c.entity, c.rows);
+        EXPECT_EQ(allWritten(outcomes), c.succeeds);
         EXPECT_TRUE(f.requests("PATCH").empty());
     }
 }
 
+// A write that stops before its one request sends nothing: every region is not attempted, with why.
 TEST(GooglePriceWriting, ConversionWithoutARegionVersionWritesNothing)
 {
     WriteFixture f;
     f.h.server.setConvertOmitsRegionVersion(true);
-    try {
-        f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)});
-        FAIL() << "expected a failure";
-    } catch (const StateError& e) {
-        EXPECT_EQ(e.message(),
-                  "Google Play did not return a regionsVersion for com.example.one. No prices were updated.");
-    }
+    const std::vector<TerritoryWriteOutcome> outcomes
+        = f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)});
+    ASSERT_EQ(outcomes.size(), 1U);
+    EXPECT_EQ(outcomes[0].state, WriteLineState::notAttempted);
+    EXPECT_EQ(outcomes[0].reason,
+              "Bad state: Google Play did not return a regionsVersion for com.example.one. No prices were updated.");
     EXPECT_TRUE(f.requests("PATCH").empty());
 }
 
@@ -345,7 +347,7 @@ TEST(GooglePriceWriting, NothingToSendIsNeverReportedAsWritten)
     struct Case {
         std::string name;
         std::vector<TerritoryPricing> rows;
-        bool throws;
+        bool answersARow;
         QuentraEvent lastEvent;
     };
     const std::vector<Case> cases{
@@ -358,14 +360,11 @@ TEST(GooglePriceWriting, NothingToSendIsNeverReportedAsWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFixture f;
-        try {
-            f.write(subscriptionEntity(), c.rows);
-            EXPECT_FALSE(c.throws);
-        } catch (const GooglePriceUpdateException& e) {
-            EXPECT_TRUE(c.throws);
-            ASSERT_EQ(e.outcomes().size(), 1U);
-            EXPECT_EQ(e.outcomes()[0].iso3Code, "JPN");
-            EXPECT_EQ(e.outcomes()[0].status, TerritoryWriteStatus::notAttempted);
+        const std::vector<TerritoryWriteOutcome> outcomes = f.write(subscriptionEntity(), c.rows);
+        ASSERT_EQ(outcomes.size(), c.answersARow ? 1U : 0U);
+        if (c.answersARow) {
+            EXPECT_EQ(outcomes[0].iso3Code, "JPN");
+            EXPECT_EQ(outcomes[0].state, WriteLineState::notAttempted);
         }
         EXPECT_TRUE(f.requests("PATCH").empty());
         ASSERT_FALSE(f.h.quentra.calls().empty());
@@ -374,21 +373,24 @@ TEST(GooglePriceWriting, NothingToSendIsNeverReportedAsWritten)
     }
 }
 
-TEST(GooglePriceWriting, FailingWritePropagatesTheErrorUnchanged)
+// Google answers a refused PATCH for every region it carried: each is refused, by Google's own
+// words; a write that cannot start sends nothing and says why.
+TEST(GooglePriceWriting, ARefusedPatchRefusesItsRegionsAndABadIdSendsNothing)
 {
     WriteFixture f;
     f.h.server.failNext("PATCH", kSubscriptionPath, FakeGooglePlay::permissionDenied());
-    EXPECT_THROW(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)}), GoogleApiException);
+    std::vector<TerritoryWriteOutcome> outcomes = f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)});
+    ASSERT_EQ(outcomes.size(), 1U);
+    EXPECT_EQ(outcomes[0].state, WriteLineState::refused);
+    EXPECT_EQ(outcomes[0].cause, (FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 403}));
     EXPECT_EQ(f.events(), (std::vector{QuentraEvent::priceUpdateStarted, QuentraEvent::priceUpdateFailed}));
 
     PricingEntity badId = subscriptionEntity();
     badId.id = "com.example.one|subscription";
-    try {
-        f.write(badId, {row("US", "USA", "USD", 4.99, 5.99)});
-        FAIL() << "expected a failure";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), "Invalid entity ID format: com.example.one|subscription");
-    }
+    outcomes = f.write(badId, {row("US", "USA", "USD", 4.99, 5.99)});
+    ASSERT_EQ(outcomes.size(), 1U);
+    EXPECT_EQ(outcomes[0].state, WriteLineState::notAttempted);
+    EXPECT_EQ(outcomes[0].reason, "Exception: Invalid entity ID format: com.example.one|subscription");
 }
 
 TEST(GooglePriceWriting, RepeatableRequestsAreRetriedAfterCappedWaits)
@@ -436,17 +438,10 @@ TEST(GooglePriceWriting, RepeatableRequestsAreRetriedAfterCappedWaits)
         for (const HttpResponse& refusal : c.refusals) {
             f.h.server.failNext(c.method, c.path, refusal);
         }
-        bool written = true;
-        try {
-            if (c.subscription) {
-                f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)});
-            } else {
-                f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49)});
-            }
-        } catch (const GoogleApiException&) {
-            written = false;
-        }
-        EXPECT_EQ(written, c.written);
+        const std::vector<TerritoryWriteOutcome> outcomes = c.subscription
+            ? f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)})
+            : f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49)});
+        EXPECT_EQ(allWritten(outcomes), c.written);
         EXPECT_EQ(f.h.server.requestCount(c.method, c.path), c.requests);
         EXPECT_EQ(f.h.sleeper.waits(), c.waits);
     }
@@ -466,7 +461,11 @@ TEST(GooglePriceWriting, AnOperationWaitsFiveMinutesAtMost)
         f.h.server.failNext("PATCH", kOneTimePatchPath, limited);
     }
 
-    EXPECT_THROW(f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49)}), GoogleApiException);
+    const std::vector<TerritoryWriteOutcome> outcomes = f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49)});
+    ASSERT_EQ(outcomes.size(), 1U);
+    // Google answered the last PATCH with its rate limit: a refusal, never a price it may hold.
+    EXPECT_EQ(outcomes[0].state, WriteLineState::refused);
+    EXPECT_EQ(outcomes[0].reasonCode, "rate_limited");
 
     EXPECT_EQ(f.h.sleeper.waits(), std::vector<std::chrono::milliseconds>(5, 60s));
     // Every wait, the read's too, is the product's write's own.
@@ -474,32 +473,24 @@ TEST(GooglePriceWriting, AnOperationWaitsFiveMinutesAtMost)
     EXPECT_EQ(f.h.server.requestCount("PATCH", kOneTimePatchPath), 2);
 }
 
-TEST(GooglePriceWriting, RegionsLeftWithoutTheirPriceEndInAFailure)
+TEST(GooglePriceWriting, RegionsLeftWithoutTheirPriceAreNotAttempted)
 {
     WriteFixture f;
     // The yearly plan sells only in the US.
-    try {
-        f.write(subscriptionEntity("yearly"), {row("FR", "FRA", "EUR", 4.99, 5.49), row("BR", "BRA", "BRL", 20, 25)});
-        FAIL() << "expected a failure";
-    } catch (const GooglePriceUpdateException& e) {
-        EXPECT_NE(std::string(e.what()).find("FR, BR"), std::string::npos) << e.what();
-        ASSERT_EQ(e.outcomes().size(), 2U);
-        EXPECT_EQ(e.outcomes()[0].status, TerritoryWriteStatus::notAttempted);
-    }
+    std::vector<TerritoryWriteOutcome> outcomes
+        = f.write(subscriptionEntity("yearly"), {row("FR", "FRA", "EUR", 4.99, 5.49), row("BR", "BRA", "BRL", 20, 25)});
+    ASSERT_EQ(outcomes.size(), 2U);
+    EXPECT_EQ(outcomes[0].state, WriteLineState::notAttempted);
+    EXPECT_EQ(outcomes[1].state, WriteLineState::notAttempted);
     EXPECT_TRUE(f.requests("PATCH").empty());
     EXPECT_EQ(f.events().back(), QuentraEvent::priceUpdateFailed);
 
     // The purchase option does not sell in Brazil: the others are written all the same.
-    try {
-        f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49), row("BR", "BRA", "BRL", 10, 12)});
-        FAIL() << "expected a failure";
-    } catch (const GooglePriceUpdateException& e) {
-        EXPECT_NE(std::string(e.what()).find("BR"), std::string::npos);
-        ASSERT_EQ(e.outcomes().size(), 2U);
-        EXPECT_EQ(e.outcomes()[0], (TerritoryWriteOutcome{.iso3Code = "USA", .status = TerritoryWriteStatus::written}));
-        EXPECT_EQ(e.outcomes()[1].iso3Code, "BRA");
-        EXPECT_EQ(e.outcomes()[1].status, TerritoryWriteStatus::notAttempted);
-    }
+    outcomes = f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49), row("BR", "BRA", "BRL", 10, 12)});
+    ASSERT_EQ(outcomes.size(), 2U);
+    EXPECT_EQ(outcomes[0], (TerritoryWriteOutcome{.iso3Code = "USA", .state = WriteLineState::written}));
+    EXPECT_EQ(outcomes[1].iso3Code, "BRA");
+    EXPECT_EQ(outcomes[1].state, WriteLineState::notAttempted);
     EXPECT_EQ(f.requests("PATCH").size(), 1U);
 }
 
@@ -511,27 +502,26 @@ TEST(GooglePriceWriting, AdapterReportsWhatWasReallyWritten)
                                              row("KR", "KOR", "KRW", 1400, 1400)};
     const StorePriceUpdateResult result = waitFor(adapter.updatePricesWithResult(oneTimeEntity(), "op-1", rows));
     ASSERT_EQ(result.rowResults.size(), 3U);
-    EXPECT_EQ(result.rowResults[0].status, StorePriceUpdateRowStatus::succeeded);
+    EXPECT_EQ(result.rowResults[0].outcome, (WriteLineOutcome{.state = WriteLineState::written}));
     // BR is not offered: not attempted.
-    EXPECT_EQ(result.rowResults[1].status, StorePriceUpdateRowStatus::notAttempted);
-    EXPECT_TRUE(result.rowResults[1].errorCode);
+    EXPECT_EQ(result.rowResults[1].outcome.state, WriteLineState::notAttempted);
+    EXPECT_TRUE(result.rowResults[1].outcome.reasonCode);
     // KR was sent as the writer gave it, at its old price, which Google holds.
-    EXPECT_EQ(result.rowResults[2].status, StorePriceUpdateRowStatus::succeeded);
-    EXPECT_FALSE(result.rowResults[2].errorCode);
+    EXPECT_EQ(result.rowResults[2].outcome, (WriteLineOutcome{.state = WriteLineState::written}));
 }
 
 // A PATCH whose answer never came (a time-out, a dropped connection) may have been applied: the
 // product is read back once, and each region is written where Google shows the price sent,
-// failed by the lost answer's cause where it does not, and written but not confirmed where the
-// read fails too. An HTTP answer is Google's word and is not read back.
+// refused by the lost answer's cause where it does not, and not known where the read fails too.
+// An HTTP answer is Google's word and is not read back.
 TEST(GooglePriceWriting, APatchWhoseAnswerWasLostIsSettledByReadingThePricesBack)
 {
-    using Codes = std::vector<std::optional<std::string>>;  // per row; none: succeeded and confirmed
-    const std::optional<std::string> confirmed;
-    const std::optional<std::string> unconfirmed = std::string(kWrittenNotConfirmedCode);
-    const std::optional<std::string> timedOut = "timeout";
-    const std::optional<std::string> dropped = "network_unavailable";
-    const std::optional<std::string> serverError = "store_server_error";
+    using Codes = std::vector<WriteLineOutcome>;  // per row
+    const WriteLineOutcome confirmed{.state = WriteLineState::written};
+    const WriteLineOutcome unknownTimedOut{.state = WriteLineState::unknown, .reasonCode = "timeout"};
+    const WriteLineOutcome timedOut{.state = WriteLineState::refused, .reasonCode = "timeout"};
+    const WriteLineOutcome dropped{.state = WriteLineState::refused, .reasonCode = "network_unavailable"};
+    const WriteLineOutcome serverError{.state = WriteLineState::refused, .reasonCode = "store_server_error"};
     enum class Patch {
         answered,
         appliedThenTimedOut,
@@ -579,7 +569,12 @@ TEST(GooglePriceWriting, APatchWhoseAnswerWasLostIsSettledByReadingThePricesBack
         {"answered 200", Patch::answered, {confirmed, confirmed}, 1, true},
         {"applied, then timed out; read back", Patch::appliedThenTimedOut, {confirmed, confirmed}, 2, true},
         {"applied, then dropped; read back", Patch::appliedThenDropped, {confirmed, confirmed}, 2, true},
-        {"applied, then dropped; the read fails too", Patch::appliedThenReadFails, {unconfirmed, unconfirmed}, 2, true},
+        {"applied, then dropped; the read fails too",
+         Patch::appliedThenReadFails,
+         {{.state = WriteLineState::unknown, .reasonCode = "network_unavailable"},
+          {.state = WriteLineState::unknown, .reasonCode = "network_unavailable"}},
+         2,
+         true},
         {"not applied, dropped; old prices read back", Patch::notAppliedDropped, {dropped, confirmed}, 2, false},
         {"not applied, timed out; old prices read back", Patch::notAppliedTimedOut, {timedOut, confirmed}, 2, false},
         {"answered 500", Patch::failed500, {serverError, serverError}, 1, false},
@@ -625,10 +620,7 @@ TEST(GooglePriceWriting, APatchWhoseAnswerWasLostIsSettledByReadingThePricesBack
             ASSERT_EQ(result.rowResults.size(), c.codes.size());
             for (std::size_t i = 0; i < c.codes.size(); ++i) {
                 SCOPED_TRACE(result.rowResults[i].iso3Code);
-                const bool succeeded = !c.codes[i] || c.codes[i] == unconfirmed;
-                EXPECT_EQ(result.rowResults[i].status,
-                          succeeded ? StorePriceUpdateRowStatus::succeeded : StorePriceUpdateRowStatus::failed);
-                EXPECT_EQ(result.rowResults[i].errorCode, c.codes[i]);
+                EXPECT_EQ(result.rowResults[i].outcome, c.codes[i]);
             }
             EXPECT_EQ(f.h.server.requestCount("GET", product.readPath), c.reads);
             // Never a second write over what the user has not seen.
@@ -665,28 +657,27 @@ TEST(GooglePriceWriting, AReadBackShowingAnotherPriceFailsOnlyThatRegion)
         configs[0]["price"] = FakeGooglePlay::money("USD", 2, 490000000);
         configs[1]["price"] = c.koreanPrice;
         f.h.server.failNext("GET", kOneTimeGetPath, FakeGooglePlay::jsonResponse(200, edited), 1);
-        try {
-            f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49), row("KR", "KOR", "KRW", 1400, 1500)});
-            FAIL() << "expected a failure";
-        } catch (const GooglePriceUpdateException& e) {
-            EXPECT_NE(std::string(e.what()).find("1 region(s): KR"), std::string::npos) << e.what();
-            ASSERT_EQ(e.outcomes().size(), 2U);
-            EXPECT_EQ(e.outcomes()[0],
-                      (TerritoryWriteOutcome{.iso3Code = "USA", .status = TerritoryWriteStatus::written}));
-            EXPECT_EQ(e.outcomes()[1].status, TerritoryWriteStatus::failed);
-            EXPECT_EQ(e.outcomes()[1].cause, (FailureCause{.kind = FailureKind::timeout}));
-        }
+        const std::vector<TerritoryWriteOutcome> outcomes
+            = f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49), row("KR", "KOR", "KRW", 1400, 1500)});
+        ASSERT_EQ(outcomes.size(), 2U);
+        EXPECT_EQ(outcomes[0], (TerritoryWriteOutcome{.iso3Code = "USA", .state = WriteLineState::written}));
+        EXPECT_EQ(outcomes[1].state, WriteLineState::refused);
+        EXPECT_EQ(outcomes[1].cause, (FailureCause{.kind = FailureKind::timeout}));
         EXPECT_EQ(f.events().back(), QuentraEvent::priceUpdateFailed);
     }
 }
 
-// A connection that could not be opened sent nothing: the write failed, with nothing to read.
-TEST(GooglePriceWriting, ARefusedConnectionIsAFailureWithoutARead)
+// A connection that could not be opened sent nothing: no region was attempted, with nothing to read.
+TEST(GooglePriceWriting, ARefusedConnectionSendsNothingAndReadsNothing)
 {
     WriteFixture f;
     f.h.server.failNextWithTransportError("PATCH", kSubscriptionPath, HttpError::Kind::connection,
                                           "Could not open a connection to https://androidpublisher.test: refused");
-    EXPECT_THROW(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)}), HttpError);
+    const std::vector<TerritoryWriteOutcome> outcomes
+        = f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)});
+    ASSERT_EQ(outcomes.size(), 1U);
+    EXPECT_EQ(outcomes[0].state, WriteLineState::notAttempted);
+    EXPECT_EQ(outcomes[0].cause, (FailureCause{.kind = FailureKind::network}));
     EXPECT_EQ(f.h.server.requestCount("GET", kSubscriptionPath), 1);
 }
 
@@ -702,9 +693,9 @@ TEST(GooglePriceWriting, StaleRegionsVersionIsRefetchedOnce)
     EXPECT_EQ(patches[1].queryValue("regionsVersion.version"), "2025/01");
     EXPECT_EQ(f.h.server.requestCount("POST", kConvertPath), 1);
 
-    // A refusal of the fresh version too is the write's failure.
+    // A refusal of the fresh version too refuses the write.
     f.h.server.setRegionsVersions("2025/02", "2026/01");
-    EXPECT_THROW(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)}), GoogleApiException);
+    EXPECT_FALSE(allWritten(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)})));
     EXPECT_EQ(f.requests("PATCH").size(), 4U);
     EXPECT_EQ(f.events().back(), QuentraEvent::priceUpdateFailed);
 }
@@ -726,11 +717,7 @@ TEST(GooglePriceWriting, AVersionConflictNamedInTheErrorDetailsRefreshesTheVersi
         SCOPED_TRACE(c.name);
         WriteFixture f;
         f.h.server.failNext("PATCH", kSubscriptionPath, c.refusal);
-        if (c.retried) {
-            EXPECT_NO_THROW(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)}));
-        } else {
-            EXPECT_THROW(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)}), GoogleApiException);
-        }
+        EXPECT_EQ(allWritten(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)})), c.retried);
         EXPECT_EQ(f.requests("PATCH").size(), c.retried ? 2U : 1U);
         EXPECT_EQ(f.h.server.requestCount("POST", kConvertPath), c.retried ? 2 : 1);
     }

@@ -106,9 +106,9 @@ private:
     mutable int reads_ = 0;
 };
 
-BulkNotice titled(BulkNotice::Kind kind, const std::string& key)
+BulkNotice titled(BulkNotice::Kind kind, const std::string& key, std::map<std::string, std::string> args = {})
 {
-    return {.kind = kind, .title = UserText{key, {}}};
+    return {.kind = kind, .title = UserText{key, std::move(args)}};
 }
 
 TerritoryPricing priced(const std::string& iso3, double oldPrice, double newPrice)
@@ -386,8 +386,7 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
     EXPECT_EQ(ui.resultScrolls, 1);
     ASSERT_FALSE(ui.notices.empty());
     // The product the store refused is named, with the writer's sentence of the store's reason.
-    const std::string reason = scope_->productPriceWriterProvider().failureText(
-        failureCodeOf(std::make_exception_ptr(Exception("write refused"))).value_or(""));
+    const std::string reason = scope_->productPriceWriterProvider().failureText("store_refused");
     const BulkNotice expected{
         .kind = BulkNotice::Kind::warning,
         .counts = {{3, "bulk_pricing.counts.products"}, {1, "bulk_pricing.counts.errors"}},
@@ -500,8 +499,7 @@ protected:
                              .indexName = "PPP",
                              .basePriceUsd = 4.99,
                              .multiplier = 1.0,
-                             .status = AuditChangeStatus::succeeded,
-                             .errorCode = std::nullopt,
+                             .outcome = {},
                              .created = false});
         }
         database->saveAuditLog({.id = "google_" + playProduct.id + "_1",
@@ -546,7 +544,9 @@ TEST_F(BulkPreviewRevert, AppleDeletesExactlyItsScheduledTerritoriesAndRecordsIt
     ASSERT_EQ(apple->reverts().size(), 1U);
     EXPECT_EQ(apple->reverts()[0].territories, std::set<std::string>{"FRA"})
         << "a change scheduled elsewhere is left alone";
-    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
+    // The revert is told in the one table's words: one territory reverted.
+    EXPECT_EQ(ui.notices.back(),
+              titled(BulkNotice::Kind::success, "feature_ux.pricing_editor.revert_success", {{"count", "1"}}));
     const std::vector<AuditLogEntry> entries = history();
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_TRUE(entries[0].id.starts_with("apple_" + item_.entity->id + "_"));
@@ -556,7 +556,7 @@ TEST_F(BulkPreviewRevert, AppleDeletesExactlyItsScheduledTerritoriesAndRecordsIt
     EXPECT_EQ(entries[0].changes[0].newPrice, 5.0);
     EXPECT_FALSE(controller_->canRevertItem(item_));
     EXPECT_FALSE(controller_->isBusy());
-    EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
+    EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"feature_ux.pricing_editor.revert_success"});
 }
 
 // The store's answer decides: a territory it refused is never reported as reverted, and a revert
@@ -569,12 +569,11 @@ TEST_F(BulkPreviewRevert, AnAppleRefusalIsNeverACompletedRevert)
     settle();
     ASSERT_EQ(apple->reverts().size(), 1U);
     ASSERT_EQ(apple->upcomingChanges.size(), 1U) << "the store still has France scheduled";
-    EXPECT_NE(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
     // It says what the store answered and what to do, not only "Retry".
-    EXPECT_EQ(ui.notices.back().kind, BulkNotice::Kind::error);
-    EXPECT_EQ(ui.notices.back().title->key, "bulk_pricing.messages.revert_failed");
-    EXPECT_EQ(ui.notices.back().title->args.at("error"),
-              scope_->productPriceWriterProvider().failureText("store_refused"));
+    EXPECT_EQ(ui.notices.back(),
+              (BulkNotice{.kind = BulkNotice::Kind::error,
+                          .title = UserText{"feature_ux.pricing_editor.revert_skipped", {{"count", "1"}}},
+                          .details = {writeReasonText("store_refused"), {"write_outcome.apply_again", {}}}}));
     EXPECT_TRUE(history().empty());
     const std::vector<std::string> cards = operations("price_update_");
     ASSERT_EQ(cards.size(), 1U);
@@ -595,7 +594,7 @@ TEST_F(BulkPreviewRevert, ARevertOutlivesItsController)
     const std::vector<AuditLogEntry> entries = history();
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].status, AuditEntryStatus::done);
-    EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
+    EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"feature_ux.pricing_editor.revert_success"});
     EXPECT_FALSE(scope_->productPriceWriterProvider().busy(*item_.entity));
 }
 
@@ -625,7 +624,8 @@ TEST_F(BulkPreviewRevert, GoogleWritesTheRecordedOldPricesBackAndACancelledDialo
     EXPECT_EQ(written[0].iso3Code, "FRA");
     EXPECT_EQ(written[0].newPricePoint->customerPrice, 5.0);
     EXPECT_EQ(written[1].newPricePoint->customerPrice, 4.0);
-    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.google_revert_completed"));
+    EXPECT_EQ(ui.notices.back(),
+              titled(BulkNotice::Kind::success, "feature_ux.pricing_editor.google_revert_success", {{"count", "2"}}));
     const std::vector<AuditLogEntry> entries = history();
     ASSERT_EQ(entries.size(), 2U);
     EXPECT_TRUE(entries[0].id.starts_with("google_"));
@@ -640,15 +640,17 @@ TEST_F(BulkPreviewRevert, AFailedStoreCallIsRecordedWithItsSafeCode)
     waitFor(controller_->revertPreviewItem(item));
     settle();
     // The notice and the card say what happened in the sentence of the failure's code, never the
-    // code itself and not only "Retry".
+    // code itself and not only "Retry": nothing was sent.
     const std::string sentence = scope_->productPriceWriterProvider().failureText("store_sync_failed");
     EXPECT_EQ(sentence, shippedKey("errors.store_sync_failed", {}));
     EXPECT_EQ(ui.notices.back(),
               (BulkNotice{.kind = BulkNotice::Kind::error,
-                          .title = UserText{"bulk_pricing.messages.revert_failed", {{"error", sentence}}}}));
+                          .title = UserText{"write_outcome.google_play.not_attempted", {}},
+                          .details = {writeReasonText("store_sync_failed"), {"write_outcome.apply_again", {}}}}));
     const std::vector<std::string> recorded = operations("price_update_");
     ASSERT_EQ(recorded.size(), 1U);
-    EXPECT_EQ(recorded[0], sentence + " (failed)");
+    EXPECT_EQ(recorded[0],
+              "write_outcome.google_play.not_attempted\n" + sentence + " write_outcome.apply_again (failed)");
     EXPECT_EQ(history().size(), 1U) << "only the write it could not undo";
     EXPECT_TRUE(controller_->canRevertItem(item));
     EXPECT_FALSE(controller_->isBusy());
@@ -662,9 +664,10 @@ TEST_F(BulkPreviewRevert, AHistoryThatFailsToRecordLeavesTheRevertDoneAndSaysSo)
     waitFor(controller_->revertPreviewItem(item));
     settle();
     EXPECT_EQ(this->google->calls().size(), 1U);
-    EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"bulk_pricing.messages.google_revert_completed"});
+    EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"feature_ux.pricing_editor.google_revert_success"});
     ASSERT_EQ(ui.notices.size(), 2U);
-    EXPECT_EQ(ui.notices[0], titled(BulkNotice::Kind::success, "bulk_pricing.messages.google_revert_completed"));
+    EXPECT_EQ(ui.notices[0],
+              titled(BulkNotice::Kind::success, "feature_ux.pricing_editor.google_revert_success", {{"count", "2"}}));
     EXPECT_EQ(ui.notices[1].title, (UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}));
     EXPECT_FALSE(controller_->isBusy());
 }
@@ -1190,7 +1193,8 @@ TEST_F(BulkPreviewController, AGoogleWriteIsRevertedFromTheHistoryAfterARebuildA
     EXPECT_EQ(back[1].iso3Code, "FRA");
     EXPECT_EQ(back[1].oldPricePoint->customerPrice, 2.0);
     EXPECT_EQ(back[1].newPricePoint->customerPrice, 1.0);
-    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.google_revert_completed"));
+    EXPECT_EQ(ui.notices.back(),
+              titled(BulkNotice::Kind::success, "feature_ux.pricing_editor.google_revert_success", {{"count", "2"}}));
     EXPECT_EQ(history().size(), 2U);
     // Reverted: the revert is the product's newest write, and it is not offered again.
     EXPECT_FALSE(restarted.canRevertItem(rebuilt));

@@ -9,6 +9,7 @@
 #include "models/pricing_entity.h"
 #include "models/store_price.h"
 #include "services/google/google_api_exception.h"
+#include "services/store_price_update_result_adapters.h"
 
 namespace ferrolin::test {
 
@@ -16,13 +17,22 @@ namespace ferrolin::test {
 // out of a currency's range: a 400 for the PATCH. It takes the others.
 class RefusingGoogleClient : public FakeGoogleClient {
 public:
-    QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override
+    QCoro::Task<std::vector<TerritoryWriteOutcome>> updatePrices(PricingEntity entity,
+                                                                 std::vector<TerritoryPricing> rows) override
     {
         const bool refuse = refused.contains(entity.id);
-        co_await FakeGoogleClient::updatePrices(std::move(entity), std::move(rows));
+        std::vector<TerritoryWriteOutcome> outcomes
+            = co_await FakeGoogleClient::updatePrices(std::move(entity), std::move(rows));
         if (refuse) {
-            throw refusal();
+            // Every region of the one PATCH, refused for the store's answer.
+            const std::optional<std::string> code = failureCodeOf(std::make_exception_ptr(refusal()));
+            for (TerritoryWriteOutcome& outcome : outcomes) {
+                outcome.state = WriteLineState::refused;
+                outcome.cause = FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 400, .retryAfter = {}};
+                outcome.reasonCode = code;
+            }
         }
+        co_return outcomes;
     }
 
     static GoogleApiException refusal()

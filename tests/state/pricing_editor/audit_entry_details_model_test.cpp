@@ -58,6 +58,12 @@ PriceHistoryItem pushOf(const PricingEntity& product, bool success)
     item.entry.success = success;
     item.changes = {historyChange(product, "FRA", 4.99, 5.99), historyChange(product, "DEU", 4.49, 5.49),
                     historyChange(product, "ITA", 3.99, 4.99)};
+    if (!success) {
+        // The store refused every line of a failed push.
+        for (AuditLogChange& change : item.changes) {
+            change.outcome = WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "store_refused"};
+        }
+    }
     item.entry.changes = item.changes;
     return item;
 }

@@ -23,7 +23,6 @@
 #include "recording_message_sink.h"
 #include "services/apple/apple_upcoming_price_change.h"
 #include "services/google/google_api_exception.h"
-#include "services/google/google_price_update_exception.h"
 #include "services/platform/app_review_requester.h"
 #include "services/progress_service.h"
 #include "services/support/safe_error_service.h"
@@ -235,7 +234,7 @@ TEST_F(EditorStoreWriterTest, AppleWriteSendsTheChangedTerritoriesAndRecordsOneE
     EXPECT_EQ(entry.changes[0].countryCode, "DEU");
     EXPECT_EQ(entry.changes[0].countryName, "Germany");
     EXPECT_EQ(entry.changes[1].countryCode, "FRA");
-    EXPECT_EQ(entry.changes[1].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(entry.changes[1].outcome.state, WriteLineState::written);
     EXPECT_EQ(entry.changes[1].indexName, "Big Mac");
     EXPECT_EQ(review->requests, 1);
 }
@@ -324,13 +323,13 @@ TEST_F(EditorStoreWriterTest, StoreFailureAuditsEveryChangeFailedAndRefreshesThe
     EXPECT_EQ(stored[0].summary, "");
     ASSERT_EQ(stored[0].changes.size(), 2U);
     for (const AuditLogChange& change : stored[0].changes) {
-        EXPECT_EQ(change.status, AuditChangeStatus::failed);
-        EXPECT_EQ(change.errorCode, stored[0].changes[0].errorCode);
-        EXPECT_TRUE(change.errorCode);
+        EXPECT_EQ(change.outcome.state, WriteLineState::refused);
+        EXPECT_EQ(change.outcome.reasonCode, stored[0].changes[0].outcome.reasonCode);
+        EXPECT_TRUE(change.outcome.reasonCode);
     }
     ASSERT_TRUE(state);
     EXPECT_FALSE(state->success);
-    const UserText reason = writeReasonText(*stored[0].changes[0].errorCode);
+    const UserText reason = writeReasonText(*stored[0].changes[0].outcome.reasonCode);
     EXPECT_EQ(state->completionMessage,
               "pricing.app_store_update_failed_title\n" + renderKey(reason.key, reason.args)
                   + " write_outcome.apply_again");
@@ -341,7 +340,9 @@ TEST_F(EditorStoreWriterTest, StoreFailureAuditsEveryChangeFailedAndRefreshesThe
     EXPECT_EQ(review->requests, 0);
 }
 
-TEST_F(EditorStoreWriterTest, WriteThatThrowsIsAuditedAsFailedWithTheSanitisedCode)
+// A write that broke off without an answer per territory knows nothing of what the store kept:
+// every line is not known, naming the failure by its code; the card and the page say so in words.
+TEST_F(EditorStoreWriterTest, WriteThatThrowsIsAuditedAsNotKnownWithTheSanitisedCode)
 {
     seams_.appleWrite = &throwingAppleWrite;
     EditorStoreWriter& thrower = writer({.directDownloadMacOS = false});
@@ -356,16 +357,19 @@ TEST_F(EditorStoreWriterTest, WriteThatThrowsIsAuditedAsFailedWithTheSanitisedCo
     EXPECT_FALSE(stored[0].changeSetId);
     ASSERT_EQ(stored[0].changes.size(), 2U);
     for (const AuditLogChange& change : stored[0].changes) {
-        EXPECT_EQ(change.status, AuditChangeStatus::failed);
-        EXPECT_EQ(change.errorCode, code);
+        EXPECT_EQ(change.outcome, (WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = code}));
     }
     // The card says what happened in the code's sentence; the code itself stays in the history.
-    EXPECT_EQ(operation(request.operationId)->completionMessage,
-              scope_->productPriceWriterProvider().failureText(code));
-    EXPECT_NE(operation(request.operationId)->completionMessage, code);
+    const std::string closing = operation(request.operationId)->completionMessage.value_or("");
+    EXPECT_TRUE(closing.starts_with("write_outcome.app_store.unknown\n")) << closing;
+    EXPECT_NE(closing.find(writeReasonText(code).key), std::string::npos) << closing;
+    EXPECT_FALSE(operation(request.operationId)->success);
     // The page names the failure by its sentence, never by its code.
-    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"pricing.app_store_update_failed_title", {}}}));
-    EXPECT_EQ(sink->details.back(), (std::vector<UserText>{writeReasonText(code), {"write_outcome.apply_again", {}}}));
+    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"write_outcome.app_store.unknown", {}}}));
+    EXPECT_EQ(sink->details.back(),
+              (std::vector<UserText>{{"write_outcome.counts.unknown", {{"count", "2"}}},
+                                     writeReasonText(code),
+                                     {"write_outcome.check_store", {}}}));
 }
 
 TEST_F(EditorStoreWriterTest, GoogleWriteSendsTypedAndRestatedPrices)
@@ -424,21 +428,26 @@ TEST_F(EditorStoreWriterTest, AFailedGoogleWriteSaysWhatTheStoreAnswered)
 {
     struct Case {
         std::string name;
-        std::exception_ptr failure;
+        WriteLineState state;
+        FailureCause cause;
         std::string code;
+        const char* title;
     };
+    // As the client answers them: Google's failure and refusal of the PATCH refuse its regions; a
+    // connection that could not be opened sent nothing.
     const std::vector<Case> cases{
-        {"a failure on Google's side",
-         std::make_exception_ptr(GoogleApiException("Failed to update prices", 500, "Internal error")),
-         "store_server_error"},
-        {"a refusal", std::make_exception_ptr(GoogleApiException("Failed to update prices", 400, "Invalid price")),
-         "store_refused"},
-        {"no connection", std::make_exception_ptr(std::runtime_error("Network error: connection refused")),
-         "network_unavailable"},
+        {"a failure on Google's side", WriteLineState::refused,
+         FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 500}, "store_server_error",
+         "write_outcome.google_play.failed"},
+        {"a refusal", WriteLineState::refused, FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 400},
+         "store_refused", "write_outcome.google_play.failed"},
+        {"no connection", WriteLineState::notAttempted, FailureCause{.kind = FailureKind::network},
+         "network_unavailable", "write_outcome.google_play.not_attempted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        google->failWith(c.failure);
+        google->answerWith(
+            {TerritoryWriteOutcome{.iso3Code = "FRA", .state = c.state, .reason = "x", .cause = c.cause}});
         TerritoryPricing fra;
         fra.countryCode = "FR";
         fra.iso3Code = "FRA";
@@ -466,7 +475,7 @@ TEST_F(EditorStoreWriterTest, AFailedGoogleWriteSaysWhatTheStoreAnswered)
         ASSERT_TRUE(state);
         EXPECT_FALSE(state->success);
         EXPECT_EQ(state->completionMessage,
-                  "write_outcome.google_play.failed\n" + scope_->productPriceWriterProvider().failureText(c.code)
+                  std::string(c.title) + "\n" + scope_->productPriceWriterProvider().failureText(c.code)
                       + " write_outcome.apply_again");
         EXPECT_NE(state->completionMessage, "connection_failed");
     }
@@ -585,7 +594,7 @@ TEST_F(EditorStoreWriterTest, RevertReportsEachOutcomeAndRecordsWhatWasDeleted)
         std::size_t succeeded = 0;
         std::size_t failed = 0;
         for (const AuditLogChange& change : stored[0].changes) {
-            (change.status == AuditChangeStatus::succeeded ? succeeded : failed) += 1;
+            (change.outcome.isWritten() ? succeeded : failed) += 1;
             EXPECT_EQ(change.indexName, storedUserText({.key = "pricing.revert_selected", .args = {}}));
         }
         EXPECT_EQ(succeeded, c.succeededChanges);
@@ -687,9 +696,8 @@ TEST_F(EditorStoreWriterTest, ARevertsEntryMessageAndCardAgreeWithWhatTheStoreSt
         ASSERT_EQ(stored[0].changes.size(), 2U);
         for (const AuditLogChange& change : stored[0].changes) {
             SCOPED_TRACE(change.countryCode);
-            EXPECT_EQ(change.status,
-                      stillInStore.contains(change.countryCode) ? AuditChangeStatus::failed
-                                                                : AuditChangeStatus::succeeded);
+            EXPECT_EQ(change.outcome.state,
+                      stillInStore.contains(change.countryCode) ? WriteLineState::refused : WriteLineState::written);
             // From the scheduled price back to the one in effect.
             EXPECT_DOUBLE_EQ(change.newPrice, 4.99);
         }
@@ -700,8 +708,11 @@ TEST_F(EditorStoreWriterTest, ARevertsEntryMessageAndCardAgreeWithWhatTheStoreSt
     }
 }
 
+// A deletion that failed, after which the store still has the price scheduled: not reverted, and
+// the card and the page say what happened (the failure's sentence) and what to do.
 TEST_F(EditorStoreWriterTest, RevertThatFailsEndsTheOperationAndOffersARetry)
 {
+    apple->upcomingChanges = {{"FRA", "EUR", 4.99, 5.99, DateTime::utc(2026, 4, 1)}};
     apple->revertFailure = std::make_exception_ptr(std::runtime_error("HTTP 500"));
     const AppleRevertRequest request{
         .entity = appleProduct(), .operationId = priceUpdateOperationId(appleProduct()), .territories = {"FRA"}};
@@ -709,14 +720,15 @@ TEST_F(EditorStoreWriterTest, RevertThatFailsEndsTheOperationAndOffersARetry)
     EXPECT_FALSE(waitFor(writer().revertAppleUpcomingChanges(request, sink)));
 
     EXPECT_FALSE(operation(request.operationId)->success);
-    // Not only "Retry": what happened (the failure's code, drawn as its sentence) and so what to do.
     const std::string code = SafeErrorService::sanitize(std::runtime_error("HTTP 500")).code;
     EXPECT_EQ(operation(request.operationId)->completionMessage,
-              scope_->productPriceWriterProvider().failureText(code));
-    EXPECT_EQ(sink->messages,
-              (std::vector<UserText>{{"bulk_pricing.messages.revert_failed",
-                                      {{"error", scope_->productPriceWriterProvider().failureText(code)}}}}));
-    EXPECT_TRUE(entries().empty());
+              "feature_ux.pricing_editor.revert_skipped|count=1\n"
+                  + scope_->productPriceWriterProvider().failureText(code) + " write_outcome.apply_again");
+    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"feature_ux.pricing_editor.revert_skipped", {{"count", "1"}}}}));
+    const std::vector<AuditLogEntry> stored = entries();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].changes.at(0).outcome,
+              (WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = code}));
 }
 
 TEST_F(EditorStoreWriterTest, RollbackOfPricesAlreadyBackSendsNothing)
@@ -756,13 +768,11 @@ TEST_F(EditorStoreWriterTest, RollbackOfARegionWhoseCurrencyChangedIsRefusedInWo
 
 TEST_F(EditorStoreWriterTest, RollbackRecordsEachRegionAsTheStoreAnswered)
 {
-    google->failWith(std::make_exception_ptr(
-        GooglePriceUpdateException("region refused",
-                                   {{.iso3Code = "FRA", .status = TerritoryWriteStatus::written},
-                                    {.iso3Code = "DEU",
-                                     .status = TerritoryWriteStatus::failed,
-                                     .reason = "refused",
-                                     .cause = FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 400}}})));
+    google->answerWith({{.iso3Code = "FRA", .state = WriteLineState::written},
+                        {.iso3Code = "DEU",
+                         .state = WriteLineState::refused,
+                         .reason = "refused",
+                         .cause = FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 400}}});
     const GoogleRollbackRequest request{.entity = googleProduct(),
                                         .changes = {historyChange("FRA", 4.99, 5.99), historyChange("DEU", 4.49, 5.49)},
                                         .storePrices = {{"FR", "EUR", 5.99}, {"DE", "EUR", 5.49}}};
@@ -775,9 +785,9 @@ TEST_F(EditorStoreWriterTest, RollbackRecordsEachRegionAsTheStoreAnswered)
     EXPECT_FALSE(stored[0].success);
     ASSERT_EQ(stored[0].changes.size(), 2U);
     EXPECT_EQ(stored[0].changes[0].countryCode, "DEU");
-    EXPECT_EQ(stored[0].changes[0].status, AuditChangeStatus::failed);
+    EXPECT_EQ(stored[0].changes[0].outcome.state, WriteLineState::refused);
     EXPECT_EQ(stored[0].changes[0].indexName, storedUserText({.key = "pricing.rollback_selected", .args = {}}));
-    EXPECT_EQ(stored[0].changes[1].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(stored[0].changes[1].outcome.state, WriteLineState::written);
     EXPECT_DOUBLE_EQ(stored[0].changes[1].oldPrice, 5.99);
     EXPECT_DOUBLE_EQ(stored[0].changes[1].newPrice, 4.99);
     const std::optional<ProgressState> state = operation(priceUpdateOperationId(googleProduct()) + "::rollback");

@@ -306,12 +306,12 @@ TEST_F(IntroOfferWriteTest, ARefusedOfferFailsOnlyItsTerritoryAndACreatedOfferRe
         std::string code;
         double oldPrice;
         double newPrice;
-        AuditChangeStatus status;
+        WriteLineState state;
         bool created;
     };
-    const std::vector<Line> expected{{"DEU", 1.99, 2.99, AuditChangeStatus::failed, false},
-                                     {"FRA", 1.99, 2.99, AuditChangeStatus::succeeded, false},
-                                     {"USA", 0.0, 0.99, AuditChangeStatus::succeeded, true}};
+    const std::vector<Line> expected{{"DEU", 1.99, 2.99, WriteLineState::refused, false},
+                                     {"FRA", 1.99, 2.99, WriteLineState::written, false},
+                                     {"USA", 0.0, 0.99, WriteLineState::written, true}};
     ASSERT_EQ(entry.changes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const AuditLogChange& change = entry.changes[i];
@@ -319,13 +319,13 @@ TEST_F(IntroOfferWriteTest, ARefusedOfferFailsOnlyItsTerritoryAndACreatedOfferRe
         EXPECT_EQ(change.countryCode, expected[i].code);
         EXPECT_DOUBLE_EQ(change.oldPrice, expected[i].oldPrice);
         EXPECT_DOUBLE_EQ(change.newPrice, expected[i].newPrice);
-        EXPECT_EQ(change.status, expected[i].status);
+        EXPECT_EQ(change.outcome.state, expected[i].state);
         EXPECT_EQ(change.created, expected[i].created);
         EXPECT_EQ(change.entityId, entity.id);
     }
     // App Store Connect refused the offer (409): a refusal, not a failure on its side.
-    EXPECT_EQ(entry.changes[0].errorCode, "store_refused");
-    EXPECT_EQ(entry.changes[1].errorCode, std::nullopt);
+    EXPECT_EQ(entry.changes[0].outcome.reasonCode, "store_refused");
+    EXPECT_EQ(entry.changes[1].outcome.reasonCode, std::nullopt);
     EXPECT_EQ(entry.changes[2].currencyCode, "USD");
     EXPECT_EQ(priceChangeMoveText(entry.changes[2], renderKey), "feature_ux.pricing_editor.created_change");
 

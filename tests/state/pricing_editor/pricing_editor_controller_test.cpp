@@ -1148,7 +1148,7 @@ TEST_F(PricingEditorApplyTest, LeavingRegionsOutWritesTheOthersAndTheChangeHisto
     ASSERT_EQ(entries.size(), 1u);
     std::vector<std::string> named;
     for (const AuditLogChange& change : entries[0].changes) {
-        if (change.status == AuditChangeStatus::skipped && change.errorCode == "left_out") {
+        if (change.outcome.state == WriteLineState::leftOut) {
             named.push_back(change.countryCode);
         }
     }

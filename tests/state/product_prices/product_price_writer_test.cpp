@@ -18,7 +18,6 @@
 #include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
 #include "models/stored_user_text.h"
-#include "services/google/google_price_update_exception.h"
 #include "services/progress_service.h"
 #include "services/store_price_update_result_adapters.h"
 #include "services/support/completer.h"
@@ -69,14 +68,14 @@ QCoro::Task<StorePriceUpdateResult> heldGoogleWrite(Completer<StoreAnswer> relea
             || (answer == StoreAnswer::takesFirstRowOnly && result.rowResults.empty());
         result.rowResults.push_back(
             {.iso3Code = row.iso3Code,
-             .status = taken ? StorePriceUpdateRowStatus::succeeded : StorePriceUpdateRowStatus::failed,
-             .errorCode = taken ? std::nullopt : std::optional<std::string>("price_refused")});
+             .outcome = taken ? WriteLineOutcome{}
+                              : WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "price_refused"}});
     }
     co_return result;
 }
 
 // An App Store write whose store goes away after it took DEU: the client names DEU as written,
-// FRA and GBR fail, and DEU cannot be read back.
+// FRA and GBR refused, and DEU cannot be read back.
 QCoro::Task<StorePriceUpdateResult> outageAppleWrite(PricingEntity entity, AppleClient::ProgressCallback onProgress,
                                                      std::string operationId, std::vector<TerritoryPricing> rows)
 {
@@ -88,8 +87,8 @@ QCoro::Task<StorePriceUpdateResult> outageAppleWrite(PricingEntity entity, Apple
         const bool taken = row.iso3Code == "DEU";
         result.rowResults.push_back(
             {.iso3Code = row.iso3Code,
-             .status = taken ? StorePriceUpdateRowStatus::succeeded : StorePriceUpdateRowStatus::failed,
-             .errorCode = taken ? std::string(kWrittenNotConfirmedCode) : std::string("server_error")});
+             .outcome = taken ? WriteLineOutcome{.state = WriteLineState::writtenNotConfirmed}
+                              : WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "server_error"}});
     }
     co_return result;
 }
@@ -185,14 +184,14 @@ TEST_F(ProductPriceWriterTest, AWriteSendsReportsRecordsAndFinishes)
         }
     });
 
-    const ProductPriceWriteResult result = waitFor(writer().writePrices(
-        {.start = {.entity = pro, .operationId = id, .title = "t"},
-         .rows = {row("FRA", 1, 2), row("DEU", 1, 3)},
-         .startDate = DateTime::utc(2026, 5, 1),
-         .audit = StoreWriteAuditInput{.strategyLabel = "PPP", .basePriceUsd = 4.99},
-         .outcomeText = [](const StorePriceUpdateResult& store) { return store.allSucceeded() ? "ok" : "no"; }}));
+    const ProductPriceWriteResult result
+        = waitFor(writer().writePrices({.start = {.entity = pro, .operationId = id, .title = "t"},
+                                        .rows = {row("FRA", 1, 2), row("DEU", 1, 3)},
+                                        .startDate = DateTime::utc(2026, 5, 1),
+                                        .audit = StoreWriteAuditInput{.strategyLabel = "PPP", .basePriceUsd = 4.99}}));
 
-    EXPECT_EQ(result.status, ProductPriceWriteStatus::written);
+    EXPECT_EQ(result.status, ProductPriceWriteStatus::ended);
+    EXPECT_TRUE(result.written());
     EXPECT_TRUE(result.recorded);
     ASSERT_EQ(apple->writes().size(), 1U);
     EXPECT_EQ(apple->writes()[0].startDate, DateTime::utc(2026, 5, 1));
@@ -200,7 +199,9 @@ TEST_F(ProductPriceWriterTest, AWriteSendsReportsRecordsAndFinishes)
     const std::optional<ProgressState> done = operation(id);
     ASSERT_TRUE(done);
     EXPECT_TRUE(done->success);
-    EXPECT_EQ(done->completionMessage, "ok");
+    // The card closes with the outcome in the one table's words.
+    EXPECT_TRUE(done->completionMessage.value_or("").starts_with("write_outcome.app_store.written"))
+        << done->completionMessage.value_or("");
     EXPECT_EQ(done->totalSteps, 2);
     const std::vector<AuditLogEntry> entries = database->loadAuditLogs(10, 0);
     ASSERT_EQ(entries.size(), 1U);
@@ -236,7 +237,7 @@ TEST_F(ProductPriceWriterTest, TheEntryIsInProgressWhileTheStoreHasTheRequestAnd
     release.complete(StoreAnswer::takesEveryRow);
     const ProductPriceWriteResult result = waitFor(std::move(writing));
 
-    EXPECT_EQ(result.status, ProductPriceWriteStatus::written);
+    EXPECT_TRUE(result.written());
     EXPECT_TRUE(result.recorded);
     const std::vector<AuditLogEntry> after = database->loadAuditLogs(10, 0);
     ASSERT_EQ(after.size(), 1U);
@@ -247,30 +248,30 @@ TEST_F(ProductPriceWriterTest, TheEntryIsInProgressWhileTheStoreHasTheRequestAnd
 }
 
 // However the store answers, no entry stays in progress: a write that records its failures
-// completes the entry as failed, one that does not takes it back when the store took nothing.
-// A write the store took in part changed prices in the store: its entry always stays, naming
-// what changed and what was refused.
+// completes the entry, one that does not takes it back when the store took nothing and can hold
+// nothing. A write the store took in part, or may have (it broke off without an answer), changed
+// or may have changed prices in the store: its entry always stays, naming what is known.
 TEST_F(ProductPriceWriterTest, NoEntryStaysInProgressOnceTheStoreAnswered)
 {
-    using Lines = std::vector<AuditChangeStatus>;  // DEU, FRA: the entry's lines are sorted by code
-    constexpr AuditChangeStatus ok = AuditChangeStatus::succeeded;
-    constexpr AuditChangeStatus failed = AuditChangeStatus::failed;
+    using Lines = std::vector<WriteLineState>;  // DEU, FRA: the entry's lines are sorted by code
+    constexpr WriteLineState ok = WriteLineState::written;
+    constexpr WriteLineState failed = WriteLineState::refused;
+    constexpr WriteLineState unknown = WriteLineState::unknown;
     struct Case {
         const char* name;
         StoreAnswer answer;
         bool recordFailures;
-        ProductPriceWriteStatus status;
+        WriteOutcomeKind kind;
         std::optional<Lines> lines;  // none: no entry
     };
     const std::vector<Case> cases{
-        {"refused, recorded", StoreAnswer::refusesEveryRow, true, ProductPriceWriteStatus::failed,
-         Lines{failed, failed}},
-        {"threw, recorded", StoreAnswer::throws, true, ProductPriceWriteStatus::threw, Lines{failed, failed}},
-        {"took part, recorded", StoreAnswer::takesFirstRowOnly, true, ProductPriceWriteStatus::failed,
+        {"refused, recorded", StoreAnswer::refusesEveryRow, true, WriteOutcomeKind::refused, Lines{failed, failed}},
+        {"threw, recorded", StoreAnswer::throws, true, WriteOutcomeKind::unknown, Lines{unknown, unknown}},
+        {"took part, recorded", StoreAnswer::takesFirstRowOnly, true, WriteOutcomeKind::partlyWritten,
          Lines{failed, ok}},
-        {"refused, not recorded", StoreAnswer::refusesEveryRow, false, ProductPriceWriteStatus::failed, std::nullopt},
-        {"threw, not recorded", StoreAnswer::throws, false, ProductPriceWriteStatus::threw, std::nullopt},
-        {"took part, not recorded", StoreAnswer::takesFirstRowOnly, false, ProductPriceWriteStatus::failed,
+        {"refused, not recorded", StoreAnswer::refusesEveryRow, false, WriteOutcomeKind::refused, std::nullopt},
+        {"threw, not recorded", StoreAnswer::throws, false, WriteOutcomeKind::unknown, Lines{unknown, unknown}},
+        {"took part, not recorded", StoreAnswer::takesFirstRowOnly, false, WriteOutcomeKind::partlyWritten,
          Lines{failed, ok}},
     };
     int index = 0;
@@ -291,7 +292,8 @@ TEST_F(ProductPriceWriterTest, NoEntryStaysInProgressOnceTheStoreAnswered)
         release.complete(c.answer);
         const ProductPriceWriteResult result = waitFor(std::move(writing));
 
-        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.status, ProductPriceWriteStatus::ended);
+        EXPECT_EQ(result.outcome.kind, c.kind);
         const std::vector<AuditLogEntry> entries = database->loadAuditLogs(10, 0);
         if (!c.lines) {
             EXPECT_TRUE(entries.empty());
@@ -303,7 +305,7 @@ TEST_F(ProductPriceWriterTest, NoEntryStaysInProgressOnceTheStoreAnswered)
         ASSERT_EQ(entries[0].changes.size(), c.lines->size());
         for (std::size_t i = 0; i < c.lines->size(); ++i) {
             EXPECT_EQ(entries[0].changes[i].countryCode, i == 0 ? "DEU" : "FRA");
-            EXPECT_EQ(entries[0].changes[i].status, (*c.lines)[i]) << entries[0].changes[i].countryCode;
+            EXPECT_EQ(entries[0].changes[i].outcome.state, (*c.lines)[i]) << entries[0].changes[i].countryCode;
         }
     }
 }
@@ -338,7 +340,7 @@ TEST_F(ProductPriceWriterTest, ADroppedRunFreesItsProductEvenAfterItsWriterIsGon
 
 // A store that goes away mid-write: no progress event ever shows a territory done that the store
 // did not take, and once it answered, the territory it took but could not read back is unknown
-// and the others failed, whatever the step count says.
+// to the overlay and the others failed, whatever the step count says.
 TEST_F(ProductPriceWriterTest, DuringAnOutageOnlyTakenTerritoriesShowDone)
 {
     const PricingEntity pro = product("app|subscription|pro");
@@ -358,10 +360,9 @@ TEST_F(ProductPriceWriterTest, DuringAnOutageOnlyTakenTerritoriesShowDone)
 
     const ProductPriceWriteResult result
         = waitFor(own.writePrices({.start = {.entity = pro, .operationId = id, .title = "t"},
-                                   .rows = {row("DEU", 1, 2), row("FRA", 1, 2), row("GBR", 1, 2)},
-                                   .outcomeText = [](const StorePriceUpdateResult&) { return std::string("done"); }}));
+                                   .rows = {row("DEU", 1, 2), row("FRA", 1, 2), row("GBR", 1, 2)}}));
 
-    EXPECT_EQ(result.status, ProductPriceWriteStatus::failed);
+    EXPECT_EQ(result.outcome.kind, WriteOutcomeKind::partlyWritten);
     ASSERT_FALSE(seen.empty());
     for (const std::map<std::string, UpdatingRowPhase>& answered : seen) {
         EXPECT_FALSE(answered.contains("FRA") && answered.at("FRA") == UpdatingRowPhase::done);
@@ -377,8 +378,7 @@ TEST_F(ProductPriceWriterTest, DuringAnOutageOnlyTakenTerritoriesShowDone)
     const std::vector<AuditLogEntry> entries = database->loadAuditLogs(10, 0);
     ASSERT_EQ(entries.size(), 1U);
     ASSERT_EQ(entries[0].changes.size(), 3U);
-    EXPECT_EQ(entries[0].changes[0].status, AuditChangeStatus::succeeded);
-    EXPECT_EQ(entries[0].changes[0].errorCode, std::optional<std::string>(std::string(kWrittenNotConfirmedCode)));
+    EXPECT_EQ(entries[0].changes[0].outcome.state, WriteLineState::writtenNotConfirmed);
 }
 
 // A subscription territory sold in two plans holds a scheduled price of each, on days of their
@@ -386,29 +386,32 @@ TEST_F(ProductPriceWriterTest, DuringAnOutageOnlyTakenTerritoriesShowDone)
 // a plan the store keeps scheduled fails only its own line.
 TEST_F(ProductPriceWriterTest, ARevertKeepsEachPlansScheduledPriceApart)
 {
-    using Line = std::tuple<std::string, double, double, AuditChangeStatus>;  // territory, from, to, status
+    using Line = std::tuple<std::string, double, double, WriteLineState>;  // territory, from, to, state
     struct Case {
         const char* name;
         std::set<std::string> refused;
-        ProductPriceWriteStatus status;
+        WriteOutcomeKind kind;
         std::set<std::string> reverted;
         std::vector<Line> lines;
+        UserText title;  // the revert's words: counted by territory, Germany's two plans one
     };
     const std::vector<Case> cases{
         {"both plans reverted",
          {},
-         ProductPriceWriteStatus::written,
+         WriteOutcomeKind::allWritten,
          {"DEU", "FRA"},
-         {{"DEU", 59.99, 49.99, AuditChangeStatus::succeeded},
-          {"DEU", 5.99, 4.99, AuditChangeStatus::succeeded},
-          {"FRA", 54.99, 44.99, AuditChangeStatus::succeeded}}},
+         {{"DEU", 59.99, 49.99, WriteLineState::written},
+          {"DEU", 5.99, 4.99, WriteLineState::written},
+          {"FRA", 54.99, 44.99, WriteLineState::written}},
+         {.key = "feature_ux.pricing_editor.revert_success", .args = {{"count", "2"}}}},
         {"the monthly price stays",
          {"DEU|MONTHLY"},
-         ProductPriceWriteStatus::failed,
+         WriteOutcomeKind::partlyWritten,
          {"FRA"},
-         {{"DEU", 59.99, 49.99, AuditChangeStatus::succeeded},
-          {"DEU", 5.99, 4.99, AuditChangeStatus::failed},
-          {"FRA", 54.99, 44.99, AuditChangeStatus::succeeded}}},
+         {{"DEU", 59.99, 49.99, WriteLineState::written},
+          {"DEU", 5.99, 4.99, WriteLineState::refused},
+          {"FRA", 54.99, 44.99, WriteLineState::written}},
+         {.key = "feature_ux.pricing_editor.revert_partial", .args = {{"reverted", "2"}, {"skipped", "1"}}}},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -451,7 +454,7 @@ TEST_F(ProductPriceWriterTest, ARevertKeepsEachPlansScheduledPriceApart)
              .territories = {"DEU", "FRA"},
              .audit = StoreWriteAuditInput{.strategyLabel = "revert"}}));
 
-        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.outcome.kind, c.kind);
         EXPECT_EQ(result.reverted, c.reverted);
         const std::vector<AuditLogEntry> entries = database->loadAuditLogs(10, 0);
         ASSERT_EQ(entries.size(), 1U);
@@ -462,63 +465,67 @@ TEST_F(ProductPriceWriterTest, ARevertKeepsEachPlansScheduledPriceApart)
             EXPECT_EQ(change.countryCode, std::get<0>(c.lines[i]));
             EXPECT_DOUBLE_EQ(change.oldPrice, std::get<1>(c.lines[i]));
             EXPECT_DOUBLE_EQ(change.newPrice, std::get<2>(c.lines[i]));
-            EXPECT_EQ(change.status, std::get<3>(c.lines[i]));
+            EXPECT_EQ(change.outcome.state, std::get<3>(c.lines[i]));
         }
-        // Counted by territory: Germany's two plans are one territory.
-        EXPECT_EQ(entries[0].summary,
-                  c.refused.empty()
-                      ? storedUserText({.key = "feature_ux.pricing_editor.revert_success", .args = {{"count", "2"}}})
-                      : storedUserText({.key = "feature_ux.pricing_editor.revert_partial",
-                                        .args = {{"reverted", "1"}, {"skipped", "1"}}}));
+        // The entry names itself a revert; what it did is told from its lines, in the one table.
+        EXPECT_EQ(entries[0].summary, storedUserText({.key = "feature_ux.pricing_editor.revert_success", .args = {}}));
+        EXPECT_EQ(
+            writeOutcomeWords(writeOutcome(entries[0]), StorePlatform::apple, std::nullopt, WriteAction::revert).title,
+            c.title);
     }
 }
 
 // What a failed write names: the first refusal's code; where the store refused nothing, the cause
-// of the first row the write never reached; an unknown error only where no such row says why.
-TEST(FirstFailedRowCode, NamesARefusalFirstThenWhatKeptTheWriteFromARow)
+// of a line whose outcome is not known, else of the first row the write never reached; none where
+// no such row says why.
+TEST(WriteOutcomeReason, NamesARefusalFirstThenWhatKeptTheWriteFromARow)
 {
-    using Status = StorePriceUpdateRowStatus;
-    const auto rowOf = [](Status status, std::optional<std::string> code) {
-        return StorePriceUpdateRowResult{.iso3Code = "DEU", .status = status, .errorCode = std::move(code)};
+    using S = WriteLineState;
+    const auto rowOf = [](S state, std::optional<std::string> code) {
+        return StorePriceUpdateRowResult{.iso3Code = "DEU",
+                                         .outcome = WriteLineOutcome{.state = state, .reasonCode = std::move(code)}};
     };
     struct Case {
         const char* name;
         std::vector<StorePriceUpdateRowResult> rows;
-        std::string code;
+        std::optional<std::string> code;
     };
     const std::vector<Case> cases{
         {"a refusal after a row not reached",
-         {rowOf(Status::notAttempted, "network_unavailable"), rowOf(Status::failed, "store_refused")},
+         {rowOf(S::notAttempted, "network_unavailable"), rowOf(S::refused, "store_refused")},
          "store_refused"},
         {"only rows not reached",
-         {rowOf(Status::succeeded, std::nullopt), rowOf(Status::notAttempted, std::nullopt),
-          rowOf(Status::notAttempted, "rate_limited")},
+         {rowOf(S::written, std::nullopt), rowOf(S::notAttempted, std::nullopt),
+          rowOf(S::notAttempted, "rate_limited")},
          "rate_limited"},
-        {"a refusal without a code", {rowOf(Status::failed, std::nullopt)}, "unknown_error"},
-        {"every row written", {rowOf(Status::succeeded, std::nullopt)}, "unknown_error"},
+        {"a row not known before a row not reached",
+         {rowOf(S::notAttempted, "rate_limited"), rowOf(S::unknown, "timeout")},
+         "timeout"},
+        {"a refusal without a code", {rowOf(S::refused, std::nullopt)}, std::nullopt},
+        {"every row written", {rowOf(S::written, std::nullopt)}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(firstFailedRowCode(StorePriceUpdateResult{.rowResults = c.rows}), c.code);
+        EXPECT_EQ(writeOutcomeOfResult(StorePriceUpdateResult{.rowResults = c.rows}).reasonCode, c.code);
     }
 }
 
 // A Google Play write whose answer was lost is settled by reading the prices back: the history
-// names a region Google shows at its new price as succeeded, one it shows otherwise as failed by
-// the lost answer's cause, and, when the read failed too, every region as written, not confirmed.
+// names a region Google shows at its new price as written, one it shows otherwise as refused by
+// the lost answer's cause, and, when the read failed too, every region as not known: never as
+// written, never as refused.
 TEST_F(ProductPriceWriterTest, AGoogleWriteWhoseAnswerWasLostIsRecordedAsReadBack)
 {
-    using Line = std::pair<AuditChangeStatus, std::optional<std::string>>;  // DEU, FRA: sorted by code
-    const TerritoryWriteOutcome deuShown{.iso3Code = "DEU", .status = TerritoryWriteStatus::written};
+    using Line = std::pair<WriteLineState, std::optional<std::string>>;  // DEU, FRA: sorted by code
+    const TerritoryWriteOutcome deuShown{.iso3Code = "DEU", .state = WriteLineState::written};
     const TerritoryWriteOutcome fraNotShown{.iso3Code = "FRA",
-                                            .status = TerritoryWriteStatus::failed,
+                                            .state = WriteLineState::refused,
                                             .reason = "Google Play does not show the new price of FR.",
                                             .cause = FailureCause{.kind = FailureKind::timeout}};
     TerritoryWriteOutcome unread{.iso3Code = "",
-                                 .status = TerritoryWriteStatus::written,
+                                 .state = WriteLineState::unknown,
                                  .reason = "Could not read the price back",
-                                 .cause = FailureCause{.kind = FailureKind::network},
-                                 .confirmed = false};
+                                 .cause = FailureCause{.kind = FailureKind::network}};
     TerritoryWriteOutcome deuUnread = unread;
     deuUnread.iso3Code = "DEU";
     TerritoryWriteOutcome fraUnread = unread;
@@ -526,47 +533,52 @@ TEST_F(ProductPriceWriterTest, AGoogleWriteWhoseAnswerWasLostIsRecordedAsReadBac
     struct Case {
         const char* name;
         std::vector<TerritoryWriteOutcome> outcomes;  // in row order: FRA, DEU
-        ProductPriceWriteStatus status;
+        WriteOutcomeKind kind;
         bool success;
         std::vector<Line> lines;
+        bool cardSucceeded;
     };
     const std::vector<Case> cases{
         {"read back, one region differs",
          {fraNotShown, deuShown},
-         ProductPriceWriteStatus::failed,
+         WriteOutcomeKind::partlyWritten,
          false,
-         {Line{AuditChangeStatus::succeeded, std::nullopt}, Line{AuditChangeStatus::failed, "timeout"}}},
+         {Line{WriteLineState::written, std::nullopt}, Line{WriteLineState::refused, "timeout"}},
+         false},
         {"the read failed too",
          {fraUnread, deuUnread},
-         ProductPriceWriteStatus::written,
-         true,
-         {Line{AuditChangeStatus::succeeded, std::string(kWrittenNotConfirmedCode)},
-          Line{AuditChangeStatus::succeeded, std::string(kWrittenNotConfirmedCode)}}},
+         WriteOutcomeKind::unknown,
+         false,
+         {Line{WriteLineState::unknown, "network_unavailable"}, Line{WriteLineState::unknown, "network_unavailable"}},
+         false},
     };
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         database->clearAll();
         const PricingEntity pro = product("app|subscription|pro" + std::to_string(index++), StorePlatform::google);
-        google->failWith(
-            std::make_exception_ptr(GooglePriceUpdateException("Google Play lost the answer.", c.outcomes)));
+        google->answerWith(c.outcomes);
 
         const ProductPriceWriteResult result = waitFor(
             writer().writePrices({.start = {.entity = pro, .operationId = priceUpdateOperationId(pro), .title = "t"},
                                   .rows = {row("FRA", 1, 2), row("DEU", 1, 3)},
                                   .recordFailures = true}));
 
-        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.outcome.kind, c.kind);
         const std::vector<AuditLogEntry> entries = database->loadAuditLogs(10, 0);
         ASSERT_EQ(entries.size(), 1U);
         EXPECT_EQ(entries[0].status, AuditEntryStatus::done);
         EXPECT_EQ(entries[0].success, c.success);
+        // What nobody saw taken is never a green card.
+        const std::optional<ProgressState> card = operation(priceUpdateOperationId(pro));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->success, c.cardSucceeded);
         ASSERT_EQ(entries[0].changes.size(), c.lines.size());
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             SCOPED_TRACE(entries[0].changes[i].countryCode);
             EXPECT_EQ(entries[0].changes[i].countryCode, i == 0 ? "DEU" : "FRA");
-            EXPECT_EQ(entries[0].changes[i].status, c.lines[i].first);
-            EXPECT_EQ(entries[0].changes[i].errorCode, c.lines[i].second);
+            EXPECT_EQ(entries[0].changes[i].outcome.state, c.lines[i].first);
+            EXPECT_EQ(entries[0].changes[i].outcome.reasonCode, c.lines[i].second);
         }
     }
 }

@@ -44,14 +44,14 @@ using namespace std::chrono_literals;
 using test::runOneTurn;
 
 AuditLogChange change(std::string code, double oldPrice, double newPrice,
-                      AuditChangeStatus status = AuditChangeStatus::succeeded)
+                      WriteLineState state = WriteLineState::written)
 {
     AuditLogChange value;
     value.countryCode = std::move(code);
     value.entityId = "app|pro.yearly";
     value.oldPrice = oldPrice;
     value.newPrice = newPrice;
-    value.status = status;
+    value.outcome = WriteLineOutcome{.state = state};
     return value;
 }
 
@@ -308,7 +308,9 @@ TEST_F(ChangeHistoryScreen, AnEntryWhoseOutcomeIsUnknownSaysSoWithTheAdvice)
     for (const QLabel* label : banner->findChildren<QLabel*>()) {
         said << label->text();
     }
-    EXPECT_TRUE(said.contains(QStringLiteral("Outcome unknown")));
+    EXPECT_TRUE(
+        said.contains(localization.trText(writeOutcomeWords(writeOutcome(first.entry), first.entry.platform).title)));
+    EXPECT_TRUE(said.join(' ').contains(QStringLiteral("not confirmed")));
     EXPECT_TRUE(said.contains(localization.tr(LocalizationKeys::featureUxAuditOutcomeUnknownAdvice)));
     EXPECT_TRUE(said.join(' ').contains(QStringLiteral("Open the product")));
     // Only an unknown outcome brings the banner.
@@ -579,9 +581,9 @@ TEST_F(ChangeHistoryScreen, Screenshots)
     AuditLogEntry partial
         = entry(3,
                 {inCurrency(change("USA", 9.99, 12.49), "USD"),
-                 inCurrency(change("DEU", 8.99, 7.99, AuditChangeStatus::failed), "EUR"), created,
+                 inCurrency(change("DEU", 8.99, 7.99, WriteLineState::refused), "EUR"), created,
                  inCurrency(change("JPN", 1200, 1200), "JPY"), inCurrency(change("FRA", 8.99, 9.49), "EUR")});
-    AuditLogEntry failed = entry(2, {inCurrency(change("GBR", 7.99, 8.49, AuditChangeStatus::failed), "GBP")});
+    AuditLogEntry failed = entry(2, {inCurrency(change("GBR", 7.99, 8.49, WriteLineState::refused), "GBP")});
     failed.success = false;
     failed.summary = "A very long summary of a price update that did not reach the store because the token expired";
     store({entry(1), failed, partial});
@@ -701,17 +703,16 @@ AuditLogEntry partlyWrittenEntry()
     for (std::size_t index = 0; index < codes.size(); ++index) {
         AuditLogChange line = inCurrency(change(codes[index], 9.99, 10.99), "EUR");
         if (index < 4) {
-            line.errorCode = std::string(kWrittenNotConfirmedCode);
+            line.outcome = WriteLineOutcome{.state = WriteLineState::writtenNotConfirmed};
         } else if (index == 4) {
-            line.status = AuditChangeStatus::failed;
-            line.errorCode = "store_refused";
+            line.outcome = WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "store_refused"};
         } else {
-            line.status = AuditChangeStatus::skipped;
-            line.errorCode = "timeout";
+            line.outcome = WriteLineOutcome{.state = WriteLineState::notAttempted, .reasonCode = "timeout"};
         }
         changes.push_back(line);
     }
-    changes[1].errorCode = std::string(kMonthlyPriceRefusedCode);
+    changes[1].outcome = WriteLineOutcome{.state = WriteLineState::written,
+                                          .note = WriteLineNote{.code = std::string(kMonthlyPriceRefusedCode)}};
     AuditLogEntry value = entry(3, changes);
     value.summary.clear();
     value.success = false;
@@ -811,8 +812,7 @@ const PricingEntity kProYearly{
 // A Google Play write of regions in currencies with and without minor units, one region left out.
 AuditLogEntry namedEntry()
 {
-    AuditLogChange leftOut = change("BRA", 0, 0, AuditChangeStatus::skipped);
-    leftOut.errorCode = "left_out";
+    AuditLogChange leftOut = change("BRA", 0, 0, WriteLineState::leftOut);
     leftOut.countryName = "Brazil";
     return entry(2,
                  {inCurrency(change("KAZ", 990, 882), "KZT"), inCurrency(change("IDN", 29000, 24879), "IDR"),

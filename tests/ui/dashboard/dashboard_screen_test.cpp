@@ -178,9 +178,12 @@ protected:
         for (const char* territory : {"FRA", "DEU", "JPN"}) {
             AuditLogChange change;
             change.countryCode = territory;
+            // Each write is of a product of its own: a later write of the same product would
+            // settle an earlier one's refused lines.
+            change.entityId = "com.example.notes|inAppPurchase|" + std::to_string(n);
             change.oldPrice = 1.99;
             change.newPrice = 2.49;
-            change.status = success ? AuditChangeStatus::succeeded : AuditChangeStatus::failed;
+            change.outcome = WriteLineOutcome{.state = success ? WriteLineState::written : WriteLineState::refused};
             entry.changes.push_back(change);
         }
         entry.success = success;

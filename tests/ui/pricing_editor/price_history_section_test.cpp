@@ -18,7 +18,6 @@
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/territory_names.h"
 #include "models/iso_mappings.h"
-#include "services/google/google_price_update_exception.h"
 #include "services/support/safe_error_service.h"
 #include "state/pricing_editor/audit_entry_details_model.h"
 #include "state/pricing_editor/price_history_fixture.h"
@@ -48,6 +47,12 @@ AuditLogEntry push(const PricingEntity& product, const std::string& id, int hour
     entry.summary = "Prices of " + product.name;
     entry.connectionId = product.connectionId;
     entry.changes = std::move(changes);
+    if (!success) {
+        // A failed push: the store refused every line.
+        for (AuditLogChange& change : entry.changes) {
+            change.outcome = WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "store_refused"};
+        }
+    }
     entry.success = success;
     entry.preserveCurrentPrices = true;
     return entry;
@@ -390,12 +395,10 @@ TEST_F(PriceHistorySectionTest, RollbackThatTheStorePartlyRefusesShowsEachRegion
     database->saveAuditLog(push(kGoogle, "push", 3, changes));
     google->currentPrices = {test::storePrice("US", "USD", 1.99), test::storePrice("FR", "EUR", 2.49),
                              test::storePrice("CA", "EUR", 2.29)};
-    google->failWith(std::make_exception_ptr(GooglePriceUpdateException(
-        "Region USA was refused",
-        {TerritoryWriteOutcome{.iso3Code = "CAN", .status = TerritoryWriteStatus::written},
-         TerritoryWriteOutcome{.iso3Code = "FRA", .status = TerritoryWriteStatus::written},
-         TerritoryWriteOutcome{
-             .iso3Code = "USA", .status = TerritoryWriteStatus::failed, .reason = "Price below the minimum"}})));
+    google->answerWith({TerritoryWriteOutcome{.iso3Code = "CAN", .state = WriteLineState::written},
+                        TerritoryWriteOutcome{.iso3Code = "FRA", .state = WriteLineState::written},
+                        TerritoryWriteOutcome{
+                            .iso3Code = "USA", .state = WriteLineState::refused, .reason = "Price below the minimum"}});
     AuditEntryDetailsSheet& sheet = openDetails(section(open(kGoogle, 1300)), 0);
     AppOverlayAnswers::answerNextConfirm(true);
 
@@ -415,7 +418,8 @@ TEST_F(PriceHistorySectionTest, RollbackThatTheStorePartlyRefusesShowsEachRegion
         SCOPED_TRACE(c.code);
         const AuditChangeRow* row = sheet.rows()[c.row];
         EXPECT_TRUE(row->outcomeLabel()->isVisible());
-        EXPECT_EQ(row->outcomeLabel()->text(), tr(c.outcome));
+        // The mark, then why where the store said no.
+        EXPECT_TRUE(row->outcomeLabel()->text().startsWith(tr(c.outcome))) << row->outcomeLabel()->text().toStdString();
     }
     AppOverlayAnswers::reset();
 }

@@ -1,0 +1,29 @@
+#include "services/write_delivery.h"
+
+#include "services/apple/apple_api_exception.h"
+#include "services/google/google_api_exception.h"
+#include "services/http/http_error.h"
+
+namespace ferrolin {
+
+WriteDelivery writeDeliveryOf(const std::exception_ptr& error)
+{
+    if (!error) {
+        return WriteDelivery::answered;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppleApiException&) {
+        return WriteDelivery::answered;
+    } catch (const GoogleApiException&) {
+        return WriteDelivery::answered;
+    } catch (const HttpError& e) {
+        return e.kind() == HttpError::Kind::connection ? WriteDelivery::notSent : WriteDelivery::answerLost;
+    } catch (...) {
+        // Neither an answer nor a failure known to come before sending: what the store kept is
+        // not known.
+        return WriteDelivery::answerLost;
+    }
+}
+
+}  // namespace ferrolin

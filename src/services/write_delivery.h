@@ -1,0 +1,17 @@
+#pragma once
+
+#include <exception>
+
+namespace ferrolin {
+
+// What a store write request that failed tells of its delivery.
+// answered: the store answered (a refusal, a rate limit): it holds what it held.
+// notSent: nothing of the request can have reached the store (no connection could be opened).
+// answerLost: the request went out, or may have, and no answer came back (a dropped connection,
+//   a time-out, a failure of no known kind): the store may hold what it carried, and only reading
+//   it back tells.
+enum class WriteDelivery { answered, notSent, answerLost };
+
+[[nodiscard]] WriteDelivery writeDeliveryOf(const std::exception_ptr& error);
+
+}  // namespace ferrolin
