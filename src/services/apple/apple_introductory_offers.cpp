@@ -92,7 +92,7 @@ bool neverSent(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const HttpError& e) {
-        return e.kind() == HttpError::Kind::connection;
+        return !e.mayHaveReachedServer();
     } catch (...) {
         return false;
     }

@@ -53,7 +53,7 @@ Delivery deliveryOf(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const HttpError& e) {
-        return e.kind() == HttpError::Kind::connection ? Delivery::notSent : Delivery::answerLost;
+        return !e.mayHaveReachedServer() ? Delivery::notSent : Delivery::answerLost;
     } catch (const AppleWriteTimeoutException&) {
         return Delivery::answerLost;
     } catch (...) {

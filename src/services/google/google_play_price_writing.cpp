@@ -608,7 +608,7 @@ QCoro::Task<> GooglePlayClient::sendPatch(std::shared_ptr<GoogleAuthorizedClient
         QCoro::Task<HttpResponse> sending = client->send(std::move(request));
         response = co_await std::move(sending);
     } catch (const HttpError& e) {
-        if (e.kind() == HttpError::Kind::connection) {
+        if (!e.mayHaveReachedServer()) {
             throw;
         }
         throw PatchAnswerLost(e);
