@@ -3,7 +3,6 @@
 #include "services/http/http_client.h"
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace ferrolin {
 
@@ -15,9 +14,6 @@ public:
     [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request) override;
 
 private:
-    // Every verb goes out through here; the caller owns the returned reply.
-    QNetworkReply* start(const HttpRequest& request);
-
     QNetworkAccessManager* manager_;
 };
 
