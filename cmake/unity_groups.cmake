@@ -860,7 +860,7 @@ ferrolin_unity_group(services_tests 4
   tests/services/google/google_play_products_test.cpp
   tests/services/google/google_token_cache_test.cpp
   tests/services/http/http_client_test.cpp
-  tests/services/http/qt_http_client_test.cpp
+  tests/services/http/raw_http_server.cpp
 )
 ferrolin_unity_group(services_tests 5
   tests/services/apple/apple_ladder_command_test.cpp
@@ -876,7 +876,7 @@ ferrolin_unity_group(services_tests 6
   tests/services/apple/apple_operation_tokens_test.cpp
   tests/services/apple/apple_subscription_price_items_test.cpp
   tests/services/google/google_package_discovery_test.cpp
-  tests/services/quentra/quentra_client_test.cpp
+  tests/services/http/qt_http_client_test.cpp
   tests/services/quentra/remote_config_service_test.cpp
   tests/services/reporting/app_launch_logger_test.cpp
   tests/services/reporting/global_error_handler_test.cpp
@@ -886,30 +886,31 @@ ferrolin_unity_group(services_tests 7
   tests/services/apple/apple_price_updater_test.cpp
   tests/services/google/google_play_client_auth_test.cpp
   tests/services/progress_service_test.cpp
+  tests/services/quentra/quentra_client_test.cpp
   tests/services/reporting/chat_bot_error_logger_test.cpp
-  tests/services/security/keychain_entry_probe_test.cpp
-  tests/services/security/rs256_key_test.cpp
+  tests/services/security/secure_record_test.cpp
   tests/services/security/secure_token_store_test.cpp
   tests/services/service_hosts_test.cpp
 )
 ferrolin_unity_group(services_tests 8
   tests/services/apple/apple_scheduled_price_changes_test.cpp
   tests/services/google/google_price_writing_test.cpp
-  tests/services/security/secure_record_test.cpp
+  tests/services/security/rs256_key_test.cpp
+  tests/services/support/completer_test.cpp
   tests/services/support/key_value_store_test.cpp
   tests/services/support/off_thread_test.cpp
   tests/services/support/qt_resource_asset_bundle_test.cpp
   tests/services/support/qt_time_zone_database_test.cpp
-  tests/services/support/secret_redactor_test.cpp
 )
 ferrolin_unity_group(services_tests 9
   tests/services/apple/apple_subscription_price_writer_test.cpp
-  tests/services/support/completer_test.cpp
+  tests/services/security/keychain_entry_probe_test.cpp
   tests/services/support/sleeper_test.cpp
   tests/services/support/turn_queue_test.cpp
 )
 ferrolin_unity_group(services_tests 10
   tests/services/apple/apple_subscription_prices_test.cpp
+  tests/services/support/secret_redactor_test.cpp
 )
 ferrolin_unity_group(services_tests 11
   tests/services/apple/apple_subscription_write_outcomes_test.cpp

@@ -71,7 +71,7 @@ std::exception_ptr translateQuentraFailure(std::exception_ptr failure)
     } catch (const nlohmann::json::exception&) {
         return std::make_exception_ptr(QuentraException(kQuentraTypeErrorText));
     } catch (const HttpError& error) {
-        if (error.kind() == HttpError::Kind::connection) {
+        if (!error.mayHaveReachedServer()) {
             return std::make_exception_ptr(QuentraException(kQuentraConnectionErrorText));
         }
         return std::make_exception_ptr(QuentraException(kQuentraUnknownErrorText));

@@ -18,7 +18,7 @@ WriteDelivery writeDeliveryOf(const std::exception_ptr& error)
     } catch (const GoogleApiException&) {
         return WriteDelivery::answered;
     } catch (const HttpError& e) {
-        return e.kind() == HttpError::Kind::connection ? WriteDelivery::notSent : WriteDelivery::answerLost;
+        return e.mayHaveReachedServer() ? WriteDelivery::answerLost : WriteDelivery::notSent;
     } catch (...) {
         // Neither an answer nor a failure known to come before sending: what the store kept is
         // not known.

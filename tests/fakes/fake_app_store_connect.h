@@ -80,6 +80,8 @@ public:
 
     // Scripted answers for the next requests of the method and path (no query).
     void enqueue(std::string method, std::string path, HttpResponse response);
+    // A transport error of kind `connection` says nothing reached the store; any other kind, that
+    // the request may have (HttpError::mayHaveReachedServer).
     void enqueueTransportError(std::string method, std::string path, HttpError::Kind kind, std::string message);
     // The next `times` requests of the method and path answer `status` with App Store Connect's
     // error for it (storeErrorResponse), as scripted answers: a failure of one price is

@@ -409,7 +409,7 @@ void FakeGooglePlay::loseAnswerOfNext(std::string method, std::string path, Http
     scripted_.push_back(Scripted{.method = std::move(method),
                                  .path = std::move(path),
                                  .response = std::nullopt,
-                                 .error = HttpError(kind, std::move(message)),
+                                 .error = HttpError(kind, std::move(message), HttpError::Reach::possible),
                                  .passFirst = passFirst,
                                  .handledFirst = true});
 }

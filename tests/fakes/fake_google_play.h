@@ -116,13 +116,16 @@ public:
 
     // A request of the method to the path (no query) on any of the fake's origins gets this answer
     // once it has passed the bearer check (the token endpoint: at once), after `passFirst` such
-    // requests have been answered as usual. Scripted answers are used in the order given.
+    // requests have been answered as usual. Scripted answers are used in the order given. A
+    // transport error of kind `connection` says nothing reached Google; any other kind, that the
+    // request may have (HttpError::mayHaveReachedServer).
     void failNext(std::string method, std::string path, HttpResponse response, int passFirst = 0);
     void failNextWithTransportError(std::string method, std::string path, HttpError::Kind kind, std::string message,
                                     int passFirst = 0);
     // The next such request is answered as usual (a PATCH is applied to the stored resource), but
     // the answer never reaches the client, which gets the transport error instead: a time-out or a
-    // connection dropped after Google took the request.
+    // connection dropped after Google took the request, so the error says it may have reached
+    // Google whatever its kind.
     void loseAnswerOfNext(std::string method, std::string path, HttpError::Kind kind, std::string message,
                           int passFirst = 0);
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,9 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 // Case-insensitive header lookup; the first value, empty when absent.
 [[nodiscard]] std::string headerValue(const HttpHeaders& headers, std::string_view name);
 
+// The largest answer body a request takes unless it names its own bound.
+inline constexpr std::size_t kDefaultMaxResponseBytes = 32 * 1024 * 1024;
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url{};
@@ -21,6 +26,9 @@ struct HttpRequest {
     std::string body{};
     // Total deadline for the whole exchange, not only an inactivity limit.
     std::chrono::milliseconds timeout{30000};
+    // The largest answer body taken, for an endpoint known to answer more than the default; a
+    // larger answer is not read further and fails (HttpError::answerTooLarge).
+    std::optional<std::size_t> maxResponseBytes{};
 
     // Case-insensitive header lookup; empty when absent.
     [[nodiscard]] std::string header(std::string_view name) const;
@@ -39,7 +47,10 @@ struct HttpResponse {
 
 // Any HTTP status is a response, not an error. Transport failures throw HttpError whose text
 // says what happened: "… timed out …", "… connection …" or "… network …", which the error
-// sanitiser classifies.
+// sanitiser classifies, and which tells whether the request may have reached the server. A write
+// (any method but GET and HEAD) is sent at most once per call: a connection that breaks after it
+// went out fails the call, and it is never sent again on a new one. An answer larger than the
+// request's bound fails, and so does a request redirected more than 10 times.
 class HttpClient {
 public:
     virtual ~HttpClient() = default;

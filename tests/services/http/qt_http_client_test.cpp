@@ -1,17 +1,25 @@
 #include "services/http/qt_http_client.h"
 
 #include <QNetworkAccessManager>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fakes/loopback_server.h"
 #include "fakes/task_test_support.h"
 #include "services/http/http_error.h"
+#include "services/http/raw_http_server.h"
+#include "support/time_scale.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -172,17 +180,121 @@ private:
     int port_ = 0;
 };
 
-TEST_F(QtHttpClientTest, ClosedPortIsAConnectionError)
+const HttpHeaders kJson{{"Content-Type", "application/json"}};
+
+// How a failed request ended, as the client reports it.
+struct Failure {
+    HttpError::Kind kind;
+    std::string text;
+    bool mayHaveReachedServer;
+    bool operator==(const Failure&) const = default;
+};
+
+void PrintTo(const Failure& failure, std::ostream* out)
 {
+    *out << "{kind " << static_cast<int>(failure.kind) << ", \"" << failure.text << "\", may have reached "
+         << failure.mayHaveReachedServer << "}";
+}
+
+// The failure of the request, or a failure of the test when it succeeded.
+Failure failureOf(HttpClient& client, const HttpRequest& request)
+{
+    try {
+        (void)waitFor(client.send(request));
+        ADD_FAILURE() << "the request should have failed";
+    } catch (const HttpError& error) {
+        return Failure{
+            .kind = error.kind(), .text = error.what(), .mayHaveReachedServer = error.mayHaveReachedServer()};
+    }
+    return {};
+}
+
+TEST(QtHttpClientFailure, SaysWhetherTheRequestMayHaveReachedTheServer)
+{
+    const auto deadline = test::scaledBound(std::chrono::milliseconds(300));
+    const std::string ms = std::to_string(deadline.count()) + " ms";
+    const std::string closedText = "the connection closed before the answer, and the request was not sent again";
+    struct Case {
+        std::string name;
+        RawHttpServer::Act act;
+        HttpError::Kind kind;
+        std::string text;
+        bool mayHaveReachedServer;
+    };
+    for (const Case& c : {Case{"reset after reading the request", RawHttpServer::Act::reset, HttpError::Kind::network,
+                               "Network error for {url}: " + closedText, true},
+                          Case{"closed after reading the request", RawHttpServer::Act::close, HttpError::Kind::network,
+                               "Network error for {url}: " + closedText, true},
+                          Case{"no answer within the deadline", RawHttpServer::Act::hold, HttpError::Kind::timeout,
+                               "Request to {url} timed out after " + ms, true}}) {
+        SCOPED_TRACE(c.name);
+        const RawHttpServer server([&c](const std::string&, int) { return c.act; });
+        QNetworkAccessManager manager;
+        QtHttpClient client(&manager);
+        const std::string url = server.baseUrl() + "/items";
+
+        const Failure failure = failureOf(
+            client, {.method = "POST", .url = url + "?page=1", .headers = kJson, .body = "{}", .timeout = deadline});
+
+        std::string text = c.text;
+        text.replace(text.find("{url}"), 5, url);
+        EXPECT_EQ(failure, (Failure{.kind = c.kind, .text = text, .mayHaveReachedServer = c.mayHaveReachedServer}));
+        EXPECT_EQ(server.arrivals("POST"), 1);
+    }
+
+    // A port held bound but not listening refuses the connection: nothing can have arrived.
     const BoundPort closed;
     const std::string url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/items";
+    QNetworkAccessManager manager;
+    QtHttpClient client(&manager);
+    for (const std::string method : {"GET", "POST"}) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(
+            failureOf(client, {.method = method, .url = url, .headers = kJson, .body = method == "POST" ? "{}" : ""}),
+            (Failure{.kind = HttpError::Kind::connection,
+                     .text = "Could not open a connection to " + url + ": Connection refused",
+                     .mayHaveReachedServer = false}));
+    }
+}
 
-    try {
-        waitFor(client_.send({.url = url}));
-        FAIL() << "the request should have failed";
-    } catch (const HttpError& error) {
-        EXPECT_EQ(error.kind(), HttpError::Kind::connection);
-        EXPECT_STREQ(error.what(), ("Could not open a connection to " + url + ": Connection refused").c_str());
+// Qt sends a request again on a new connection when the one it went out on closes before the
+// answer; for a write that would carry it out twice.
+TEST(QtHttpClientFailure, AWriteReachesTheServerAtMostOnce)
+{
+    struct Case {
+        std::string method;
+        bool keptAlive;  // sent on a connection that served a GET before
+        RawHttpServer::Act drop;
+    };
+    std::vector<Case> cases;
+    for (const std::string method : {"POST", "PUT", "PATCH", "DELETE"}) {
+        for (const bool keptAlive : {false, true}) {
+            for (const RawHttpServer::Act drop : {RawHttpServer::Act::close, RawHttpServer::Act::reset}) {
+                cases.push_back(Case{.method = method, .keptAlive = keptAlive, .drop = drop});
+            }
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + (c.keptAlive ? " on a kept-alive connection" : " on a new connection")
+                     + (c.drop == RawHttpServer::Act::close ? ", closed" : ", reset"));
+        const RawHttpServer server(
+            [&c](const std::string& method, int) { return method == "GET" ? RawHttpServer::Act::answer : c.drop; });
+        QNetworkAccessManager manager;
+        QtHttpClient client(&manager);
+        if (c.keptAlive) {
+            EXPECT_EQ(waitFor(client.send({.url = server.baseUrl() + "/items"})).body, "ok");
+        }
+
+        const Failure failure = failureOf(client,
+                                          {.method = c.method,
+                                           .url = server.baseUrl() + "/items/1",
+                                           .headers = kJson,
+                                           .body = c.method == "DELETE" ? "" : "{}"});
+
+        EXPECT_EQ(failure.kind, HttpError::Kind::network);
+        EXPECT_TRUE(failure.mayHaveReachedServer);
+        EXPECT_EQ(server.arrivals(c.method), 1);
+        EXPECT_EQ(server.connections(), 1);
     }
 }
 
@@ -265,6 +377,164 @@ TEST(QtHttpClient, RedirectsAreFollowedOnlyWithinTheOrigin)
                                                       {"/away", "Bearer t0k3n"},
                                                       {"/away-after-a-hop", "Bearer t0k3n"}};
     EXPECT_EQ(seenByOwn.byPath(), expected);
+}
+
+// Serves `/sized/<n>` (with Content-Length) and `/chunked/<n>` (without) as n bytes, written as
+// the client takes them, and counts the bytes that went out.
+class StreamingAnswers {
+public:
+    void route(httplib::Server& routes)
+    {
+        routes.Get(R"(/sized/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+            response.set_content_provider(
+                std::stoull(request.matches[1]), "application/octet-stream",
+                [this](std::size_t, std::size_t length, httplib::DataSink& sink) { return write(sink, length); });
+        });
+        routes.Get(R"(/chunked/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "application/octet-stream",
+                [this, left = std::stoull(request.matches[1])](std::size_t, httplib::DataSink& sink) mutable {
+                    if (left == 0) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::size_t length = std::min<std::size_t>(left, kChunk.size());
+                    left -= length;
+                    return write(sink, length);
+                });
+        });
+    }
+    [[nodiscard]] std::size_t written() const { return written_; }
+
+private:
+    bool write(httplib::DataSink& sink, std::size_t length)
+    {
+        const std::size_t part = std::min(length, kChunk.size());
+        if (!sink.write(kChunk.data(), part)) {
+            return false;
+        }
+        written_ += part;
+        return true;
+    }
+
+    inline static const std::string kChunk = std::string(64 * 1024, 'x');
+    std::atomic<std::size_t> written_{0};
+};
+
+TEST(QtHttpClientAnswerBound, AnAnswerOverItsBoundFailsWithoutBeingReadWhole)
+{
+    constexpr std::size_t kMegabyte = 1024 * 1024;
+    constexpr std::size_t kHuge = 256 * kMegabyte;
+    struct Case {
+        std::string path;
+        std::optional<std::size_t> bound;
+        std::string failure;  // empty: the whole answer comes back
+    };
+    for (const Case& c : {
+             Case{"/sized/" + std::to_string(kMegabyte), kMegabyte, ""},
+             Case{"/sized/" + std::to_string(kMegabyte + 1), kMegabyte, "1 MB"},
+             Case{"/chunked/" + std::to_string(kMegabyte), kMegabyte, ""},
+             Case{"/chunked/" + std::to_string(kMegabyte + 1), kMegabyte, "1 MB"},
+             Case{"/sized/" + std::to_string(kHuge), kMegabyte, "1 MB"},
+             Case{"/chunked/" + std::to_string(kHuge), kMegabyte, "1 MB"},
+             Case{"/sized/" + std::to_string(kDefaultMaxResponseBytes + 1), std::nullopt, "32 MB"},
+             Case{"/sized/" + std::to_string(3 * kMegabyte + 513), 3 * kMegabyte + 512, "3146240 bytes"},
+         }) {
+        SCOPED_TRACE(c.path);
+        StreamingAnswers answers;
+        const LoopbackServer server([&answers](httplib::Server& routes) { answers.route(routes); });
+        QNetworkAccessManager manager;
+        QtHttpClient client(&manager);
+        const std::string url = server.baseUrl() + c.path;
+        const HttpRequest request{.url = url + "?page=1", .maxResponseBytes = c.bound};
+        const std::size_t size = std::stoull(c.path.substr(c.path.rfind('/') + 1));
+
+        if (c.failure.empty()) {
+            const HttpResponse response = waitFor(client.send(request));
+            EXPECT_EQ(response.status, 200);
+            EXPECT_EQ(response.body, std::string(size, 'x'));
+            continue;
+        }
+        EXPECT_EQ(failureOf(client, request),
+                  (Failure{.kind = HttpError::Kind::network,
+                           .text = "The answer from " + url + " is larger than " + c.failure,
+                           .mayHaveReachedServer = true}));
+        // Read no further than the bound and what the sockets hold on the way.
+        if (size == kHuge) {
+            EXPECT_LT(answers.written(), kHuge / 4);
+        }
+    }
+}
+
+TEST(QtHttpClientRedirects, ARedirectLoopIsAnError)
+{
+    std::atomic<int> served{0};
+    const LoopbackServer server([&served](httplib::Server& routes) {
+        routes.Get("/here", [&served](const httplib::Request&, httplib::Response& response) {
+            ++served;
+            response.set_redirect("/there", 302);
+        });
+        routes.Get("/there", [&served](const httplib::Request&, httplib::Response& response) {
+            ++served;
+            response.set_redirect("/here", 307);
+        });
+    });
+    QNetworkAccessManager manager;
+    QtHttpClient client(&manager);
+    const std::string url = server.baseUrl() + "/here";
+
+    EXPECT_EQ(failureOf(client, {.url = url + "?page=1"}),
+              (Failure{.kind = HttpError::Kind::network,
+                       .text = "Too many redirects for " + url,
+                       .mayHaveReachedServer = true}));
+    // The request and the ten redirects followed.
+    EXPECT_EQ(served, 11);
+}
+
+// A 307 or 308 asks for the same request again elsewhere; for a write that would be a second send.
+TEST(QtHttpClientRedirects, AWriteIsNotSentAgainWhereARedirectPoints)
+{
+    std::atomic<int> sentAgain{0};
+    const LoopbackServer server([&sentAgain](httplib::Server& routes) {
+        routes.Post("/temporary", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/target", 307);
+        });
+        routes.Post("/permanent", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/target", 308);
+        });
+        routes.Post("/see-other", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/target", 303);
+        });
+        routes.Post("/target", [&sentAgain](const httplib::Request&, httplib::Response& response) {
+            ++sentAgain;
+            response.set_content("written again", "text/plain");
+        });
+        routes.Get("/target", [](const httplib::Request& request, httplib::Response& response) {
+            const std::string type = request.has_header("Content-Type") ? "a type" : "no type";
+            response.set_content("read with " + type + " and " + std::to_string(request.body.size()) + " bytes",
+                                 "text/plain");
+        });
+    });
+    QNetworkAccessManager manager;
+    QtHttpClient client(&manager);
+
+    struct Case {
+        std::string path;
+        int status;
+        std::string body;
+    };
+    for (const Case& c : {Case{"/temporary", 307, ""}, Case{"/permanent", 308, ""},
+                          Case{"/see-other", 200, "read with no type and 0 bytes"}}) {
+        SCOPED_TRACE(c.path);
+        const HttpResponse response = waitFor(
+            client.send({.method = "POST", .url = server.baseUrl() + c.path, .headers = kJson, .body = "{}"}));
+
+        EXPECT_EQ(response.status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(response.body, c.body);
+        }
+    }
+    EXPECT_EQ(sentAgain, 0);
 }
 
 }  // namespace

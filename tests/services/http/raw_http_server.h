@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ferrolin {
+
+// A bare HTTP/1.1 server on 127.0.0.1, at a port the system chooses, for what a server library
+// will not do on request: read a request whole and then drop the connection without a word, reset
+// it, or hold it unanswered. Each connection is served on a thread of its own and may carry several
+// requests (an answer keeps it alive). Every request is counted once it has been read whole (head
+// and Content-Length body), before the server acts on it. The destructor ends every connection and
+// joins the threads.
+class RawHttpServer {
+public:
+    enum class Act {
+        answer,  // 200 with a short body, the connection kept alive
+        close,   // the connection closed (FIN) without an answer
+        reset,   // the connection reset (RST) without an answer
+        hold,    // no answer until the client gives up or the server stops
+    };
+    // What to do with the request of `method`, the `arrival`-th of that method (from 1).
+    using Plan = std::function<Act(const std::string& method, int arrival)>;
+
+    explicit RawHttpServer(Plan plan);
+    ~RawHttpServer();
+    RawHttpServer(const RawHttpServer&) = delete;
+    RawHttpServer& operator=(const RawHttpServer&) = delete;
+
+    // "http://127.0.0.1:<port>"
+    [[nodiscard]] std::string baseUrl() const;
+    // How many requests of the method were read whole.
+    [[nodiscard]] int arrivals(const std::string& method) const;
+    [[nodiscard]] int connections() const { return connections_; }
+
+private:
+    void acceptLoop();
+    void serve(int socket);
+    // The method of the next request read whole from the socket; empty when the connection ended
+    // first or the server stops.
+    [[nodiscard]] std::string readRequest(int socket, std::string& pending) const;
+    [[nodiscard]] bool waitReadable(int socket) const;
+
+    Plan plan_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
+    mutable std::mutex mutex_;
+    std::map<std::string, int> arrivals_;
+    std::vector<std::thread> servers_;
+    std::thread acceptor_;
+};
+
+}  // namespace ferrolin
