@@ -491,12 +491,13 @@ ferrolin_unity_group(App 4
   src/ui/design_system/app_theme_data.cpp
   src/ui/design_system/app_toast.cpp
   src/ui/design_system/app_typography.cpp
+  src/ui/design_system/app_wheel_guard.cpp
   src/ui/design_system/async_view.cpp
   src/ui/design_system/flow_layout.cpp
-  src/ui/design_system/item_list_layout.cpp
 )
 ferrolin_unity_group(App 5
   src/ui/dashboard/dashboard_screen.cpp
+  src/ui/design_system/item_list_layout.cpp
   src/ui/design_system/navigator.cpp
   src/ui/design_system/system_appearance.cpp
   src/ui/notification_service.cpp
@@ -507,7 +508,6 @@ ferrolin_unity_group(App 5
   src/ui/onboarding/widgets/onboarding_demo.cpp
   src/ui/onboarding/widgets/onboarding_pager.cpp
   src/ui/onboarding/widgets/onboarding_step_header.cpp
-  src/ui/onboarding/widgets/platform_card.cpp
 )
 ferrolin_unity_group(App 6
   src/ui/design_system/app_icon.cpp
@@ -526,6 +526,7 @@ ferrolin_unity_group(App 6
 ferrolin_unity_group(App 7
   src/ui/design_system/background_operations_overlay.cpp
   src/ui/home_shell/home_shell.cpp
+  src/ui/onboarding/widgets/platform_card.cpp
   src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/onboarding/widgets/two_line_text.cpp
   src/ui/price_preview/price_preview_screen.cpp
@@ -535,7 +536,6 @@ ferrolin_unity_group(App 7
   src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
   src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
   src/ui/strategies/strategy_editor_screen.cpp
-  src/ui/widgets/app_toast_host.cpp
 )
 ferrolin_unity_group(App 8
   src/ui/help/help_screen.cpp
@@ -549,7 +549,7 @@ ferrolin_unity_group(App 8
   src/ui/settings/language_selection_screen.cpp
   src/ui/settings/settings_screen.cpp
   src/ui/support/support_pages.cpp
-  src/ui/widgets/google_package_manager_card.cpp
+  src/ui/widgets/app_toast_host.cpp
 )
 ferrolin_unity_group(App 9
   src/ui/onboarding/widgets/price_history_analysis_demo.cpp
@@ -559,15 +559,16 @@ ferrolin_unity_group(App 9
   src/ui/pricing_editor/pricing_editor_widgets.cpp
   src/ui/pricing_editor/pricing_rules_card.cpp
   src/ui/strategies/strategy_list_screen.cpp
+  src/ui/widgets/google_package_manager_card.cpp
   src/ui/widgets/platform_logo.cpp
   src/ui/widgets/price_points_banner.cpp
   src/ui/widgets/refresh_shortcut_scope.cpp
   src/ui/widgets/searchable_price_filter_model.cpp
-  src/ui/widgets/start_date_picker.cpp
 )
 ferrolin_unity_group(App 10
   src/ui/pricing_editor/pricing_review_sheet.cpp
   src/ui/widgets/searchable_price_select.cpp
+  src/ui/widgets/start_date_picker.cpp
   src/ui/widgets/store_switch.cpp
   src/ui/widgets/strategy_icon.cpp
   src/ui/widgets/strategy_picker_sheet.cpp
@@ -1042,26 +1043,26 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/design_system/app_metric_tile_test.cpp
   tests/ui/design_system/app_text_limit_test.cpp
   tests/ui/design_system/app_tokens_test.cpp
+  tests/ui/design_system/app_wheel_guard_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
   tests/ui/design_system/feedback_overlays_test.cpp
   tests/ui/help/help_screen_test.cpp
-  tests/ui/home_shell/home_shell_tray_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
-  tests/ui/price_preview/price_preview_screen_test.cpp
+  tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/connections/connections_screen_test.cpp
   tests/ui/design_system/bottom_tray_test.cpp
   tests/ui/home_shell/home_shell_test.cpp
+  tests/ui/home_shell/wheel_over_pages_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/notification_service_test.cpp
+  tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
-  tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
   tests/ui/pricing_editor/pricing_review_flow_test.cpp
   tests/ui/settings/language_selection_test.cpp
-  tests/ui/settings/settings_screen_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
@@ -1080,8 +1081,10 @@ ferrolin_unity_group(ui_tests 4
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
   tests/ui/design_system/right_to_left_test.cpp
+  tests/ui/home_shell/home_shell_tray_test.cpp
   tests/ui/platform/platform_services_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
+  tests/ui/settings/settings_screen_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp

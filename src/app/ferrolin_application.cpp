@@ -8,6 +8,7 @@
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "services/support/error_hooks.h"
+#include "ui/design_system/app_wheel_guard.h"
 
 namespace ferrolin {
 
@@ -33,7 +34,11 @@ std::string deliveryContext(const QObject* receiver, const QEvent* event)
 
 FerrolinApplication::FerrolinApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-{ }
+{
+    // Here, before any widget exists, so that the program and every test that builds a widget
+    // hand the wheel to the same guard.
+    AppWheelGuard::install(*this);
+}
 
 bool FerrolinApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,7 @@
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/navigator.h"
+#include "ui/design_system/wheel_support.h"
 #include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
 #include "ui/notification_service.h"
@@ -1816,6 +1818,68 @@ TEST_F(StoreSimulatorEndToEndTest, BulkWorkspaceNarrowsToTheAccountSearchesPrice
     EXPECT_EQ(drafts.drafts.front().strategy, "bigmac");
     EXPECT_TRUE(drafts.warnings.empty());
     screenshot("bulk-workspace-06-ending");
+}
+
+// The wheel over the workspace's price ending and minimum price, narrow and right to left as the
+// fault was seen, scrolls the page and leaves the rules as they were: the next apply writes no
+// ending nobody chose.
+TEST_F(StoreSimulatorEndToEndTest, BulkWorkspaceScrollsUnderTheWheelAndKeepsItsRules)
+{
+    BulkPricingScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::apple, screen));
+    BulkPricingScreenController& controller = screen->controller();
+    ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty() && !controller.accounts().empty(); }));
+    ASSERT_TRUE(localization_->setLocale(QStringLiteral("ar-SA")));
+    app_->resize(500, 720);
+    settleE2e();
+    QComboBox* ending = screen->rulesPanel()->endingDropdown()->select();
+    QLineEdit* minimum = screen->rulesPanel()->minimumInput();
+    QScrollArea* page = screen->scrollArea();
+    const QScrollBar* scroll = page->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    const auto rules = [&] {
+        return std::tuple(controller.strategyKey(), controller.preferredEnding(), controller.minimumText(),
+                          ending->currentIndex(), minimum->text());
+    };
+    const auto chosen = rules();
+    EXPECT_EQ(controller.preferredEnding(), std::nullopt);
+    screenshot("bulk-workspace-wheel-01-opened");
+
+    // The shots after each step's first turn: the page moved down past the ending, then up past
+    // the minimum.
+    struct Step {
+        QWidget* control;
+        std::array<test::WheelTurn, 2> turns;
+        QString step;
+    };
+    const Step steps[] = {{ending,
+                           {test::WheelTurn::back, test::WheelTurn::forward},
+                           QStringLiteral("bulk-workspace-wheel-02-over-ending")},
+                          {minimum,
+                           {test::WheelTurn::forward, test::WheelTurn::back},
+                           QStringLiteral("bulk-workspace-wheel-03-over-minimum")}};
+    for (const auto& [control, turns, step] : steps) {
+        SCOPED_TRACE(step.toStdString());
+        for (const test::WheelTurn turn : turns) {
+            SCOPED_TRACE(test::turnName(turn));
+            page->ensureWidgetVisible(control, 0, page->viewport()->height() / 3);
+            settleE2e();
+            // The narrow page has room both ways around its rules.
+            const int before = scroll->value();
+            ASSERT_TRUE(before > scroll->minimum() && before < scroll->maximum());
+            QWidget* under = test::turnWheelOver(*control, turn);
+            ASSERT_TRUE(under == control || control->isAncestorOf(under));
+            settleE2e();
+            EXPECT_EQ(rules(), chosen);
+            EXPECT_FALSE(control->hasFocus());
+            EXPECT_EQ(scroll->value() > before, turn == test::WheelTurn::back);
+            EXPECT_EQ(scroll->value() < before, turn == test::WheelTurn::forward);
+            if (turn == turns.front()) {
+                screenshot(step);
+            }
+        }
+    }
+    ASSERT_TRUE(localization_->setLocale(Localization::fallbackLocale()));
 }
 
 TEST_F(StoreSimulatorEndToEndTest, AppsTabRefreshesOpensAnAppSearchesAndCopiesAProductId)
