@@ -174,6 +174,23 @@ struct Run {
     std::size_t end;
 };
 
+// Whether the run is a bare number (see isBareNumber).
+bool isBareNumber(const std::vector<CodePoint>& points, const Run& run)
+{
+    const auto isNumber = [](const CodePoint& point) {
+        return point.direction == U_EUROPEAN_NUMBER || point.direction == U_ARABIC_NUMBER;
+    };
+    if (!isNumber(points[run.begin]) || !isNumber(points[run.end - 1])) {
+        return false;
+    }
+    for (std::size_t index = run.begin; index < run.end; ++index) {
+        if (!isNumber(points[index]) && points[index].direction != U_COMMON_NUMBER_SEPARATOR) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The run whose first anchor is at `first`, from the code point `floor` on.
 Run runFrom(const std::vector<CodePoint>& points, std::size_t first, std::size_t floor)
 {
@@ -246,6 +263,12 @@ std::string isolatedAmount(std::string_view amount)
     return leftToRightIsolated(unmarked);
 }
 
+bool isBareNumber(std::string_view text)
+{
+    const std::vector<CodePoint> points = codePoints(text);
+    return !points.empty() && isBareNumber(points, Run{.begin = 0, .end = points.size()});
+}
+
 std::string isolatedLeftToRightRuns(std::string_view text)
 {
     const std::vector<CodePoint> points = codePoints(text);
@@ -258,6 +281,10 @@ std::string isolatedLeftToRightRuns(std::string_view text)
             continue;
         }
         const Run run = runFrom(points, index, copied);
+        if (isBareNumber(points, run)) {
+            index = run.end;
+            continue;
+        }
         const std::size_t from = points[run.begin].begin;
         const std::size_t to = points[run.end - 1].end;
         result += text.substr(points[copied].begin, from - points[copied].begin);

@@ -39,14 +39,19 @@ namespace ferrolin {
 // the localization layer.
 [[nodiscard]] std::string isolatedValue(std::string_view value);
 
+// Whether the text is a bare number: digits with separators only between them ("3", "12,345",
+// "1.5"), which read the same in a sentence of either direction and need no isolate. A sign or a
+// separator before the digits (".09", "-5") makes it something else.
+[[nodiscard]] bool isBareNumber(std::string_view text);
+
 // The text with each run that reads left to right set apart by isolated(): a run starts and ends
 // with a Latin letter or a digit and holds whatever lies between them short of a right-to-left
 // letter or a line break ("UUID", "57246542-96fe-1a63-e053-0824d011072a", "BEGIN", "100 Coach
 // Tokens"). A dot, sign or currency mark right before it belongs to it (".p8", "-5", "$9"), and so
 // do a percent sign right after it and the bracket that closes one it opened ("Pro (Yearly)");
-// a sentence's full stop after it does not. What already stands inside an isolate (a value put in
-// a translation, the translator's own) is left as it is, and a text without such runs is returned
-// unchanged. For a text shown in a right-to-left paragraph; a left-to-right one needs none of it.
+// a sentence's full stop after it does not. A bare number is left as it is (isBareNumber), and so
+// is what already stands inside an isolate (a value put in a translation, the translator's own); a
+// text without other runs is returned unchanged. For a text shown in a right-to-left paragraph; a left-to-right one needs none of it.
 [[nodiscard]] std::string isolatedLeftToRightRuns(std::string_view text);
 
 // The text laid out from the right wherever it is shown: as it is when its first letter outside

@@ -58,14 +58,16 @@ QLocale widgetLocale(const QString& code)
     return QLocale(code);
 }
 
-// Each value set apart by isolated(); in a text that ICU formats, a value that reads as a number
-// is left bare, since a plural or number argument must stay one for ICU.
+// Each value set apart by isolated(), but a bare number, which needs none, and one that opens with
+// an isolate of its own (a list whose names are set apart). In a text that ICU formats, a value
+// that reads as a number is left bare too: a plural or number argument must stay one for ICU.
 Localization::NamedArgs isolatedArguments(const Localization::NamedArgs& args, bool typed)
 {
     Localization::NamedArgs isolated = args;
     for (auto value = isolated.begin(); value != isolated.end(); ++value) {
+        const bool setApart = !value->isEmpty() && value->front() >= QChar(0x2066) && value->front() <= QChar(0x2068);
         const std::string text = value->toStdString();
-        if (!typed || !parseDouble(text)) {
+        if (!setApart && !isBareNumber(text) && (!typed || !parseDouble(text))) {
             *value = QString::fromStdString(ferrolin::isolated(text));
         }
     }

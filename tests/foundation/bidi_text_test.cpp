@@ -1,6 +1,7 @@
 #include "foundation/bidi_text.h"
 
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,8 @@ TEST(IsolatedLeftToRightRuns, SetsApartEachLatinOrNumberRunWithItsOwnMarks)
         {"a Hebrew sentence with a file name", "\u05e7\u05d5\u05d1\u05e5 config.json \u05e0\u05e9\u05de\u05e8",
          "\u05e7\u05d5\u05d1\u05e5 " + set("config.json") + " \u05e0\u05e9\u05de\u05e8"},
         {"a line break ends a run", "A\nB", set("A") + "\n" + set("B")},
+        {"a bare number is left as it is", "\u0627\u0644\u0635\u0641 3 \u0645\u0646 12,345",
+         "\u0627\u0644\u0635\u0641 3 \u0645\u0646 12,345"},
         {"the translator's own isolate is left as it is", "\u0645\u0644\u0641 " + set(".p8"),
          "\u0645\u0644\u0641 " + set(".p8")},
         {"a value put in is left as it is", set("100 Coach Tokens") + " \u2022 \u0641\u0631\u0646\u0633\u0627",
@@ -84,6 +87,17 @@ TEST(IsolatedLeftToRightRuns, SetsApartEachLatinOrNumberRunWithItsOwnMarks)
         EXPECT_EQ(isolatedLeftToRightRuns(c.text), c.shown);
         // Once is enough: a second pass finds every run already set apart.
         EXPECT_EQ(isolatedLeftToRightRuns(c.shown), c.shown);
+    }
+}
+
+// A number reads the same in either direction unless a sign or a separator stands before it.
+TEST(IsBareNumber, DigitsWithSeparatorsBetweenThem)
+{
+    for (const std::string_view bare : {"3", "12,345", "1.5", "\u0663"}) {
+        EXPECT_TRUE(isBareNumber(bare)) << bare;
+    }
+    for (const std::string_view other : {"", ".09", "-5", "5%", "1.", "100 Coach Tokens", "p8"}) {
+        EXPECT_FALSE(isBareNumber(other)) << other;
     }
 }
 
