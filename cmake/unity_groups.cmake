@@ -18,9 +18,10 @@ ferrolin_unity_group(ferrolin_core 1
   src/foundation/aes_gcm.cpp
   src/foundation/asset_bundle.cpp
   src/foundation/base64.cpp
-  src/foundation/canonical_json.cpp
+  src/foundation/bidi_text.cpp
 )
 ferrolin_unity_group(ferrolin_core 2
+  src/foundation/canonical_json.cpp
   src/foundation/crypto.cpp
   src/foundation/csv.cpp
   src/foundation/date_time.cpp
@@ -28,7 +29,6 @@ ferrolin_unity_group(ferrolin_core 2
   src/foundation/json.cpp
   src/foundation/locale_format.cpp
   src/foundation/log.cpp
-  src/foundation/number_text.cpp
 )
 ferrolin_unity_group(ferrolin_core 3
   src/foundation/message_format.cpp
@@ -41,6 +41,7 @@ ferrolin_unity_group(ferrolin_core 3
   src/logic/change_history/audit_lookup.cpp
 )
 ferrolin_unity_group(ferrolin_core 4
+  src/foundation/number_text.cpp
   src/foundation/text.cpp
   src/logic/app_catalog.cpp
   src/logic/apple_price_point_ids.cpp
@@ -48,27 +49,26 @@ ferrolin_unity_group(ferrolin_core 4
   src/logic/bulk_pricing/bulk_preview_rules.cpp
   src/logic/bulk_pricing/bulk_pricing_rows.cpp
   src/logic/change_history/audit_entry_view_model.cpp
-  src/logic/change_history/audit_rollback_selection.cpp
 )
 ferrolin_unity_group(ferrolin_core 5
   src/logic/apps/app_list_rules.cpp
   src/logic/audit_log_export_service.cpp
   src/logic/bulk_pricing_template_service.cpp
+  src/logic/change_history/audit_rollback_selection.cpp
   src/logic/change_history/change_history_filters.cpp
   src/logic/change_history/google_rollback_rows.cpp
   src/logic/changed_price_rows.cpp
   src/logic/code_texts.cpp
-  src/logic/competitor/competitor_screen_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 6
   src/logic/change_history/store_write_audit.cpp
+  src/logic/competitor/competitor_screen_rules.cpp
   src/logic/competitor_watch_rules.cpp
   src/logic/connected_stores.cpp
   src/logic/connection_bulk_import_service.cpp
   src/logic/connections/connection_rules.cpp
   src/logic/connections/default_account_label.cpp
   src/logic/dashboard/dashboard_rules.cpp
-  src/logic/flag_emoji.cpp
 )
 ferrolin_unity_group(ferrolin_core 7
   src/logic/change_history/write_outcome.cpp
@@ -82,15 +82,16 @@ ferrolin_unity_group(ferrolin_core 7
 )
 ferrolin_unity_group(ferrolin_core 8
   src/logic/dashboard_action_service.cpp
+  src/logic/flag_emoji.cpp
   src/logic/google_package_names.cpp
   src/logic/google_play_app_name.cpp
   src/logic/google_play_pricing.cpp
   src/logic/help/help_text_grammar.cpp
   src/logic/ladder_set.cpp
   src/logic/localized_text.cpp
-  src/logic/number_entry.cpp
 )
 ferrolin_unity_group(ferrolin_core 9
+  src/logic/number_entry.cpp
   src/logic/onboarding/onboarding_connection_step.cpp
   src/logic/ppp_computer.cpp
   src/logic/price_point_ladder_export.cpp
@@ -98,59 +99,59 @@ ferrolin_unity_group(ferrolin_core 9
   src/logic/price_preview/price_preview.cpp
   src/logic/price_update_rows.cpp
   src/logic/pricing_editor/editor_restore_plan.cpp
-  src/logic/pricing_editor/editor_review_set.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
   src/logic/pricing_change_set_builder.cpp
+  src/logic/pricing_editor/editor_review_set.cpp
   src/logic/pricing_editor/editor_rules_model.cpp
   src/logic/pricing_editor/editor_snapshot.cpp
   src/logic/pricing_editor/editor_store_write_rules.cpp
   src/logic/pricing_editor/editor_write_display.cpp
   src/logic/pricing_editor/price_history_model.cpp
   src/logic/pricing_editor/pricing_editor_formatters.cpp
-  src/logic/pricing_editor/pricing_editor_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
   src/logic/pricing_editor/google_price_cell.cpp
-  src/logic/pricing_editor/pricing_review_model.cpp
+  src/logic/pricing_editor/pricing_editor_rules.cpp
+  src/logic/pricing_risk_service.cpp
+  src/logic/pricing_strategies/pricing_strategy_options.cpp
+  src/logic/pricing_strategies/store_product_words.cpp
   src/logic/pricing_strategies/strategy_coverage_text.cpp
+  src/logic/pricing_strategies/strategy_picker_choices.cpp
   src/logic/product_write_operation.cpp
+)
+ferrolin_unity_group(ferrolin_core 12
+  src/logic/pricing_editor/intro_offer_rules.cpp
+  src/logic/pricing_editor/pricing_review_model.cpp
   src/logic/sorted_ladder.cpp
   src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategy_coverage.cpp
   src/logic/strategy_template_service.cpp
-)
-ferrolin_unity_group(ferrolin_core 12
-  src/logic/pricing_editor/intro_offer_rules.cpp
-  src/logic/pricing_risk_service.cpp
-  src/logic/pricing_strategies/pricing_strategy_options.cpp
-  src/logic/pricing_strategies/store_product_words.cpp
-  src/logic/pricing_strategies/strategy_picker_choices.cpp
-  src/logic/settings/settings_rules.cpp
-  src/logic/strategies/strategy_list_rules.cpp
-  src/logic/strategy_selection_key.cpp
+  src/logic/subscription_plan_availability_snapshot.cpp
+  src/logic/subscription_plan_type.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/standard_territory_rows.cpp
   src/logic/settings/language_options.cpp
-  src/logic/subscription_plan_availability_snapshot.cpp
-  src/logic/subscription_plan_type.cpp
+  src/logic/settings/settings_rules.cpp
+  src/logic/strategies/strategy_list_rules.cpp
+  src/logic/strategy_selection_key.cpp
   src/logic/support/legal_document.cpp
   src/logic/territory_names.cpp
   src/logic/territory_price_ladder.cpp
-  src/logic/us_pacific_calendar.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
   src/logic/static_price_point_table.cpp
+  src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
   src/models/app_metadata.cpp
   src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
-  src/models/audit_log_entry.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/audit_log_entry.cpp
   src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
@@ -158,9 +159,9 @@ ferrolin_unity_group(ferrolin_core 15
   src/models/bulk_pricing_template.cpp
   src/models/competitor_price_result.cpp
   src/models/competitor_snapshot.cpp
-  src/models/competitor_snapshot_change.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/competitor_snapshot_change.cpp
   src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
@@ -168,9 +169,9 @@ ferrolin_unity_group(ferrolin_core 16
   src/models/dashboard_snapshot.cpp
   src/models/dashboard_source_data.cpp
   src/models/failure_cause.cpp
-  src/models/iso_mappings.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/iso_mappings.cpp
   src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
@@ -178,9 +179,9 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/pricing_change_set.cpp
   src/models/pricing_change_set_fingerprint.cpp
   src/models/pricing_draft.cpp
-  src/models/pricing_edit_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/pricing_edit_snapshot.cpp
   src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
@@ -188,9 +189,9 @@ ferrolin_unity_group(ferrolin_core 18
   src/models/pricing_risk_policy.cpp
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
-  src/models/stored_user_text.cpp
 )
 ferrolin_unity_group(ferrolin_core 19
+  src/models/stored_user_text.cpp
   src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
@@ -520,8 +521,8 @@ ferrolin_unity_group(App 6
   src/ui/widgets/length_limit_hint.cpp
   src/ui/widgets/mouse_drag_scrolling.cpp
   src/ui/widgets/network_image.cpp
-  src/ui/widgets/price_ending_select.cpp
   src/ui/widgets/rounded_panel.cpp
+  src/ui/widgets/view_helpers.cpp
 )
 ferrolin_unity_group(App 7
   src/ui/design_system/background_operations_overlay.cpp
@@ -561,18 +562,18 @@ ferrolin_unity_group(App 9
   src/ui/strategies/strategy_list_screen.cpp
   src/ui/widgets/google_package_manager_card.cpp
   src/ui/widgets/platform_logo.cpp
+  src/ui/widgets/price_ending_select.cpp
   src/ui/widgets/price_points_banner.cpp
   src/ui/widgets/refresh_shortcut_scope.cpp
-  src/ui/widgets/searchable_price_filter_model.cpp
 )
 ferrolin_unity_group(App 10
   src/ui/pricing_editor/pricing_review_sheet.cpp
+  src/ui/widgets/searchable_price_filter_model.cpp
   src/ui/widgets/searchable_price_select.cpp
   src/ui/widgets/start_date_picker.cpp
   src/ui/widgets/store_switch.cpp
   src/ui/widgets/strategy_icon.cpp
   src/ui/widgets/strategy_picker_sheet.cpp
-  src/ui/widgets/view_helpers.cpp
   src/ui/widgets/write_outcome_view.cpp
   src/utils/currency_format.cpp
   src/utils/localization.cpp
@@ -616,43 +617,43 @@ ferrolin_unity_group(core_tests 1
 )
 ferrolin_unity_group(core_tests 2
   tests/data/local_db/local_database_competitors_test.cpp
+  tests/foundation/bidi_text_test.cpp
   tests/foundation/date_time_test.cpp
   tests/foundation/errors_test.cpp
   tests/foundation/fixed_number_text_test.cpp
   tests/foundation/insertion_ordered_map_test.cpp
   tests/foundation/locale_format_test.cpp
   tests/foundation/log_test.cpp
-  tests/foundation/message_format_test.cpp
 )
 ferrolin_unity_group(core_tests 3
   tests/data/local_db/local_database_strategies_test.cpp
   tests/data/local_db/stored_risk_policy_test.cpp
+  tests/foundation/message_format_test.cpp
   tests/foundation/number_text_test.cpp
   tests/foundation/short_date_text_test.cpp
   tests/foundation/text_test.cpp
   tests/logic/apple_entity_reference_test.cpp
   tests/logic/apple_price_point_ids_test.cpp
-  tests/logic/bulk_pricing/bulk_pricing_layout_test.cpp
 )
 ferrolin_unity_group(core_tests 4
   tests/data/local_db/local_database_test.cpp
+  tests/logic/bulk_pricing/bulk_pricing_layout_test.cpp
   tests/logic/changed_price_rows_test.cpp
   tests/logic/google_play_app_name_test.cpp
   tests/logic/google_play_pricing_test.cpp
   tests/logic/help/help_text_grammar_test.cpp
   tests/logic/help/help_topic_translations_test.cpp
   tests/logic/ladders_test.cpp
-  tests/logic/localized_text_test.cpp
 )
 ferrolin_unity_group(core_tests 5
   tests/foundation/json_test.cpp
   tests/logic/app_catalog_test.cpp
   tests/logic/change_history/store_write_audit_test.cpp
+  tests/logic/localized_text_test.cpp
   tests/logic/number_entry_test.cpp
   tests/logic/price_candidate_test.cpp
   tests/logic/price_point_ladder_export_test.cpp
   tests/logic/pricing_strategies/strategy_coverage_text_test.cpp
-  tests/logic/pricing_strategies/strategy_picker_choices_test.cpp
 )
 ferrolin_unity_group(core_tests 6
   tests/logic/apps/app_detail_rules_test.cpp
@@ -670,9 +671,9 @@ ferrolin_unity_group(core_tests 7
   tests/logic/pricing_editor/editor_restore_plan_test.cpp
   tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
   tests/logic/pricing_strategies/store_product_words_test.cpp
+  tests/logic/pricing_strategies/strategy_picker_choices_test.cpp
   tests/logic/settings/settings_rules_test.cpp
   tests/logic/strategy_selection_key_test.cpp
-  tests/logic/strategy_template_service_test.cpp
 )
 ferrolin_unity_group(core_tests 8
   tests/logic/automation_rule_evaluator_test.cpp
@@ -707,8 +708,8 @@ ferrolin_unity_group(core_tests 10
 ferrolin_unity_group(core_tests 11
   tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
   tests/logic/pricing_explanation_builder_test.cpp
+  tests/logic/strategy_template_service_test.cpp
   tests/logic/support/legal_document_test.cpp
-  tests/models/competitor_watch_item_test.cpp
   tests/models/connection_sync_status_test.cpp
   tests/models/custom_strategy_test.cpp
   tests/models/dashboard_action_item_test.cpp
@@ -726,6 +727,7 @@ ferrolin_unity_group(core_tests 12
 )
 ferrolin_unity_group(core_tests 13
   tests/logic/change_history/change_history_rules_test.cpp
+  tests/models/competitor_watch_item_test.cpp
   tests/models/pricing_edit_snapshot_test.cpp
   tests/models/pricing_entity_key_test.cpp
   tests/models/pricing_explanation_test.cpp
@@ -1046,14 +1048,15 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/design_system/app_wheel_guard_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
   tests/ui/design_system/feedback_overlays_test.cpp
-  tests/ui/help/help_screen_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
+  tests/ui/pricing_editor/pricing_review_flow_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/connections/connections_screen_test.cpp
   tests/ui/design_system/bottom_tray_test.cpp
+  tests/ui/help/help_screen_test.cpp
   tests/ui/home_shell/home_shell_test.cpp
   tests/ui/home_shell/wheel_over_pages_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
@@ -1061,7 +1064,6 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
-  tests/ui/pricing_editor/pricing_review_flow_test.cpp
   tests/ui/settings/language_selection_test.cpp
 )
 ferrolin_unity_group(ui_tests 4

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/bidi_text.h"
 #include "foundation/errors.h"
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
@@ -257,11 +258,6 @@ icu::Locale listLocale(std::string_view tag)
 bool isRightToLeftLocale(std::string_view locale)
 {
     return listLocale(locale).isRightToLeft() != 0;
-}
-
-std::string isolatedValue(std::string_view value)
-{
-    return isRightToLeftLocale(formatLocale()) ? isolated(value) : std::string(value);
 }
 
 namespace {

@@ -51,13 +51,6 @@ struct MessageShape {
 // Whether the locale's language is written right to left (Arabic, Hebrew).
 [[nodiscard]] bool isRightToLeftLocale(std::string_view locale);
 
-// A value (a product's or an account's name, a code) that a line of the format locale's language
-// puts beside other words without a translation: in a right-to-left language set apart by
-// isolated(), so that "100 Coach Tokens • فرنسا" keeps the name whole and in its own order while
-// the line reads from the right; elsewhere as it is. Texts of the translation files get this from
-// the localization layer.
-[[nodiscard]] std::string isolatedValue(std::string_view value);
-
 // Names listed in a sentence, joined as the locale joins them: "A, B, and C" in en-US, "A, B und
 // C" in de-DE, "A、B、C" in ja-JP, "A وB وC" in ar-SA. In a right-to-left language an item not
 // written right to left (a Latin name, a number, a code) is set apart by first-strong isolates, so

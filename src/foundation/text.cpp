@@ -196,53 +196,6 @@ std::string utf8Text(char32_t codePoint)
     return bytes;
 }
 
-namespace {
-
-constexpr std::string_view kFirstStrongIsolate = "\xE2\x81\xA8";     // U+2068
-constexpr std::string_view kPopDirectionalIsolate = "\xE2\x81\xA9";  // U+2069
-
-// Whether the whole text is one isolate: it opens with an isolate (U+2066 … U+2068) whose
-// matching U+2069 is its last character.
-bool isWhollyIsolated(std::string_view text)
-{
-    int depth = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::string_view rest = text.substr(at);
-        const bool opens = rest.size() >= 3 && rest.substr(0, 2) == "\xE2\x81"
-            && (rest[2] == '\xA6' || rest[2] == '\xA7' || rest[2] == '\xA8');
-        if (opens) {
-            ++depth;
-            at += 3;
-        } else if (rest.starts_with(kPopDirectionalIsolate)) {
-            --depth;
-            at += 3;
-            if (depth == 0) {
-                return at == text.size();
-            }
-        } else if (at == 0) {
-            return false;
-        } else {
-            ++at;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-std::string isolated(std::string_view text)
-{
-    if (text.empty() || isWhollyIsolated(text)) {
-        return std::string(text);
-    }
-    std::string result;
-    result.reserve(text.size() + kFirstStrongIsolate.size() + kPopDirectionalIsolate.size());
-    result += kFirstStrongIsolate;
-    result += text;
-    result += kPopDirectionalIsolate;
-    return result;
-}
-
 std::string safeFileNamePart(std::string_view text)
 {
     std::string part;

@@ -28,11 +28,6 @@ namespace ferrolin {
 // The UTF-8 bytes of one code point; the caller passes a valid one (not a surrogate, at most
 // U+10FFFF).
 [[nodiscard]] std::string utf8Text(char32_t codePoint);
-// The text between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE: put into a line
-// of the other direction it keeps its own ("100 Coach Tokens" stays in that order in an Arabic
-// row) and moves as one piece. An empty text, or one that is already so set apart, is returned
-// as it is.
-[[nodiscard]] std::string isolated(std::string_view text);
 // A piece of a file name: every run of characters other than ASCII letters, digits, ".", "_"
 // and "-" becomes one "_" ("Pro Plan (Yearly)" → "Pro_Plan_Yearly_").
 [[nodiscard]] std::string safeFileNamePart(std::string_view text);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "foundation/asset_bundle.h"
+#include "foundation/bidi_text.h"
 #include "foundation/errors.h"
 #include "foundation/locale_format.h"
 #include "foundation/log.h"
@@ -57,16 +58,18 @@ QLocale widgetLocale(const QString& code)
     return QLocale(code);
 }
 
-// Each value that is not a plain number between U+2068 FIRST STRONG ISOLATE and U+2069 POP
-// DIRECTIONAL ISOLATE; a value that already starts with an isolate is left as it is.
-Localization::NamedArgs isolatedArguments(const Localization::NamedArgs& args)
+// Each value set apart by isolated(), but a bare number, which needs none, and one that opens with
+// an isolate of its own (a list whose names are set apart). In a text that ICU formats, a value
+// that reads as a number is left bare too: a plural or number argument must stay one for ICU.
+Localization::NamedArgs isolatedArguments(const Localization::NamedArgs& args, bool typed)
 {
     Localization::NamedArgs isolated = args;
     for (auto value = isolated.begin(); value != isolated.end(); ++value) {
-        if (value->isEmpty() || value->front() == QChar(0x2068) || parseDouble(value->toStdString())) {
-            continue;
+        const bool setApart = !value->isEmpty() && value->front() >= QChar(0x2066) && value->front() <= QChar(0x2068);
+        const std::string text = value->toStdString();
+        if (!setApart && !isBareNumber(text) && (!typed || !parseDouble(text))) {
+            *value = QString::fromStdString(ferrolin::isolated(text));
         }
-        *value = QChar(0x2068) + *value + QChar(0x2069);
     }
     return isolated;
 }
@@ -284,18 +287,26 @@ QString Localization::trKey(const QString& dottedKey, const NamedArgs& givenArgs
 QString Localization::fill(const QString& dottedKey, const QString& text, const QString& textLocale,
                            const NamedArgs& args) const
 {
-    // On a right-to-left page every value put in (a product's name, a code, a path, a price) is
-    // set apart by first-strong isolates, so that its own direction holds and its neutral
-    // characters keep their places: "#E7E7E9" stays "#E7E7E9", "com.example.app" does not lose
-    // its dots to the Arabic around it, "100 Coach Tokens" does not become "Coach Tokens 100";
-    // also in an English text that stands in for a missing translation there. Numbers that choose
-    // a plural form stay as they are for ICU.
-    const NamedArgs shown = isRightToLeft(textLocale) || isRightToLeft(locale_) ? isolatedArguments(args) : args;
+    // On a right-to-left page every value put in (a product's name, a code, a path, a price, a
+    // price ending) is set apart by first-strong isolates, so that its own direction holds and its
+    // neutral characters keep their places: "#E7E7E9" stays "#E7E7E9", "com.example.app" does not
+    // lose its dots to the Arabic around it, "100 Coach Tokens" does not become "Coach Tokens 100"
+    // nor ".09" "09."; also in an English text that stands in for a missing translation there. The
+    // runs the text itself writes left to right (a file's extension, a UUID, a product's name, a
+    // count) are set apart too, unless the translator already did, and a text of the language
+    // that opens with one of them still reads from the right.
+    const bool rightToLeft = isRightToLeft(textLocale) || isRightToLeft(locale_);
     // Most texts hold bare placeholders at most and never reach ICU.
-    if (text.contains(QLatin1Char('{')) && hasTypedArgument(text.toStdString())) {
-        return formatTyped(dottedKey, text, textLocale, shown);
+    const bool typed = text.contains(QLatin1Char('{')) && hasTypedArgument(text.toStdString());
+    const NamedArgs shown = rightToLeft ? isolatedArguments(args, typed) : args;
+    const QString filled
+        = typed ? formatTyped(dottedKey, text, textLocale, shown) : fillPlaceholders(dottedKey, text, shown);
+    if (!rightToLeft) {
+        return filled;
     }
-    return fillPlaceholders(dottedKey, text, shown);
+    const std::string runs = isolatedLeftToRightRuns(filled.toStdString());
+    // A right-to-left text that opens with a value or a Latin run still reads from the right.
+    return QString::fromStdString(isRightToLeft(textLocale) ? rightToLeftParagraph(runs) : runs);
 }
 
 QString Localization::formatTyped(const QString& dottedKey, const QString& text, const QString& textLocale,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/bidi_text.h"
 #include "foundation/errors.h"
 #include "foundation/locale_format.h"
 

@@ -111,29 +111,5 @@ TEST(RemoveWhitespace, DropsEverySpaceTrimKnows)
     EXPECT_EQ(removeWhitespace(""), "");
 }
 
-// A value put into a line of the other direction is set apart once, whole.
-TEST(Isolated, SetsTheTextApartOnce)
-{
-    const std::string fsi = "\u2068";
-    const std::string pdi = "\u2069";
-    struct Case {
-        std::string text;
-        std::string shown;
-    };
-    const Case cases[] = {
-        {"100 Coach Tokens", fsi + "100 Coach Tokens" + pdi},
-        {"", ""},
-        {fsi + "a" + pdi, fsi + "a" + pdi},
-        // Two isolates side by side are not one: the whole is set apart again.
-        {fsi + "a" + pdi + " / " + fsi + "b" + pdi, fsi + fsi + "a" + pdi + " / " + fsi + "b" + pdi + pdi},
-        {"\u2066x\u2069", "\u2066x\u2069"},
-        {"a" + pdi, fsi + "a" + pdi + pdi},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(isolated(c.text), c.shown);
-    }
-}
-
 }  // namespace
 }  // namespace ferrolin

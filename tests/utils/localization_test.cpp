@@ -258,8 +258,10 @@ TEST_F(LocalizationTest, WidgetsTakeTheNewTextsWithoutBeingRebuilt)
     EXPECT_EQ(label->text(), QStringLiteral("Apps (de)"));
     EXPECT_EQ(window.findChild<TranslatedLabel*>(), label);
 
+    // English standing in for Arabic is set apart as one run, so that it keeps its order on a
+    // right-to-left page.
     ASSERT_TRUE(localization.setLocale(QStringLiteral("ar-SA")));
-    EXPECT_EQ(label->text(), QStringLiteral("Apps"));
+    EXPECT_EQ(label->text(), QChar(0x2068) + QStringLiteral("Apps") + QChar(0x2069));
     EXPECT_EQ(window.layoutDirection(), Qt::RightToLeft);
 }
 

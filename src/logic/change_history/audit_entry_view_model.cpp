@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/message_format.h"
 #include "foundation/text.h"
@@ -374,11 +375,11 @@ std::string auditPriceText(double price, const std::optional<std::string>& curre
 
 std::string auditChangePricesText(const AuditLogChange& change)
 {
+    const std::string next = isolatedAmount(auditPriceText(change.newPrice, change.currencyCode));
     if (change.created) {
-        return auditPriceText(change.newPrice, change.currencyCode);
+        return next;
     }
-    return auditPriceText(change.oldPrice, change.currencyCode) + " \u2192 "
-        + auditPriceText(change.newPrice, change.currencyCode);
+    return fromToText(isolatedAmount(auditPriceText(change.oldPrice, change.currencyCode)), next);
 }
 
 std::optional<DateTime> previousChangeDateFor(const AuditLogChange& change, const AuditEntryViewModel& owner,

@@ -114,7 +114,10 @@ inline constexpr std::string_view kAuditCreatedChangeKey = "feature_ux.pricing_e
 // decimals ("9.99") rather than guess one.
 [[nodiscard]] std::string auditPriceText(double price, const std::optional<std::string>& currencyCode);
 // A row's old and new price ("$9.99 → $12.49"); only the new one for a created row, whose stored
-// old price is a placeholder.
+// old price is a placeholder. The one text of a move between two prices, for the change history's
+// sheets and the editor's price history alike: in a right-to-left language each price is set
+// apart (isolatedAmount) and the old one stands at the right, the arrow pointing left to the new
+// one (fromToText).
 [[nodiscard]] std::string auditChangePricesText(const AuditLogChange& change);
 
 // When the same territory of the same product, app, store and account last changed before this

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/message_format.h"
 #include "foundation/text.h"
@@ -130,13 +131,8 @@ std::string priceChangeMoveText(const AuditLogChange& change, const MessageTrans
     }
     const PriceChangeMove move = priceChangeMove(change);
     const std::string indicator = translate("pricing.price_change_indicator", {});
-    return priceChangeIndicatorLabel(indicator, move.isIncrease, translate) + ": " + move.difference;
-}
-
-std::string priceChangePricesText(const AuditLogChange& change)
-{
-    // One price text across the change history: the entry's own rows read the same.
-    return auditChangePricesText(change);
+    // The signed amount as one piece: a right-to-left line would put the sign after the amount.
+    return priceChangeIndicatorLabel(indicator, move.isIncrease, translate) + ": " + isolatedAmount(move.difference);
 }
 
 TerritoryLabel priceHistoryTerritory(const AuditLogChange& change, std::string_view locale)

@@ -81,12 +81,9 @@ struct PriceChangeMove {
     bool operator==(const PriceChangeMove&) const = default;
 };
 [[nodiscard]] PriceChangeMove priceChangeMove(const AuditLogChange& change);
-// The sheet's end of a change row: the direction label, ": " and the difference; "new" for a
-// created change.
+// The sheet's end of a change row: the direction label, ": " and the difference, set apart as one
+// piece in a right-to-left language (isolatedAmount); "new" for a created change.
 [[nodiscard]] std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate);
-// The sheet's prices of a change: "$4.99 -> $5.99"; only the new price for a created change, whose
-// stored old price is a placeholder.
-[[nodiscard]] std::string priceChangePricesText(const AuditLogChange& change);
 
 // A change's territory as the detail sheet lists it: its name in `locale` (territoryDisplayName,
 // falling back to the name stored with the change), with its alpha-2 code beneath; a territory

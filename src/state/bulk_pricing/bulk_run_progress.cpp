@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "foundation/bidi_text.h"
 #include "foundation/message_format.h"
 #include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "models/bulk_pricing_preview.h"

@@ -198,7 +198,8 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         advice.color = toneColor;
         line(localization_.tr(LocalizationKeys::featureUxAuditOutcomeUnknownHint), advice);
     } else {
-        line(auditPreviewLine(model, localization_.messageTranslator()), styles.preview);
+        line(auditPreviewLine(model, localization_.messageTranslator(), QFontMetrics(styles.preview.font), textWidth),
+             styles.preview);
     }
     painter->restore();
 }

@@ -3,7 +3,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "foundation/bidi_text.h"
 #include "foundation/message_format.h"
 #include "foundation/text.h"
 #include "logic/territory_names.h"
@@ -134,34 +135,6 @@ AuditCardSpacing auditCardSpacing(TableDensity density)
     return {.padding = 14, .gap = 10};
 }
 
-QString isolatedRun(const std::string& run)
-{
-    // First-strong isolates: each run takes its own direction (an English app name, an Arabic
-    // date, a signed amount) and keeps its inner order inside a line of the other direction.
-    return QStringLiteral("\u2068") + qt(run) + QStringLiteral("\u2069");
-}
-
-QString leftToRightRun(const std::string& run)
-{
-    return QStringLiteral("\u2066") + qt(run) + QStringLiteral("\u2069");
-}
-
-QString auditLinePricesText(const AuditLogChange& change)
-{
-    const QString next = isolatedRun(auditPriceText(change.newPrice, change.currencyCode));
-    if (change.created) {
-        return next;
-    }
-    const QString old = isolatedRun(auditPriceText(change.oldPrice, change.currencyCode));
-    // Read from the line's start: right to left, the old price stands at the right and the arrow
-    // points left to the new one. The mark sets the line's direction, which isolated amounts and
-    // an arrow alone would leave to the default, left to right.
-    if (QGuiApplication::isRightToLeft()) {
-        return QStringLiteral("\u200f") + old + QStringLiteral(" \u2190 ") + next;
-    }
-    return old + QStringLiteral(" \u2192 ") + next;
-}
-
 QString auditMetaLine(const AuditEntryViewModel& model)
 {
     QStringList runs;
@@ -169,25 +142,77 @@ QString auditMetaLine(const AuditEntryViewModel& model)
     const std::string product = model.productName == model.appName ? std::string() : model.productName;
     for (const std::string& run : {product, model.appName, model.accountLabel, model.dateText}) {
         if (!run.empty()) {
-            runs << isolatedRun(run);
+            // Each run in its own direction (an English app name, an Arabic date).
+            runs << qt(isolated(run));
         }
     }
     return runs.join(QStringLiteral(" \u2022 "));
 }
 
-QString auditPreviewLine(const AuditEntryViewModel& model, const MessageTranslator& translate)
+namespace {
+
+// One row of a card's preview: its territory's name and its movement, an amount set apart.
+struct CardPreviewRow {
+    std::string name;
+    QString movement;
+};
+
+std::vector<CardPreviewRow> cardPreviewRows(const AuditEntryViewModel& model, const MessageTranslator& translate)
 {
     constexpr std::size_t kPreviewRows = 3;
     const std::vector<AuditLogChange>& changes = model.entry.changes;
-    QStringList rows;
+    std::vector<CardPreviewRow> rows;
     for (std::size_t index = 0; index < changes.size() && index < kPreviewRows; ++index) {
         const AuditLogChange& change = changes[index];
-        const std::string name
-            = index < model.territoryNames.size() ? model.territoryNames[index] : toUpperAscii(change.countryCode);
-        // A name takes its own direction; an amount reads left to right.
-        rows << isolatedRun(name) + QLatin1Char(' ') + leftToRightRun(auditChangeDifferenceText(change, translate));
+        rows.push_back({.name = index < model.territoryNames.size() ? model.territoryNames[index]
+                                                                    : toUpperAscii(change.countryCode),
+                        .movement = qt(isolatedAmount(auditChangeDifferenceText(change, translate)))});
     }
-    return rows.join(QStringLiteral("  "));
+    return rows;
+}
+
+// A name takes its own direction; an amount reads left to right.
+QString cardPreviewRowText(const std::string& name, const QString& movement)
+{
+    return qt(isolated(name)) + QLatin1Char(' ') + movement;
+}
+
+QStringList cardPreviewRowTexts(const std::vector<CardPreviewRow>& rows)
+{
+    QStringList texts;
+    for (const CardPreviewRow& row : rows) {
+        texts << cardPreviewRowText(row.name, row.movement);
+    }
+    return texts;
+}
+
+}  // namespace
+
+QString auditPreviewLine(const AuditEntryViewModel& model, const MessageTranslator& translate)
+{
+    return cardPreviewRowTexts(cardPreviewRows(model, translate)).join(kAuditPreviewGap);
+}
+
+QString auditPreviewLine(const AuditEntryViewModel& model, const MessageTranslator& translate,
+                         const QFontMetrics& metrics, int width)
+{
+    const std::vector<CardPreviewRow> rows = cardPreviewRows(model, translate);
+    const QStringList texts = cardPreviewRowTexts(rows);
+    const QString more = kAuditPreviewGap + QStringLiteral("\u2026");
+    for (qsizetype count = texts.size(); count > 0; --count) {
+        const QString shown = texts.mid(0, count).join(kAuditPreviewGap) + (count < texts.size() ? more : QString());
+        if (metrics.horizontalAdvance(shown) <= width) {
+            return shown;
+        }
+    }
+    if (rows.empty()) {
+        return {};
+    }
+    // Even the first row is too long: its name gives way, never its amount.
+    const QString tail = QLatin1Char(' ') + rows.front().movement + (rows.size() > 1 ? more : QString());
+    const int room = std::max(0, width - metrics.horizontalAdvance(tail));
+    const QString name = metrics.elidedText(qt(rows.front().name), Qt::ElideRight, room);
+    return qt(isolated(name.toStdString())) + tail;
 }
 
 int auditBadgeColumnWidth(const Localization& localization)
@@ -294,7 +319,7 @@ AuditDetailBody::AuditDetailBody(const AuditEntryViewModel& model, const Localiz
         auto* middleColumn = appColumn(middle, 2);
         // Long amounts (a dong or rupiah price both ways) wrap at the arrow instead of widening
         // the line past its sheet.
-        QLabel* prices = styledLabel(auditLinePricesText(change), AppTextRole{.style = &AppTypography::numeric});
+        QLabel* prices = styledLabel(qt(auditChangePricesText(change)), AppTextRole{.style = &AppTypography::numeric});
         prices->setObjectName(QStringLiteral("auditLinePrices"));
         prices->setWordWrap(true);
         alignToLayoutStart(*prices);
@@ -319,7 +344,7 @@ AuditDetailBody::AuditDetailBody(const AuditEntryViewModel& model, const Localiz
         rollbackStates_.push_back(rolledBack);
         middle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(middle, 3);
-        QLabel* difference = styledLabel(leftToRightRun(auditChangeDifferenceText(change, translate)),
+        QLabel* difference = styledLabel(qt(isolatedAmount(auditChangeDifferenceText(change, translate))),
                                          AppTextRole{.style = &AppTypography::numeric});
         difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(difference);

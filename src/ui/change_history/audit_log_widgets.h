@@ -16,6 +16,7 @@
 #include "utils/localization_keys.h"
 
 class QComboBox;
+class QFontMetrics;
 class QLabel;
 class QPushButton;
 
@@ -64,21 +65,19 @@ struct AuditCardSpacing {
 };
 [[nodiscard]] AuditCardSpacing auditCardSpacing(TableDensity density);
 
-// One run of a line that mixes directions, set apart by first-strong isolates.
-[[nodiscard]] QString isolatedRun(const std::string& run);
-// Amounts are Western digits and Latin codes in every language ("$9.99 → $12.49", "-KZT 108"):
-// set apart as one left-to-right run, whatever isolates the translated amount carries inside, so
-// that a right-to-left line neither reverses the arrow's order nor moves a sign behind its amount.
-[[nodiscard]] QString leftToRightRun(const std::string& run);
-// A line's old and new price as auditChangePricesText words them, each amount isolated in its own
-// direction and the arrow pointing from the old to the new in the layout's direction.
-[[nodiscard]] QString auditLinePricesText(const AuditLogChange& change);
 // The meta line of an entry: product, app, account and date, each run isolated.
 [[nodiscard]] QString auditMetaLine(const AuditEntryViewModel& model);
+// What stands between two rows of a card's preview.
+inline const QString kAuditPreviewGap = QStringLiteral("  ");
 // The card's preview of the first three rows, as auditChangesPreview words it, with each
-// territory's name isolated in its own direction and each signed amount isolated left to right,
-// so that a right-to-left line keeps every sign before its amount.
+// territory's name isolated in its own direction and each signed amount set apart by
+// isolatedAmount, so that a right-to-left line keeps every sign before its amount.
 [[nodiscard]] QString auditPreviewLine(const AuditEntryViewModel& model, const MessageTranslator& translate);
+// The same preview fitted to `width` pixels of `metrics`: as many whole rows as fit, "…" standing
+// for the rest. No row is cut inside its amount, so none loses its sign or currency; where even
+// the first row is too long, its territory's name gives way, ending in "…".
+[[nodiscard]] QString auditPreviewLine(const AuditEntryViewModel& model, const MessageTranslator& translate,
+                                       const QFontMetrics& metrics, int width);
 
 // The width of the widest outcome badge, so that the texts of all cards start in one column.
 [[nodiscard]] int auditBadgeColumnWidth(const Localization& localization);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "foundation/bidi_text.h"
 #include "foundation/text.h"
 #include "logic/help/help_text_grammar.h"
 #include "models/text_limits.h"
@@ -64,6 +66,25 @@ QLabel* plainLabel(const std::string& text, AppTextRole role)
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
+}
+
+// A line of a topic's text. Right to left, each run written left to right (a file's extension, a
+// UUID, a key's id, a product's name) keeps its order, and a line that starts with one still
+// starts where the topic's lines start.
+QLabel* lineLabel(const std::string& text, AppTextRole role, bool rightToLeft)
+{
+    if (!rightToLeft) {
+        return plainLabel(text, std::move(role));
+    }
+    QLabel* label = plainLabel(isolatedLeftToRightRuns(text), std::move(role));
+    alignToLayoutStart(*label);
+    return label;
+}
+
+// A bullet's marker; an arrow points into its line, whichever way the line reads.
+std::string bulletMarker(const std::string& marker, bool rightToLeft)
+{
+    return rightToLeft && marker == "\u2192" ? std::string("\u2190") : marker;
 }
 
 // A thin rule across the line list.
@@ -122,7 +143,7 @@ QWidget* markedRow(QWidget* marker, QLabel* text)
 
 }  // namespace
 
-QWidget* helpLineWidget(const std::string& raw, std::function<void(const std::string&)> openLink)
+QWidget* helpLineWidget(const std::string& raw, std::function<void(const std::string&)> openLink, bool rightToLeft)
 {
     const HelpLine line = classifyHelpLine(raw);
     const AppTextRole base{&AppTypography::body};
@@ -148,9 +169,11 @@ QWidget* helpLineWidget(const std::string& raw, std::function<void(const std::st
         return button;
     }
     case HelpLineKind::question:
-        return plainLabel(line.text, AppTextRole{&AppTypography::bodyStrong, tokenColor(&AppColorTokens::primary)});
+        return lineLabel(line.text, AppTextRole{&AppTypography::bodyStrong, tokenColor(&AppColorTokens::primary)},
+                         rightToLeft);
     case HelpLineKind::answer: {
-        auto* box = new AppSurface(plainLabel(line.text, base), AppSurfaceOptions{.padding = {12, 8, 12, 8}});
+        auto* box
+            = new AppSurface(lineLabel(line.text, base, rightToLeft), AppSurfaceOptions{.padding = {12, 8, 12, 8}});
         auto* indent = new QWidget;
         auto* layout = new QHBoxLayout(indent);
         layout->setContentsMargins(12, 2, 0, 2);
@@ -158,23 +181,23 @@ QWidget* helpLineWidget(const std::string& raw, std::function<void(const std::st
         return indent;
     }
     case HelpLineKind::heading: {
-        QLabel* heading = plainLabel(line.text, AppTextRole{&AppTypography::bodyStrong});
+        QLabel* heading = lineLabel(line.text, AppTextRole{&AppTypography::bodyStrong}, rightToLeft);
         heading->setContentsMargins(0, 6, 0, 2);
         return heading;
     }
     case HelpLineKind::step:
-        return markedRow(new StepBadge(qt(line.marker)), plainLabel(line.text, base));
+        return markedRow(new StepBadge(qt(line.marker)), lineLabel(line.text, base, rightToLeft));
     case HelpLineKind::bullet: {
-        QLabel* marker = plainLabel(line.marker, base);
+        QLabel* marker = plainLabel(bulletMarker(line.marker, rightToLeft), base);
         marker->setFixedWidth(kBulletColumn);
         marker->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         marker->setWordWrap(false);
-        return markedRow(marker, plainLabel(line.text, base));
+        return markedRow(marker, lineLabel(line.text, base, rightToLeft));
     }
     case HelpLineKind::paragraph:
         break;
     }
-    return plainLabel(line.text, base);
+    return lineLabel(line.text, base, rightToLeft);
 }
 
 HelpTopicDialog::HelpTopicDialog(const HelpTopic& topic, const ScreenContext& context,
@@ -214,14 +237,15 @@ HelpTopicDialog::HelpTopicDialog(const HelpTopic& topic, const ScreenContext& co
     auto* content = new QWidget;
     QVBoxLayout* contentColumn = appColumn(content, 2);
     contentColumn->setContentsMargins(16, 12, 16, 12);
+    // English standing in for a right-to-left language still reads from the left.
+    const bool rightToLeft = topic.translated && QGuiApplication::isRightToLeft();
     for (const std::string& line : split(topic.content, "\n")) {
-        contentColumn->addWidget(helpLineWidget(line, openLink));
+        contentColumn->addWidget(helpLineWidget(line, openLink, rightToLeft));
     }
     contentColumn->addStretch(1);
     // As wide as the box, whatever the longest word: a line that cannot wrap is cut on its own
     // rather than pushing every line past the box's edge.
     content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // English standing in for a right-to-left language still reads from the left.
     if (!topic.translated) {
         content->setLayoutDirection(Qt::LeftToRight);
     }

@@ -22,8 +22,11 @@ namespace ferrolin {
 class AppModalBarrier;
 
 // One line of a help topic as the grammar lays it out (a heading in bold, a step with its
-// number badge, a link as a button that opens it, …). Every text is plain text.
-[[nodiscard]] QWidget* helpLineWidget(const std::string& line, std::function<void(const std::string&)> openLink);
+// number badge, a link as a button that opens it, …). Every text is plain text. A line of a
+// right-to-left topic sets apart each run it writes left to right (isolatedLeftToRightRuns), so
+// that "(.p8)" and a UUID keep their order, and starts at the right.
+[[nodiscard]] QWidget* helpLineWidget(const std::string& line, std::function<void(const std::string&)> openLink,
+                                      bool rightToLeft = false);
 
 // The dialog of one help topic: the topic's lines in a scrolling box of min(0.94 × window
 // width, 820) by min(0.74 × window height, 680), a copy button and a close button.

@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "foundation/bidi_text.h"
 #include "foundation/text.h"
+#include "logic/change_history/audit_entry_view_model.h"
 #include "logic/pricing_editor/editor_write_display.h"
 #include "logic/pricing_editor/price_history_model.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
@@ -96,7 +98,7 @@ AuditChangeRow::AuditChangeRow(const AuditLogChange& change, const TerritoryLabe
     plan_->setWordWrap(true);
     plan_->hide();
     middleColumn->addWidget(plan_);
-    prices_ = styledLabel(qt(priceChangePricesText(change)), AppTextRole{&AppTypography::numeric});
+    prices_ = styledLabel(qt(auditChangePricesText(change)), AppTextRole{&AppTypography::numeric});
     prices_->setObjectName(QStringLiteral("auditChangePrices"));
     prices_->setWordWrap(true);
     middleColumn->addWidget(prices_);
@@ -323,7 +325,8 @@ QCoro::Task<> AuditEntryDetailsSheet::show(QWidget* context, ScreenContext scree
                                            PriceHistoryItem item, QPointer<EditorMessageSink> sink)
 {
     QPointer<AuditEntryDetailsSheet> body;
-    const QString title = qt(product.name);
+    // A name that starts with a number ("100 Coach Tokens") keeps its order over a right-to-left sheet.
+    const QString title = qt(isolatedValue(product.name));
     // The builder runs before the sheet is shown, so it may fill `body` by reference.
     const AppSheetBodyBuilder builder = [&body, &screen, &product, &item, &sink](AppDetailSheet&) -> QWidget* {
         body = new AuditEntryDetailsSheet(screen, product, item, sink);

@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "foundation/bidi_text.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/widgets/view_helpers.h"
@@ -18,7 +19,8 @@ PriceEndingSelect::PriceEndingSelect(const QString& noneLabel, std::function<voi
     auto* column = appColumn(this);
     column->addWidget(select_);
     for (const std::optional<double>& ending : kPriceEndings) {
-        select_->addItem(ending ? qt(endingLabel(*ending)) : noneLabel, qt(endingKeyFor(ending)));
+        // ".09" keeps its dot before the digits in a right-to-left select.
+        select_->addItem(ending ? qt(isolatedAmount(endingLabel(*ending))) : noneLabel, qt(endingKeyFor(ending)));
     }
     QObject::connect(select_, &QComboBox::activated, this, [onChanged = std::move(onChanged)](int index) {
         if (onChanged && index >= 0 && static_cast<std::size_t>(index) < kPriceEndings.size()) {

@@ -9,6 +9,7 @@
 #include "../../support/scoped_time_zone.h"
 #include "foundation/locale_format.h"
 #include "logic/audit_log_export_service.h"
+#include "logic/change_history/audit_entry_view_model.h"
 
 namespace ferrolin {
 namespace {
@@ -215,7 +216,7 @@ TEST(PriceHistoryModelTest, SheetAmountsCarryTheChangeCurrency)
         SCOPED_TRACE(c.code);
         AuditLogChange moved = change("DEU", c.oldPrice, c.newPrice);
         moved.currencyCode = c.code;
-        EXPECT_EQ(priceChangePricesText(moved), c.prices);
+        EXPECT_EQ(auditChangePricesText(moved), c.prices);
         EXPECT_EQ(priceChangeMove(moved).difference, c.difference);
     }
 }
@@ -233,8 +234,8 @@ TEST(IntroOfferWriteHistory, ACreatedChangeReadsNewNotARiseFromZero)
     const AuditLogEntry pushed = entry("e", at, changes);
 
     EXPECT_EQ(priceChangeMoveText(created, translateKey), "feature_ux.pricing_editor.created_change");
-    EXPECT_EQ(priceChangePricesText(created), "$0.99");
-    EXPECT_EQ(priceChangePricesText(change("FRA", 1, 2)), "1.00 \u2192 2.00");
+    EXPECT_EQ(auditChangePricesText(created), "$0.99");
+    EXPECT_EQ(auditChangePricesText(change("FRA", 1, 2)), "1.00 \u2192 2.00");
     EXPECT_EQ(priceMoveCounts(changes), (PriceMoveCounts{.increases = 1, .decreases = 0}));
     EXPECT_EQ(priceHistoryRow({.entry = pushed, .changes = changes}, "en-US", translateKey).caption,
               formatShortDateTime(at, "en-US") + " · feature_ux.review.increases 1");

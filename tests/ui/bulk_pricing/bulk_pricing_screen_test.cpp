@@ -15,6 +15,7 @@
 #include <QTest>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -442,6 +443,62 @@ TEST_F(BulkPricingWorkspace, RightToLeftMirrorsTheColumnsAndTheCardsScreenshots)
             save(QStringLiteral("bulk_pricing_table_direction_%1_%2_%3.png")
                      .arg(c.width)
                      .arg(QString::fromLatin1(theme.name), QString::fromLatin1(c.locale)));
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
+// The rules in Arabic read from the right: the ending ".09" keeps its dot before its digits, and on
+// its line, in the select and the summary, and the description wraps inside the panel at every
+// width. English reads as it did.
+TEST_F(BulkPricingWorkspace, RightToLeftRulesKeepTheEndingAndTheDescriptionWholeScreenshots)
+{
+    const QString lri = QStringLiteral("\u2066");
+    const QString fsi = QStringLiteral("\u2068");
+    const QString pdi = QStringLiteral("\u2069");
+    const test::ScopedTheme restore;
+    for (const char* locale : {"en-US", "ar-SA"}) {
+        const bool rightToLeft = std::string_view(locale) == "ar-SA";
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            for (const int width : {500, 1400}) {
+                SCOPED_TRACE(testing::Message() << locale << " " << width << " " << theme.name);
+                ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+                BulkPricingScreen& screen = open(width);
+                screen.controller().setPreferredEnding(0.09);
+                settle();
+                PricingRulesPanel& rules = *screen.rulesPanel();
+                const QString ending = rules.endingDropdown()->select()->currentText();
+                const QString bound = QStringLiteral(".\u206009");
+                EXPECT_EQ(ending, rightToLeft ? lri + bound + pdi : QStringLiteral(".09"));
+                EXPECT_TRUE(rules.summaryText().contains(rightToLeft ? fsi + bound + pdi : QStringLiteral(".09")))
+                    << rules.summaryText().toStdString();
+                // The summary reads from the right though it opens with a value.
+                EXPECT_EQ(rules.summaryText().startsWith(QChar(0x200f)), rightToLeft);
+                // Every text of the panel stands inside it, wrapped to its lines.
+                for (const QLabel* label : rules.findChildren<QLabel*>()) {
+                    if (!label->isVisibleTo(&rules) || label->text().isEmpty()) {
+                        continue;
+                    }
+                    const QRect within(label->mapTo(&rules, QPoint(0, 0)), label->size());
+                    EXPECT_GE(within.left(), 0) << label->text().toStdString();
+                    EXPECT_LE(within.right(), rules.width() - 1) << label->text().toStdString();
+                    if (label->wordWrap()) {
+                        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                            << label->text().toStdString();
+                    }
+                }
+                if (rightToLeft) {
+                    // The panel from its title, then down to its summary.
+                    QScrollArea& scroll = *screen.scrollArea();
+                    const QString suffix
+                        = QStringLiteral("%1_%2_ar-SA.png").arg(width).arg(QString::fromLatin1(theme.name));
+                    scroll.verticalScrollBar()->setValue(rules.mapTo(scroll.widget(), QPoint(0, 0)).y() - 8);
+                    save(QStringLiteral("bulk_pricing_rules_rtl_top_") + suffix);
+                    scroll.ensureWidgetVisible(&rules, 0, 0);
+                    save(QStringLiteral("bulk_pricing_rules_rtl_summary_") + suffix);
+                }
+            }
         }
     }
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));

@@ -16,6 +16,7 @@
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
+#include "foundation/bidi_text.h"
 #include "models/stored_user_text.h"
 #include "models/write_outcome_codes.h"
 #include "state/audit_log_controller.h"
@@ -29,7 +30,9 @@
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_toast.h"
+#include "ui/design_system/app_typography.h"
 #include "ui/design_system/async_list_model.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/navigator.h"
@@ -55,19 +58,10 @@ AuditLogChange change(std::string code, double oldPrice, double newPrice,
     return value;
 }
 
-// A movement as the sheet shows it: one left-to-right run in every language.
-QString ltr(const QString& amount)
-{
-    return QStringLiteral("\u2066") + amount + QStringLiteral("\u2069");
-}
-
-// A line's prices as the sheet shows them, each amount isolated, from the old to the new.
+// A line's prices as the sheet shows them in English, from the old to the new.
 QString prices(const QString& oldPrice, const QString& newPrice = QString())
 {
-    const auto isolated
-        = [](const QString& amount) { return QStringLiteral("\u2068") + amount + QStringLiteral("\u2069"); };
-    return newPrice.isEmpty() ? isolated(oldPrice)
-                              : isolated(oldPrice) + QStringLiteral(" \u2192 ") + isolated(newPrice);
+    return newPrice.isEmpty() ? oldPrice : oldPrice + QStringLiteral(" \u2192 ") + newPrice;
 }
 
 AuditLogChange inCurrency(AuditLogChange value, std::string currency)
@@ -256,8 +250,8 @@ TEST_F(ChangeHistoryScreen, ACreatedChangeShowsAsNewOnTheCardAndInTheSheet)
     const QString applied = texts.localization().tr(LocalizationKeys::featureUxAuditApplied);
     EXPECT_EQ(shown,
               (QStringList{QStringLiteral("France"), QStringLiteral("FR"), prices("\u20ac0.99"), applied, QString(),
-                           ltr(isNew), QStringLiteral("United States"), QStringLiteral("US"), prices("$9.99", "$12.49"),
-                           applied, QString(), ltr("+$2.50")}));
+                           isNew, QStringLiteral("United States"), QStringLiteral("US"), prices("$9.99", "$12.49"),
+                           applied, QString(), QStringLiteral("+$2.50")}));
 }
 
 // The sheet's amounts say their currency: each row's own, in that currency's decimals.
@@ -274,8 +268,8 @@ TEST_F(ChangeHistoryScreen, TheSheetShowsEachAmountInItsCurrency)
     const QString applied = texts.localization().tr(LocalizationKeys::featureUxAuditApplied);
     EXPECT_EQ(shown,
               (QStringList{QStringLiteral("Germany"), QStringLiteral("DE"), prices("\u20ac8.99", "\u20ac7.99"), applied,
-                           QString(), ltr("-\u20ac1.00"), QStringLiteral("Japan"), QStringLiteral("JP"),
-                           prices("\u00a51,200", "\u00a51,500"), applied, QString(), ltr("+\u00a5300")}));
+                           QString(), QStringLiteral("-\u20ac1.00"), QStringLiteral("Japan"), QStringLiteral("JP"),
+                           prices("\u00a51,200", "\u00a51,500"), applied, QString(), QStringLiteral("+\u00a5300")}));
 }
 
 // A write the program was stopped in the middle of: the card's badge and the sheet say in words
@@ -630,11 +624,12 @@ TEST_F(ChangeHistoryScreenRightToLeft, EachRunOfTheMetaLineAndThePreviewIsIsolat
     const AuditEntryViewModel& model = screen->entryList()->entry(0);
     const QString fsi = QStringLiteral("\u2068");
     const QString pdi = QStringLiteral("\u2069");
+    // Each run set apart once: a name the translations already set apart is not wrapped again.
+    const auto run = [](const std::string& text) { return QString::fromStdString(isolated(text)); };
+    EXPECT_TRUE(run(model.productName).startsWith(fsi) && run(model.productName).endsWith(pdi));
     EXPECT_EQ(auditMetaLine(model),
-              fsi + QString::fromStdString(model.productName) + pdi + QStringLiteral(" \u2022 ") + fsi
-                  + QString::fromStdString(model.appName) + pdi + QStringLiteral(" \u2022 ") + fsi
-                  + QString::fromStdString(model.accountLabel) + pdi + QStringLiteral(" \u2022 ") + fsi
-                  + QString::fromStdString(model.dateText) + pdi);
+              run(model.productName) + QStringLiteral(" \u2022 ") + run(model.appName) + QStringLiteral(" \u2022 ")
+                  + run(model.accountLabel) + QStringLiteral(" \u2022 ") + run(model.dateText));
     const QString preview = auditPreviewLine(model, texts.localization().messageTranslator());
     const QString lri = QStringLiteral("\u2066");
     // Germany first in Arabic too (ألمانيا), its name in its own direction.
@@ -937,6 +932,75 @@ TEST_F(ChangeHistoryScreen, NamedTerritoriesScreenshots)
     }
     ASSERT_TRUE(texts.setLocale(Localization::fallbackLocale()));
     AccessibilitySettings::setReduceMotion(reducedMotion);
+}
+
+// A narrow card shows the rows of its preview that fit whole and "…" for the rest: no amount is
+// cut, so none loses its sign or currency. Its product, named with a number first, keeps its
+// order in the meta line. In Arabic, with the list and an entry's sheet at 500 and 1400 pixels.
+TEST_F(ChangeHistoryScreenRightToLeft, ANarrowCardShowsWholeRowsOfItsPreviewScreenshots)
+{
+    test::ScopedTheme theme;
+    const QString lri = QStringLiteral("\u2066");
+    const QString fsi = QStringLiteral("\u2068");
+    const QString pdi = QStringLiteral("\u2069");
+    PricingEntity coach = kProYearly;
+    coach.name = "100 Coach Tokens";
+    database->cachePricingEntities({coach}, StorePlatform::google);
+    store({entry(1), namedEntry(), rollbackEntry()});
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("ar-SA")));
+    open(500);
+    ASSERT_EQ(cardCount(), 3);
+    const AuditEntryViewModel& model = screen->entryList()->entry(1);
+    EXPECT_TRUE(auditMetaLine(model).startsWith(fsi + QStringLiteral("100 Coach Tokens") + pdi))
+        << auditMetaLine(model).toStdString();
+    const MessageTranslator translate = texts.localization().messageTranslator();
+    const QStringList rows = auditPreviewLine(model, translate).split(kAuditPreviewGap);
+    ASSERT_EQ(rows.size(), 3);
+    for (const QString& row : rows) {
+        // A name in its own direction, then an amount left to right, its sign first.
+        EXPECT_TRUE(row.startsWith(fsi)) << row.toStdString();
+        EXPECT_TRUE(row.contains(pdi + QLatin1Char(' ') + lri + QLatin1Char('+'))
+                    || row.contains(pdi + QLatin1Char(' ') + lri + QLatin1Char('-')))
+            << row.toStdString();
+    }
+    const QString firstAmount = rows[0].mid(rows[0].indexOf(pdi + QLatin1Char(' ')) + 2);
+    const QString more = kAuditPreviewGap + QStringLiteral("\u2026");
+    const QFontMetrics metrics(
+        AppTextRole{.style = &AppTypography::numeric}.resolve(AppTheme::instance().appColors()).font);
+    for (int width = 40; width <= 700; width += 10) {
+        const QString shown = auditPreviewLine(model, translate, metrics, width);
+        SCOPED_TRACE(width);
+        bool whole = false;
+        for (qsizetype count = 1; count <= rows.size(); ++count) {
+            whole = whole
+                || shown == rows.mid(0, count).join(kAuditPreviewGap) + (count < rows.size() ? more : QString());
+        }
+        // Too narrow for the first row: its name gives way, its amount stays whole.
+        whole = whole || shown.endsWith(QLatin1Char(' ') + firstAmount + more);
+        EXPECT_TRUE(whole) << shown.toStdString();
+        if (metrics.horizontalAdvance(QLatin1Char(' ') + firstAmount + more) <= width) {
+            EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+        }
+    }
+    navigator.reset();
+    for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+        test::applyThemeMode(mode.mode);
+        for (const int width : {500, 1400}) {
+            open(width);
+            saveShot(QStringLiteral("rtl_rows_list_ar-SA"), width, mode.name);
+            spawn(screen, screen->showDetail(screen->entryList()->entry(1)), "test");
+            QApplication::processEvents();
+            auto* sheet = navigator->findChild<AppDetailSheet*>();
+            ASSERT_NE(sheet, nullptr);
+            sheet->settle();
+            saveShot(QStringLiteral("rtl_rows_detail_ar-SA"), width, mode.name);
+            sheet->dismiss();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            runOneTurn();
+            navigator.reset();
+        }
+    }
+    ASSERT_TRUE(texts.setLocale(Localization::fallbackLocale()));
 }
 
 }  // namespace

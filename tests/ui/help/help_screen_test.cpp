@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,86 @@ TEST_F(HelpScreen, Screenshots)
             }
         }
     });
+}
+
+// An Arabic topic reads from the right and keeps each identifier in its own order: the key
+// file's extension inside its brackets, both ends of the UUID example, the key's BEGIN and END
+// lines; every line starts at the right, a bullet's arrow points into its line. The English
+// topic reads as written.
+TEST_F(HelpScreen, IdentifiersOfARightToLeftTopicKeepTheirOrderScreenshots)
+{
+    const QString fsi = QStringLiteral("\u2068");
+    const QString pdi = QStringLiteral("\u2069");
+    const QString uuid = QStringLiteral("57246542-96fe-1a63-e053-0824d011072a");
+    const auto openTopic = [this](int width, const std::string& id) {
+        ferrolin::HelpScreen* page = build(width);
+        for (const HelpTopicGroup& group : page->shownGroups()) {
+            for (const HelpTopic& topic : group.topics) {
+                if (topic.id == id) {
+                    page->openTopic(topic);
+                }
+            }
+        }
+        test::runOneTurn();
+        return page->topicDialog();
+    };
+    // The labels of the topic's lines, and the one that holds `part`.
+    const auto lineHolding = [](const HelpTopicDialog& dialog, const QString& part) -> QLabel* {
+        for (QLabel* label : dialog.linesArea()->widget()->findChildren<QLabel*>()) {
+            if (label->text().contains(part)) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    for (const char* locale : {"en-US", "ar-SA"}) {
+        SCOPED_TRACE(locale);
+        const bool rightToLeft = std::string_view(locale) == "ar-SA";
+        ASSERT_TRUE(localization_.setLocale(QString::fromLatin1(locale)));
+        HelpTopicDialog* dialog = openTopic(1400, "connect_stores");
+        ASSERT_NE(dialog, nullptr);
+        const QLabel* key = lineHolding(*dialog, QStringLiteral("p8"));
+        const QLabel* issuer = lineHolding(*dialog, uuid);
+        ASSERT_NE(key, nullptr);
+        ASSERT_NE(issuer, nullptr);
+        if (rightToLeft) {
+            EXPECT_TRUE(
+                key->text().contains(QStringLiteral("(") + fsi + QStringLiteral(".p8") + pdi + QStringLiteral(")")))
+                << key->text().toStdString();
+            EXPECT_TRUE(issuer->text().contains(fsi + uuid + pdi)) << issuer->text().toStdString();
+            EXPECT_TRUE(issuer->text().contains(fsi + QStringLiteral("UUID") + pdi)) << issuer->text().toStdString();
+            EXPECT_TRUE(issuer->text().contains(fsi + QStringLiteral("END") + pdi + QStringLiteral(".")))
+                << issuer->text().toStdString();
+            EXPECT_TRUE(key->alignment().testFlag(Qt::AlignRight));
+        } else {
+            EXPECT_TRUE(key->text().contains(QStringLiteral("(.p8)"))) << key->text().toStdString();
+            EXPECT_TRUE(issuer->text().contains(QStringLiteral("(a UUID such as ") + uuid + QStringLiteral(")")));
+            for (const QLabel* label : dialog->linesArea()->widget()->findChildren<QLabel*>()) {
+                EXPECT_FALSE(label->text().contains(fsi)) << label->text().toStdString();
+            }
+        }
+        // The topic that lists with arrows: each points into its line.
+        HelpTopicDialog* listed = openTopic(1400, "fetch_apps");
+        ASSERT_NE(listed, nullptr);
+        const QString arrow = rightToLeft ? QStringLiteral("\u2190") : QStringLiteral("\u2192");
+        EXPECT_NE(lineHolding(*listed, arrow), nullptr);
+    }
+    const test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {500, 1400}) {
+            HelpTopicDialog* dialog = openTopic(width, "connect_stores");
+            ASSERT_NE(dialog, nullptr);
+            QLabel* issuer = lineHolding(*dialog, uuid);
+            ASSERT_NE(issuer, nullptr);
+            settle();
+            dialog->linesArea()->ensureWidgetVisible(issuer, 0, 120);
+            settle();
+            const QString file = QStringLiteral("help_topic-identifiers-ar-SA_%1_%2.png").arg(width).arg(theme.name);
+            EXPECT_TRUE(navigator_.grab().save(test::screenshotDirectory().filePath(file))) << file.toStdString();
+        }
+    }
+    ASSERT_TRUE(localization_.setLocale(QStringLiteral("en-US")));
 }
 
 // The topics and a topic's dialog in Japanese, Portuguese and Arabic, each in its own words.

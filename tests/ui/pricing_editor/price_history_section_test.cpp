@@ -338,6 +338,92 @@ TEST_F(PriceHistorySectionTest, ScreenshotsOfTheDetailsInOtherLanguages)
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
+// In Arabic the sheet reads from the right, a rise and a fall alike: each price keeps its own
+// order, the old one stands at the right and the arrow points left to the new one, the difference
+// keeps its sign before its amount, and a product named with a number first keeps its name's order
+// in the title. English reads as it did, without a mark.
+TEST_F(PriceHistorySectionTest, RightToLeftPricesPointFromTheOldPriceToTheNewScreenshots)
+{
+    PricingEntity coach = kGoogle;
+    coach.name = "100 Coach Tokens";
+    const QString lri = QStringLiteral("\u2066");
+    const QString fsi = QStringLiteral("\u2068");
+    const QString pdi = QStringLiteral("\u2069");
+    const QString rlm = QStringLiteral("\u200f");
+    const auto money
+        = [](double amount, const char* currency) { return QString::fromStdString(formatMoney(amount, currency)); };
+    // The sheet of one push: FRA up from 1.99 to 2.49 euros, USA down from 2.49 to 1.99 dollars.
+    const auto openSheet = [&](int width) -> AuditEntryDetailsSheet& {
+        database = std::make_shared<FlakyLocalDatabase>();
+        database->cachePricingEntities({kApple}, StorePlatform::apple);
+        database->cachePricingEntities({coach}, StorePlatform::google);
+        resetScope();
+        database->saveAuditLog(push(coach, "push", 3, threeChanges(coach)));
+        PricingEditorScreen& page = open(coach, width, 900);
+        reveal(page);
+        return openDetails(section(page), 0);
+    };
+    const auto rowOf = [](const AuditEntryDetailsSheet& sheet, const QString& code) -> const AuditChangeRow* {
+        for (const AuditChangeRow* row : sheet.rows()) {
+            if (row->findChild<QLabel*>(QStringLiteral("auditChangeCode"))->text() == code) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    const auto pricesOf
+        = [](const AuditChangeRow& row) { return row.findChild<QLabel*>(QStringLiteral("auditChangePrices"))->text(); };
+    const auto titled = [](AuditEntryDetailsSheet& sheet, const QString& title) {
+        const QList<QLabel*> labels = AppDetailSheet::containing(&sheet)->findChildren<QLabel*>();
+        return std::ranges::any_of(labels, [&title](const QLabel* label) { return label->text() == title; });
+    };
+
+    AuditEntryDetailsSheet& english = openSheet(1400);
+    const AuditChangeRow* rise = rowOf(english, QStringLiteral("FR"));
+    const AuditChangeRow* fall = rowOf(english, QStringLiteral("US"));
+    ASSERT_NE(rise, nullptr);
+    ASSERT_NE(fall, nullptr);
+    EXPECT_EQ(pricesOf(*rise), QStringLiteral("\u20ac1.99 \u2192 \u20ac2.49"));
+    EXPECT_EQ(pricesOf(*fall), QStringLiteral("$2.49 \u2192 $1.99"));
+    EXPECT_TRUE(fall->moveLabel()->text().endsWith(QStringLiteral(": -$0.50")))
+        << fall->moveLabel()->text().toStdString();
+    EXPECT_TRUE(titled(english, QStringLiteral("100 Coach Tokens")));
+    AppOverlayAnswers::reset();
+
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("ar-SA")));
+    AuditEntryDetailsSheet& arabic = openSheet(1400);
+    rise = rowOf(arabic, QStringLiteral("FR"));
+    fall = rowOf(arabic, QStringLiteral("US"));
+    ASSERT_NE(rise, nullptr);
+    ASSERT_NE(fall, nullptr);
+    // An amount set apart left to right, without the marks of the Arabic number format.
+    const auto amount = [&lri, &pdi](QString text) { return lri + text.remove(QChar(0x200f)) + pdi; };
+    EXPECT_EQ(pricesOf(*rise),
+              rlm + amount(money(1.99, "EUR")) + QStringLiteral(" \u2190 ") + amount(money(2.49, "EUR")));
+    EXPECT_EQ(pricesOf(*fall),
+              rlm + amount(money(2.49, "USD")) + QStringLiteral(" \u2190 ") + amount(money(1.99, "USD")));
+    EXPECT_TRUE(
+        fall->moveLabel()->text().endsWith(QStringLiteral(": ") + amount(QStringLiteral("-") + money(0.5, "USD"))))
+        << fall->moveLabel()->text().toStdString();
+    EXPECT_TRUE(
+        rise->moveLabel()->text().endsWith(QStringLiteral(": ") + amount(QStringLiteral("+") + money(0.5, "EUR"))))
+        << rise->moveLabel()->text().toStdString();
+    EXPECT_TRUE(titled(arabic, fsi + QStringLiteral("100 Coach Tokens") + pdi));
+    AppOverlayAnswers::reset();
+
+    test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {500, 1400}) {
+            SCOPED_TRACE(width);
+            openSheet(width);
+            savePage("pricing_history", QStringLiteral("rtl_prices-ar-SA"), width, theme.name);
+            AppOverlayAnswers::reset();
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(PriceHistorySectionTest, RollbackNamesTheSelectedRegionsAndWritesOnlyWhenConfirmed)
 {
     for (const bool confirmed : {true, false}) {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ferrolin {
+
+// Texts that mix directions: an Arabic or Hebrew sentence holding a Latin name, a number, a code,
+// a file name or a price. Left alone, the bidirectional algorithm lets the neutral characters at
+// the edges of such a run (a dot, a hyphen, a space before a word) take the sentence's direction:
+// "(.p8)" shows as "(p8.)", a UUID's groups change places, "100 Coach Tokens" becomes "Coach
+// Tokens 100" and the ending ".09" becomes "09.". Each such run is set apart between U+2068 FIRST
+// STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, so that it keeps its own order and moves as
+// one piece. The core's texts, the translated texts and the help topics all go through here.
+
+// The text between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE: put into a line
+// of the other direction it keeps its own ("100 Coach Tokens" stays in that order in an Arabic
+// row) and moves as one piece. An empty text, or one that is already so set apart, is returned
+// as it is. Here and in every isolate below, a separator that opens the text before a digit
+// (".09") is bound to the digits by U+2060 WORD JOINER, so that no line ends between them.
+[[nodiscard]] std::string isolated(std::string_view text);
+
+// The text between U+2066 LEFT-TO-RIGHT ISOLATE and U+2069: for amounts, which are Western digits
+// and Latin codes in every language ("-KZT 108"), so that a right-to-left line keeps the sign
+// before its amount whatever isolates the amount carries inside. An empty text is returned as it
+// is.
+[[nodiscard]] std::string leftToRightIsolated(std::string_view text);
+
+// An amount (a price, a signed difference) as a line of the format locale's language holds it: in
+// a right-to-left language set apart by leftToRightIsolated(), without the right-to-left marks of
+// the number format, so that "-$0.50" keeps its sign before the amount and every amount reads
+// the same way, its currency after it whatever its script; elsewhere as it is.
+[[nodiscard]] std::string isolatedAmount(std::string_view amount);
+
+// A value (a product's or an account's name, a code) that a line of the format locale's language
+// puts beside other words without a translation: in a right-to-left language set apart by
+// isolated(), so that "100 Coach Tokens • فرنسا" keeps the name whole and in its own order while
+// the line reads from the right; elsewhere as it is. Texts of the translation files get this from
+// the localization layer.
+[[nodiscard]] std::string isolatedValue(std::string_view value);
+
+// Whether the text is a bare number: digits with separators only between them ("3", "12,345",
+// "1.5"), which read the same in a sentence of either direction and need no isolate. A sign or a
+// separator before the digits (".09", "-5") makes it something else.
+[[nodiscard]] bool isBareNumber(std::string_view text);
+
+// The text with each run that reads left to right set apart by isolated(): a run starts and ends
+// with a Latin letter or a digit and holds whatever lies between them short of a right-to-left
+// letter or a line break ("UUID", "57246542-96fe-1a63-e053-0824d011072a", "BEGIN", "100 Coach
+// Tokens"). A dot, sign or currency mark right before it belongs to it (".p8", "-5", "$9"), and so
+// do a percent sign right after it and the bracket that closes one it opened ("Pro (Yearly)");
+// a sentence's full stop after it does not. A bare number is left as it is (isBareNumber), and so
+// is what already stands inside an isolate (a value put in a translation, the translator's own); a
+// text without other runs is returned unchanged. For a text shown in a right-to-left paragraph; a left-to-right one needs none of it.
+[[nodiscard]] std::string isolatedLeftToRightRuns(std::string_view text);
+
+// The text laid out from the right wherever it is shown: as it is when its first letter outside
+// isolates is written right to left, else after U+200F RIGHT-TO-LEFT MARK. For a text of a
+// right-to-left language that starts with a value or a Latin run ("{store} · {account}", "App
+// Store …"), whose direction a label would otherwise take from that run, or find none.
+[[nodiscard]] std::string rightToLeftParagraph(std::string_view text);
+
+// The move from one value to another ("$9.99 → $12.49") in the format locale's reading
+// direction. Left to right: the values as they are around "→". Right to left: each value isolated,
+// the old one first from the right and "←" pointing from it to the new one, laid out from the
+// right wherever it is shown (rightToLeftParagraph): the arrow is not mirrored by the text
+// layout, so it must be chosen.
+[[nodiscard]] std::string fromToText(std::string_view from, std::string_view to);
+
+}  // namespace ferrolin
