@@ -448,8 +448,8 @@ ferrolin_unity_group(App 1
   src/ui/change_history/audit_log_screen.cpp
   src/ui/change_history/audit_log_widgets.cpp
   src/ui/competitor/competitor_ui_support.cpp
+  src/ui/competitor/country_name_list.cpp
   src/ui/connections/connected_account_list.cpp
-  src/ui/connections/connections_screen.cpp
 )
 ferrolin_unity_group(App 2
   src/ui/bulk_pricing/sections/preview_panel.cpp
@@ -458,17 +458,18 @@ ferrolin_unity_group(App 2
   src/ui/connections/apple_connection_form.cpp
   src/ui/connections/connection_field.cpp
   src/ui/connections/connection_form_view.cpp
+  src/ui/connections/connections_screen.cpp
   src/ui/connections/google_connection_form.cpp
   src/ui/design_system/accessibility_settings.cpp
   src/ui/design_system/app_calendar_style.cpp
   src/ui/design_system/app_check_box.cpp
   src/ui/design_system/app_color_tokens.cpp
-  src/ui/design_system/app_elevation.cpp
 )
 ferrolin_unity_group(App 3
   src/ui/change_history/audit_log_list.cpp
   src/ui/competitor/competitor_analysis_screen.cpp
   src/ui/design_system/app_bottom_tray.cpp
+  src/ui/design_system/app_elevation.cpp
   src/ui/design_system/app_icon_button.cpp
   src/ui/design_system/app_kit_widgets.cpp
   src/ui/design_system/app_page.cpp
@@ -477,13 +478,13 @@ ferrolin_unity_group(App 3
   src/ui/design_system/app_shadow_painter.cpp
   src/ui/design_system/app_status_tone.cpp
   src/ui/design_system/app_style_sheet.cpp
-  src/ui/design_system/app_surface.cpp
 )
 ferrolin_unity_group(App 4
   src/ui/competitor/competitor_watch_screens.cpp
   src/ui/design_system/app_feedback.cpp
   src/ui/design_system/app_overlay_host.cpp
   src/ui/design_system/app_sections.cpp
+  src/ui/design_system/app_surface.cpp
   src/ui/design_system/app_text_limit.cpp
   src/ui/design_system/app_theme.cpp
   src/ui/design_system/app_theme_data.cpp
@@ -491,10 +492,10 @@ ferrolin_unity_group(App 4
   src/ui/design_system/app_typography.cpp
   src/ui/design_system/async_view.cpp
   src/ui/design_system/flow_layout.cpp
-  src/ui/design_system/item_list_layout.cpp
 )
 ferrolin_unity_group(App 5
   src/ui/dashboard/dashboard_screen.cpp
+  src/ui/design_system/item_list_layout.cpp
   src/ui/design_system/navigator.cpp
   src/ui/design_system/system_appearance.cpp
   src/ui/notification_service.cpp
@@ -505,7 +506,6 @@ ferrolin_unity_group(App 5
   src/ui/onboarding/widgets/onboarding_demo.cpp
   src/ui/onboarding/widgets/onboarding_pager.cpp
   src/ui/onboarding/widgets/onboarding_step_header.cpp
-  src/ui/onboarding/widgets/platform_card.cpp
 )
 ferrolin_unity_group(App 6
   src/ui/design_system/app_icon.cpp
@@ -524,6 +524,7 @@ ferrolin_unity_group(App 6
 ferrolin_unity_group(App 7
   src/ui/design_system/background_operations_overlay.cpp
   src/ui/home_shell/home_shell.cpp
+  src/ui/onboarding/widgets/platform_card.cpp
   src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/onboarding/widgets/two_line_text.cpp
   src/ui/price_preview/price_preview_screen.cpp
@@ -533,7 +534,6 @@ ferrolin_unity_group(App 7
   src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
   src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
   src/ui/strategies/strategy_editor_screen.cpp
-  src/ui/widgets/app_toast_host.cpp
 )
 ferrolin_unity_group(App 8
   src/ui/help/help_screen.cpp
@@ -547,7 +547,7 @@ ferrolin_unity_group(App 8
   src/ui/settings/language_selection_screen.cpp
   src/ui/settings/settings_screen.cpp
   src/ui/support/support_pages.cpp
-  src/ui/widgets/google_package_manager_card.cpp
+  src/ui/widgets/app_toast_host.cpp
 )
 ferrolin_unity_group(App 9
   src/ui/onboarding/widgets/price_history_analysis_demo.cpp
@@ -557,15 +557,16 @@ ferrolin_unity_group(App 9
   src/ui/pricing_editor/pricing_editor_widgets.cpp
   src/ui/pricing_editor/pricing_rules_card.cpp
   src/ui/strategies/strategy_list_screen.cpp
+  src/ui/widgets/google_package_manager_card.cpp
   src/ui/widgets/platform_logo.cpp
   src/ui/widgets/price_points_banner.cpp
   src/ui/widgets/refresh_shortcut_scope.cpp
   src/ui/widgets/searchable_price_filter_model.cpp
-  src/ui/widgets/start_date_picker.cpp
 )
 ferrolin_unity_group(App 10
   src/ui/pricing_editor/pricing_review_sheet.cpp
   src/ui/widgets/searchable_price_select.cpp
+  src/ui/widgets/start_date_picker.cpp
   src/ui/widgets/store_switch.cpp
   src/ui/widgets/strategy_icon.cpp
   src/ui/widgets/strategy_picker_sheet.cpp
@@ -742,27 +743,29 @@ ferrolin_unity_group(core_tests 15
 )
 ferrolin_unity_group(core_tests 16
   tests/logic/competitor_watch_rules_test.cpp
-  tests/logic/price_points/price_point_texts_test.cpp
   tests/logic/strategies/strategy_editor_rules_test.cpp
 )
 ferrolin_unity_group(core_tests 17
   tests/logic/dashboard_action_service_test.cpp
 )
 ferrolin_unity_group(core_tests 18
+  tests/logic/price_points/price_point_texts_test.cpp
+)
+ferrolin_unity_group(core_tests 19
   tests/logic/price_update_rows_test.cpp
   tests/logic/strategy_coverage_test.cpp
   tests/models/pricing_models_test.cpp
 )
-ferrolin_unity_group(core_tests 19
+ferrolin_unity_group(core_tests 20
   tests/logic/pricing_editor/editor_review_set_test.cpp
 )
-ferrolin_unity_group(core_tests 20
+ferrolin_unity_group(core_tests 21
   tests/logic/pricing_editor/price_history_model_test.cpp
 )
-ferrolin_unity_group(core_tests 21
+ferrolin_unity_group(core_tests 22
   tests/logic/pricing_editor/pricing_review_model_test.cpp
 )
-ferrolin_unity_group(core_tests 22
+ferrolin_unity_group(core_tests 23
   tests/models/retry_policy_test.cpp
 )
 ferrolin_unity_group(ferrolin_fakes 0
@@ -1021,6 +1024,7 @@ ferrolin_unity_group(ui_tests 0
 ferrolin_unity_group(ui_tests 1
   tests/app/title_bar_brightness_test.cpp
   tests/ui/bulk_pricing/bulk_preview_panel_test.cpp
+  tests/ui/competitor/country_name_list_test.cpp
   tests/ui/design_system/app_calendar_style_test.cpp
   tests/ui/design_system/app_controls_test.cpp
   tests/ui/design_system/app_style_sheet_test.cpp
@@ -1030,7 +1034,6 @@ ferrolin_unity_group(ui_tests 1
   tests/ui/home_shell/home_shell_resize_test.cpp
   tests/ui/home_shell/language_switch_routes_test.cpp
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
-  tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
 )
 ferrolin_unity_group(ui_tests 2
   tests/ui/apps/app_screens_test.cpp
@@ -1079,6 +1082,7 @@ ferrolin_unity_group(ui_tests 5
   tests/ui/design_system/right_to_left_test.cpp
   tests/ui/platform/platform_services_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
+  tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
