@@ -419,6 +419,7 @@ namespace ferrolin {
     X(connectionsPackagesTitle, "connections.packages.title") \
     X(connectionsPackagesCaptionExpanded, "connections.packages.caption_expanded") \
     X(connectionsPackagesCaptionCollapsed, "connections.packages.caption_collapsed") \
+    X(connectionsPackagesCaptionNone, "connections.packages.caption_none") \
     X(connectionsPackagesSummary, "connections.packages.summary") \
     X(connectionsPackagesLoadingSummary, "connections.packages.loading_summary") \
     X(connectionsPackagesHint, "connections.packages.hint") \
