@@ -126,71 +126,73 @@ ferrolin_unity_group(ferrolin_core 12
   src/logic/pricing_strategies/pricing_strategy_options.cpp
   src/logic/pricing_strategies/store_product_words.cpp
   src/logic/pricing_strategies/strategy_picker_choices.cpp
+  src/logic/search_no_match.cpp
   src/logic/settings/settings_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
-  src/logic/strategy_selection_key.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/standard_territory_rows.cpp
   src/logic/settings/language_options.cpp
+  src/logic/strategy_selection_key.cpp
   src/logic/subscription_plan_availability_snapshot.cpp
   src/logic/subscription_plan_type.cpp
+  src/logic/support/contact_page.cpp
   src/logic/support/legal_document.cpp
   src/logic/territory_names.cpp
-  src/logic/territory_price_ladder.cpp
-  src/logic/us_pacific_calendar.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
   src/logic/static_price_point_table.cpp
+  src/logic/territory_price_ladder.cpp
+  src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
   src/models/app_metadata.cpp
   src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
-  src/models/audit_log_change.cpp
-  src/models/audit_log_entry.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/audit_log_change.cpp
+  src/models/audit_log_entry.cpp
   src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
   src/models/bulk_pricing_preview.cpp
   src/models/bulk_pricing_template.cpp
   src/models/competitor_price_result.cpp
-  src/models/competitor_snapshot.cpp
-  src/models/competitor_snapshot_change.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/competitor_snapshot.cpp
+  src/models/competitor_snapshot_change.cpp
   src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
   src/models/dashboard_action_item.cpp
   src/models/dashboard_snapshot.cpp
   src/models/dashboard_source_data.cpp
-  src/models/failure_cause.cpp
-  src/models/iso_mappings.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/failure_cause.cpp
+  src/models/iso_mappings.cpp
   src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
   src/models/pricing_change_row.cpp
   src/models/pricing_change_set.cpp
   src/models/pricing_change_set_fingerprint.cpp
-  src/models/pricing_draft.cpp
-  src/models/pricing_edit_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/pricing_draft.cpp
+  src/models/pricing_edit_snapshot.cpp
   src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
   src/models/pricing_risk_issue.cpp
   src/models/pricing_risk_policy.cpp
   src/models/retry_policy.cpp
-  src/models/store_price_update_result.cpp
-  src/models/stored_user_text.cpp
 )
 ferrolin_unity_group(ferrolin_core 19
+  src/models/store_price_update_result.cpp
+  src/models/stored_user_text.cpp
   src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
@@ -668,9 +670,9 @@ ferrolin_unity_group(core_tests 7
   tests/logic/pricing_editor/editor_restore_plan_test.cpp
   tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
   tests/logic/pricing_strategies/store_product_words_test.cpp
+  tests/logic/search_no_match_test.cpp
   tests/logic/settings/settings_rules_test.cpp
   tests/logic/strategy_selection_key_test.cpp
-  tests/logic/strategy_template_service_test.cpp
 )
 ferrolin_unity_group(core_tests 8
   tests/logic/automation_rule_evaluator_test.cpp
@@ -688,25 +690,25 @@ ferrolin_unity_group(core_tests 9
   tests/logic/ppp_computer_test.cpp
   tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
   tests/logic/pricing_editor/pricing_editor_rows_test.cpp
+  tests/logic/support/contact_page_test.cpp
   tests/logic/us_pacific_calendar_test.cpp
   tests/models/app_connection_test.cpp
-  tests/models/app_preferences_test.cpp
 )
 ferrolin_unity_group(core_tests 10
   tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
   tests/logic/territory_names_test.cpp
   tests/logic/territory_price_ladder_test.cpp
   tests/models/app_catalog_entry_test.cpp
+  tests/models/app_preferences_test.cpp
   tests/models/apple_introductory_offer_test.cpp
   tests/models/audit_log_entry_test.cpp
   tests/models/automation_models_test.cpp
-  tests/models/competitor_price_result_test.cpp
 )
 ferrolin_unity_group(core_tests 11
   tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
   tests/logic/pricing_explanation_builder_test.cpp
+  tests/logic/strategy_template_service_test.cpp
   tests/logic/support/legal_document_test.cpp
-  tests/models/competitor_watch_item_test.cpp
   tests/models/connection_sync_status_test.cpp
   tests/models/custom_strategy_test.cpp
   tests/models/dashboard_action_item_test.cpp
@@ -718,12 +720,14 @@ ferrolin_unity_group(core_tests 12
   tests/logic/pricing_editor/intro_offer_rules_test.cpp
   tests/logic/pricing_risk_service_test.cpp
   tests/models/automation_rule_validator_test.cpp
+  tests/models/competitor_price_result_test.cpp
   tests/models/competitor_snapshot_test.cpp
   tests/models/normalized_codes_test.cpp
-  tests/models/pricing_draft_test.cpp
 )
 ferrolin_unity_group(core_tests 13
   tests/logic/change_history/change_history_rules_test.cpp
+  tests/models/competitor_watch_item_test.cpp
+  tests/models/pricing_draft_test.cpp
   tests/models/pricing_edit_snapshot_test.cpp
   tests/models/pricing_entity_key_test.cpp
   tests/models/pricing_explanation_test.cpp

@@ -295,6 +295,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::suggestedPpp, {"price"}},
         {LocalizationKeys::syncingSelectedAccount, {"account"}},
         {LocalizationKeys::languageSelectionNoResults, {"query"}},
+        {LocalizationKeys::helpNoResults, {"query"}},
+        {LocalizationKeys::strategiesNoTerritoryMatches, {"query"}},
         {LocalizationKeys::bulkPricingDialogsRevertBodyGoogleRecorded, {"date"}},
         {LocalizationKeys::bulkPricingMessagesMoreNotUpdated, {"count"}},
         {LocalizationKeys::bulkPricingMessagesProductNotUpdated, {"product", "reason"}},
@@ -322,7 +324,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 868u);
+    EXPECT_EQ(localizationKeyCount, 875u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
