@@ -22,16 +22,20 @@ protected:
         scope = std::make_unique<AppScope>(std::move(given));
     }
 
+    static AppConnection account(bool primary = false)
+    {
+        return {.id = "acc-1",
+                .platform = StorePlatform::google,
+                .label = "Play",
+                .createdAt = DateTime::local(2025, 1, 1),
+                .connected = true,
+                .accountIdentifier = std::nullopt,
+                .isPrimary = primary};
+    }
+
     PackageListModel& model(bool primary = false)
     {
-        const AppConnection account{.id = "acc-1",
-                                    .platform = StorePlatform::google,
-                                    .label = "Play",
-                                    .createdAt = DateTime::local(2025, 1, 1),
-                                    .connected = true,
-                                    .accountIdentifier = std::nullopt,
-                                    .isPrimary = primary};
-        model_ = std::make_unique<PackageListModel>(*scope, account);
+        model_ = std::make_unique<PackageListModel>(*scope, account(primary));
         waitFor(model_->load());
         return *model_;
     }
@@ -110,14 +114,7 @@ TEST_F(PackageManagerCard, TheCaptionCountsTheNamesOnlyOnceReadAndClosedAndWords
     store->failReads(nullptr);
 
     // While the names load nothing is counted yet.
-    model_ = std::make_unique<PackageListModel>(*scope,
-                                                AppConnection{.id = "acc-1",
-                                                              .platform = StorePlatform::google,
-                                                              .label = "Play",
-                                                              .createdAt = DateTime::local(2025, 1, 1),
-                                                              .connected = true,
-                                                              .accountIdentifier = std::nullopt,
-                                                              .isPrimary = false});
+    model_ = std::make_unique<PackageListModel>(*scope, account());
     EXPECT_TRUE(model_->loading());
     EXPECT_EQ(model_->caption(), purpose);
 }

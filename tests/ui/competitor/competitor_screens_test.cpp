@@ -46,6 +46,16 @@ using DetailPage = ::ferrolin::CompetitorWatchDetailScreen;
 using ListPage = ::ferrolin::CompetitorWatchlistScreen;
 using std::chrono::milliseconds;
 
+// Every ISO 3166-1 region by its alpha-2 code, as a watch stored before it kept to storefronts.
+std::vector<std::string> everyIsoRegion()
+{
+    std::vector<std::string> regions;
+    for (const IsoCodePair& pair : iso2ToIso3) {
+        regions.emplace_back(pair.iso2);
+    }
+    return regions;
+}
+
 CompetitorCountryResult priced(std::string country, double amount, std::string currency)
 {
     return {.countryCode = country,
@@ -520,10 +530,7 @@ TEST_F(CompetitorWatchScreens, TheCountriesDialogSavesOnlyValidCodes)
 // ISO region tracks the store's storefronts among them: no Antarctica, no Bouvet Island.
 TEST_F(CompetitorWatchScreens, EveryMarketTrackedShowsACountAndACompactListOfNames)
 {
-    std::vector<std::string> regions;
-    for (const IsoCodePair& pair : iso2ToIso3) {
-        regions.emplace_back(pair.iso2);
-    }
+    const std::vector<std::string> regions = everyIsoRegion();
     database->upsertCompetitorWatchItem(
         {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = regions});
     const std::vector<std::string> codes = appStoreStorefronts(scope_->assets());
@@ -574,10 +581,7 @@ TEST_F(CompetitorWatchScreens, EveryMarketTrackedShowsACountAndACompactListOfNam
 // the warning names only the storefronts that should have had a price.
 TEST_F(CompetitorWatchScreens, TheMissingPricesWarningNamesOnlyStorefronts)
 {
-    std::vector<std::string> regions;
-    for (const IsoCodePair& pair : iso2ToIso3) {
-        regions.emplace_back(pair.iso2);
-    }
+    const std::vector<std::string> regions = everyIsoRegion();
     database->upsertCompetitorWatchItem(
         {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = regions});
     std::vector<CompetitorSnapshot> observed;
