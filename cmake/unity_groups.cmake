@@ -132,65 +132,67 @@ ferrolin_unity_group(ferrolin_core 12
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/standard_territory_rows.cpp
+  src/logic/search_no_match.cpp
   src/logic/settings/language_options.cpp
   src/logic/settings/settings_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_selection_key.cpp
+  src/logic/support/contact_page.cpp
   src/logic/support/legal_document.cpp
-  src/logic/territory_names.cpp
-  src/logic/territory_price_ladder.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
   src/logic/static_price_point_table.cpp
+  src/logic/territory_names.cpp
+  src/logic/territory_price_ladder.cpp
   src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
   src/models/app_metadata.cpp
   src/models/app_preferences.cpp
-  src/models/apple_introductory_offer.cpp
-  src/models/audit_log_change.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/apple_introductory_offer.cpp
+  src/models/audit_log_change.cpp
   src/models/audit_log_entry.cpp
   src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
   src/models/bulk_pricing_preview.cpp
   src/models/bulk_pricing_template.cpp
-  src/models/competitor_price_result.cpp
-  src/models/competitor_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/competitor_price_result.cpp
+  src/models/competitor_snapshot.cpp
   src/models/competitor_snapshot_change.cpp
   src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
   src/models/dashboard_action_item.cpp
   src/models/dashboard_snapshot.cpp
-  src/models/dashboard_source_data.cpp
-  src/models/failure_cause.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/dashboard_source_data.cpp
+  src/models/failure_cause.cpp
   src/models/iso_mappings.cpp
   src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
   src/models/pricing_change_row.cpp
   src/models/pricing_change_set.cpp
-  src/models/pricing_change_set_fingerprint.cpp
-  src/models/pricing_draft.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/pricing_change_set_fingerprint.cpp
+  src/models/pricing_draft.cpp
   src/models/pricing_edit_snapshot.cpp
   src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
   src/models/pricing_risk_issue.cpp
   src/models/pricing_risk_policy.cpp
-  src/models/retry_policy.cpp
-  src/models/store_price_update_result.cpp
 )
 ferrolin_unity_group(ferrolin_core 19
+  src/models/retry_policy.cpp
+  src/models/store_price_update_result.cpp
   src/models/stored_user_text.cpp
   src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
@@ -451,8 +453,8 @@ ferrolin_unity_group(App 1
   src/ui/change_history/audit_log_screen.cpp
   src/ui/change_history/audit_log_widgets.cpp
   src/ui/competitor/competitor_ui_support.cpp
+  src/ui/competitor/country_name_list.cpp
   src/ui/connections/connected_account_list.cpp
-  src/ui/connections/connections_screen.cpp
 )
 ferrolin_unity_group(App 2
   src/ui/bulk_pricing/sections/preview_panel.cpp
@@ -461,17 +463,18 @@ ferrolin_unity_group(App 2
   src/ui/connections/apple_connection_form.cpp
   src/ui/connections/connection_field.cpp
   src/ui/connections/connection_form_view.cpp
+  src/ui/connections/connections_screen.cpp
   src/ui/connections/google_connection_form.cpp
   src/ui/design_system/accessibility_settings.cpp
   src/ui/design_system/app_calendar_style.cpp
   src/ui/design_system/app_check_box.cpp
   src/ui/design_system/app_color_tokens.cpp
-  src/ui/design_system/app_elevation.cpp
 )
 ferrolin_unity_group(App 3
   src/ui/change_history/audit_log_list.cpp
   src/ui/competitor/competitor_analysis_screen.cpp
   src/ui/design_system/app_bottom_tray.cpp
+  src/ui/design_system/app_elevation.cpp
   src/ui/design_system/app_icon_button.cpp
   src/ui/design_system/app_kit_widgets.cpp
   src/ui/design_system/app_page.cpp
@@ -480,13 +483,13 @@ ferrolin_unity_group(App 3
   src/ui/design_system/app_shadow_painter.cpp
   src/ui/design_system/app_status_tone.cpp
   src/ui/design_system/app_style_sheet.cpp
-  src/ui/design_system/app_surface.cpp
 )
 ferrolin_unity_group(App 4
   src/ui/competitor/competitor_watch_screens.cpp
   src/ui/design_system/app_feedback.cpp
   src/ui/design_system/app_overlay_host.cpp
   src/ui/design_system/app_sections.cpp
+  src/ui/design_system/app_surface.cpp
   src/ui/design_system/app_text_limit.cpp
   src/ui/design_system/app_theme.cpp
   src/ui/design_system/app_theme_data.cpp
@@ -494,10 +497,10 @@ ferrolin_unity_group(App 4
   src/ui/design_system/app_typography.cpp
   src/ui/design_system/app_wheel_guard.cpp
   src/ui/design_system/async_view.cpp
-  src/ui/design_system/flow_layout.cpp
 )
 ferrolin_unity_group(App 5
   src/ui/dashboard/dashboard_screen.cpp
+  src/ui/design_system/flow_layout.cpp
   src/ui/design_system/item_list_layout.cpp
   src/ui/design_system/navigator.cpp
   src/ui/design_system/system_appearance.cpp
@@ -508,10 +511,10 @@ ferrolin_unity_group(App 5
   src/ui/onboarding/widgets/history_chart_painter.cpp
   src/ui/onboarding/widgets/onboarding_demo.cpp
   src/ui/onboarding/widgets/onboarding_pager.cpp
-  src/ui/onboarding/widgets/onboarding_step_header.cpp
 )
 ferrolin_unity_group(App 6
   src/ui/design_system/app_icon.cpp
+  src/ui/onboarding/widgets/onboarding_step_header.cpp
   src/ui/onboarding/widgets/premium_background.cpp
   src/ui/platform/qt_platform_services.cpp
   src/ui/screen_context.cpp
@@ -522,7 +525,6 @@ ferrolin_unity_group(App 6
   src/ui/widgets/mouse_drag_scrolling.cpp
   src/ui/widgets/network_image.cpp
   src/ui/widgets/rounded_panel.cpp
-  src/ui/widgets/view_helpers.cpp
 )
 ferrolin_unity_group(App 7
   src/ui/design_system/background_operations_overlay.cpp
@@ -574,6 +576,7 @@ ferrolin_unity_group(App 10
   src/ui/widgets/store_switch.cpp
   src/ui/widgets/strategy_icon.cpp
   src/ui/widgets/strategy_picker_sheet.cpp
+  src/ui/widgets/view_helpers.cpp
   src/ui/widgets/write_outcome_view.cpp
   src/utils/currency_format.cpp
   src/utils/localization.cpp
@@ -672,8 +675,8 @@ ferrolin_unity_group(core_tests 7
   tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
   tests/logic/pricing_strategies/store_product_words_test.cpp
   tests/logic/pricing_strategies/strategy_picker_choices_test.cpp
+  tests/logic/search_no_match_test.cpp
   tests/logic/settings/settings_rules_test.cpp
-  tests/logic/strategy_selection_key_test.cpp
 )
 ferrolin_unity_group(core_tests 8
   tests/logic/automation_rule_evaluator_test.cpp
@@ -683,7 +686,7 @@ ferrolin_unity_group(core_tests 8
   tests/logic/pricing_editor/editor_snapshot_test.cpp
   tests/logic/pricing_editor/editor_write_display_test.cpp
   tests/logic/static_price_point_table_test.cpp
-  tests/logic/subscription_plan_availability_snapshot_test.cpp
+  tests/logic/strategy_selection_key_test.cpp
 )
 ferrolin_unity_group(core_tests 9
   tests/logic/bulk_pricing/bulk_google_revert_test.cpp
@@ -691,19 +694,19 @@ ferrolin_unity_group(core_tests 9
   tests/logic/ppp_computer_test.cpp
   tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
   tests/logic/pricing_editor/pricing_editor_rows_test.cpp
+  tests/logic/subscription_plan_availability_snapshot_test.cpp
+  tests/logic/support/contact_page_test.cpp
   tests/logic/us_pacific_calendar_test.cpp
-  tests/models/app_connection_test.cpp
-  tests/models/app_preferences_test.cpp
 )
 ferrolin_unity_group(core_tests 10
   tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
   tests/logic/territory_names_test.cpp
   tests/logic/territory_price_ladder_test.cpp
   tests/models/app_catalog_entry_test.cpp
+  tests/models/app_connection_test.cpp
+  tests/models/app_preferences_test.cpp
   tests/models/apple_introductory_offer_test.cpp
   tests/models/audit_log_entry_test.cpp
-  tests/models/automation_models_test.cpp
-  tests/models/competitor_price_result_test.cpp
 )
 ferrolin_unity_group(core_tests 11
   tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
@@ -721,24 +724,26 @@ ferrolin_unity_group(core_tests 12
   tests/logic/pricing_editor/intro_offer_rules_test.cpp
   tests/logic/pricing_risk_service_test.cpp
   tests/models/automation_rule_validator_test.cpp
+  tests/models/competitor_price_result_test.cpp
   tests/models/competitor_snapshot_test.cpp
   tests/models/normalized_codes_test.cpp
-  tests/models/pricing_draft_test.cpp
 )
 ferrolin_unity_group(core_tests 13
   tests/logic/change_history/change_history_rules_test.cpp
+  tests/models/automation_models_test.cpp
   tests/models/competitor_watch_item_test.cpp
+  tests/models/pricing_draft_test.cpp
   tests/models/pricing_edit_snapshot_test.cpp
   tests/models/pricing_entity_key_test.cpp
   tests/models/pricing_explanation_test.cpp
   tests/models/store_price_update_result_test.cpp
-  tests/models/stored_user_text_test.cpp
-  tests/models/territory_write_outcome_test.cpp
 )
 ferrolin_unity_group(core_tests 14
   tests/logic/change_history/write_outcome_test.cpp
   tests/logic/pricing_editor/pricing_editor_rules_test.cpp
   tests/models/pricing_change_set_fingerprint_test.cpp
+  tests/models/stored_user_text_test.cpp
+  tests/models/territory_write_outcome_test.cpp
 )
 ferrolin_unity_group(core_tests 15
   tests/logic/competitor/competitor_screen_rules_test.cpp
@@ -747,27 +752,29 @@ ferrolin_unity_group(core_tests 15
 )
 ferrolin_unity_group(core_tests 16
   tests/logic/competitor_watch_rules_test.cpp
-  tests/logic/price_points/price_point_texts_test.cpp
   tests/logic/strategies/strategy_editor_rules_test.cpp
 )
 ferrolin_unity_group(core_tests 17
   tests/logic/dashboard_action_service_test.cpp
 )
 ferrolin_unity_group(core_tests 18
+  tests/logic/price_points/price_point_texts_test.cpp
+)
+ferrolin_unity_group(core_tests 19
   tests/logic/price_update_rows_test.cpp
   tests/logic/strategy_coverage_test.cpp
   tests/models/pricing_models_test.cpp
 )
-ferrolin_unity_group(core_tests 19
+ferrolin_unity_group(core_tests 20
   tests/logic/pricing_editor/editor_review_set_test.cpp
 )
-ferrolin_unity_group(core_tests 20
+ferrolin_unity_group(core_tests 21
   tests/logic/pricing_editor/price_history_model_test.cpp
 )
-ferrolin_unity_group(core_tests 21
+ferrolin_unity_group(core_tests 22
   tests/logic/pricing_editor/pricing_review_model_test.cpp
 )
-ferrolin_unity_group(core_tests 22
+ferrolin_unity_group(core_tests 23
   tests/models/retry_policy_test.cpp
 )
 ferrolin_unity_group(ferrolin_fakes 0
@@ -1027,6 +1034,7 @@ ferrolin_unity_group(ui_tests 0
 ferrolin_unity_group(ui_tests 1
   tests/app/title_bar_brightness_test.cpp
   tests/ui/bulk_pricing/bulk_preview_panel_test.cpp
+  tests/ui/competitor/country_name_list_test.cpp
   tests/ui/design_system/app_calendar_style_test.cpp
   tests/ui/design_system/app_controls_test.cpp
   tests/ui/design_system/app_style_sheet_test.cpp
@@ -1036,7 +1044,6 @@ ferrolin_unity_group(ui_tests 1
   tests/ui/home_shell/home_shell_resize_test.cpp
   tests/ui/home_shell/language_switch_routes_test.cpp
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
-  tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
 )
 ferrolin_unity_group(ui_tests 2
   tests/ui/apps/app_screens_test.cpp
@@ -1049,8 +1056,8 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/design_system/async_list_model_test.cpp
   tests/ui/design_system/feedback_overlays_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
+  tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
-  tests/ui/pricing_editor/pricing_review_flow_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
@@ -1062,15 +1069,15 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/notification_service_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
-  tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
-  tests/ui/settings/language_selection_test.cpp
+  tests/ui/pricing_editor/pricing_review_flow_test.cpp
+  tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
   tests/ui/design_system/page_structure_test.cpp
-  tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/screen_action_test.cpp
+  tests/ui/settings/language_selection_test.cpp
   tests/ui/strategies/strategy_editor_screen_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
   tests/ui/widgets/small_components_test.cpp
@@ -1086,18 +1093,19 @@ ferrolin_unity_group(ui_tests 5
   tests/ui/home_shell/home_shell_tray_test.cpp
   tests/ui/platform/platform_services_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
+  tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
   tests/ui/settings/settings_screen_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
   tests/utils/localization_keys_test.cpp
   tests/utils/translation_files_test.cpp
-  tests/utils/translation_texts.cpp
 )
 ferrolin_unity_group(ui_tests 6
   tests/ui/design_system/app_select_popup_test.cpp
   tests/ui/widgets/searchable_price_select_test.cpp
   tests/utils/localization_test.cpp
+  tests/utils/translation_texts.cpp
 )
 ferrolin_unity_group(ui_tests 7
   tests/ui/kit_gallery/kit_gallery_test.cpp

@@ -5,11 +5,17 @@
 #include <map>
 #include <set>
 
+#include "data/local_assets/asset_formats.h"
+#include "foundation/asset_bundle.h"
+#include "foundation/errors.h"
 #include "foundation/text.h"
+#include "models/iso_mappings.h"
 
 namespace ferrolin {
 
 namespace {
+
+constexpr const char* kTerritoryListAsset = "assets/data/apple_territories.json";
 
 // Below this an amount difference is floating-point noise, not a price change.
 constexpr double kAmountTolerance = 1e-6;
@@ -48,19 +54,41 @@ std::vector<std::string> marketsOf(const CompetitorPriceResult& result)
 
 }  // namespace
 
-std::vector<std::string> competitorWatchCountryCodes(const std::vector<std::string>& codes)
+std::vector<std::string> appStoreStorefronts(const std::vector<AppStoreTerritory>& territories)
+{
+    std::set<std::string> codes;
+    for (const AppStoreTerritory& territory : territories) {
+        if (std::optional<std::string> iso2 = iso2ForIso3(toUpperAscii(trim(territory.code)))) {
+            codes.insert(std::move(*iso2));
+        }
+    }
+    return {codes.begin(), codes.end()};
+}
+
+std::vector<std::string> appStoreStorefronts(const AssetBundle& assets)
+{
+    try {
+        return appStoreStorefronts(appStoreTerritoriesFromAssetText(assets.loadString(kTerritoryListAsset)));
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+std::vector<std::string> competitorWatchCountryCodes(const std::vector<std::string>& codes,
+                                                     const std::vector<std::string>& storefronts)
 {
     std::set<std::string> kept;
     for (const std::string& code : codes) {
         std::string normalized = toUpperAscii(trim(code));
-        if (normalized.size() == 2) {
+        if (std::binary_search(storefronts.begin(), storefronts.end(), normalized)) {
             kept.insert(std::move(normalized));
         }
     }
     return {kept.begin(), kept.end()};
 }
 
-CompetitorWatchItem competitorWatchItemFromResult(const CompetitorPriceResult& result, const DateTime& now)
+CompetitorWatchItem competitorWatchItemFromResult(const CompetitorPriceResult& result, const DateTime& now,
+                                                  const std::vector<std::string>& storefronts)
 {
     const bool succeeded = result.overallStatus == "success";
     CompetitorWatchItem item;
@@ -69,7 +97,7 @@ CompetitorWatchItem competitorWatchItemFromResult(const CompetitorPriceResult& r
     item.externalAppId = result.app.id;
     item.displayName = result.app.name;
     item.enabled = true;
-    item.countryCodes = marketsOf(result);
+    item.countryCodes = competitorWatchCountryCodes(marketsOf(result), storefronts);
     item.includeAppPrice = !result.prices.empty();
     item.includeIapPrices = result.iapPrices.has_value();
     item.createdAt = now.toUtc();

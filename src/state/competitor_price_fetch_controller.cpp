@@ -3,28 +3,15 @@
 #include <vector>
 
 #include "foundation/text.h"
-#include "models/iso_mappings.h"
 #include "services/apple/competitor_price_service.h"
 
 namespace ferrolin {
 
-namespace {
-
-std::vector<std::string> everyMarket()
-{
-    std::vector<std::string> markets;
-    markets.reserve(iso2ToIso3.size());
-    for (const IsoCodePair& pair : iso2ToIso3) {
-        markets.emplace_back(pair.iso2);
-    }
-    return markets;
-}
-
-}  // namespace
-
-CompetitorPriceFetchController::CompetitorPriceFetchController(CompetitorPriceService& service, QObject* parent)
+CompetitorPriceFetchController::CompetitorPriceFetchController(CompetitorPriceService& service,
+                                                               std::vector<std::string> markets, QObject* parent)
     : Observable(parent)
     , service_(service)
+    , markets_(std::move(markets))
 { }
 
 void CompetitorPriceFetchController::setState(CompetitorFetchState state)
@@ -74,8 +61,8 @@ QCoro::Task<> CompetitorPriceFetchController::fetchPrices(std::string query, boo
     };
     CompetitorFetchState outcome;
     try {
-        CompetitorPriceResult result = co_await service_.fetchAppStorePrices(
-            trim(query), everyMarket(), includeAppPrice, includeIapPrices, std::move(onProgress));
+        CompetitorPriceResult result = co_await service_.fetchAppStorePrices(trim(query), markets_, includeAppPrice,
+                                                                             includeIapPrices, std::move(onProgress));
         if (!current()) {
             co_return;
         }

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -37,19 +38,22 @@ struct CompetitorFetchState {
 // result under the second.
 class CompetitorPriceFetchController : public Observable {
 public:
-    // The service is not owned and must outlive the controller.
-    explicit CompetitorPriceFetchController(CompetitorPriceService& service, QObject* parent = nullptr);
+    // The service is not owned and must outlive the controller. `markets` are the alpha-2 codes
+    // a lookup asks, in order: the App Store's storefronts.
+    CompetitorPriceFetchController(CompetitorPriceService& service, std::vector<std::string> markets,
+                                   QObject* parent = nullptr);
 
     [[nodiscard]] const CompetitorFetchState& state() const { return state_; }
 
-    // Looks up the app whose store id is `query` (trimmed) in every ISO 3166-1 market, in the
-    // table's order. Never fails: the outcome is in the state.
+    // Looks up the app whose store id is `query` (trimmed) in every market the controller was
+    // given. Never fails: the outcome is in the state.
     [[nodiscard]] QCoro::Task<> fetchPrices(std::string query, bool includeAppPrice, bool includeIapPrices);
 
 private:
     void setState(CompetitorFetchState state);
 
     CompetitorPriceService& service_;
+    std::vector<std::string> markets_;
     CompetitorFetchState state_;
     std::uint64_t lookup_ = 0;
     Liveness liveness_{"CompetitorPriceFetchController"};  // last, so that it dies first

@@ -95,7 +95,13 @@ CompetitorWatchController::CompetitorWatchController(Sources sources, QObject* p
 
 QCoro::Task<> CompetitorWatchController::load()
 {
-    publishRead([this] { return sources_.database.loadCompetitorWatchItems(); });
+    publishRead([this] {
+        std::vector<CompetitorWatchItem> items = sources_.database.loadCompetitorWatchItems();
+        for (CompetitorWatchItem& item : items) {
+            item.countryCodes = competitorWatchCountryCodes(item.countryCodes, sources_.storefronts);
+        }
+        return items;
+    });
     co_return;
 }
 
@@ -113,13 +119,14 @@ void CompetitorWatchController::invalidateHistory(const std::string& id)
 
 QCoro::Task<> CompetitorWatchController::addFromResult(CompetitorPriceResult result)
 {
-    sources_.database.upsertCompetitorWatchItem(competitorWatchItemFromResult(result, sources_.now.now()));
+    sources_.database.upsertCompetitorWatchItem(
+        competitorWatchItemFromResult(result, sources_.now.now(), sources_.storefronts));
     co_await reloadAfterWrite();
 }
 
 QCoro::Task<> CompetitorWatchController::updateCountries(CompetitorWatchItem item, std::vector<std::string> codes)
 {
-    std::vector<std::string> countries = competitorWatchCountryCodes(codes);
+    std::vector<std::string> countries = competitorWatchCountryCodes(codes, sources_.storefronts);
     if (countries.empty()) {
         co_return;
     }

@@ -32,13 +32,17 @@ public:
         const Clock& now;
         // The histories a check or a removal makes stale.
         CompetitorSnapshotsFamily& snapshots;
+        // The App Store's storefronts (appStoreStorefronts): the only markets a watch tracks.
+        std::vector<std::string> storefronts;
     };
 
     // Everything in `sources` is not owned and must outlive the controller.
     explicit CompetitorWatchController(Sources sources, QObject* parent = nullptr);
 
     // Reads the list; a failed read becomes the error state. Sets no loading state on the way,
-    // so the list stays on screen while it is read again.
+    // so the list stays on screen while it is read again. Each item's markets read as the
+    // storefronts among those stored: a watch stored with every ISO region tracks, checks and
+    // shows only the markets a price can come from, and is stored so at its next write.
     [[nodiscard]] QCoro::Task<> load() override;
     [[nodiscard]] QCoro::Task<> reload() { return load(); }
 
@@ -47,8 +51,7 @@ public:
 
     // Watches the app a lookup found (replacing an item of the same app).
     [[nodiscard]] QCoro::Task<> addFromResult(CompetitorPriceResult result);
-    // Replaces the item's markets with the valid codes among `codes`; with none valid, does
-    // nothing.
+    // Replaces the item's markets with the storefronts among `codes`; with none, does nothing.
     [[nodiscard]] QCoro::Task<> updateCountries(CompetitorWatchItem item, std::vector<std::string> codes);
     // Checks the item's prices now and stores them as its history. Does nothing for an item
     // being checked already or one that is not an App Store item. A failure reaches the caller

@@ -65,6 +65,17 @@ UserText PackageListModel::summary() const
     return {.key = "connections.packages.summary", .args = {{"count", std::to_string(packages_.size())}}};
 }
 
+UserText PackageListModel::caption() const
+{
+    if (expanded_ || loading_ || loadFailure_) {
+        return {.key = "connections.packages.caption_expanded", .args = {}};
+    }
+    if (packages_.empty()) {
+        return {.key = "connections.packages.caption_none", .args = {}};
+    }
+    return {.key = "connections.packages.caption_collapsed", .args = {{"count", std::to_string(packages_.size())}}};
+}
+
 QCoro::Task<> PackageListModel::load()
 {
     const Liveness::Token alive = liveness_.token();

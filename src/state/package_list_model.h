@@ -51,6 +51,10 @@ public:
 
     // The collapsed summary: "Loading" or the plural count of names.
     [[nodiscard]] UserText summary() const;
+    // The line under the card's title: what the card is for while open, loading or unread; once
+    // collapsed over a read list, how many names are set up (a count message), worded apart
+    // when there is none.
+    [[nodiscard]] UserText caption() const;
 
     [[nodiscard]] QCoro::Task<> load();
 

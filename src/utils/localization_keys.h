@@ -45,7 +45,10 @@ namespace ferrolin {
     X(contactCopyDiagnostics, "contact_copy_diagnostics") \
     X(contactDiagnosticsCopied, "contact_diagnostics_copied") \
     X(contactDiagnosticsDescription, "contact_diagnostics_description") \
+    X(contactDiagnosticsNoAddress, "contact_diagnostics_no_address") \
     X(contactDoNotSendSecrets, "contact_do_not_send_secrets") \
+    X(contactNoAddress, "contact_no_address") \
+    X(contactOpenHelp, "contact_open_help") \
     X(contactResponseTime, "contact_response_time") \
     X(contactUs, "contact_us") \
     X(copy, "copy") \
@@ -417,6 +420,7 @@ namespace ferrolin {
     X(connectionsPackagesTitle, "connections.packages.title") \
     X(connectionsPackagesCaptionExpanded, "connections.packages.caption_expanded") \
     X(connectionsPackagesCaptionCollapsed, "connections.packages.caption_collapsed") \
+    X(connectionsPackagesCaptionNone, "connections.packages.caption_none") \
     X(connectionsPackagesSummary, "connections.packages.summary") \
     X(connectionsPackagesLoadingSummary, "connections.packages.loading_summary") \
     X(connectionsPackagesHint, "connections.packages.hint") \
@@ -744,6 +748,8 @@ namespace ferrolin {
     X(helpHowCanWeHelp, "help.how_can_we_help") \
     X(helpMissingCountriesSubtitle, "help.missing_countries_subtitle") \
     X(helpMissingCountriesTitle, "help.missing_countries_title") \
+    X(helpNoResults, "help.no_results") \
+    X(helpNoResultsHint, "help.no_results_hint") \
     X(helpNeedMoreHelp, "help.need_more_help") \
     X(helpPppPricingSubtitle, "help.ppp_pricing_subtitle") \
     X(helpPricePreviewDescription, "help.price_preview_description") \
@@ -841,6 +847,8 @@ namespace ferrolin {
     X(strategiesEnterStrategyName, "strategies.enter_strategy_name") \
     X(strategiesImportFilledFile, "strategies.import_filled_file") \
     X(strategiesNoStrategyYet, "strategies.no_strategy_yet") \
+    X(strategiesNoTerritoryMatches, "strategies.no_territory_matches") \
+    X(strategiesNoTerritoryMatchesHint, "strategies.no_territory_matches_hint") \
     X(strategiesPlatformLabel, "strategies.platform_label") \
     X(strategiesStrategiesCount, "strategies.strategies_count") \
     X(strategiesStrategyListDescription, "strategies.strategy_list_description") \

@@ -1365,6 +1365,16 @@ TEST_F(StoreSimulatorEndToEndTest, StrategiesAreCreatedLoadedFromAnIndexAndExcha
     typeName(*nordics, QStringLiteral("Nordics"));
     typeFactor(*nordics, "SWE", "0.9");
     typeFactor(*nordics, "NOR", "0.85");
+    // A territory searched for that the ladder does not hold is worded, and the search clears
+    // from there.
+    nordics->searchField()->setText(QStringLiteral("Atlantis"));
+    ASSERT_NE(nordics->noMatchState(), nullptr);
+    screenshot("strategies-02-no-match");
+    auto* clear = nordics->noMatchState()->findChild<QPushButton*>(QStringLiteral("territory-clear-search"));
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    ASSERT_TRUE(waitUntil([nordics] { return nordics->noMatchState() == nullptr; }));
+    EXPECT_TRUE(nordics->searchField()->text().isEmpty());
     screenshot("strategies-02-nordics-typed");
     nordics->saveButton()->click();
     ASSERT_NE(shownPage<StrategyListScreen>(*app_), nullptr);
@@ -1490,6 +1500,16 @@ TEST_F(StoreSimulatorEndToEndTest, HelpSearchOpensATopicAndCopiesIt)
     ASSERT_FALSE(help.isNull());
     screenshot("help-01-opened");
     ASSERT_FALSE(help.isNull());
+
+    // A search without a hit says so and clears from where it says it.
+    help->searchField()->setText(QStringLiteral("refund policy"));
+    ASSERT_NE(help->emptyState(), nullptr);
+    screenshot("help-01-no-match");
+    auto* clear = help->emptyState()->findChild<QPushButton*>(QStringLiteral("help-clear-search"));
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    ASSERT_TRUE(waitUntil([&help] { return help->searchField()->text().isEmpty() && help->emptyState() == nullptr; }));
+    EXPECT_EQ(help->shownGroups().size(), 4U);
 
     help->searchField()->setText(QStringLiteral("api"));
     ASSERT_EQ(help->shownGroups().size(), 1U);

@@ -1,10 +1,13 @@
 #include "logic/competitor_watch_rules.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "foundation/asset_bundle.h"
 
 namespace ferrolin {
 namespace {
@@ -15,6 +18,13 @@ const DateTime kFetched = DateTime::utc(2025, 3, 1, 12);
 CountryPrice price(std::string country, double amount)
 {
     return {.countryCode = std::move(country), .price = amount, .currency = "EUR"};
+}
+
+// The storefronts of the shipped territory list.
+const std::vector<std::string>& storefronts()
+{
+    static const std::vector<std::string> codes = appStoreStorefronts(DirectoryAssetBundle(FERROLIN_ASSETS_DIR "/.."));
+    return codes;
 }
 
 CompetitorPriceResult lookup(std::string overallStatus)
@@ -32,7 +42,7 @@ CompetitorPriceResult lookup(std::string overallStatus)
 
 TEST(CompetitorWatchItemFromResultTest, WatchesEveryMarketOfTheLookupUnderTheAppsId)
 {
-    const CompetitorWatchItem item = competitorWatchItemFromResult(lookup("success"), kNow);
+    const CompetitorWatchItem item = competitorWatchItemFromResult(lookup("success"), kNow, storefronts());
 
     EXPECT_EQ(item.id, "watch::appStore::284882215");
     EXPECT_EQ(item.externalAppId, "284882215");
@@ -62,7 +72,7 @@ TEST(CompetitorWatchItemFromResultTest, TheLookupsOverallStatusBecomesTheItemsLa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.overall);
-        const CompetitorWatchItem item = competitorWatchItemFromResult(lookup(c.overall), kNow);
+        const CompetitorWatchItem item = competitorWatchItemFromResult(lookup(c.overall), kNow, storefronts());
         EXPECT_EQ(item.lastStatus, c.status);
         EXPECT_EQ(item.lastErrorCode, c.errorCode);
     }
@@ -74,17 +84,70 @@ TEST(CompetitorWatchItemFromResultTest, AnInAppPurchaseListEvenEmptyMeansThePurc
     result.prices.clear();
     result.iapPrices = std::vector<IapCountryPrices>{{.countryCode = "jp", .items = {}}};
 
-    const CompetitorWatchItem item = competitorWatchItemFromResult(result, kNow);
+    const CompetitorWatchItem item = competitorWatchItemFromResult(result, kNow, storefronts());
 
     EXPECT_FALSE(item.includeAppPrice);
     EXPECT_TRUE(item.includeIapPrices);
     EXPECT_EQ(item.countryCodes, (std::vector<std::string>{"DE", "FR", "JP", "US"}));
 }
 
-TEST(CompetitorWatchCountryCodesTest, KeepsTwoLetterCodesOnceUpperCasedAndSorted)
+// A lookup asks every market the store sells in and nothing else: a region without a storefront
+// can never have a price, so a watch of it would warn about it on every check.
+TEST(AppStoreStorefrontsTest, TheShippedListGivesTheStoresStorefrontsAndNoOtherRegion)
 {
-    EXPECT_EQ(competitorWatchCountryCodes({" de ", "FR", "fr", "USA", ""}), (std::vector<std::string>{"DE", "FR"}));
-    EXPECT_TRUE(competitorWatchCountryCodes({"USA", " ", "D"}).empty());
+    const std::vector<std::string>& codes = storefronts();
+    EXPECT_EQ(codes.size(), 175U);
+    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+    EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end());
+    for (const std::string& code : codes) {
+        EXPECT_EQ(code.size(), 2U) << code;
+    }
+    for (const char* sold : {"US", "DE", "JP", "GB", "XK", "VC", "CD"}) {
+        EXPECT_TRUE(std::binary_search(codes.begin(), codes.end(), sold)) << sold;
+    }
+    // Antarctica, Bouvet Island, the British Indian Ocean Territory, the US Minor Outlying
+    // Islands and North Korea: ISO regions without a storefront.
+    for (const char* unsold : {"AQ", "BV", "IO", "UM", "KP"}) {
+        EXPECT_FALSE(std::binary_search(codes.begin(), codes.end(), unsold)) << unsold;
+    }
+}
+
+TEST(AppStoreStorefrontsTest, EachTerritoryOnceByItsAlpha2CodeAndAListThatCannotBeReadGivesNone)
+{
+    const std::vector<AppStoreTerritory> territories{{.code = "usa", .name = "United States"},
+                                                     {.code = " DEU ", .name = "Germany"},
+                                                     {.code = "USA", .name = "United States"},
+                                                     {.code = "ZZZ", .name = "Nowhere"},
+                                                     {.code = "XKS", .name = "Kosovo"}};
+    EXPECT_EQ(appStoreStorefronts(territories), (std::vector<std::string>{"DE", "US", "XK"}));
+    EXPECT_TRUE(appStoreStorefronts(DirectoryAssetBundle(FERROLIN_ASSETS_DIR "/no-such-folder")).empty());
+}
+
+TEST(CompetitorWatchCountryCodesTest, KeepsStorefrontCodesOnceUpperCasedAndSorted)
+{
+    struct Case {
+        std::vector<std::string> typed;
+        std::vector<std::string> kept;
+    };
+    for (const Case& c : {
+             Case{{" de ", "FR", "fr", "USA", ""}, {"DE", "FR"}},
+             Case{{"USA", " ", "D"}, {}},
+             Case{{"aq", "BV", "IO", "gb"}, {"GB"}},
+             Case{{"AQ", "BV"}, {}},
+         }) {
+        EXPECT_EQ(competitorWatchCountryCodes(c.typed, storefronts()), c.kept);
+    }
+}
+
+TEST(CompetitorWatchItemFromResultTest, WatchesOnlyTheStorefrontsAmongTheLookupsMarkets)
+{
+    CompetitorPriceResult result = lookup("partial");
+    result.countryStatusCodes.insertOrAssign("app:AQ", "notFound");
+    result.countryStatusCodes.insertOrAssign("app:BV", "notFound");
+    result.countryStatusCodes.insertOrAssign("iap:io", "notFound");
+
+    EXPECT_EQ(competitorWatchItemFromResult(result, kNow, storefronts()).countryCodes,
+              (std::vector<std::string>{"DE", "FR", "US"}));
 }
 
 CompetitorSnapshot observed(std::string country, std::optional<double> amount, int day,

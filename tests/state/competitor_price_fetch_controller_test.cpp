@@ -10,7 +10,6 @@
 #include "fakes/fake_competitor_store_adapter.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
-#include "models/iso_mappings.h"
 #include "services/apple/competitor_price_service.h"
 #include "state/watch.h"
 
@@ -37,7 +36,9 @@ protected:
     ManualSleeper sleeper;
     FakeCompetitorStoreAdapter adapter{&sleeper};
     CompetitorPriceService service{adapter};
-    CompetitorPriceFetchController controller{service};
+    // The markets a lookup asks, as the scope hands over the store's storefronts.
+    const std::vector<std::string> markets{"DE", "GB", "JP", "US"};
+    CompetitorPriceFetchController controller{service, markets};
 };
 
 TEST_F(CompetitorPriceFetchControllerTest, WithoutAPriceKindNothingIsLookedUp)
@@ -66,19 +67,15 @@ TEST_F(CompetitorPriceFetchControllerTest, LooksTheTrimmedIdUpInEveryMarketAndSh
 
     ASSERT_EQ(adapter.calls().size(), 1U);
     EXPECT_EQ(adapter.calls()[0].appId, "123");
-    std::vector<std::string> everyMarket;
-    for (const IsoCodePair& pair : iso2ToIso3) {
-        everyMarket.emplace_back(pair.iso2);
-    }
-    EXPECT_EQ(adapter.calls()[0].markets, everyMarket);
+    EXPECT_EQ(adapter.calls()[0].markets, markets);
     const CompetitorFetchState& state = controller.state();
     EXPECT_FALSE(state.isLoading);
     ASSERT_TRUE(state.result.has_value());
     EXPECT_EQ(state.result->app.name, "Journal");
     EXPECT_EQ(state.statusCode, CompetitorProgressCode::completed);
     EXPECT_TRUE(state.statusArgs.empty());
-    EXPECT_EQ(state.progress, 250);
-    EXPECT_EQ(state.total, 250);
+    EXPECT_EQ(state.progress, 4);
+    EXPECT_EQ(state.total, 4);
     EXPECT_EQ(
         codes,
         (std::vector<CompetitorProgressCode>{CompetitorProgressCode::starting, CompetitorProgressCode::fetchingPrices,
@@ -132,7 +129,7 @@ TEST_F(CompetitorPriceFetchControllerTest, AFailureEndsTheLookupWithItsErrorCode
         std::map<std::string, std::string> args;
     };
     const std::vector<Case> cases{
-        {"no market knows the app", "123", CompetitorErrorCode::appNotFound, {{"market", "AF"}}},
+        {"no market knows the app", "123", CompetitorErrorCode::appNotFound, {{"market", "DE"}}},
         {"an id that is not a number", "12a", CompetitorErrorCode::unexpected, {}},
     };
     for (const Case& c : cases) {

@@ -109,8 +109,11 @@ protected:
     int watchListWrites = 0;
     int listener = database.addChangeListener(
         [this](DatabaseTable table) { watchListWrites += table == DatabaseTable::competitorWatchItems ? 1 : 0; });
-    CompetitorWatchController controller{
-        {.database = database, .adapter = adapter, .now = clock, .snapshots = *snapshots}};
+    CompetitorWatchController controller{{.database = database,
+                                          .adapter = adapter,
+                                          .now = clock,
+                                          .snapshots = *snapshots,
+                                          .storefronts = {"DE", "FR", "GB", "JP", "US"}}};
 };
 
 TEST_F(CompetitorWatchControllerTest, ALookupResultBecomesAWatchedApp)
@@ -138,6 +141,30 @@ TEST_F(CompetitorWatchControllerTest, CountriesAreReplacedOnlyWithValidCodes)
     waitFor(controller.updateCountries(item, {" de ", "FR", "fr", "USA", ""}));
     EXPECT_EQ(items().at(0).countryCodes, (std::vector<std::string>{"DE", "FR"}));
     EXPECT_EQ(watchListWrites, 2);
+}
+
+// A watch stored with regions the store does not sell in tracks and checks its storefronts only,
+// and is stored so by its next check.
+TEST_F(CompetitorWatchControllerTest, AWatchOfRegionsWithoutAStorefrontTracksAndChecksOnlyStorefronts)
+{
+    database.upsertCompetitorWatchItem({.id = kWatchId,
+                                        .externalAppId = "284882215",
+                                        .displayName = "Journal",
+                                        .countryCodes = {"AQ", "BV", "DE", "FR", "IO", "US"}});
+    waitFor(controller.reload());
+    const CompetitorWatchItem item = items().at(0);
+    EXPECT_EQ(item.countryCodes, (std::vector<std::string>{"DE", "FR", "US"}));
+
+    adapter.answer(check());
+    QCoro::Task<> refresh = controller.refreshNow(item);
+    sleeper.advance(1ms);
+    waitFor(std::move(refresh));
+    ASSERT_EQ(adapter.calls().size(), 1U);
+    EXPECT_EQ(adapter.calls()[0].markets, (std::vector<std::string>{"DE", "FR", "US"}));
+    EXPECT_EQ(database.loadCompetitorWatchItems().at(0).countryCodes, (std::vector<std::string>{"DE", "FR", "US"}));
+
+    waitFor(controller.updateCountries(items().at(0), {"aq", "BV"}));
+    EXPECT_EQ(items().at(0).countryCodes, (std::vector<std::string>{"DE", "FR", "US"}));
 }
 
 TEST_F(CompetitorWatchControllerTest, ViewingAndRemovingAnItemAreStored)

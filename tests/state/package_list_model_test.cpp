@@ -22,16 +22,20 @@ protected:
         scope = std::make_unique<AppScope>(std::move(given));
     }
 
+    static AppConnection account(bool primary = false)
+    {
+        return {.id = "acc-1",
+                .platform = StorePlatform::google,
+                .label = "Play",
+                .createdAt = DateTime::local(2025, 1, 1),
+                .connected = true,
+                .accountIdentifier = std::nullopt,
+                .isPrimary = primary};
+    }
+
     PackageListModel& model(bool primary = false)
     {
-        const AppConnection account{.id = "acc-1",
-                                    .platform = StorePlatform::google,
-                                    .label = "Play",
-                                    .createdAt = DateTime::local(2025, 1, 1),
-                                    .connected = true,
-                                    .accountIdentifier = std::nullopt,
-                                    .isPrimary = primary};
-        model_ = std::make_unique<PackageListModel>(*scope, account);
+        model_ = std::make_unique<PackageListModel>(*scope, account(primary));
         waitFor(model_->load());
         return *model_;
     }
@@ -81,6 +85,38 @@ TEST_F(PackageManagerCard, StoredNamesAreParsedWithoutThePatternAndInvalidOnesAr
     card.remove("bad");
     (void)waitFor(card.save({}));
     EXPECT_EQ(store->values().at(kPackagesKey), "Com.Stored,ok.one");
+}
+
+// The card's line reads as a sentence: a count message once the names are read and the card is
+// closed, its own words for none, and what the card is for while open, loading or unread.
+TEST_F(PackageManagerCard, TheCaptionCountsTheNamesOnlyOnceReadAndClosedAndWordsNoneApart)
+{
+    const UserText purpose{.key = "connections.packages.caption_expanded", .args = {}};
+    const UserText none{.key = "connections.packages.caption_none", .args = {}};
+    const auto counted = [](const char* count) {
+        return UserText{.key = "connections.packages.caption_collapsed", .args = {{"count", count}}};
+    };
+    struct Case {
+        const char* stored;  // nothing: a read that fails
+        bool expanded;
+        UserText caption;
+    };
+    for (const Case& c : {Case{"", false, none}, Case{"", true, purpose}, Case{"com.one", false, counted("1")},
+                          Case{"com.one,com.two", false, counted("2")}, Case{"com.one,com.two", true, purpose},
+                          Case{nullptr, false, purpose}}) {
+        SCOPED_TRACE(std::string(c.stored == nullptr ? "(unread)" : c.stored) + (c.expanded ? " open" : " closed"));
+        store->failReads(c.stored == nullptr ? std::make_exception_ptr(Exception("decryption timed out")) : nullptr);
+        store->put(kPackagesKey, c.stored == nullptr ? "" : c.stored);
+        PackageListModel& card = model();
+        card.setExpanded(c.expanded);
+        EXPECT_EQ(card.caption(), c.caption);
+    }
+    store->failReads(nullptr);
+
+    // While the names load nothing is counted yet.
+    model_ = std::make_unique<PackageListModel>(*scope, account());
+    EXPECT_TRUE(model_->loading());
+    EXPECT_EQ(model_->caption(), purpose);
 }
 
 TEST_F(PackageManagerCard, DiscoveryAddsOnlyNewNamesAndSaysHowMany)

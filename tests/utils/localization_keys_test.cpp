@@ -296,6 +296,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::suggestedPpp, {"price"}},
         {LocalizationKeys::syncingSelectedAccount, {"account"}},
         {LocalizationKeys::languageSelectionNoResults, {"query"}},
+        {LocalizationKeys::helpNoResults, {"query"}},
+        {LocalizationKeys::strategiesNoTerritoryMatches, {"query"}},
         {LocalizationKeys::bulkPricingDialogsRevertBodyGoogleRecorded, {"date"}},
         {LocalizationKeys::bulkPricingMessagesMoreNotUpdated, {"count"}},
         {LocalizationKeys::bulkPricingMessagesProductNotUpdated, {"product", "reason"}},
@@ -325,7 +327,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 872u);
+    EXPECT_EQ(localizationKeyCount, 880u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -259,7 +259,8 @@ std::vector<std::string> splitCountryInput(std::string_view text)
     return parts;
 }
 
-std::vector<std::string> failedCountries(const std::vector<CompetitorSnapshot>& snapshots)
+std::vector<std::string> failedCountries(const std::vector<CompetitorSnapshot>& snapshots,
+                                         const std::vector<std::string>& tracked)
 {
     std::vector<std::string> countries;
     if (snapshots.empty()) {
@@ -271,6 +272,7 @@ std::vector<std::string> failedCountries(const std::vector<CompetitorSnapshot>& 
                                          });
     for (const CompetitorSnapshot& snapshot : snapshots) {
         if (snapshot.fetchedAt == latest->fetchedAt && snapshot.status != CompetitorFetchStatus::complete
+            && std::find(tracked.begin(), tracked.end(), snapshot.countryCode) != tracked.end()
             && std::find(countries.begin(), countries.end(), snapshot.countryCode) == countries.end()) {
             countries.push_back(snapshot.countryCode);
         }

@@ -83,9 +83,11 @@ struct CompetitorFactorTable {
 [[nodiscard]] std::vector<std::string> competitorCountryNames(const std::vector<std::string>& codes,
                                                               std::string_view locale);
 
-// The markets whose observations of the latest check are not complete, each once, in the
-// snapshots' order.
-[[nodiscard]] std::vector<std::string> failedCountries(const std::vector<CompetitorSnapshot>& snapshots);
+// The tracked markets whose observations of the latest check are not complete, each once, in
+// the snapshots' order. A market the watch no longer tracks (a region checked before the watch
+// kept to the store's storefronts) had no price to miss and is not named.
+[[nodiscard]] std::vector<std::string> failedCountries(const std::vector<CompetitorSnapshot>& snapshots,
+                                                       const std::vector<std::string>& tracked);
 
 // What one price change card shows.
 struct CompetitorChangeCardText {

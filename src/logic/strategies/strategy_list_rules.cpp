@@ -29,6 +29,14 @@ std::vector<StrategyFactorPreview> strategyFactorPreview(const CustomStrategy& s
     return preview;
 }
 
+std::optional<DateTime> strategyCardDate(const CustomStrategy& strategy)
+{
+    if (strategy.updatedAt.microsecondsSinceEpoch() <= 0) {
+        return std::nullopt;
+    }
+    return strategy.updatedAt;
+}
+
 int strategyListColumns(int width)
 {
     if (width >= 1200) {

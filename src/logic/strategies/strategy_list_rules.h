@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ struct StrategyFactorPreview {
 [[nodiscard]] std::vector<StrategyFactorPreview>
 strategyFactorPreview(const CustomStrategy& strategy, const std::map<std::string, std::string>& englishNames,
                       std::string_view locale, std::size_t count);
+
+// When the strategy last changed, as its card shows it; none for a strategy stored without a
+// date, whose time is the epoch's default (or earlier), so its card shows no date at all rather
+// than 1 January 1970.
+[[nodiscard]] std::optional<DateTime> strategyCardDate(const CustomStrategy& strategy);
 
 // The list's columns at a width: 3 from 1200 px, 2 from 760, else 1.
 [[nodiscard]] int strategyListColumns(int width);

@@ -97,6 +97,11 @@ std::vector<HelpTopicGroup> HelpScreenModel::search(std::string_view query) cons
     return groups;
 }
 
+UserText HelpScreenModel::contactText(bool hasAddress)
+{
+    return UserText{.key = hasAddress ? "help.contact_email" : "contact_no_address", .args = {}};
+}
+
 std::string HelpScreenModel::copyText(const HelpTopic& topic)
 {
     return topic.title + "\n\n" + topic.content;

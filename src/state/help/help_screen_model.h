@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "logic/message_translator.h"
+#include "models/user_text.h"
 
 namespace ferrolin {
 
@@ -50,6 +51,10 @@ public:
     // of them for an empty query), grouped by group name in the order of each group's first
     // listed topic. A group without a listed topic is left out.
     [[nodiscard]] std::vector<HelpTopicGroup> search(std::string_view query) const;
+
+    // What the contact card says: where to write when this build has a support address, else whom
+    // to ask instead, as no mail can be sent.
+    [[nodiscard]] static UserText contactText(bool hasAddress);
 
     // What the copy button puts on the clipboard: the title, a blank line and the text as written.
     [[nodiscard]] static std::string copyText(const HelpTopic& topic);

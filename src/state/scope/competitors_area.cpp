@@ -1,5 +1,6 @@
 #include "state/scope/competitors_area.h"
 
+#include "logic/competitor_watch_rules.h"
 #include "services/apple/apple_competitor_store_adapter.h"
 #include "services/apple/competitor_price_service.h"
 #include "state/app_scope.h"
@@ -48,7 +49,8 @@ CompetitorPriceService& CompetitorsArea::competitorPriceServiceProvider()
 CompetitorPriceFetchController& CompetitorsArea::competitorPriceFetchProvider()
 {
     return provide(competitorPriceFetch_, [this] {
-        return std::make_shared<CompetitorPriceFetchController>(competitorPriceServiceProvider());
+        return std::make_shared<CompetitorPriceFetchController>(competitorPriceServiceProvider(),
+                                                                appStoreStorefronts(scope().assets()));
     });
 }
 
@@ -60,6 +62,7 @@ CompetitorWatchController& CompetitorsArea::competitorWatchItemsProvider()
             .adapter = competitorStoreAdapterProvider(),
             .now = competitorNowProvider(),
             .snapshots = competitorSnapshotsProvider(),
+            .storefronts = appStoreStorefronts(scope().assets()),
         };
         return std::make_shared<CompetitorWatchController>(std::move(sources));
     });

@@ -82,6 +82,13 @@ std::vector<StrategyTerritory> StrategyEditorController::visibleTerritories() co
     return visible;
 }
 
+std::optional<SearchNoMatch> StrategyEditorController::noMatch() const
+{
+    const std::vector<StrategyTerritory>* territories = state().valueOrNull();
+    return searchNoMatch(search_, visibleTerritories().size(), territories == nullptr ? 0 : territories->size(),
+                         "strategies.no_territory_matches", "strategies.no_territory_matches_hint");
+}
+
 std::vector<StrategySourceOption> StrategyEditorController::sourceOptions() const
 {
     std::vector<StrategySourceOption> options;

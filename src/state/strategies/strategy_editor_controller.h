@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "logic/search_no_match.h"
 #include "logic/strategies/strategy_editor_rules.h"
 #include "models/custom_strategy.h"
 #include "models/strategy_template.h"
@@ -48,6 +49,9 @@ public:
 
     // The territories the search lets through, in the list's order; none before they loaded.
     [[nodiscard]] std::vector<StrategyTerritory> visibleTerritories() const;
+    // What the table says in place of its rows when the search lets none of the loaded
+    // territories through; none otherwise.
+    [[nodiscard]] std::optional<SearchNoMatch> noMatch() const;
     // The built-in sources, then one per loaded custom strategy in the list's order.
     [[nodiscard]] std::vector<StrategySourceOption> sourceOptions() const;
 

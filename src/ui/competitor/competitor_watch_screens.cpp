@@ -3,13 +3,11 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStringListModel>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -22,6 +20,7 @@
 #include "state/competitor_watch_controller.h"
 #include "state/watch.h"
 #include "ui/competitor/competitor_ui_support.h"
+#include "ui/competitor/country_name_list.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -63,11 +62,6 @@ QWidget* scrolling(QWidget* content)
 
 // Names enough to recognise which markets failed; the count says the rest.
 constexpr std::size_t kFailedNamesShown = 5;
-// The tracked markets' list shows this many rows at most and scrolls for the rest.
-constexpr int kCountryRowsShown = 8;
-// Room for most names in full; the few longer ones end in an ellipsis.
-constexpr int kCountryColumnMin = 160;
-constexpr int kCountryWrapSlack = 4;
 
 QString joined(const std::vector<std::string>& codes)
 {
@@ -100,71 +94,6 @@ QString fewNames(const std::vector<std::string>& names, const Localization& loca
         QStringLiteral("feature_ux.review.territories_and_more"),
         {{QStringLiteral("names"), list}, {QStringLiteral("count"), QString::number(names.size() - shown)}});
 }
-
-// Market names in as many columns as the width holds, a few rows high with the rest scrolled
-// to: a watch may track every market, which as running text would fill the page. A name longer
-// than its column ends in an ellipsis.
-class CountryNameList : public QListView {
-public:
-    explicit CountryNameList(const std::vector<std::string>& names)
-    {
-        QStringList shown;
-        for (const std::string& name : names) {
-            shown << QString::fromStdString(name);
-        }
-        setModel(new QStringListModel(shown, this));
-        setObjectName(QStringLiteral("tracked-countries"));
-        setFlow(QListView::LeftToRight);
-        setWrapping(true);
-        setResizeMode(QListView::Adjust);
-        setSelectionMode(QAbstractItemView::NoSelection);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setFrameShape(QFrame::NoFrame);
-        setTextElideMode(Qt::ElideRight);
-        // The card's surface shows through, in either theme.
-        setStyleSheet(QStringLiteral("QListView#tracked-countries { background: transparent; }"));
-        viewport()->setAutoFillBackground(false);
-        setGridSize(QSize(kCountryColumnMin, rowHeight()));
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override
-    {
-        const int count = model()->rowCount();
-        const int columns = columnsIn(width);
-        const int rows = std::clamp((count + columns - 1) / columns, 1, kCountryRowsShown);
-        return rows * rowHeight() + 2 * frameWidth();
-    }
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        const int width = 3 * kCountryColumnMin;
-        return {width, heightForWidth(width)};
-    }
-    [[nodiscard]] QSize minimumSizeHint() const override { return {kCountryColumnMin, rowHeight()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QListView::resizeEvent(event);
-        // The columns share the width evenly, so the list has no ragged empty strip at its end.
-        const int width = viewport()->width();
-        // A few pixels spare: the view wraps a row that would end exactly at its edge.
-        const QSize cell(std::max((width - kCountryWrapSlack) / columnsIn(width), 1), rowHeight());
-        if (cell != gridSize()) {
-            setGridSize(cell);
-            // Now, not after the view's own delay: the rows' height was already given by width.
-            doItemsLayout();
-        }
-    }
-
-private:
-    [[nodiscard]] static int columnsIn(int width) { return std::max(1, width / kCountryColumnMin); }
-    [[nodiscard]] int rowHeight() const { return fontMetrics().height() + 8; }
-};
 
 // A trend line with its arrow head, rising or falling, in the tone of the move.
 class TrendIcon : public QWidget {
@@ -476,7 +405,7 @@ QWidget* CompetitorWatchDetailScreen::content(const CompetitorWatchItem& item)
     column->addWidget(new AppSurface(summary));
     column->addWidget(trackedCountries(item));
 
-    const std::vector<std::string> failed = failedCountries(controller_->snapshots());
+    const std::vector<std::string> failed = failedCountries(controller_->snapshots(), item.countryCodes);
     if (!failed.empty()) {
         const std::string locale = localization.locale().toStdString();
         auto* banner = new AppInlineBanner(

@@ -16,6 +16,7 @@
 #include "foundation/bidi_text.h"
 #include "foundation/text.h"
 #include "logic/help/help_text_grammar.h"
+#include "logic/search_no_match.h"
 #include "models/text_limits.h"
 #include "services/platform/clipboard.h"
 #include "services/platform/url_opener.h"
@@ -387,15 +388,19 @@ void HelpScreen::buildPage()
     QVBoxLayout* contactColumn = appColumn(contactBox, 8);
     auto* contactTitle = new QWidget;
     QHBoxLayout* contactTitleLayout = appRow(contactTitle, 10);
-    contactTitleLayout->addWidget(new AppIconView(AppIconRole::mail, 22, tokenColor(&AppColorTokens::primary)));
+    const bool mailable = !isBlank(contact_.email);
+    contactTitleLayout->addWidget(
+        new AppIconView(mailable ? AppIconRole::mail : AppIconRole::help, 22, tokenColor(&AppColorTokens::primary)));
     contactTitleLayout->addWidget(
         plainLabel(texts.tr(LocalizationKeys::helpNeedMoreHelp).toStdString(), AppTextRole{&AppTypography::cardTitle}),
         1);
     contactColumn->addWidget(contactTitle);
-    contactColumn->addWidget(
-        plainLabel(texts.tr(LocalizationKeys::helpContactEmail).toStdString(),
-                   AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)}));
-    if (!isBlank(contact_.email)) {
+    // Without an address the card says whom to ask instead of promising a mail nobody receives.
+    QLabel* contactText = plainLabel(texts.trText(HelpScreenModel::contactText(mailable)).toStdString(),
+                                     AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)});
+    contactText->setObjectName(QStringLiteral("help-contact-text"));
+    contactColumn->addWidget(contactText);
+    if (mailable) {
         mail_ = appButton(texts.tr(LocalizationKeys::commonSendEmail), AppButtonVariant::primary,
                           [this] { spawn(this, launchUrl("mailto:" + trim(contact_.email)), "HelpScreen"); });
         mail_->setObjectName(QStringLiteral("help-send-email"));
@@ -429,10 +434,20 @@ void HelpScreen::showTopics()
     }
     empty_ = nullptr;
     const Localization& texts = context_.localization;
-    if (shown_.empty()) {
-        empty_ = new AppEmptyState(AppIconRole::search, texts.tr(LocalizationKeys::helpHowCanWeHelp),
-                                   texts.tr(LocalizationKeys::helpStructuredGuideDescription));
-        empty_->setObjectName(QStringLiteral("help-empty"));
+    std::size_t matches = 0;
+    for (const HelpTopicGroup& group : shown_) {
+        matches += group.topics.size();
+    }
+    if (const std::optional<SearchNoMatch> none
+        = searchNoMatch(search_->text().toStdString(), matches, model_.topics().size(),
+                        dottedKey(LocalizationKeys::helpNoResults), dottedKey(LocalizationKeys::helpNoResultsHint))) {
+        // Later, not now: the button goes with the state it stands in once the search changes.
+        QPushButton* clear
+            = appButton(texts.tr(LocalizationKeys::commonClearSearch), AppButtonVariant::outline,
+                        [this] { QMetaObject::invokeMethod(search_, &QLineEdit::clear, Qt::QueuedConnection); });
+        clear->setObjectName(QStringLiteral("help-clear-search"));
+        empty_ = new AppEmptyState(AppIconRole::search, texts.trText(none->title), texts.trText(none->hint), clear);
+        empty_->setObjectName(QStringLiteral("help-no-match"));
         topicsColumn_->addWidget(empty_);
         return;
     }

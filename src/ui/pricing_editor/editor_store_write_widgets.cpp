@@ -332,8 +332,9 @@ void RevertTerritoriesDialog::toggleAll()
 void RevertTerritoriesDialog::refresh()
 {
     const bool clear = revertToggleClears(selection_.size(), territories_.size());
-    toggle_->setText(localization_.tr(clear ? LocalizationKeys::clearAction : LocalizationKeys::commonSelect)
-                     + QStringLiteral(" ") + localization_.tr(LocalizationKeys::featureUxReviewAll));
+    // One text per state, never two words joined: the order of "clear" and "all" is the language's.
+    toggle_->setText(localization_.tr(clear ? LocalizationKeys::featureUxPricingClearAll
+                                            : LocalizationKeys::featureUxPricingSelectAll));
     toggle_->setProperty("clears", clear);
     revert_->setEnabled(!selection_.empty());
 }

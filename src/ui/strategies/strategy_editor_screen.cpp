@@ -23,6 +23,7 @@
 #include "models/text_limits.h"
 #include "services/support/task_helpers.h"
 #include "state/strategies/strategy_editor_controller.h"
+#include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
@@ -337,6 +338,9 @@ void StrategyEditorScreen::changeEvent(QEvent* event)
 void StrategyEditorScreen::buildPage()
 {
     const Localization& localization = context_.localization;
+    // A state shown on an earlier page goes with it.
+    noMatch_ = nullptr;
+    shownNoMatch_.reset();
     auto* content = new QWidget;
     QVBoxLayout* column = appColumn(content, 16);
 
@@ -406,9 +410,13 @@ void StrategyEditorScreen::buildPage()
     table_->setColumnWidth(StrategyFactorModel::codeColumn, 64);
     table_->setColumnWidth(StrategyFactorModel::factorColumn, 120);
     column->addWidget(table_, 1);
+    noMatchHolder_ = new QWidget;
+    (void)appColumn(noMatchHolder_);
+    noMatchHolder_->hide();
+    column->addWidget(noMatchHolder_, 1);
 
     view_ = new AsyncView(content, localization, {.failureKey = LocalizationKeys::failedToLoad, .skeletonLines = 5});
-    view_->bind(*controller_, [](const std::vector<StrategyTerritory>&) {});
+    view_->bind(*controller_, [this](const std::vector<StrategyTerritory>&) { syncNoMatch(); });
 
     save_ = appButton(localization.tr(LocalizationKeys::save), AppButtonVariant::primary,
                       [this] { spawn(this, save(), "StrategyEditor.save"); });
@@ -438,6 +446,33 @@ void StrategyEditorScreen::syncForm()
     clear_->setVisible(!controller_->factors().empty());
     clear_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::instance().appColors().destructive.name()));
     rebuildSources();
+    syncNoMatch();
+}
+
+void StrategyEditorScreen::syncNoMatch()
+{
+    const std::optional<SearchNoMatch> none = controller_->noMatch();
+    if (none == shownNoMatch_ && (noMatch_ != nullptr) == none.has_value()) {
+        return;
+    }
+    shownNoMatch_ = none;
+    delete noMatch_;
+    noMatch_ = nullptr;
+    table_->setVisible(!none);
+    noMatchHolder_->setVisible(none.has_value());
+    if (!none) {
+        return;
+    }
+    const Localization& localization = context_.localization;
+    // Later, not now: the button goes with the state it stands in once the search changes.
+    QPushButton* clear
+        = appButton(localization.tr(LocalizationKeys::commonClearSearch), AppButtonVariant::outline,
+                    [this] { QMetaObject::invokeMethod(search_, &QLineEdit::clear, Qt::QueuedConnection); });
+    clear->setObjectName(QStringLiteral("territory-clear-search"));
+    noMatch_ = new AppEmptyState(AppIconRole::search, localization.trText(none->title), localization.trText(none->hint),
+                                 clear);
+    noMatch_->setObjectName(QStringLiteral("territory-no-match"));
+    noMatchHolder_->layout()->addWidget(noMatch_);
 }
 
 void StrategyEditorScreen::rebuildSources()

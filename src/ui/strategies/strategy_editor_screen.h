@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "logic/search_no_match.h"
 #include "models/custom_strategy.h"
 #include "ui/screen_action.h"
 #include "ui/screen_context.h"
@@ -81,6 +82,8 @@ public:
     [[nodiscard]] QPushButton* saveButton() const { return save_; }
     [[nodiscard]] QPushButton* clearButton() const { return clear_; }
     [[nodiscard]] QTableView* table() const { return table_; }
+    // What stands in the table's place while the search lets no territory through; else null.
+    [[nodiscard]] QWidget* noMatchState() const { return noMatch_; }
 
     [[nodiscard]] QCoro::Task<> save();
     [[nodiscard]] QCoro::Task<> downloadTemplate();
@@ -97,6 +100,8 @@ private:
     [[nodiscard]] ScreenActionOptions actionOptions(LocalizationKeys failureKey) const;
     void syncForm();
     void rebuildSources();
+    // The table, or in its place the words for a search that lets no territory through.
+    void syncNoMatch();
 
     ScreenContext context_;
     std::unique_ptr<StrategyEditorController> controller_;
@@ -109,6 +114,9 @@ private:
     QPushButton* save_ = nullptr;
     QPushButton* clear_ = nullptr;
     QTableView* table_ = nullptr;
+    QWidget* noMatchHolder_ = nullptr;
+    QWidget* noMatch_ = nullptr;
+    std::optional<SearchNoMatch> shownNoMatch_;
 };
 
 }  // namespace ferrolin

@@ -113,15 +113,18 @@ StrategyItemCard::StrategyItemCard(const CustomStrategy& strategy, const ScreenC
                                          AppIconRole::home, AppStatusTone::info);
     countries->setObjectName(QStringLiteral("country-count"));
     flow->addWidget(countries);
-    auto* date = new QWidget;
-    auto* dateRow = new QHBoxLayout(date);
-    dateRow->setContentsMargins(0, 0, 0, 0);
-    dateRow->setSpacing(4);
-    dateRow->addWidget(new AppIconView(AppIconRole::changes, 14, tokenColor(&AppColorTokens::mutedForeground)));
-    QLabel* updated = styledLabel(shortDate(strategy.updatedAt), mutedCaption());
-    updated->setObjectName(QStringLiteral("updated-date"));
-    dateRow->addWidget(updated);
-    flow->addWidget(date);
+    // An undated strategy shows no date: an unlabelled "1 Jan 1970" would read as a real one.
+    if (const std::optional<DateTime> changed = strategyCardDate(strategy)) {
+        auto* date = new QWidget;
+        auto* dateRow = new QHBoxLayout(date);
+        dateRow->setContentsMargins(0, 0, 0, 0);
+        dateRow->setSpacing(4);
+        dateRow->addWidget(new AppIconView(AppIconRole::changes, 14, tokenColor(&AppColorTokens::mutedForeground)));
+        QLabel* updated = styledLabel(shortDate(*changed), mutedCaption());
+        updated->setObjectName(QStringLiteral("updated-date"));
+        dateRow->addWidget(updated);
+        flow->addWidget(date);
+    }
     column->addWidget(facts);
 
     if (factorCount > 0) {

@@ -10,6 +10,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/localized_text.h"
+#include "logic/support/contact_page.h"
 #include "logic/support/legal_document.h"
 #include "state/app_scope.h"
 #include "state/support/contact_us_controller.h"
@@ -239,19 +240,37 @@ void ContactUsScreen::changeEvent(QEvent* event)
 void ContactUsScreen::buildPage()
 {
     const Localization& texts = context_.localization;
+    const ContactPage shown = contactPage(controller_->offersMail());
     mailCard_ = nullptr;
+    openHelp_ = nullptr;
     auto* body = new QWidget;
     QVBoxLayout* column = appColumn(body, 16);
     // Each line once: the diagnostics are explained on their own card below.
-    auto* reply = new AppInlineBanner(texts.tr(LocalizationKeys::contactResponseTime), QString(), AppStatusTone::info);
-    reply->setObjectName(QStringLiteral("contact-response-time"));
-    column->addWidget(reply);
+    if (shown.responseTime) {
+        auto* reply
+            = new AppInlineBanner(texts.tr(LocalizationKeys::contactResponseTime), QString(), AppStatusTone::info);
+        reply->setObjectName(QStringLiteral("contact-response-time"));
+        column->addWidget(reply);
+    }
     auto* secrets
         = new AppInlineBanner(texts.tr(LocalizationKeys::contactDoNotSendSecrets), QString(), AppStatusTone::warning);
     secrets->setObjectName(QStringLiteral("contact-no-secrets"));
     column->addWidget(secrets);
 
-    if (controller_->offersMail()) {
+    if (shown.helpLink) {
+        auto* guides = new QWidget;
+        QVBoxLayout* guidesColumn = appColumn(guides, 12);
+        guidesColumn->addWidget(
+            plainText(texts.tr(LocalizationKeys::helpHelpContentDescription), AppTextRole{&AppTypography::body}));
+        openHelp_ = appButton(texts.tr(LocalizationKeys::contactOpenHelp), AppButtonVariant::outline,
+                              [this] { showRoute(this, context_, kHelpRoute); });
+        openHelp_->setObjectName(QStringLiteral("contact-open-help"));
+        openHelp_->setIcon(AppIcon::icon(AppIconRole::help));
+        guidesColumn->addWidget(openHelp_, 0, Qt::AlignLeft);
+        column->addWidget(new AppSurface(guides));
+    }
+
+    if (shown.mail) {
         auto* mail = new QWidget;
         QVBoxLayout* mailColumn = appColumn(mail, 12);
         auto* addressRow = new QWidget;
@@ -284,7 +303,7 @@ void ContactUsScreen::buildPage()
     auto* diagnostics = new QWidget;
     QVBoxLayout* diagnosticsColumn = appColumn(diagnostics, 12);
     diagnosticsColumn->addWidget(
-        plainText(texts.tr(LocalizationKeys::contactDiagnosticsDescription), AppTextRole{&AppTypography::body}));
+        plainText(texts.trKey(QString::fromStdString(shown.diagnosticsKey)), AppTextRole{&AppTypography::body}));
     copyDiagnostics_ = appButton(texts.tr(LocalizationKeys::contactCopyDiagnostics), AppButtonVariant::outline, [this] {
         runSupportAction(this, context_, *controller_, controller_->copyDiagnostics(), std::nullopt);
     });
@@ -293,7 +312,7 @@ void ContactUsScreen::buildPage()
     column->addWidget(new AppSurface(diagnostics));
 
     auto* header = new AppPageHeader({.title = texts.tr(LocalizationKeys::contactUs),
-                                      .description = texts.tr(LocalizationKeys::questionsFeedbackEmail)},
+                                      .description = texts.trKey(QString::fromStdString(shown.descriptionKey))},
                                      texts);
     page_ = wrapPage(this, page_,
                      new AppPageScaffold({.body = body, .header = header, .scrollable = true, .narrow = false}));

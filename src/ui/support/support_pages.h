@@ -18,7 +18,8 @@ class ContactUsController;
 struct SupportNotice;
 
 // How to reach support: the reply time, a warning never to send credentials, the mail card
-// (address, copy, send; only while the build has an address) and the diagnostics to copy.
+// (address, copy, send) and the diagnostics to copy. A build without an address promises no mail
+// or reply: it says whom to ask instead and leads to the help guides.
 class ContactUsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
     [[nodiscard]] QPushButton* copyEmailButton() const { return copyEmail_; }
     [[nodiscard]] QPushButton* sendEmailButton() const { return sendEmail_; }
     [[nodiscard]] QPushButton* copyDiagnosticsButton() const { return copyDiagnostics_; }
+    // Null while the build has a support address.
+    [[nodiscard]] QPushButton* openHelpButton() const { return openHelp_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -45,6 +48,7 @@ private:
     QPushButton* copyEmail_ = nullptr;
     QPushButton* sendEmail_ = nullptr;
     QPushButton* copyDiagnostics_ = nullptr;
+    QPushButton* openHelp_ = nullptr;
 };
 
 // The privacy policy in the user's language where it is translated (else in English, saying so),

@@ -232,14 +232,15 @@ void GooglePackageManagerCard::render()
     auto* captionLayout = new QHBoxLayout(captionRow);
     captionLayout->setContentsMargins(0, 0, 0, 0);
     captionLayout->setSpacing(8);
-    captionLayout->addWidget(
-        new AppElidedLabel(model.expanded()
-                               ? localization.tr(LocalizationKeys::connectionsPackagesCaptionExpanded)
-                               : localization.tr(LocalizationKeys::connectionsPackagesCaptionCollapsed,
-                                                 {{QStringLiteral("count"), QString::number(model.packages().size())}}),
-                           AppTextRole{.style = &AppTypography::caption}),
-        1);
-    captionLayout->addWidget(new AppStatusBadge(summary, AppIconRole::apps, AppStatusTone::neutral));
+    // A sentence, so it wraps rather than losing its end in a narrow window.
+    QLabel* caption = styledLabel(localization.trText(model.caption()), AppTextRole{.style = &AppTypography::caption});
+    caption->setObjectName(QStringLiteral("package-caption"));
+    caption->setWordWrap(true);
+    captionLayout->addWidget(caption, 1);
+    // Closed over a read list the line itself says how many names there are.
+    if (model.expanded() || model.loading()) {
+        captionLayout->addWidget(new AppStatusBadge(summary, AppIconRole::apps, AppStatusTone::neutral));
+    }
     captionLayout->addWidget(
         new AppIconView(model.expanded() ? AppIconRole::chevronDown : AppIconRole::chevronRight, 16));
     captionHolder_->layout()->addWidget(captionRow);

@@ -147,8 +147,23 @@ TEST(CompetitorScreenRules, FailedCountriesAreThoseOfTheLatestCheckOnly)
         snapshot("US", 200, complete), snapshot("GB", 200, failed),   snapshot("GB", 200, failed),
         snapshot("FR", 100, failed),   snapshot("GB", 100, complete),
     };
-    EXPECT_EQ(failedCountries(snapshots), std::vector<std::string>{"GB"});
-    EXPECT_TRUE(failedCountries({}).empty());
+    const std::vector<std::string> tracked{"FR", "GB", "US"};
+    EXPECT_EQ(failedCountries(snapshots, tracked), std::vector<std::string>{"GB"});
+    EXPECT_TRUE(failedCountries({}, tracked).empty());
+}
+
+// A check from before the watch kept to the store's storefronts failed in regions nothing is sold
+// in: only the markets the watch tracks now are named.
+TEST(CompetitorScreenRules, FailedCountriesNameOnlyTheTrackedMarkets)
+{
+    using enum CompetitorFetchStatus;
+    const std::vector<CompetitorSnapshot> snapshots{
+        snapshot("AQ", 200, failed), snapshot("BV", 200, failed),   snapshot("GB", 200, failed),
+        snapshot("IO", 200, failed), snapshot("US", 200, complete),
+    };
+    EXPECT_EQ(failedCountries(snapshots, {"GB", "US"}), std::vector<std::string>{"GB"});
+    EXPECT_TRUE(failedCountries(snapshots, {"US"}).empty());
+    EXPECT_TRUE(failedCountries(snapshots, {}).empty());
 }
 
 TEST(CompetitorScreenRules, ChangeCardsShowMoneyAndASignedOneDecimalPercent)

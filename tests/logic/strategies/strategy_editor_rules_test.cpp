@@ -226,6 +226,27 @@ TEST(StrategyEditorRules, ListColumnsAndInsetFollowTheWidth)
     }
 }
 
+// A strategy stored without a date has the epoch as its time: its card shows no date, never
+// "1 Jan 1970"; any real time is shown.
+TEST(StrategyEditorRules, AnUndatedStrategysCardShowsNoDate)
+{
+    struct Case {
+        DateTime updatedAt;
+        bool dated;
+    };
+    for (const Case& c :
+         {Case{DateTime{}, false}, Case{DateTime{}.toLocal(), false},
+          Case{DateTime::fromMicrosecondsSinceEpoch(-1), false}, Case{DateTime::fromMicrosecondsSinceEpoch(1), true},
+          Case{DateTime::utc(2025, 5, 2).toLocal(), true}}) {
+        SCOPED_TRACE(c.updatedAt.toIso8601String());
+        const std::optional<DateTime> shown = strategyCardDate(CustomStrategy{.id = "a", .updatedAt = c.updatedAt});
+        EXPECT_EQ(shown.has_value(), c.dated);
+        if (c.dated) {
+            EXPECT_EQ(*shown, c.updatedAt);
+        }
+    }
+}
+
 TEST(StrategyEditorRules, ACardPreviewsItsFirstFactorsByTerritoryName)
 {
     const CustomStrategy strategy{.id = "a",

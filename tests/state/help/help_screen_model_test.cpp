@@ -61,6 +61,13 @@ TEST_F(HelpScreen, SearchListsTheTopicsWhoseTitleSubtitleOrGroupHoldsTheQueryGro
     EXPECT_EQ(all[3], (Groups::value_type{"Resources", {"faq"}}));
 }
 
+// A build without a support address promises no mail: the card says whom to ask instead.
+TEST_F(HelpScreen, TheContactCardNamesTheMailOnlyWhereTheBuildHasAnAddress)
+{
+    EXPECT_EQ(HelpScreenModel::contactText(true), (UserText{.key = "help.contact_email", .args = {}}));
+    EXPECT_EQ(HelpScreenModel::contactText(false), (UserText{.key = "contact_no_address", .args = {}}));
+}
+
 TEST_F(HelpScreen, EveryTopicOpensWithItsTitleInCapitalsAndCopiesTitleThenTextUnchanged)
 {
     ASSERT_EQ(model_.topics().size(), 10U);

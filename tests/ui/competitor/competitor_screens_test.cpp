@@ -13,6 +13,8 @@
 #include "fakes/flaky_local_database.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
+#include "foundation/asset_bundle.h"
+#include "logic/competitor_watch_rules.h"
 #include "logic/territory_names.h"
 #include "models/competitor_snapshot.h"
 #include "models/iso_mappings.h"
@@ -43,6 +45,16 @@ using AnalysisPage = ::ferrolin::CompetitorAnalysisScreen;
 using DetailPage = ::ferrolin::CompetitorWatchDetailScreen;
 using ListPage = ::ferrolin::CompetitorWatchlistScreen;
 using std::chrono::milliseconds;
+
+// Every ISO 3166-1 region by its alpha-2 code, as a watch stored before it kept to storefronts.
+std::vector<std::string> everyIsoRegion()
+{
+    std::vector<std::string> regions;
+    for (const IsoCodePair& pair : iso2ToIso3) {
+        regions.emplace_back(pair.iso2);
+    }
+    return regions;
+}
 
 CompetitorCountryResult priced(std::string country, double amount, std::string currency)
 {
@@ -95,6 +107,24 @@ CompetitorFetchResult check(double gb, int hour)
     return result;
 }
 
+// The fixture assets with the shipped territory list, so that lookups and watches cover the
+// store's real storefronts.
+class ShippedTerritoryListAssets : public AssetBundle {
+public:
+    explicit ShippedTerritoryListAssets(std::shared_ptr<const AssetBundle> fixture)
+        : fixture_(std::move(fixture))
+    { }
+
+    [[nodiscard]] std::string loadString(const std::string& key) const override
+    {
+        return key == "assets/data/apple_territories.json" ? shipped_.loadString(key) : fixture_->loadString(key);
+    }
+
+private:
+    std::shared_ptr<const AssetBundle> fixture_;
+    DirectoryAssetBundle shipped_{FERROLIN_ASSETS_DIR "/.."};
+};
+
 class CompetitorScreensFixture : public PricingScopeTest {
 protected:
     void SetUp() override
@@ -102,6 +132,7 @@ protected:
         AppTheme::instance().setMode(ThemeMode::light);
         AppOverlayAnswers::reset();
         AppScope::Overrides given = overrides();
+        given.assets = std::make_shared<ShippedTerritoryListAssets>(given.assets);
         given.competitorLookupAdapter = lookups;
         given.competitorStoreAdapter = checks;
         scope_ = std::make_unique<AppScope>(given);
@@ -196,6 +227,8 @@ TEST_F(CompetitorAnalysisScreen, ALookupWithAFailingCountryShowsProgressThenTheP
 
     ASSERT_EQ(lookups->calls().size(), 1U);
     EXPECT_EQ(lookups->calls()[0].appId, "123");
+    // The store's storefronts, not every ISO region.
+    EXPECT_EQ(lookups->calls()[0].markets, appStoreStorefronts(scope_->assets()));
     EXPECT_TRUE(page.fetchButton()->isEnabled());
     EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("competitor-partial")), nullptr);
     EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("competitor-app-name"))->text(), QStringLiteral("Weather Pro"));
@@ -493,16 +526,15 @@ TEST_F(CompetitorWatchScreens, TheCountriesDialogSavesOnlyValidCodes)
 }
 
 // A watch of every market lists the names compactly, in columns a few rows high with the rest
-// scrolled to, under a count of them, instead of one long paragraph.
+// scrolled to, under a count of them, instead of one long paragraph. A watch stored with every
+// ISO region tracks the store's storefronts among them: no Antarctica, no Bouvet Island.
 TEST_F(CompetitorWatchScreens, EveryMarketTrackedShowsACountAndACompactListOfNames)
 {
-    std::vector<std::string> codes;
-    for (const IsoCodePair& pair : iso2ToIso3) {
-        codes.emplace_back(pair.iso2);
-    }
-    std::sort(codes.begin(), codes.end());
+    const std::vector<std::string> regions = everyIsoRegion();
     database->upsertCompetitorWatchItem(
-        {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = codes});
+        {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = regions});
+    const std::vector<std::string> codes = appStoreStorefronts(scope_->assets());
+    ASSERT_EQ(codes.size(), 175U);
     for (const char* locale : {"en-US", "ja-JP"}) {
         SCOPED_TRACE(locale);
         ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
@@ -535,9 +567,53 @@ TEST_F(CompetitorWatchScreens, EveryMarketTrackedShowsACountAndACompactListOfNam
             for (const QLabel* label : page.findChildren<QLabel*>()) {
                 EXPECT_FALSE(label->text().contains(names.front() + QStringLiteral(", ")));
             }
+            const std::string language = locale;
+            for (const char* unsold : {"AQ", "BV", "IO"}) {
+                EXPECT_FALSE(names.contains(QString::fromStdString(territoryNameOfCode(unsold, {}, language))))
+                    << unsold;
+            }
         }
     }
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
+// The last check of a watch stored with every ISO region failed in regions nothing is sold in:
+// the warning names only the storefronts that should have had a price.
+TEST_F(CompetitorWatchScreens, TheMissingPricesWarningNamesOnlyStorefronts)
+{
+    const std::vector<std::string> regions = everyIsoRegion();
+    database->upsertCompetitorWatchItem(
+        {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = regions});
+    std::vector<CompetitorSnapshot> observed;
+    for (const std::string& code : regions) {
+        const bool priced = code != "AQ" && code != "BV" && code != "IO" && code != "UM" && code != "FR";
+        observed.push_back(
+            CompetitorSnapshot{.id = "s-" + code,
+                               .watchItemId = "w",
+                               .countryCode = code,
+                               .productKey = "app",
+                               .fetchedAt = DateTime::utc(2026, 3, 1, 10),
+                               .status = priced ? CompetitorFetchStatus::complete : CompetitorFetchStatus::failed});
+    }
+    database->saveCompetitorSnapshots(observed);
+    DetailPage& page = show(new DetailPage(*context_, "w"));
+    auto* banner = page.findChild<QWidget*>(QStringLiteral("failed-countries"));
+    ASSERT_NE(banner, nullptr);
+    QStringList texts;
+    for (const QLabel* label : banner->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(tr(LocalizationKeys::featureUxCompetitorFailedCountries,
+                                  {{QStringLiteral("countries"), QStringLiteral("France")}})))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+
+    // Checked again, the watch asks the storefronts only and is stored so.
+    checks->answer(check(7.99, 11));
+    page.findChild<AppIconButton*>(QStringLiteral("refresh-watch-item"))->click();
+    settle();
+    ASSERT_EQ(checks->calls().size(), 1U);
+    EXPECT_EQ(checks->calls()[0].markets, appStoreStorefronts(scope_->assets()));
+    EXPECT_EQ(database->loadCompetitorWatchItems().at(0).countryCodes, appStoreStorefronts(scope_->assets()));
 }
 
 // A watch of every market whose last check failed everywhere names the markets once: the
@@ -578,17 +654,15 @@ TEST_F(CompetitorWatchScreens, EveryMarketFailingIsNamedOnceNotListedTwice)
 TEST_F(CompetitorWatchScreens, EveryMarketTrackedScreenshots)
 {
     ScopedTheme restore;
-    std::vector<std::string> codes;
-    for (const IsoCodePair& pair : iso2ToIso3) {
-        codes.emplace_back(pair.iso2);
-    }
-    database->upsertCompetitorWatchItem(
-        {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = codes});
-    for (const char* locale : {"en-US", "ja-JP", "ar-SA"}) {
+    database->upsertCompetitorWatchItem({.id = "w",
+                                         .externalAppId = "123",
+                                         .displayName = "Weather Pro",
+                                         .countryCodes = appStoreStorefronts(scope_->assets())});
+    for (const char* locale : {"en-US", "de-DE", "ja-JP", "ar-SA"}) {
         ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
         for (const ThemeCase& theme : kScreenshotThemes) {
             applyThemeMode(theme.mode);
-            for (const int width : {500, 1300}) {
+            for (const int width : {500, 1400}) {
                 show(new DetailPage(*context_, "w"), width);
                 screenshot(QStringLiteral("competitor_watch_detail_all-markets-%1_%2_%3.png")
                                .arg(QLatin1String(locale))

@@ -47,7 +47,7 @@ TEST_F(HelpScreen, TypingASearchShowsOnlyTheMatchingTopicsAndNothingMatchingShow
     EXPECT_EQ(page->findChildren<SettingsItem*>().size(), 1);
     EXPECT_EQ(page->emptyState(), nullptr);
 
-    page->searchField()->setText(QStringLiteral("zzz"));
+    page->searchField()->setText(QStringLiteral("  zzz "));
     test::runOneTurn();
     EXPECT_TRUE(page->shownGroups().empty());
     ASSERT_NE(page->emptyState(), nullptr);
@@ -55,6 +55,41 @@ TEST_F(HelpScreen, TypingASearchShowsOnlyTheMatchingTopicsAndNothingMatchingShow
     EXPECT_TRUE(page->findChildren<SettingsItem*>().isEmpty());
     ASSERT_NE(page->mailButton(), nullptr);
     EXPECT_TRUE(page->mailButton()->isVisible());
+    // The state names what was searched and how to see every topic again; the page's header
+    // and description are not repeated in its place.
+    QStringList said;
+    for (const QLabel* label : page->emptyState()->findChildren<QLabel*>()) {
+        said << label->text();
+    }
+    EXPECT_TRUE(said.contains(
+        localization_.tr(LocalizationKeys::helpNoResults, {{QStringLiteral("query"), QStringLiteral("zzz")}})))
+        << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(said.contains(tr(LocalizationKeys::helpNoResultsHint)));
+    EXPECT_FALSE(said.contains(tr(LocalizationKeys::helpHowCanWeHelp)));
+    EXPECT_FALSE(said.contains(tr(LocalizationKeys::helpStructuredGuideDescription)));
+
+    auto* clear = page->emptyState()->findChild<QPushButton*>(QStringLiteral("help-clear-search"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->text(), tr(LocalizationKeys::commonClearSearch));
+    clear->click();
+    settle();
+    EXPECT_TRUE(page->searchField()->text().isEmpty());
+    EXPECT_EQ(page->emptyState(), nullptr);
+    EXPECT_EQ(page->findChildren<SettingsItem*>().size(), 10);
+}
+
+// A build without a support address names no mail on the contact card: it says whom to ask.
+TEST_F(HelpScreen, WithoutAnAddressTheContactCardPromisesNoMail)
+{
+    for (const std::string& email : {std::string("help@example.com"), std::string()}) {
+        SCOPED_TRACE(email);
+        ferrolin::HelpScreen* page = build(900, email);
+        const auto* text = page->findChild<QLabel*>(QStringLiteral("help-contact-text"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(),
+                  tr(email.empty() ? LocalizationKeys::contactNoAddress : LocalizationKeys::helpContactEmail));
+        EXPECT_EQ(page->mailButton() != nullptr, !email.empty());
+    }
 }
 
 TEST_F(HelpScreen, TheTopicDialogIsSizedByTheWindowAndCopiesTitleAndTextWithANotice)
@@ -168,8 +203,16 @@ TEST_F(HelpScreen, TopicsShownInEnglishInAnotherLanguageSaySoOnce)
 TEST_F(HelpScreen, Screenshots)
 {
     screenshots(QStringLiteral("help_topics"), [this](int width) { build(width); });
-    screenshots(QStringLiteral("help_empty"),
-                [this](int width) { build(width)->searchField()->setText(QStringLiteral("zzz")); });
+    screenshots(QStringLiteral("help_no-match"),
+                [this](int width) { build(width)->searchField()->setText(QStringLiteral("refund policy")); },
+                {500, 1400});
+    screenshots(QStringLiteral("help_no-address"),
+                [this](int width) {
+                    ferrolin::HelpScreen* page = build(width, "");
+                    page->findChild<QScrollArea*>()->ensureWidgetVisible(
+                        page->findChild<QWidget*>(QStringLiteral("help-contact-card")));
+                },
+                {500, 1400});
     screenshots(QStringLiteral("help_topic-dialog"), [this](int width) {
         ferrolin::HelpScreen* page = build(width);
         // The troubleshooting topic shows every kind of line.

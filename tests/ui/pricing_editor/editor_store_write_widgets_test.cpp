@@ -114,8 +114,8 @@ TEST_F(UpcomingChangesCardTest, DialogToggleAndRevertFollowTheSelection)
 {
     const std::map<std::string, std::string> names{{"FRA", "France"}};
     RevertTerritoriesDialog dialog(scheduled(), names, texts_.localization());
-    const QString clearAll = tr("clear_action") + QStringLiteral(" ") + tr("feature_ux.review.all");
-    const QString selectAll = tr("common.select") + QStringLiteral(" ") + tr("feature_ux.review.all");
+    const QString clearAll = tr("feature_ux.pricing_editor.clear_all");
+    const QString selectAll = tr("feature_ux.pricing_editor.select_all");
 
     // France holds two scheduled changes and is listed once, with both of them: a revert of
     // France removes them all.
@@ -283,6 +283,33 @@ TEST_F(UpcomingChangesCardTest, ScreenshotsOfTheDialogWithTwoPlans)
     save(QStringLiteral("dialog_plans"), 500, "light_de-DE");
     german->keepButton()->click();
     settle();
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
+}
+
+// The toggle's two words read in the language's own order ("Alle abwählen", never "Löschen Alle").
+TEST_F(UpcomingChangesCardTest, ScreenshotsOfTheDialogsToggleInEnglishAndGerman)
+{
+    test::ScopedTheme restore;
+    for (const QString& locale : {QStringLiteral("en-US"), QStringLiteral("de-DE")}) {
+        ASSERT_TRUE(texts_.setLocale(locale));
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            const QByteArray themeAndLocale = QByteArray(theme.name) + '_' + locale.toLatin1();
+            for (const int width : {500, 1400}) {
+                SCOPED_TRACE(locale.toStdString() + " " + std::to_string(width));
+                apple->upcomingChanges = scheduled();
+                PricingEditorScreen& screen = open(width);
+                screen.upcomingChangesCard()->revertButton()->click();
+                settle();
+                auto* dialog = navigator_->findChild<RevertTerritoriesDialog*>();
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_EQ(dialog->toggleButton()->text(), tr("feature_ux.pricing_editor.clear_all"));
+                save(QStringLiteral("revert_toggle"), width, themeAndLocale.constData());
+                dialog->keepButton()->click();
+                settle();
+            }
+        }
+    }
     ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
 }
 

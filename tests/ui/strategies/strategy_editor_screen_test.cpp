@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "logic/flag_emoji.h"
@@ -321,6 +322,63 @@ TEST_F(StrategyEditorScreen, SearchFindsCodesAndNamePartsAndUnmappedCodesShowThe
                     .data()
                     .toString()
                     .startsWith(QString::fromStdString(flagEmoji("ZZ"))));
+}
+
+// A search that finds no territory says so in the table's place, naming what was searched and
+// how to see every territory again, instead of leaving an empty table.
+TEST_F(StrategyEditorScreen, ASearchWithoutAHitIsWordedInPlaceOfTheTableAndClearsFromThere)
+{
+    EditorPage& screen = editor();
+    EXPECT_EQ(screen.noMatchState(), nullptr);
+    screen.searchField()->setText(QStringLiteral(" qqq "));
+    settle();
+    ASSERT_EQ(screen.model().rowCount(), 0);
+    ASSERT_NE(screen.noMatchState(), nullptr);
+    EXPECT_TRUE(screen.noMatchState()->isVisible());
+    EXPECT_FALSE(screen.table()->isVisible());
+    QStringList said;
+    for (const QLabel* label : screen.noMatchState()->findChildren<QLabel*>()) {
+        said << label->text();
+    }
+    EXPECT_TRUE(said.contains(
+        tr(LocalizationKeys::strategiesNoTerritoryMatches, {{QStringLiteral("query"), QStringLiteral("qqq")}})))
+        << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(said.contains(tr(LocalizationKeys::strategiesNoTerritoryMatchesHint)));
+
+    // Another search without a hit names the new one.
+    screen.searchField()->setText(QStringLiteral("qqqq"));
+    settle();
+    said.clear();
+    for (const QLabel* label : screen.noMatchState()->findChildren<QLabel*>()) {
+        said << label->text();
+    }
+    EXPECT_TRUE(said.contains(
+        tr(LocalizationKeys::strategiesNoTerritoryMatches, {{QStringLiteral("query"), QStringLiteral("qqqq")}})));
+
+    auto* clear = screen.noMatchState()->findChild<QPushButton*>(QStringLiteral("territory-clear-search"));
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    settle();
+    EXPECT_TRUE(screen.searchField()->text().isEmpty());
+    EXPECT_EQ(screen.noMatchState(), nullptr);
+    EXPECT_TRUE(screen.table()->isVisible());
+    EXPECT_EQ(screen.model().rowCount(), 11);
+}
+
+TEST_F(StrategyEditorScreen, ScreenshotsOfASearchWithoutAHit)
+{
+    ScopedTheme restore;
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1400}) {
+            SCOPED_TRACE(width);
+            EditorPage& screen = editor(std::nullopt, width);
+            screen.searchField()->setText(QStringLiteral("Atlantis"));
+            settle();
+            ASSERT_NE(screen.noMatchState(), nullptr);
+            screenshot(*navigator_, QStringLiteral("strategy_editor_no-match_%1_%2.png").arg(width).arg(theme.name));
+        }
+    }
 }
 
 TEST_F(StrategyEditorScreen, DownloadWritesTheTemplateOfEveryTerritoryThroughTheSaveDialog)

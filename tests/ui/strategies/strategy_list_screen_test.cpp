@@ -177,6 +177,43 @@ TEST_F(StrategyListScreen, AStrategyWithoutFactorsShowsZeroCountries)
     EXPECT_EQ(cards(screen)[0]->findChild<QWidget*>(QStringLiteral("factor-preview")), nullptr);
 }
 
+// A strategy stored without a date shows none on its card, in any language, beside one that has.
+TEST_F(StrategyListScreen, AnUndatedStrategyShowsNoDateBesideADatedOne)
+{
+    store({.id = "undated", .name = "Imported", .factors = {{"SWE", 0.9}}});
+    store({.id = "dated",
+           .name = "Nordics",
+           .factors = {{"NOR", 0.8}},
+           .createdAt = DateTime::utc(2025, 5, 1).toLocal(),
+           .updatedAt = DateTime::utc(2025, 5, 2).toLocal()});
+    ScopedTheme restore;
+    for (const QString& locale : {QStringLiteral("en-US"), QStringLiteral("de-DE")}) {
+        ASSERT_TRUE(texts_.setLocale(locale));
+        for (const ThemeCase& theme : kScreenshotThemes) {
+            applyThemeMode(theme.mode);
+            for (const int width : {500, 1400}) {
+                SCOPED_TRACE(locale.toStdString() + " " + std::to_string(width));
+                ListPage& screen = list(width);
+                std::map<std::string, QStringList> dates;
+                for (const StrategyItemCard* card : cards(screen)) {
+                    QStringList& shown = dates[card->strategy().id];
+                    for (const QLabel* date : card->findChildren<QLabel*>(QStringLiteral("updated-date"))) {
+                        shown << date->text();
+                    }
+                }
+                EXPECT_EQ(dates["undated"], QStringList{});
+                EXPECT_EQ(dates["dated"], QStringList{shortDate(DateTime::utc(2025, 5, 2))});
+                for (const auto& [text, times] : shownTexts(screen)) {
+                    EXPECT_FALSE(text.contains(QStringLiteral("1970"))) << text.toStdString();
+                }
+                screenshot(*navigator_,
+                           QStringLiteral("strategy_list_undated-%1_%2_%3.png").arg(locale).arg(width).arg(theme.name));
+            }
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(StrategyListScreen, OnlyAConfirmedDeleteDeletes)
 {
     store({.id = "a", .name = "Nordics", .factors = {{"SWE", 0.9}}});

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -86,11 +87,11 @@ protected:
     // Writes <name>_<width>_<theme>.png of the window at both widths in both themes; `build`
     // makes the page and may open what the picture needs.
     template <typename Build>
-    void screenshots(const QString& name, Build build)
+    void screenshots(const QString& name, Build build, std::initializer_list<int> widths = {500, 1300})
     {
         const ScopedTheme restore;
         for (const ThemeCase& theme : kScreenshotThemes) {
-            for (const int width : {500, 1300}) {
+            for (const int width : widths) {
                 applyThemeMode(theme.mode);
                 build(width);
                 settle();

@@ -16,6 +16,7 @@
 #include "state/support/contact_us_controller.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_page.h"
+#include "ui/help/help_screen.h"
 #include "ui/support/support_page_fixture.h"
 
 namespace ferrolin {
@@ -48,11 +49,26 @@ TEST_F(SupportPages, TheContactPageCopiesTheAddressAndDiagnosticsInTheCurrentLoc
     ASSERT_TRUE(localization_.setLocale(QStringLiteral("en-US")));
 }
 
-TEST_F(SupportPages, TheContactPageShowsEachLineOnceAndTheMailCardGoesWithoutAnAddress)
+// Without an address nothing on the page speaks of mail or a reply: it says whom to ask instead.
+TEST_F(SupportPages, TheContactPageShowsEachLineOnceAndWithoutAnAddressPromisesNoMail)
 {
-    for (const SupportContact& contact : {kContact, SupportContact{}}) {
-        SCOPED_TRACE(contact.email);
-        ContactUsScreen* page = show(new ContactUsScreen(*context_, contact));
+    struct Case {
+        SupportContact contact;
+        std::vector<LocalizationKeys> said;
+        std::vector<LocalizationKeys> unsaid;
+    };
+    for (const Case& c :
+         {Case{kContact,
+               {LocalizationKeys::contactResponseTime, LocalizationKeys::contactDoNotSendSecrets,
+                LocalizationKeys::contactDiagnosticsDescription, LocalizationKeys::questionsFeedbackEmail},
+               {LocalizationKeys::contactNoAddress, LocalizationKeys::contactDiagnosticsNoAddress}},
+          Case{SupportContact{},
+               {LocalizationKeys::contactNoAddress, LocalizationKeys::contactDoNotSendSecrets,
+                LocalizationKeys::contactDiagnosticsNoAddress, LocalizationKeys::helpHelpContentDescription},
+               {LocalizationKeys::contactResponseTime, LocalizationKeys::contactDiagnosticsDescription,
+                LocalizationKeys::questionsFeedbackEmail}}}) {
+        SCOPED_TRACE(c.contact.email);
+        ContactUsScreen* page = show(new ContactUsScreen(*context_, c.contact));
         std::map<QString, int> shown;
         for (const QLabel* label : page->findChildren<QLabel*>()) {
             if (label->isVisible() && !label->text().isEmpty()) {
@@ -62,19 +78,30 @@ TEST_F(SupportPages, TheContactPageShowsEachLineOnceAndTheMailCardGoesWithoutAnA
         for (const auto& [text, times] : shown) {
             EXPECT_EQ(times, 1) << text.toStdString();
         }
-        for (const LocalizationKeys key :
-             {LocalizationKeys::contactResponseTime, LocalizationKeys::contactDoNotSendSecrets,
-              LocalizationKeys::contactDiagnosticsDescription, LocalizationKeys::questionsFeedbackEmail}) {
+        for (const LocalizationKeys key : c.said) {
             EXPECT_EQ(shown[tr(key)], 1) << dottedKey(key);
+        }
+        for (const LocalizationKeys key : c.unsaid) {
+            EXPECT_EQ(shown[tr(key)], 0) << dottedKey(key);
         }
     }
     ContactUsScreen* page = show(new ContactUsScreen(*context_, kContact));
     EXPECT_NE(page->mailCard(), nullptr);
+    EXPECT_EQ(page->openHelpButton(), nullptr);
     ContactUsScreen* anonymous = show(new ContactUsScreen(*context_, SupportContact{}));
     EXPECT_EQ(anonymous->mailCard(), nullptr);
     EXPECT_EQ(anonymous->sendEmailButton(), nullptr);
     EXPECT_NE(anonymous->copyDiagnosticsButton(), nullptr);
     EXPECT_EQ(show(new PrivacyScreen(*context_, SupportContact{}))->mailButton(), nullptr);
+}
+
+TEST_F(SupportPages, WithoutAnAddressTheContactPageLeadsToTheHelpGuides)
+{
+    ContactUsScreen* page = show(new ContactUsScreen(*context_, SupportContact{}));
+    ASSERT_NE(page->openHelpButton(), nullptr);
+    page->openHelpButton()->click();
+    settle();
+    EXPECT_NE(navigator_.window()->findChild<HelpScreen*>(), nullptr);
 }
 
 TEST_F(SupportPages, AMailLinkNoProgramTakesShowsTheLaunchFailureOnTheContactPage)
@@ -241,9 +268,9 @@ TEST_F(SupportPages, ALegalTextWithoutItsTranslationSaysSoOnceInTheUsersLanguage
 TEST_F(SupportPages, Screenshots)
 {
     screenshots(QStringLiteral("contact_mail"),
-                [this](int width) { show(new ContactUsScreen(*context_, kContact), width); });
+                [this](int width) { show(new ContactUsScreen(*context_, kContact), width); }, {500, 1400});
     screenshots(QStringLiteral("contact_no-address"),
-                [this](int width) { show(new ContactUsScreen(*context_, SupportContact{}), width); });
+                [this](int width) { show(new ContactUsScreen(*context_, SupportContact{}), width); }, {500, 1400});
     screenshots(QStringLiteral("privacy_policy"),
                 [this](int width) { show(new PrivacyScreen(*context_, kContact), width); });
     screenshots(QStringLiteral("terms_terms"),

@@ -1,6 +1,7 @@
 #include "ui/widgets/google_package_manager_card.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 
@@ -13,6 +14,7 @@
 #include "state/pricing_scope_fixture.h"
 #include "state/state_test_support.h"
 #include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_feedback.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
@@ -106,6 +108,47 @@ TEST_F(PackageManagerCard, ManyNamesScrollWithTheScrollbarAlwaysShown)
     ASSERT_NE(list, nullptr);
     EXPECT_LE(list->height(), 168);
     EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+// Closed, the card says in a sentence how many names are set up, and in words of its own that
+// there is none yet.
+TEST_F(PackageManagerCard, TheClosedCardsLineCountsTheNamesOrSaysThereIsNone)
+{
+    test::ScopedTheme theme;
+    const QDir directory = test::screenshotDirectory();
+    struct Case {
+        const char* stored;
+        const char* state;
+        QString said;
+    };
+    for (const Case& c : {Case{"", "none", texts.localization().tr(LocalizationKeys::connectionsPackagesCaptionNone)},
+                          Case{"com.example.one", "one",
+                               texts.localization().tr(LocalizationKeys::connectionsPackagesCaptionCollapsed,
+                                                       {{QStringLiteral("count"), QStringLiteral("1")}})},
+                          Case{"com.example.one,com.example.two", "two",
+                               texts.localization().tr(LocalizationKeys::connectionsPackagesCaptionCollapsed,
+                                                       {{QStringLiteral("count"), QStringLiteral("2")}})}}) {
+        SCOPED_TRACE(c.state);
+        store->put("connection.google.acc-1.packages", c.stored);
+        for (const test::ThemeCase mode : test::kScreenshotThemes) {
+            test::applyThemeMode(mode.mode);
+            for (const int width : {500, 1400}) {
+                GooglePackageManagerCard& shown = build(width);
+                const auto* caption = shown.findChild<QLabel*>(QStringLiteral("package-caption"));
+                ASSERT_NE(caption, nullptr);
+                EXPECT_EQ(caption->text(), c.said);
+                // The line says the count; no badge says it again.
+                const auto* header = shown.findChild<QWidget*>(QStringLiteral("package-card-header"));
+                ASSERT_NE(header, nullptr);
+                EXPECT_TRUE(header->findChildren<AppStatusBadge*>().isEmpty());
+                const QString name = QStringLiteral("package_card_collapsed-%1_%2_%3.png")
+                                         .arg(QString::fromLatin1(c.state))
+                                         .arg(width)
+                                         .arg(QString::fromLatin1(mode.name));
+                ASSERT_TRUE(shown.grab().save(directory.filePath(name)));
+            }
+        }
+    }
 }
 
 TEST_F(PackageManagerCard, Screenshots)
