@@ -1037,6 +1037,7 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/change_history/history_words_after_switch_test.cpp
   tests/ui/competitor/competitor_screens_test.cpp
   tests/ui/design_system/app_metric_tile_test.cpp
+  tests/ui/design_system/app_shadow_painter_test.cpp
   tests/ui/design_system/app_text_limit_test.cpp
   tests/ui/design_system/app_tokens_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
@@ -1044,7 +1045,6 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/help/help_screen_test.cpp
   tests/ui/home_shell/home_shell_tray_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
-  tests/ui/price_preview/price_preview_screen_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
@@ -1053,12 +1053,12 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/home_shell/home_shell_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/notification_service_test.cpp
+  tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
   tests/ui/pricing_editor/pricing_review_flow_test.cpp
   tests/ui/settings/language_selection_test.cpp
-  tests/ui/settings/settings_screen_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
@@ -1079,6 +1079,7 @@ ferrolin_unity_group(ui_tests 5
   tests/ui/design_system/right_to_left_test.cpp
   tests/ui/platform/platform_services_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
+  tests/ui/settings/settings_screen_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
