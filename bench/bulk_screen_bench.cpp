@@ -1,28 +1,31 @@
 // Bulk screen responsiveness: the largest template a user may import (50,000 rows of catalogue
-// products) read, priced, shown and checked for reverts by the bulk pricing screen, offscreen, in
-// a window of 1300 x 900, against fake stores and an in-memory database.
+// products) read, priced, shown and checked for reverts by the bulk pricing screen, offscreen,
+// against fake stores and an in-memory database.
 //
-//   BM_ImportLargestTemplate   from the file picked to the preview on screen with every App Store
-//                              look-up answered
+//   BM_ImportLargestTemplate/<width>   from the file picked to the finished preview painted and
+//                                      scrolled once, in a window of 1300 x 900 and of 2560 x 1440
+//   BM_ScrollPreview/2560              then the page scrolled from top to end and back in steps
+//                                      of 120 px, each step until its paint is done
 //
-// Counters: `longest_gap_ms`, the longest wall-clock time between two turns of the event loop
-// (a 10 ms timer that could not tick), and `longest_work_ms`, the event thread's own processor
-// time in that stretch, which a busy machine does not inflate; `ready_items`, the products the
-// preview priced; `copying_presentation_ms`, the event thread's time for what the panel did with
-// such a preview on every change before it took its counts once per preview (a copy of the
-// preview and six of its ready items), measured on the same preview for comparison.
+// Counters of the import: `longest_gap_ms`, the longest wall-clock time between two turns of the
+// event loop (a 10 ms timer that could not tick), and `longest_work_ms`, the event thread's own
+// processor time in that stretch, which a busy machine does not inflate; `ready_items`, the
+// products the preview priced; `copying_presentation_ms`, the event thread's time for what the
+// panel did with such a preview on every change before it took its counts once per preview (a
+// copy of the preview and six of its ready items), measured on the same preview for comparison.
+// Counters of the scroll: `longest_step_work_ms` and `longest_step_wall_ms`, the longest step on
+// the event thread's clock and on the wall clock, and `steps`.
 //
-// Target: `longest_work_ms` under 100 ms: the window answers while the import runs.
+// Pages keep to a column of 1,248 px, so the preview is as wide at 2560 px as at 1300 px;
+// raised_surface_bench scrolls a raised surface as wide as the window.
+//
+// Targets: the import's `longest_work_ms` under 100 ms at both widths (the window answers while
+// the import runs, its first paint included); the scroll's `longest_step_work_ms` under 16 ms.
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QTimer>
+#include <QScrollArea>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -31,27 +34,12 @@
 #include <benchmark/benchmark.h>
 
 #include "app/routes.h"
-#include "fakes/fake_apple_client.h"
-#include "fakes/fake_google_client.h"
-#include "fakes/fake_http_client.h"
-#include "fakes/fake_platform_services.h"
-#include "fakes/flaky_local_database.h"
 #include "fakes/manual_sleeper.h"
-#include "fakes/recording_error_logger.h"
-#include "foundation/asset_bundle.h"
-#include "foundation/clock.h"
-#include "foundation/log.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "models/bulk_pricing_preview.h"
-#include "services/preferences_service.h"
-#include "services/support/in_memory_key_value_store.h"
-#include "services/support/qt_resource_asset_bundle.h"
-#include "services/support/sleeper.h"
+#include "screen_bench_support.h"
 #include "services/support/task_helpers.h"
-#include "state/app_scope.h"
-#include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
-#include "support/offline_pricing.h"
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
 #include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
@@ -62,7 +50,10 @@
 namespace ferrolin {
 namespace {
 
+using bench::eventThreadTime;
+
 constexpr std::size_t kRows = BulkPricingTemplateService::kMaxRows;
+constexpr int kScrollStep = 120;
 
 // Subscriptions of the seeded catalogue, by connection, app and product id.
 struct TemplateProduct {
@@ -93,99 +84,6 @@ std::string largestTemplate()
     return text;
 }
 
-// The event thread's own processor time.
-std::chrono::nanoseconds eventThreadTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-// The longest stretch between two ticks of a 10 ms timer, on the wall clock and as the event
-// thread's work.
-class GapMeter {
-public:
-    GapMeter()
-    {
-        ticks_.setInterval(10);
-        QObject::connect(&ticks_, &QTimer::timeout, [this] { tick(); });
-        sinceTick_.start();
-        workAtTick_ = eventThreadTime();
-        ticks_.start();
-    }
-
-    void tick()
-    {
-        const std::chrono::nanoseconds work = eventThreadTime();
-        wall_ = std::max(wall_, std::chrono::milliseconds(sinceTick_.restart()));
-        work_ = std::max(work_, std::chrono::duration_cast<std::chrono::milliseconds>(work - workAtTick_));
-        workAtTick_ = work;
-    }
-
-    [[nodiscard]] std::chrono::milliseconds wall() const { return wall_; }
-    [[nodiscard]] std::chrono::milliseconds work() const { return work_; }
-
-private:
-    QTimer ticks_;
-    QElapsedTimer sinceTick_;
-    std::chrono::nanoseconds workAtTick_{};
-    std::chrono::milliseconds wall_{0};
-    std::chrono::milliseconds work_{0};
-};
-
-// The pricing fixtures' ladders and indexes.
-class FixtureAssets : public AssetBundle {
-public:
-    [[nodiscard]] std::string loadString(const std::string& key) const override { return files_.loadString(key); }
-
-private:
-    DirectoryAssetBundle files_{FERROLIN_FIXTURES_DIR "/pricing"};
-};
-
-class FixedNow : public Clock {
-public:
-    [[nodiscard]] DateTime now() const override { return DateTime::utc(2025, 6, 1, 12); }
-};
-
-// The scope of the bulk screen over fakes: the seeded catalogue, App Store prices in four
-// territories, US dollar exchange rates and a file picker that hands over the template.
-struct BulkScope {
-    BulkScope()
-    {
-        test::BulkPricingCatalogue::seed(*database);
-        apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
-        AppScope::Overrides given;
-        given.database = database;
-        given.appleClient = apple;
-        given.googleClient = std::make_shared<FakeGoogleClient>();
-        given.assets = std::make_shared<FixtureAssets>();
-        given.preferencesService = std::make_shared<PreferencesService>(preferenceStore);
-        given.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &preferenceStore);
-        given.httpClientFactory = [] {
-            auto http = std::make_unique<FakeHttpClient>();
-            http->setHandler([](const HttpRequest&) {
-                return HttpResponse{
-                    .status = 200,
-                    .headers = {},
-                    .body = R"({"result":"success","rates":{"CAD":1.35,"EUR":0.9,"GBP":0.8,"JPY":150,"TWD":32}})"};
-            });
-            return http;
-        };
-        given.sleeper = std::make_shared<VirtualSleeper>();
-        given.errorLogger = std::make_shared<RecordingErrorLogger>();
-        given.clock = std::make_shared<FixedNow>();
-        given.filePicker = filePicker;
-        given.remoteConfigService = test::offlineRemoteConfig();
-        scope = std::make_unique<AppScope>(given);
-    }
-
-    InMemoryKeyValueStore preferenceStore;
-    std::shared_ptr<FlakyLocalDatabase> database = std::make_shared<FlakyLocalDatabase>();
-    std::shared_ptr<FakeAppleClient> apple = std::make_shared<FakeAppleClient>();
-    std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
-    std::unique_ptr<AppScope> scope;
-};
-
 // What the preview panel did with the preview on every change the screen followed, before it
 // took its counts once per preview: the view held a copy of the preview, and the ready items were
 // copied six times (the apply check, the panel's loop and list, and the three counts built on
@@ -210,24 +108,6 @@ std::chrono::milliseconds copyingPresentation(const BulkPricingPreview& preview)
     return std::chrono::duration_cast<std::chrono::milliseconds>(eventThreadTime() - started);
 }
 
-// Runs the event loop until `done`, which is asked after each batch of events: it must be cheap,
-// or the bench would measure itself.
-bool waitUntil(const std::function<bool()>& done, std::chrono::minutes limit)
-{
-    QElapsedTimer waited;
-    waited.start();
-    // Wakes the loop now and then when nothing else does.
-    QTimer wake;
-    wake.start(50);
-    while (!done()) {
-        if (waited.elapsed() > std::chrono::milliseconds(limit).count()) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // The last ready product of the preview knows whether it can be reverted: the look-ups run in
 // the preview's order and are published together.
 bool revertsKnown(const BulkPricingScreenController& controller)
@@ -244,59 +124,97 @@ bool revertsKnown(const BulkPricingScreenController& controller)
     return true;
 }
 
+// The bulk screen in a window of its own over the fakes, its catalogue loaded, all accounts in
+// scope and the largest template ready to be picked.
+class BulkWindow {
+public:
+    BulkWindow(Localization& localization, const std::string& file, QSize size)
+        : context_{.scope = *scope_.scope,
+                   .localization = localization,
+                   .notifications = notifications_,
+                   .navigator = navigator_,
+                   .routes = Routes::application()}
+        , screen_(new BulkPricingScreen(context_))
+        , window_(localization, screen_)
+    {
+        window_.resize(size);
+        window_.show();
+        loaded_ = bench::waitUntil([this] { return !controller().rows().empty(); }, std::chrono::minutes(1));
+        controller().setExportScope(BulkExportScope::allAccounts);
+        QApplication::processEvents();
+        scope_.filePicker->queueFile("largest.csv", file);
+    }
+
+    [[nodiscard]] bool loaded() const { return loaded_; }
+    [[nodiscard]] BulkPricingScreen& screen() const { return *screen_; }
+    [[nodiscard]] BulkPricingScreenController& controller() const { return screen_->controller(); }
+
+    // Imports the template and runs the event loop until the preview is finished (every revert
+    // known), its scroll into sight has played out with the paints it brings, and the page has
+    // scrolled one step more and painted it.
+    [[nodiscard]] bool importAndShow()
+    {
+        spawn(screen_, controller().importTemplate(), "bulk_screen_bench.import");
+        const bool finished = bench::waitUntil(
+            [this] {
+                return !controller().isBusy() && controller().preview() != nullptr && revertsKnown(controller());
+            },
+            std::chrono::minutes(20));
+        if (!finished) {
+            return false;
+        }
+        bench::runFor(std::chrono::seconds(1));
+        (void)bench::scrollOnce(*screen_->scrollArea(), kScrollStep);
+        return true;
+    }
+
+private:
+    bench::FakeScope scope_;
+    ManualSleeper sleeper_;
+    NotificationService notifications_{sleeper_};
+    Navigator navigator_;
+    ScreenContext context_;
+    BulkPricingScreen* screen_;
+    WorkflowScreen window_;
+    bool loaded_ = false;
+};
+
+QSize windowOfWidth(int width)
+{
+    return width >= 2560 ? QSize(width, 1440) : QSize(width, 900);
+}
+
 void BM_ImportLargestTemplate(benchmark::State& state)
 {
     const std::string file = largestTemplate();
-    QTemporaryDir settingsFolder;
-    QSettings settings(settingsFolder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    QtResourceAssetBundle assets;
-    Localization localization(assets, settings);
+    bench::Texts texts;
     std::chrono::milliseconds wall{0};
     std::chrono::milliseconds work{0};
     double readyItems = 0;
     std::chrono::milliseconds copying{0};
     for (auto _ : state) {
         state.PauseTiming();
-        BulkScope bulk;
-        ManualSleeper sleeper;
-        NotificationService notifications(sleeper);
-        Navigator navigator;
-        const ScreenContext context{.scope = *bulk.scope,
-                                    .localization = localization,
-                                    .notifications = notifications,
-                                    .navigator = navigator,
-                                    .routes = Routes::application()};
-        auto* screen = new BulkPricingScreen(context);
-        WorkflowScreen window(localization, screen);
-        window.resize(1300, 900);
-        window.show();
-        BulkPricingScreenController& controller = screen->controller();
-        if (!waitUntil([&] { return !controller.rows().empty(); }, std::chrono::minutes(1))) {
+        BulkWindow bulk(texts.localization(), file, windowOfWidth(static_cast<int>(state.range(0))));
+        if (!bulk.loaded()) {
             state.SkipWithError("the catalogue did not load");
             break;
         }
-        controller.setExportScope(BulkExportScope::allAccounts);
-        QApplication::processEvents();
-        bulk.filePicker->queueFile("largest.csv", file);
         state.ResumeTiming();
 
-        GapMeter meter;
-        spawn(screen, controller.importTemplate(), "bulk_screen_bench.import");
-        const bool finished = waitUntil(
-            [&] { return !controller.isBusy() && controller.preview() != nullptr && revertsKnown(controller); },
-            std::chrono::minutes(20));
+        bench::GapMeter meter;
+        const bool shown = bulk.importAndShow();
         meter.tick();
         state.PauseTiming();
-        if (!finished) {
+        if (!shown) {
             state.SkipWithError("the import did not finish");
             break;
         }
         wall = std::max(wall, meter.wall());
         work = std::max(work, meter.work());
-        copying = copyingPresentation(*controller.preview());
-        readyItems = static_cast<double>(std::ranges::count_if(controller.preview()->items, [](const auto& item) {
-            return item.status == BulkPricingPreviewStatus::ready;
-        }));
+        const BulkPricingPreview& preview = *bulk.controller().preview();
+        copying = copyingPresentation(preview);
+        readyItems = static_cast<double>(std::ranges::count_if(
+            preview.items, [](const auto& item) { return item.status == BulkPricingPreviewStatus::ready; }));
         state.ResumeTiming();
     }
     state.counters["longest_gap_ms"] = static_cast<double>(wall.count());
@@ -304,27 +222,31 @@ void BM_ImportLargestTemplate(benchmark::State& state)
     state.counters["ready_items"] = readyItems;
     state.counters["copying_presentation_ms"] = static_cast<double>(copying.count());
 }
-BENCHMARK(BM_ImportLargestTemplate)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportLargestTemplate)->Arg(1300)->Arg(2560)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_ScrollPreview(benchmark::State& state)
+{
+    const std::string file = largestTemplate();
+    bench::Texts texts;
+    bench::LongestScrollStep scrolled;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BulkWindow bulk(texts.localization(), file, windowOfWidth(static_cast<int>(state.range(0))));
+        if (!bulk.loaded() || !bulk.importAndShow()) {
+            state.SkipWithError("the preview did not come");
+            break;
+        }
+        state.ResumeTiming();
+        scrolled = bench::scrollThrough(*bulk.screen().scrollArea(), kScrollStep);
+    }
+    bench::countScrollSteps(state, scrolled);
+}
+BENCHMARK(BM_ScrollPreview)->Arg(2560)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace ferrolin
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    class DiscardingLogSink : public ferrolin::LogSink {
-    public:
-        void write(ferrolin::LogLevel, std::string_view, std::string_view) override { }
-    };
-    QApplication app(argc, argv);
-    ferrolin::installLogSink(std::make_shared<DiscardingLogSink>());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ferrolin::bench::runScreenBenchmarks(argc, argv);
 }

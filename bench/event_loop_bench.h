@@ -12,13 +12,15 @@ namespace ferrolin {
 
 // The main() of benchmarks whose code runs on a Qt event loop, as in the application, against
 // fake servers that log a few lines per request: those lines would only measure the terminal.
-inline int runEventLoopBenchmarks(int argc, char** argv)
+// Benchmarks of widgets run under a QApplication.
+template <typename Application = QCoreApplication>
+int runEventLoopBenchmarks(int argc, char** argv)
 {
     class DiscardingLogSink : public LogSink {
     public:
         void write(LogLevel, std::string_view, std::string_view) override { }
     };
-    QCoreApplication app(argc, argv);
+    Application app(argc, argv);
     installLogSink(std::make_shared<DiscardingLogSink>());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -1050,6 +1050,7 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/change_history/history_words_after_switch_test.cpp
   tests/ui/competitor/competitor_screens_test.cpp
   tests/ui/design_system/app_metric_tile_test.cpp
+  tests/ui/design_system/app_shadow_painter_test.cpp
   tests/ui/design_system/app_text_limit_test.cpp
   tests/ui/design_system/app_tokens_test.cpp
   tests/ui/design_system/app_wheel_guard_test.cpp
@@ -1057,7 +1058,6 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/design_system/feedback_overlays_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
   tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
-  tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
@@ -1070,12 +1070,13 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/notification_service_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
+  tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
   tests/ui/pricing_editor/pricing_review_flow_test.cpp
-  tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
   tests/ui/design_system/page_structure_test.cpp
+  tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/screen_action_test.cpp
   tests/ui/settings/language_selection_test.cpp
   tests/ui/strategies/strategy_editor_screen_test.cpp
@@ -1085,7 +1086,6 @@ ferrolin_unity_group(ui_tests 4
   tests/ui/widgets/strategy_picker_sheet_test.cpp
   tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
-  tests/utils/localization_files_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
@@ -1098,13 +1098,14 @@ ferrolin_unity_group(ui_tests 5
   tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
+  tests/utils/localization_files_test.cpp
   tests/utils/localization_keys_test.cpp
-  tests/utils/translation_files_test.cpp
 )
 ferrolin_unity_group(ui_tests 6
   tests/ui/design_system/app_select_popup_test.cpp
   tests/ui/widgets/searchable_price_select_test.cpp
   tests/utils/localization_test.cpp
+  tests/utils/translation_files_test.cpp
   tests/utils/translation_texts.cpp
 )
 ferrolin_unity_group(ui_tests 7

@@ -10,7 +10,7 @@ namespace ferrolin {
 void FakeAppleClient::record(const std::string& operation, const PricingEntity& entity)
 {
     ++calls_[operation];
-    entities_.push_back(entity);
+    entityIds_.push_back(entity.id);
     if (failure_) {
         std::rethrow_exception(failure_);
     }

@@ -101,8 +101,9 @@ public:
     void failWith(std::exception_ptr failure) { failure_ = std::move(failure); }
 
     [[nodiscard]] int calls(const std::string& operation) const;
-    // The entities the reads were asked about, in order.
-    [[nodiscard]] const std::vector<PricingEntity>& entities() const { return entities_; }
+    // The ids of the entities the reads were asked about, in order: ids, not copies of the
+    // entities, since a bulk run over a large template asks about tens of thousands.
+    [[nodiscard]] const std::vector<std::string>& entityIds() const { return entityIds_; }
     [[nodiscard]] const std::vector<Write>& writes() const { return writes_; }
     struct Revert {
         PricingEntity entity;
@@ -115,7 +116,7 @@ private:
     void record(const std::string& operation, const PricingEntity& entity);
 
     std::map<std::string, int> calls_;
-    std::vector<PricingEntity> entities_;
+    std::vector<std::string> entityIds_;
     std::exception_ptr failure_;
     std::vector<Write> writes_;
     std::vector<Revert> reverts_;

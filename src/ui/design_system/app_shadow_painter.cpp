@@ -1,10 +1,12 @@
 #include "ui/design_system/app_shadow_painter.h"
 
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ferrolin {
@@ -40,34 +42,103 @@ void boxBlurAlpha(QImage& image, int radius, bool alongRows)
     }
 }
 
-// The blurred shape as a white-on-transparent mask, tinted afterwards.
-QPixmap blurredShape(QSize size, qreal radius, const AppShadow& shadow)
+// A shadow's blur in device pixels. Three box passes of `pass` approximate a Gaussian whose
+// extent is the blur; the shape sits `margin` inside its image so that none of the blur is cut.
+struct ShadowBlur {
+    int margin = 0;
+    int pass = 0;
+    // How far from a side of the shape the blur still sees a rounded corner: farther in, every
+    // row (or column) is the same as the next. Two pixels more leave equal rows on both sides of
+    // the one stretched, so that a filtered stretch reads only equal pixels too.
+    int reach = 0;
+
+    [[nodiscard]] static ShadowBlur of(qreal radius, qreal blur, qreal ratio)
+    {
+        const int margin = static_cast<int>(std::ceil(blur * ratio));
+        const int pass = std::max(1, margin / 3);
+        return {.margin = margin, .pass = pass, .reach = static_cast<int>(std::ceil(radius * ratio)) + 3 * pass + 2};
+    }
+};
+
+// One axis of the shadow, in device pixels. A side long enough has a middle whose rows are all
+// alike: the cached piece keeps a few of them and one is stretched across the middle, so the
+// piece is as small as the corners and the blur, whatever the surface's size. A shorter side is
+// drawn whole.
+struct ShadowAxis {
+    qreal side = 0;       // the surface's
+    qreal pieceSide = 0;  // the shape's in the piece
+    bool stretched = false;
+
+    [[nodiscard]] static ShadowAxis of(qreal side, const ShadowBlur& blur)
+    {
+        const int least = 2 * blur.reach + 1;
+        return side >= least ? ShadowAxis{side, static_cast<qreal>(least), true} : ShadowAxis{side, side, false};
+    }
+
+    // The piece's image along this axis: the shape and the margin on both sides.
+    [[nodiscard]] int pieceLength(const ShadowBlur& blur) const
+    {
+        return static_cast<int>(std::ceil(pieceSide + 2 * blur.margin));
+    }
+};
+
+// A part of one axis: where it is read in the piece and where it is painted, in device pixels
+// from the outer edge of the shadow.
+struct Span {
+    qreal from = 0;
+    qreal fromLength = 0;
+    qreal to = 0;
+    qreal toLength = 0;
+};
+
+struct Spans {
+    std::array<Span, 3> parts{};
+    int count = 0;
+};
+
+// The head, middle and tail of a stretched axis; the whole of a short one.
+Spans spansOf(const ShadowAxis& axis, const ShadowBlur& blur)
 {
-    const int margin = static_cast<int>(std::ceil(shadow.blur));
-    const QString key = QStringLiteral("appShadow:%1x%2:%3:%4:%5")
-                            .arg(size.width())
-                            .arg(size.height())
+    if (!axis.stretched) {
+        const auto piece = static_cast<qreal>(axis.pieceLength(blur));
+        return {{Span{0, piece, 0, piece}}, 1};
+    }
+    const qreal head = blur.margin + blur.reach;
+    const qreal outer = axis.side + 2 * blur.margin;
+    return {{Span{0, head, 0, head}, Span{head, 1, head, outer - 2 * head}, Span{head + 1, head, outer - head, head}},
+            3};
+}
+
+// The blurred shape as a white-on-transparent mask, then tinted. Cached by what makes its pixels:
+// the shape's size in the piece, the radius, the blur, the colour (the theme's own, so each
+// theme has its pieces) and the device pixel ratio; the offset only moves it.
+QPixmap shadowPiece(const ShadowAxis& across, const ShadowAxis& down, qreal radius, const AppShadow& shadow,
+                    const ShadowBlur& blur, qreal ratio)
+{
+    const QString key = QStringLiteral("appShadowPiece:%1x%2:%3:%4:%5:%6")
+                            .arg(across.pieceSide)
+                            .arg(down.pieceSide)
                             .arg(radius)
                             .arg(shadow.blur)
-                            .arg(shadow.color.name(QColor::HexArgb));
+                            .arg(shadow.color.name(QColor::HexArgb))
+                            .arg(ratio);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached)) {
         return cached;
     }
-    QImage image(size + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32);
+    QImage image(across.pieceLength(blur), down.pieceLength(blur), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
-        painter.drawRoundedRect(QRectF(margin, margin, size.width(), size.height()), radius, radius);
+        painter.drawRoundedRect(QRectF(blur.margin, blur.margin, across.pieceSide, down.pieceSide), radius * ratio,
+                                radius * ratio);
     }
-    // Three box passes approximate a Gaussian whose extent is the blur.
-    const int passRadius = std::max(1, margin / 3);
     for (int pass = 0; pass < 3; ++pass) {
-        boxBlurAlpha(image, passRadius, true);
-        boxBlurAlpha(image, passRadius, false);
+        boxBlurAlpha(image, blur.pass, true);
+        boxBlurAlpha(image, blur.pass, false);
     }
     {
         QPainter painter(&image);
@@ -79,6 +150,26 @@ QPixmap blurredShape(QSize size, qreal radius, const AppShadow& shadow)
     return cached;
 }
 
+void paintShadow(QPainter& painter, const QRectF& surface, QSize size, qreal radius, const AppShadow& shadow)
+{
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const ShadowBlur blur = ShadowBlur::of(radius, shadow.blur, ratio);
+    const ShadowAxis across = ShadowAxis::of(size.width() * ratio, blur);
+    const ShadowAxis down = ShadowAxis::of(size.height() * ratio, blur);
+    const QPixmap piece = shadowPiece(across, down, radius, shadow, blur, ratio);
+    const QPointF origin = surface.topLeft() + shadow.offset - QPointF(blur.margin, blur.margin) / ratio;
+    const Spans columns = spansOf(across, blur);
+    const Spans rows = spansOf(down, blur);
+    for (int column = 0; column < columns.count; ++column) {
+        const Span& x = columns.parts[static_cast<size_t>(column)];
+        for (int row = 0; row < rows.count; ++row) {
+            const Span& y = rows.parts[static_cast<size_t>(row)];
+            const QRectF target(origin + QPointF(x.to, y.to) / ratio, QSizeF(x.toLength, y.toLength) / ratio);
+            painter.drawPixmap(target, piece, QRectF(x.from, y.from, x.fromLength, y.fromLength));
+        }
+    }
+}
+
 }  // namespace
 
 void paintAppShadows(QPainter& painter, const QRectF& surface, qreal radius, const std::vector<AppShadow>& shadows)
@@ -88,9 +179,7 @@ void paintAppShadows(QPainter& painter, const QRectF& surface, qreal radius, con
         return;
     }
     for (const AppShadow& shadow : shadows) {
-        const qreal margin = std::ceil(shadow.blur);
-        const QPointF origin = surface.topLeft() + shadow.offset - QPointF(margin, margin);
-        painter.drawPixmap(origin, blurredShape(size, radius, shadow));
+        paintShadow(painter, surface, size, radius, shadow);
     }
 }
 

@@ -10,8 +10,10 @@ class QPainter;
 namespace ferrolin {
 
 // Paints the shadows of a rounded surface under it. Style sheets cannot draw shadows, so raised
-// surfaces call this before painting themselves; each blurred shape is rendered once per size,
-// radius, colour and blur and then taken from the pixmap cache.
+// surfaces call this before painting themselves. Each shadow is drawn from a small blurred piece
+// (its corners, and a middle row and column stretched along the sides) rendered once per radius,
+// blur, colour and device pixel ratio and then taken from the pixmap cache. Whatever the surface's
+// size, painting its shadow costs the same and makes no image as large as the surface.
 void paintAppShadows(QPainter& painter, const QRectF& surface, qreal radius, const std::vector<AppShadow>& shadows);
 
 }  // namespace ferrolin

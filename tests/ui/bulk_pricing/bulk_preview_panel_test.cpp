@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -269,6 +270,52 @@ TEST_F(BulkPreviewPanel, EachButtonIsAsWideAsItsTranslatedText)
             EXPECT_GE(button->width(), neededWidth(*button)) << button->text().toStdString();
         }
     }
+}
+
+// A panel in sight shows its rows a few per turn of the event loop, so that styling and laying
+// them out never holds the window long; rows it showed before stay until as many new ones take
+// their places, so the page neither empties nor jumps while they come.
+TEST_F(BulkPreviewPanel, RowsInSightComeAFewPerTurnEachInPlaceOfAnEarlierOne)
+{
+    BulkPricingPreview preview;
+    for (int i = 0; i < 13; ++i) {
+        preview.items.push_back(readyItem(i, StorePlatform::google, {territory("FRA", 1, 2)}));
+    }
+    PreviewPanel& panel = panelWith(preview);
+    panel.show();
+    const auto shown = [](const std::vector<QPointer<PreviewRow>>& rows) {
+        return std::ranges::count_if(rows, [](const QPointer<PreviewRow>& row) { return row && row->isVisible(); });
+    };
+    const auto pointers = [](const std::vector<PreviewRow*>& rows) {
+        return std::vector<QPointer<PreviewRow>>(rows.begin(), rows.end());
+    };
+    const auto present = [&panel, &preview](bool checking) {
+        panel.present({.preview = std::make_shared<const BulkPricingPreview>(preview),
+                       .busy = false,
+                       .canRevert = [](const BulkPricingPreviewItem&) { return true; },
+                       .isCheckingRevert = [checking](const BulkPricingPreviewItem&) { return checking; },
+                       .isPreparingRevert = [](const BulkPricingPreviewItem&) { return false; },
+                       .onApply = [] {}});
+    };
+    for (const bool checking : {true, false}) {
+        SCOPED_TRACE(checking ? "a new preview" : "its revert states known");
+        const std::vector<QPointer<PreviewRow>> earlier = pointers(panel.rows());
+        present(checking);
+        const std::vector<QPointer<PreviewRow>> rows = pointers(panel.rows());
+        ASSERT_EQ(rows.size(), 12U);
+        long before = 0;
+        for (int turn = 0; turn < 20 && shown(rows) < 12; ++turn) {
+            if (!earlier.empty()) {
+                EXPECT_EQ(shown(rows) + shown(earlier), 12) << "as many rows in sight at every turn";
+            }
+            QApplication::processEvents();
+            EXPECT_LE(shown(rows) - before, static_cast<long>(PreviewPanel::kRowsPerSlice));
+            before = shown(rows);
+        }
+        EXPECT_EQ(shown(rows), 12);
+        EXPECT_EQ(std::ranges::count(earlier, nullptr), static_cast<long>(earlier.size())) << "the earlier rows went";
+    }
+    EXPECT_EQ(panel.rows()[0]->status(), RevertStatus::available);
 }
 
 TEST_F(BulkPreviewPanel, ApplyIsDisabledWithoutTerritoryRowsAndWhileBusy)

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -348,6 +350,10 @@ PreviewPanel::PreviewPanel(const Localization& localization, Actions actions, QW
     auto* outer = appColumn(this);
     outer->addWidget(new AppSurface(content, {.variant = AppSurfaceVariant::raised, .padding = {0, 0, 0, 0}}));
     buttonsWidth_ = previewButtonsWidth(localization);
+    revealTimer_ = new QTimer(this);
+    revealTimer_->setSingleShot(true);
+    revealTimer_->setInterval(0);
+    connect(revealTimer_, &QTimer::timeout, this, &PreviewPanel::revealRows);
     arrangeHeader();
 }
 
@@ -425,16 +431,48 @@ void PreviewPanel::presentMetrics(int revertUnavailable)
 
 void PreviewPanel::presentBody(const PreviewPanelView& view, ShownBody body)
 {
-    while (QLayoutItem* old = body_->takeAt(0)) {
-        delete old->widget();
-        delete old;
+    // Rows in sight stay until their replacements show: the earlier presentation's shown rows
+    // first, then those it still meant to replace. Rows not shown yet go at once.
+    std::vector<QPointer<QWidget>> retiring;
+    for (const QPointer<PreviewRow>& row : rows_) {
+        if (row && row->isHidden()) {
+            delete row.data();
+        } else if (row) {
+            retiring.emplace_back(row.data());
+        }
+    }
+    std::ranges::copy_if(retiring_, std::back_inserter(retiring),
+                         [](const QPointer<QWidget>& row) { return !row.isNull(); });
+    retiring_ = std::move(retiring);
+    rows_.clear();
+    revealed_ = 0;
+    for (int index = body_->count() - 1; index >= 0; --index) {
+        QWidget* widget = body_->itemAt(index)->widget();
+        if (std::find(retiring_.begin(), retiring_.end(), widget) == retiring_.end()) {
+            delete body_->takeAt(index);
+            delete widget;
+        }
     }
     more_ = nullptr;
     banner_ = nullptr;
     shownBody_ = std::move(body);
-    if (!preview_) {
-        return;
+    if (preview_) {
+        buildBody(view);
     }
+    // In sight, the first rows show on the next turn too: the rows they replace may hold the
+    // button whose click led here.
+    if (isVisible()) {
+        revealTimer_->start();
+    } else {
+        revealRows();
+    }
+}
+
+// Above the rows the decrease warning and the rows' heading, under them the count of the others
+// and the failed rows; the rows themselves are made hidden, in front of the rows they replace.
+void PreviewPanel::buildBody(const PreviewPanelView& view)
+{
+    int at = 0;
     if (!summary_.decreaseCountries.empty()) {
         // The territories by their names in the user's language, not their codes.
         const std::string locale = localization_.locale().toStdString();
@@ -447,7 +485,7 @@ void PreviewPanel::presentBody(const PreviewPanelView& view, ShownBody body)
                                       localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseDescription,
                                                        {{QStringLiteral("countries"), qt(formatList(names))}}),
                                       AppStatusTone::warning);
-        body_->addWidget(banner_);
+        body_->insertWidget(at++, banner_);
     }
     if (summary_.readyCount > 0) {
         auto* heading = new QWidget;
@@ -464,7 +502,7 @@ void PreviewPanel::presentBody(const PreviewPanelView& view, ShownBody body)
             slot->setFixedWidth(buttonsWidth_ + 12);
             headingRow->addWidget(slot);
         }
-        body_->addWidget(heading);
+        body_->insertWidget(at++, heading);
     }
     for (std::size_t shown = 0; shown < summary_.shownReady.size(); ++shown) {
         const BulkPricingPreviewItem& item = preview_->items[summary_.shownReady[shown]];
@@ -473,9 +511,13 @@ void PreviewPanel::presentBody(const PreviewPanelView& view, ShownBody body)
         if (!view.busy && row.status != RevertStatus::checking && !row.preparing && row.revertible) {
             onRevert = [this, item] { actions_.revert(item); };
         }
-        body_->addWidget(new PreviewRow(
+        auto* widget = new PreviewRow(
             localization_, item, row.status, row.preparing, buttonsWidth_, [this, item] { actions_.showDetails(item); },
-            onRevert));
+            onRevert);
+        // Shown by revealRows(), not by the layout.
+        widget->hide();
+        body_->insertWidget(at++, widget);
+        rows_.emplace_back(widget);
     }
     if (summary_.readyCount > static_cast<std::size_t>(kShownRows)) {
         more_ = plain(localization_.tr(LocalizationKeys::bulkPricingMessagesMoreProducts,
@@ -497,10 +539,40 @@ void PreviewPanel::presentBody(const PreviewPanelView& view, ShownBody body)
     }
 }
 
+// Styling and laying out a row takes some milliseconds: a panel in sight shows a few rows per
+// turn of the event loop, each taking the place of a row of the earlier presentation, so the
+// window answers meanwhile and the page keeps its height. A hidden panel shows them all.
+void PreviewPanel::revealRows()
+{
+    const std::size_t slice = isVisible() ? kRowsPerSlice : rows_.size();
+    const std::size_t end = std::min(rows_.size(), revealed_ + slice);
+    std::size_t replaced = 0;
+    for (; revealed_ < end; ++revealed_, ++replaced) {
+        if (rows_[revealed_]) {
+            rows_[revealed_]->show();
+        }
+    }
+    const bool done = revealed_ == rows_.size();
+    const auto retired = retiring_.begin()
+        + static_cast<std::ptrdiff_t>(done ? retiring_.size() : std::min(replaced, retiring_.size()));
+    for (auto row = retiring_.begin(); row != retired; ++row) {
+        delete row->data();
+    }
+    retiring_.erase(retiring_.begin(), retired);
+    if (!done) {
+        revealTimer_->start();
+    }
+}
+
 std::vector<PreviewRow*> PreviewPanel::rows() const
 {
-    const QList<PreviewRow*> found = findChildren<PreviewRow*>();
-    return {found.begin(), found.end()};
+    std::vector<PreviewRow*> current;
+    for (const QPointer<PreviewRow>& row : rows_) {
+        if (row) {
+            current.push_back(row.data());
+        }
+    }
+    return current;
 }
 
 std::vector<QLabel*> PreviewPanel::errorRows() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 class QBoxLayout;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace ferrolin {
@@ -86,12 +88,15 @@ private:
 // 720 px), the preview's own rules, the metrics, a warning about App Store subscription decreases,
 // the first 12 ready products and the first 8 failed ones. Whatever the size of the preview, a
 // presentation costs as much as those rows: the counts are taken once per preview, and the rows
-// are built again only when what they show changes.
+// are built again only when what they show changes. A panel in sight shows new rows a few per
+// turn of the event loop, each in place of a row it showed before.
 class PreviewPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kShownRows = static_cast<int>(kPreviewShownReady);
     static constexpr int kShownErrors = static_cast<int>(kPreviewShownErrors);
+    // The rows shown per turn of the event loop: each takes some milliseconds to style and lay out.
+    static constexpr std::size_t kRowsPerSlice = 3;
 
     struct Actions {
         PricingRulesPanel::Actions rules;
@@ -111,6 +116,7 @@ public:
     // The counts above the product rows.
     [[nodiscard]] QWidget* summaryBox() const { return metricsHolder_; }
     [[nodiscard]] bool isHeaderStacked() const { return headerStacked_; }
+    // The rows of the latest presentation, in order, those not in sight yet included.
     [[nodiscard]] std::vector<PreviewRow*> rows() const;
     [[nodiscard]] std::vector<QLabel*> errorRows() const;
     // The "and n more" line; hidden with 12 ready products or fewer.
@@ -143,6 +149,8 @@ private:
     void arrangeHeader();
     void presentMetrics(int revertUnavailable);
     void presentBody(const PreviewPanelView& view, ShownBody body);
+    void buildBody(const PreviewPanelView& view);
+    void revealRows();
 
     const Localization& localization_;
     Actions actions_;
@@ -161,6 +169,12 @@ private:
     PricingRulesPanel* rules_;
     QWidget* metricsHolder_;
     QVBoxLayout* body_;
+    // The rows of the latest presentation, shown from the first up to `revealed_`, and the rows
+    // of earlier ones still in sight until as many new ones show.
+    std::vector<QPointer<PreviewRow>> rows_;
+    std::size_t revealed_ = 0;
+    std::vector<QPointer<QWidget>> retiring_;
+    QTimer* revealTimer_ = nullptr;
     QLabel* more_ = nullptr;
     AppInlineBanner* banner_ = nullptr;
     std::vector<std::pair<std::string, QString>> metrics_;
