@@ -92,7 +92,7 @@ ferrolin_unity_group(ferrolin_core 8
 )
 ferrolin_unity_group(ferrolin_core 9
   src/logic/onboarding/onboarding_connection_step.cpp
-  src/logic/ppp_computer.cpp
+  src/logic/operations/operation_card_plan.cpp
   src/logic/price_point_ladder_export.cpp
   src/logic/price_points/price_point_texts.cpp
   src/logic/price_preview/price_preview.cpp
@@ -101,56 +101,57 @@ ferrolin_unity_group(ferrolin_core 9
   src/logic/pricing_editor/editor_review_set.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
+  src/logic/ppp_computer.cpp
   src/logic/pricing_change_set_builder.cpp
   src/logic/pricing_editor/editor_rules_model.cpp
   src/logic/pricing_editor/editor_snapshot.cpp
-  src/logic/pricing_editor/editor_store_write_rules.cpp
   src/logic/pricing_editor/editor_write_display.cpp
   src/logic/pricing_editor/price_history_model.cpp
-  src/logic/pricing_editor/pricing_editor_formatters.cpp
   src/logic/pricing_editor/pricing_editor_rules.cpp
+  src/logic/pricing_strategies/store_product_words.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
+  src/logic/pricing_editor/editor_store_write_rules.cpp
   src/logic/pricing_editor/google_price_cell.cpp
-  src/logic/pricing_editor/pricing_review_model.cpp
+  src/logic/pricing_editor/pricing_editor_formatters.cpp
+  src/logic/pricing_risk_service.cpp
+  src/logic/pricing_strategies/pricing_strategy_options.cpp
   src/logic/pricing_strategies/strategy_coverage_text.cpp
+  src/logic/pricing_strategies/strategy_picker_choices.cpp
   src/logic/product_write_operation.cpp
+)
+ferrolin_unity_group(ferrolin_core 12
+  src/logic/pricing_editor/intro_offer_rules.cpp
+  src/logic/pricing_editor/pricing_review_model.cpp
   src/logic/sorted_ladder.cpp
   src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategy_coverage.cpp
   src/logic/strategy_template_service.cpp
-)
-ferrolin_unity_group(ferrolin_core 12
-  src/logic/pricing_editor/intro_offer_rules.cpp
-  src/logic/pricing_risk_service.cpp
-  src/logic/pricing_strategies/pricing_strategy_options.cpp
-  src/logic/pricing_strategies/store_product_words.cpp
-  src/logic/pricing_strategies/strategy_picker_choices.cpp
-  src/logic/settings/settings_rules.cpp
-  src/logic/strategies/strategy_list_rules.cpp
-  src/logic/strategy_selection_key.cpp
+  src/logic/subscription_plan_availability_snapshot.cpp
+  src/logic/subscription_plan_type.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/standard_territory_rows.cpp
   src/logic/settings/language_options.cpp
-  src/logic/subscription_plan_availability_snapshot.cpp
-  src/logic/subscription_plan_type.cpp
+  src/logic/settings/settings_rules.cpp
+  src/logic/strategies/strategy_list_rules.cpp
+  src/logic/strategy_selection_key.cpp
   src/logic/support/legal_document.cpp
   src/logic/territory_names.cpp
   src/logic/territory_price_ladder.cpp
-  src/logic/us_pacific_calendar.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
   src/logic/static_price_point_table.cpp
+  src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
   src/models/app_metadata.cpp
   src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
-  src/models/audit_log_entry.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/audit_log_entry.cpp
   src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
@@ -158,9 +159,9 @@ ferrolin_unity_group(ferrolin_core 15
   src/models/bulk_pricing_template.cpp
   src/models/competitor_price_result.cpp
   src/models/competitor_snapshot.cpp
-  src/models/competitor_snapshot_change.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/competitor_snapshot_change.cpp
   src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
@@ -168,9 +169,9 @@ ferrolin_unity_group(ferrolin_core 16
   src/models/dashboard_snapshot.cpp
   src/models/dashboard_source_data.cpp
   src/models/failure_cause.cpp
-  src/models/iso_mappings.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/iso_mappings.cpp
   src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
@@ -178,9 +179,9 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/pricing_change_set.cpp
   src/models/pricing_change_set_fingerprint.cpp
   src/models/pricing_draft.cpp
-  src/models/pricing_edit_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/pricing_edit_snapshot.cpp
   src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
@@ -188,9 +189,9 @@ ferrolin_unity_group(ferrolin_core 18
   src/models/pricing_risk_policy.cpp
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
-  src/models/stored_user_text.cpp
 )
 ferrolin_unity_group(ferrolin_core 19
+  src/models/stored_user_text.cpp
   src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
@@ -523,49 +524,49 @@ ferrolin_unity_group(App 6
 )
 ferrolin_unity_group(App 7
   src/ui/design_system/background_operations_overlay.cpp
+  src/ui/help/help_screen.cpp
   src/ui/home_shell/home_shell.cpp
-  src/ui/onboarding/widgets/pricing_automation_demo.cpp
+  src/ui/onboarding/widgets/bulk_pricing_demo.cpp
   src/ui/onboarding/widgets/two_line_text.cpp
   src/ui/price_preview/price_preview_screen.cpp
-  src/ui/pricing_editor/draft_banner.cpp
-  src/ui/pricing_editor/price_history_section.cpp
-  src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
-  src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
-  src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
-  src/ui/strategies/strategy_editor_screen.cpp
-  src/ui/widgets/app_toast_host.cpp
-)
-ferrolin_unity_group(App 8
-  src/ui/help/help_screen.cpp
-  src/ui/onboarding/widgets/bulk_pricing_demo.cpp
   src/ui/price_preview/price_preview_sections.cpp
-  src/ui/pricing_editor/audit_entry_details_sheet.cpp
-  src/ui/pricing_editor/base_price_section.cpp
+  src/ui/pricing_editor/draft_banner.cpp
   src/ui/pricing_editor/intro_offer_widgets.cpp
   src/ui/pricing_editor/pricing_editor_screen_sections.cpp
+  src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
+  src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
+)
+ferrolin_unity_group(App 8
+  src/ui/onboarding/widgets/price_history_analysis_demo.cpp
+  src/ui/pricing_editor/audit_entry_details_sheet.cpp
+  src/ui/pricing_editor/base_price_section.cpp
+  src/ui/pricing_editor/intro_territory_list.cpp
+  src/ui/pricing_editor/price_history_section.cpp
+  src/ui/pricing_editor/pricing_editor_screen.cpp
+  src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
+  src/ui/pricing_editor/pricing_editor_widgets.cpp
+  src/ui/pricing_editor/pricing_review_sheet.cpp
+  src/ui/pricing_editor/pricing_rules_card.cpp
   src/ui/screen_action.cpp
   src/ui/settings/language_selection_screen.cpp
-  src/ui/settings/settings_screen.cpp
-  src/ui/support/support_pages.cpp
-  src/ui/widgets/google_package_manager_card.cpp
 )
 ferrolin_unity_group(App 9
-  src/ui/onboarding/widgets/price_history_analysis_demo.cpp
+  src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/pricing_editor/editor_store_write_widgets.cpp
-  src/ui/pricing_editor/intro_territory_list.cpp
-  src/ui/pricing_editor/pricing_editor_screen.cpp
-  src/ui/pricing_editor/pricing_editor_widgets.cpp
-  src/ui/pricing_editor/pricing_rules_card.cpp
+  src/ui/strategies/strategy_editor_screen.cpp
   src/ui/strategies/strategy_list_screen.cpp
+  src/ui/support/support_pages.cpp
+  src/ui/widgets/google_package_manager_card.cpp
   src/ui/widgets/platform_logo.cpp
   src/ui/widgets/price_points_banner.cpp
   src/ui/widgets/refresh_shortcut_scope.cpp
   src/ui/widgets/searchable_price_filter_model.cpp
+  src/ui/widgets/searchable_price_select.cpp
   src/ui/widgets/start_date_picker.cpp
 )
 ferrolin_unity_group(App 10
-  src/ui/pricing_editor/pricing_review_sheet.cpp
-  src/ui/widgets/searchable_price_select.cpp
+  src/ui/settings/settings_screen.cpp
+  src/ui/widgets/app_toast_host.cpp
   src/ui/widgets/store_switch.cpp
   src/ui/widgets/strategy_icon.cpp
   src/ui/widgets/strategy_picker_sheet.cpp
@@ -693,11 +694,11 @@ ferrolin_unity_group(core_tests 9
 )
 ferrolin_unity_group(core_tests 10
   tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
+  tests/logic/operations/operation_card_plan_test.cpp
   tests/logic/territory_names_test.cpp
   tests/logic/territory_price_ladder_test.cpp
   tests/models/app_catalog_entry_test.cpp
   tests/models/apple_introductory_offer_test.cpp
-  tests/models/audit_log_entry_test.cpp
   tests/models/automation_models_test.cpp
   tests/models/competitor_price_result_test.cpp
 )
@@ -705,11 +706,11 @@ ferrolin_unity_group(core_tests 11
   tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
   tests/logic/pricing_explanation_builder_test.cpp
   tests/logic/support/legal_document_test.cpp
+  tests/models/audit_log_entry_test.cpp
   tests/models/competitor_watch_item_test.cpp
   tests/models/connection_sync_status_test.cpp
   tests/models/custom_strategy_test.cpp
   tests/models/dashboard_action_item_test.cpp
-  tests/models/iso_mappings_test.cpp
 )
 ferrolin_unity_group(core_tests 12
   tests/logic/bulk_pricing_template_service_test.cpp
@@ -718,11 +719,12 @@ ferrolin_unity_group(core_tests 12
   tests/logic/pricing_risk_service_test.cpp
   tests/models/automation_rule_validator_test.cpp
   tests/models/competitor_snapshot_test.cpp
+  tests/models/iso_mappings_test.cpp
   tests/models/normalized_codes_test.cpp
-  tests/models/pricing_draft_test.cpp
 )
 ferrolin_unity_group(core_tests 13
   tests/logic/change_history/change_history_rules_test.cpp
+  tests/models/pricing_draft_test.cpp
   tests/models/pricing_edit_snapshot_test.cpp
   tests/models/pricing_entity_key_test.cpp
   tests/models/pricing_explanation_test.cpp
@@ -1050,6 +1052,7 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/connections/connections_screen_test.cpp
   tests/ui/design_system/bottom_tray_test.cpp
+  tests/ui/design_system/page_structure_test.cpp
   tests/ui/home_shell/home_shell_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/notification_service_test.cpp
@@ -1058,11 +1061,10 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
   tests/ui/pricing_editor/pricing_review_flow_test.cpp
   tests/ui/settings/language_selection_test.cpp
-  tests/ui/settings/settings_screen_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
-  tests/ui/design_system/page_structure_test.cpp
+  tests/ui/design_system/right_to_left_test.cpp
   tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/screen_action_test.cpp
   tests/ui/strategies/strategy_editor_screen_test.cpp
@@ -1076,34 +1078,32 @@ ferrolin_unity_group(ui_tests 4
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
-  tests/ui/design_system/right_to_left_test.cpp
+  tests/ui/onboarding/onboarding_screen_test.cpp
   tests/ui/platform/platform_services_test.cpp
-  tests/ui/pricing_editor/price_history_section_test.cpp
+  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
+  tests/ui/settings/settings_screen_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
   tests/utils/localization_keys_test.cpp
+  tests/utils/localization_test.cpp
   tests/utils/translation_files_test.cpp
   tests/utils/translation_texts.cpp
 )
 ferrolin_unity_group(ui_tests 6
   tests/ui/design_system/app_select_popup_test.cpp
-  tests/ui/widgets/searchable_price_select_test.cpp
-  tests/utils/localization_test.cpp
+  tests/ui/pricing_editor/price_history_section_test.cpp
 )
 ferrolin_unity_group(ui_tests 7
   tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/widgets/network_image_test.cpp
 )
 ferrolin_unity_group(ui_tests 8
-  tests/ui/onboarding/onboarding_screen_test.cpp
-  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
-)
-ferrolin_unity_group(ui_tests 9
   tests/ui/pricing_editor/intro_offer_widgets_test.cpp
   tests/ui/pricing_editor/pricing_review_sheet_test.cpp
   tests/ui/pricing_editor/pricing_rules_card_test.cpp
 )
-ferrolin_unity_group(ui_tests 10
+ferrolin_unity_group(ui_tests 9
   tests/ui/support/support_pages_test.cpp
+  tests/ui/widgets/searchable_price_select_test.cpp
 )
