@@ -464,12 +464,13 @@ ferrolin_unity_group(App 2
   src/ui/design_system/app_calendar_style.cpp
   src/ui/design_system/app_check_box.cpp
   src/ui/design_system/app_color_tokens.cpp
-  src/ui/design_system/app_elevation.cpp
+  src/ui/design_system/app_control_area.cpp
 )
 ferrolin_unity_group(App 3
   src/ui/change_history/audit_log_list.cpp
   src/ui/competitor/competitor_analysis_screen.cpp
   src/ui/design_system/app_bottom_tray.cpp
+  src/ui/design_system/app_elevation.cpp
   src/ui/design_system/app_icon_button.cpp
   src/ui/design_system/app_kit_widgets.cpp
   src/ui/design_system/app_page.cpp
@@ -478,13 +479,13 @@ ferrolin_unity_group(App 3
   src/ui/design_system/app_shadow_painter.cpp
   src/ui/design_system/app_status_tone.cpp
   src/ui/design_system/app_style_sheet.cpp
-  src/ui/design_system/app_surface.cpp
 )
 ferrolin_unity_group(App 4
   src/ui/competitor/competitor_watch_screens.cpp
   src/ui/design_system/app_feedback.cpp
   src/ui/design_system/app_overlay_host.cpp
   src/ui/design_system/app_sections.cpp
+  src/ui/design_system/app_surface.cpp
   src/ui/design_system/app_text_limit.cpp
   src/ui/design_system/app_theme.cpp
   src/ui/design_system/app_theme_data.cpp
@@ -492,10 +493,10 @@ ferrolin_unity_group(App 4
   src/ui/design_system/app_typography.cpp
   src/ui/design_system/async_view.cpp
   src/ui/design_system/flow_layout.cpp
-  src/ui/design_system/item_list_layout.cpp
 )
 ferrolin_unity_group(App 5
   src/ui/dashboard/dashboard_screen.cpp
+  src/ui/design_system/item_list_layout.cpp
   src/ui/design_system/navigator.cpp
   src/ui/design_system/system_appearance.cpp
   src/ui/notification_service.cpp
@@ -506,7 +507,6 @@ ferrolin_unity_group(App 5
   src/ui/onboarding/widgets/onboarding_demo.cpp
   src/ui/onboarding/widgets/onboarding_pager.cpp
   src/ui/onboarding/widgets/onboarding_step_header.cpp
-  src/ui/onboarding/widgets/platform_card.cpp
 )
 ferrolin_unity_group(App 6
   src/ui/design_system/app_icon.cpp
@@ -527,6 +527,7 @@ ferrolin_unity_group(App 7
   src/ui/help/help_screen.cpp
   src/ui/home_shell/home_shell.cpp
   src/ui/onboarding/widgets/bulk_pricing_demo.cpp
+  src/ui/onboarding/widgets/platform_card.cpp
   src/ui/onboarding/widgets/two_line_text.cpp
   src/ui/price_preview/price_preview_screen.cpp
   src/ui/price_preview/price_preview_sections.cpp
@@ -534,7 +535,6 @@ ferrolin_unity_group(App 7
   src/ui/pricing_editor/intro_offer_widgets.cpp
   src/ui/pricing_editor/pricing_editor_screen_sections.cpp
   src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
-  src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
 )
 ferrolin_unity_group(App 8
   src/ui/onboarding/widgets/price_history_analysis_demo.cpp
@@ -543,12 +543,12 @@ ferrolin_unity_group(App 8
   src/ui/pricing_editor/intro_territory_list.cpp
   src/ui/pricing_editor/price_history_section.cpp
   src/ui/pricing_editor/pricing_editor_screen.cpp
+  src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
   src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
   src/ui/pricing_editor/pricing_editor_widgets.cpp
   src/ui/pricing_editor/pricing_review_sheet.cpp
   src/ui/pricing_editor/pricing_rules_card.cpp
   src/ui/screen_action.cpp
-  src/ui/settings/language_selection_screen.cpp
 )
 ferrolin_unity_group(App 9
   src/ui/onboarding/widgets/pricing_automation_demo.cpp
@@ -565,6 +565,7 @@ ferrolin_unity_group(App 9
   src/ui/widgets/start_date_picker.cpp
 )
 ferrolin_unity_group(App 10
+  src/ui/settings/language_selection_screen.cpp
   src/ui/settings/settings_screen.cpp
   src/ui/widgets/app_toast_host.cpp
   src/ui/widgets/store_switch.cpp
