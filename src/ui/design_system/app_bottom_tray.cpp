@@ -379,7 +379,11 @@ bool AppBottomTray::dialogOpen() const
 
 std::vector<AppControlArea> AppBottomTray::pageControls() const
 {
-    const std::optional<Page> page = shownPage();
+    return controlsOf(shownPage());
+}
+
+std::vector<AppControlArea> AppBottomTray::controlsOf(const std::optional<Page>& page) const
+{
     const QWidget* root = page ? page->widget : window_;
     return shownControls(*root, *window_, {cards_.data(), toast_.data()});
 }
@@ -417,7 +421,7 @@ void AppBottomTray::place()
     }
     padView(page, wanted);
 
-    for (const AppControlArea& control : pageControls()) {
+    for (const AppControlArea& control : controlsOf(page)) {
         ground.controls.push_back(control.rect);
     }
     const std::optional<QRect> cards = placeCards(ground);

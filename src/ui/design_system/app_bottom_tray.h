@@ -143,6 +143,7 @@ private:
     [[nodiscard]] std::optional<Page> shownPage() const;
     [[nodiscard]] QRect areaOf(const std::optional<Page>& page) const;
     [[nodiscard]] int footOf(const std::optional<Page>& page, const QRect& area) const;
+    [[nodiscard]] std::vector<AppControlArea> controlsOf(const std::optional<Page>& page) const;
     [[nodiscard]] bool pointerOver(const QRect& area) const;
     [[nodiscard]] bool dialogOpen() const;
     [[nodiscard]] static int coverOf(const Ground& ground);
