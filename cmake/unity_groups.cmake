@@ -93,7 +93,7 @@ ferrolin_unity_group(ferrolin_core 8
 ferrolin_unity_group(ferrolin_core 9
   src/logic/number_entry.cpp
   src/logic/onboarding/onboarding_connection_step.cpp
-  src/logic/ppp_computer.cpp
+  src/logic/operations/operation_card_plan.cpp
   src/logic/price_point_ladder_export.cpp
   src/logic/price_points/price_point_texts.cpp
   src/logic/price_preview/price_preview.cpp
@@ -101,34 +101,34 @@ ferrolin_unity_group(ferrolin_core 9
   src/logic/pricing_editor/editor_restore_plan.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
+  src/logic/ppp_computer.cpp
   src/logic/pricing_change_set_builder.cpp
   src/logic/pricing_editor/editor_review_set.cpp
   src/logic/pricing_editor/editor_rules_model.cpp
   src/logic/pricing_editor/editor_snapshot.cpp
-  src/logic/pricing_editor/editor_store_write_rules.cpp
   src/logic/pricing_editor/editor_write_display.cpp
   src/logic/pricing_editor/price_history_model.cpp
-  src/logic/pricing_editor/pricing_editor_formatters.cpp
+  src/logic/pricing_editor/pricing_editor_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
+  src/logic/pricing_editor/editor_store_write_rules.cpp
   src/logic/pricing_editor/google_price_cell.cpp
-  src/logic/pricing_editor/pricing_editor_rules.cpp
+  src/logic/pricing_editor/pricing_editor_formatters.cpp
   src/logic/pricing_risk_service.cpp
   src/logic/pricing_strategies/pricing_strategy_options.cpp
   src/logic/pricing_strategies/store_product_words.cpp
   src/logic/pricing_strategies/strategy_coverage_text.cpp
   src/logic/pricing_strategies/strategy_picker_choices.cpp
-  src/logic/product_write_operation.cpp
 )
 ferrolin_unity_group(ferrolin_core 12
   src/logic/pricing_editor/intro_offer_rules.cpp
   src/logic/pricing_editor/pricing_review_model.cpp
+  src/logic/product_write_operation.cpp
   src/logic/sorted_ladder.cpp
   src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategy_coverage.cpp
   src/logic/strategy_template_service.cpp
   src/logic/subscription_plan_availability_snapshot.cpp
-  src/logic/subscription_plan_type.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/standard_territory_rows.cpp
@@ -137,20 +137,21 @@ ferrolin_unity_group(ferrolin_core 13
   src/logic/settings/settings_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_selection_key.cpp
+  src/logic/subscription_plan_type.cpp
   src/logic/support/contact_page.cpp
-  src/logic/support/legal_document.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
   src/logic/static_price_point_table.cpp
+  src/logic/support/legal_document.cpp
   src/logic/territory_names.cpp
   src/logic/territory_price_ladder.cpp
   src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
   src/models/app_metadata.cpp
-  src/models/app_preferences.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
   src/models/audit_log_entry.cpp
@@ -158,9 +159,9 @@ ferrolin_unity_group(ferrolin_core 15
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
   src/models/bulk_pricing_preview.cpp
-  src/models/bulk_pricing_template.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/bulk_pricing_template.cpp
   src/models/competitor_price_result.cpp
   src/models/competitor_snapshot.cpp
   src/models/competitor_snapshot_change.cpp
@@ -168,9 +169,9 @@ ferrolin_unity_group(ferrolin_core 16
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
   src/models/dashboard_action_item.cpp
-  src/models/dashboard_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/dashboard_snapshot.cpp
   src/models/dashboard_source_data.cpp
   src/models/failure_cause.cpp
   src/models/iso_mappings.cpp
@@ -178,9 +179,9 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
   src/models/pricing_change_row.cpp
-  src/models/pricing_change_set.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/pricing_change_set.cpp
   src/models/pricing_change_set_fingerprint.cpp
   src/models/pricing_draft.cpp
   src/models/pricing_edit_snapshot.cpp
@@ -188,9 +189,9 @@ ferrolin_unity_group(ferrolin_core 18
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
   src/models/pricing_risk_issue.cpp
-  src/models/pricing_risk_policy.cpp
 )
 ferrolin_unity_group(ferrolin_core 19
+  src/models/pricing_risk_policy.cpp
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
   src/models/stored_user_text.cpp
@@ -474,6 +475,7 @@ ferrolin_unity_group(App 3
   src/ui/change_history/audit_log_list.cpp
   src/ui/competitor/competitor_analysis_screen.cpp
   src/ui/design_system/app_bottom_tray.cpp
+  src/ui/design_system/app_control_area.cpp
   src/ui/design_system/app_elevation.cpp
   src/ui/design_system/app_icon_button.cpp
   src/ui/design_system/app_kit_widgets.cpp
@@ -482,13 +484,13 @@ ferrolin_unity_group(App 3
   src/ui/design_system/app_responsive_grid.cpp
   src/ui/design_system/app_shadow_painter.cpp
   src/ui/design_system/app_status_tone.cpp
-  src/ui/design_system/app_style_sheet.cpp
 )
 ferrolin_unity_group(App 4
   src/ui/competitor/competitor_watch_screens.cpp
   src/ui/design_system/app_feedback.cpp
   src/ui/design_system/app_overlay_host.cpp
   src/ui/design_system/app_sections.cpp
+  src/ui/design_system/app_style_sheet.cpp
   src/ui/design_system/app_surface.cpp
   src/ui/design_system/app_text_limit.cpp
   src/ui/design_system/app_theme.cpp
@@ -496,10 +498,10 @@ ferrolin_unity_group(App 4
   src/ui/design_system/app_toast.cpp
   src/ui/design_system/app_typography.cpp
   src/ui/design_system/app_wheel_guard.cpp
-  src/ui/design_system/async_view.cpp
 )
 ferrolin_unity_group(App 5
   src/ui/dashboard/dashboard_screen.cpp
+  src/ui/design_system/async_view.cpp
   src/ui/design_system/flow_layout.cpp
   src/ui/design_system/item_list_layout.cpp
   src/ui/design_system/navigator.cpp
@@ -510,10 +512,10 @@ ferrolin_unity_group(App 5
   src/ui/onboarding/pages/onboarding_intro_page.cpp
   src/ui/onboarding/widgets/history_chart_painter.cpp
   src/ui/onboarding/widgets/onboarding_demo.cpp
-  src/ui/onboarding/widgets/onboarding_pager.cpp
 )
 ferrolin_unity_group(App 6
   src/ui/design_system/app_icon.cpp
+  src/ui/onboarding/widgets/onboarding_pager.cpp
   src/ui/onboarding/widgets/onboarding_step_header.cpp
   src/ui/onboarding/widgets/premium_background.cpp
   src/ui/platform/qt_platform_services.cpp
@@ -524,53 +526,53 @@ ferrolin_unity_group(App 6
   src/ui/widgets/length_limit_hint.cpp
   src/ui/widgets/mouse_drag_scrolling.cpp
   src/ui/widgets/network_image.cpp
-  src/ui/widgets/rounded_panel.cpp
 )
 ferrolin_unity_group(App 7
   src/ui/design_system/background_operations_overlay.cpp
+  src/ui/help/help_screen.cpp
   src/ui/home_shell/home_shell.cpp
+  src/ui/onboarding/widgets/bulk_pricing_demo.cpp
   src/ui/onboarding/widgets/platform_card.cpp
-  src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/onboarding/widgets/two_line_text.cpp
   src/ui/price_preview/price_preview_screen.cpp
-  src/ui/pricing_editor/draft_banner.cpp
-  src/ui/pricing_editor/price_history_section.cpp
-  src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
-  src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
-  src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
-  src/ui/strategies/strategy_editor_screen.cpp
-)
-ferrolin_unity_group(App 8
-  src/ui/help/help_screen.cpp
-  src/ui/onboarding/widgets/bulk_pricing_demo.cpp
   src/ui/price_preview/price_preview_sections.cpp
-  src/ui/pricing_editor/audit_entry_details_sheet.cpp
-  src/ui/pricing_editor/base_price_section.cpp
+  src/ui/pricing_editor/draft_banner.cpp
   src/ui/pricing_editor/intro_offer_widgets.cpp
   src/ui/pricing_editor/pricing_editor_screen_sections.cpp
+  src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
+)
+ferrolin_unity_group(App 8
+  src/ui/onboarding/widgets/price_history_analysis_demo.cpp
+  src/ui/pricing_editor/audit_entry_details_sheet.cpp
+  src/ui/pricing_editor/base_price_section.cpp
+  src/ui/pricing_editor/intro_territory_list.cpp
+  src/ui/pricing_editor/price_history_section.cpp
+  src/ui/pricing_editor/pricing_editor_screen.cpp
+  src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
+  src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
+  src/ui/pricing_editor/pricing_editor_widgets.cpp
+  src/ui/pricing_editor/pricing_review_sheet.cpp
+  src/ui/pricing_editor/pricing_rules_card.cpp
   src/ui/screen_action.cpp
-  src/ui/settings/language_selection_screen.cpp
-  src/ui/settings/settings_screen.cpp
-  src/ui/support/support_pages.cpp
-  src/ui/widgets/app_toast_host.cpp
 )
 ferrolin_unity_group(App 9
-  src/ui/onboarding/widgets/price_history_analysis_demo.cpp
+  src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/pricing_editor/editor_store_write_widgets.cpp
-  src/ui/pricing_editor/intro_territory_list.cpp
-  src/ui/pricing_editor/pricing_editor_screen.cpp
-  src/ui/pricing_editor/pricing_editor_widgets.cpp
-  src/ui/pricing_editor/pricing_rules_card.cpp
+  src/ui/strategies/strategy_editor_screen.cpp
   src/ui/strategies/strategy_list_screen.cpp
+  src/ui/support/support_pages.cpp
   src/ui/widgets/google_package_manager_card.cpp
   src/ui/widgets/platform_logo.cpp
   src/ui/widgets/price_ending_select.cpp
   src/ui/widgets/price_points_banner.cpp
   src/ui/widgets/refresh_shortcut_scope.cpp
+  src/ui/widgets/rounded_panel.cpp
+  src/ui/widgets/searchable_price_filter_model.cpp
 )
 ferrolin_unity_group(App 10
-  src/ui/pricing_editor/pricing_review_sheet.cpp
-  src/ui/widgets/searchable_price_filter_model.cpp
+  src/ui/settings/language_selection_screen.cpp
+  src/ui/settings/settings_screen.cpp
+  src/ui/widgets/app_toast_host.cpp
   src/ui/widgets/searchable_price_select.cpp
   src/ui/widgets/start_date_picker.cpp
   src/ui/widgets/store_switch.cpp
@@ -580,6 +582,8 @@ ferrolin_unity_group(App 10
   src/ui/widgets/write_outcome_view.cpp
   src/utils/currency_format.cpp
   src/utils/localization.cpp
+)
+ferrolin_unity_group(App 11
   src/utils/localization_keys.cpp
 )
 ferrolin_unity_group(darvessa_runner 0
@@ -700,23 +704,23 @@ ferrolin_unity_group(core_tests 9
 )
 ferrolin_unity_group(core_tests 10
   tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
+  tests/logic/operations/operation_card_plan_test.cpp
   tests/logic/territory_names_test.cpp
   tests/logic/territory_price_ladder_test.cpp
   tests/models/app_catalog_entry_test.cpp
   tests/models/app_connection_test.cpp
   tests/models/app_preferences_test.cpp
   tests/models/apple_introductory_offer_test.cpp
-  tests/models/audit_log_entry_test.cpp
 )
 ferrolin_unity_group(core_tests 11
   tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
   tests/logic/pricing_explanation_builder_test.cpp
   tests/logic/strategy_template_service_test.cpp
   tests/logic/support/legal_document_test.cpp
+  tests/models/audit_log_entry_test.cpp
   tests/models/connection_sync_status_test.cpp
   tests/models/custom_strategy_test.cpp
   tests/models/dashboard_action_item_test.cpp
-  tests/models/iso_mappings_test.cpp
 )
 ferrolin_unity_group(core_tests 12
   tests/logic/bulk_pricing_template_service_test.cpp
@@ -726,17 +730,17 @@ ferrolin_unity_group(core_tests 12
   tests/models/automation_rule_validator_test.cpp
   tests/models/competitor_price_result_test.cpp
   tests/models/competitor_snapshot_test.cpp
-  tests/models/normalized_codes_test.cpp
+  tests/models/iso_mappings_test.cpp
 )
 ferrolin_unity_group(core_tests 13
   tests/logic/change_history/change_history_rules_test.cpp
   tests/models/automation_models_test.cpp
   tests/models/competitor_watch_item_test.cpp
+  tests/models/normalized_codes_test.cpp
   tests/models/pricing_draft_test.cpp
   tests/models/pricing_edit_snapshot_test.cpp
   tests/models/pricing_entity_key_test.cpp
   tests/models/pricing_explanation_test.cpp
-  tests/models/store_price_update_result_test.cpp
 )
 ferrolin_unity_group(core_tests 14
   tests/logic/change_history/write_outcome_test.cpp
@@ -749,6 +753,7 @@ ferrolin_unity_group(core_tests 15
   tests/logic/competitor/competitor_screen_rules_test.cpp
   tests/logic/connection_bulk_import_service_test.cpp
   tests/models/pricing_change_set_test.cpp
+  tests/models/store_price_update_result_test.cpp
 )
 ferrolin_unity_group(core_tests 16
   tests/logic/competitor_watch_rules_test.cpp
@@ -1063,6 +1068,7 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/connections/connections_screen_test.cpp
   tests/ui/design_system/bottom_tray_test.cpp
+  tests/ui/design_system/page_structure_test.cpp
   tests/ui/help/help_screen_test.cpp
   tests/ui/home_shell/home_shell_test.cpp
   tests/ui/home_shell/wheel_over_pages_test.cpp
@@ -1071,11 +1077,10 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
-  tests/ui/pricing_editor/pricing_review_flow_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
-  tests/ui/design_system/page_structure_test.cpp
+  tests/ui/design_system/right_to_left_test.cpp
   tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/screen_action_test.cpp
   tests/ui/settings/language_selection_test.cpp
@@ -1089,21 +1094,21 @@ ferrolin_unity_group(ui_tests 4
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
-  tests/ui/design_system/right_to_left_test.cpp
   tests/ui/home_shell/home_shell_tray_test.cpp
+  tests/ui/onboarding/onboarding_screen_test.cpp
   tests/ui/platform/platform_services_test.cpp
-  tests/ui/pricing_editor/price_history_section_test.cpp
+  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
   tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
+  tests/ui/pricing_editor/pricing_review_flow_test.cpp
   tests/ui/settings/settings_screen_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
   tests/utils/localization_files_test.cpp
-  tests/utils/localization_keys_test.cpp
 )
 ferrolin_unity_group(ui_tests 6
   tests/ui/design_system/app_select_popup_test.cpp
-  tests/ui/widgets/searchable_price_select_test.cpp
+  tests/ui/pricing_editor/price_history_section_test.cpp
   tests/utils/localization_test.cpp
   tests/utils/translation_files_test.cpp
   tests/utils/translation_texts.cpp
@@ -1111,16 +1116,14 @@ ferrolin_unity_group(ui_tests 6
 ferrolin_unity_group(ui_tests 7
   tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/widgets/network_image_test.cpp
+  tests/utils/localization_keys_test.cpp
 )
 ferrolin_unity_group(ui_tests 8
-  tests/ui/onboarding/onboarding_screen_test.cpp
-  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
-)
-ferrolin_unity_group(ui_tests 9
   tests/ui/pricing_editor/intro_offer_widgets_test.cpp
   tests/ui/pricing_editor/pricing_review_sheet_test.cpp
   tests/ui/pricing_editor/pricing_rules_card_test.cpp
 )
-ferrolin_unity_group(ui_tests 10
+ferrolin_unity_group(ui_tests 9
   tests/ui/support/support_pages_test.cpp
+  tests/ui/widgets/searchable_price_select_test.cpp
 )

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "foundation/clock.h"
+#include "logic/operations/operation_card_plan.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
 
@@ -11,11 +12,6 @@ namespace ferrolin {
 namespace {
 
 constexpr std::chrono::seconds kCompletedOperationLifetime{8};
-
-bool isInFamily(const std::string& id, const std::string& familyId)
-{
-    return id == familyId || id.starts_with(familyId + "::");
-}
 
 bool isStoreWrite(const std::string& id)
 {
@@ -202,7 +198,7 @@ std::vector<ProgressState> ProgressService::activeOperations() const
 std::optional<ProgressState> ProgressService::getActiveOperationFamily(const std::string& id) const
 {
     for (const ProgressState& state : operations()) {
-        if (!state.isCompleted && isInFamily(state.id, id)) {
+        if (!state.isCompleted && inOperationFamily(state.id, id)) {
             return state;
         }
     }

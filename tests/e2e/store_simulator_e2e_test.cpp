@@ -126,6 +126,7 @@
 #include "ui/connections/google_connection_form.h"
 #include "ui/dashboard/dashboard_screen.h"
 #include "ui/design_system/app_check_box.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_icon_button.h"
@@ -691,53 +692,33 @@ protected:
         test::runOneTurn();
     }
 
-    // The controls the user can see that a card or toast stands over, by their text or name.
+    // The controls the user can see that a card or toast stands over, named for the report; a
+    // control is what the tray itself keeps free (shownControls).
     [[nodiscard]] QStringList controlsUnderTray() const
     {
         const QWidget* window = app_.get();
-        const auto rectOf = [window](const QWidget* widget) {
-            QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
-            for (const QWidget* parent = widget->parentWidget(); parent != nullptr && parent != window;
-                 parent = parent->parentWidget()) {
-                rect &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
-            }
-            return rect;
-        };
-        const auto within = [](const QWidget* widget, const QWidget* container) {
-            return container != nullptr && (widget == container || container->isAncestorOf(widget));
-        };
         const AppModalBarrier* dialog = nullptr;
         for (const AppModalBarrier* barrier : app_->findChildren<AppModalBarrier*>()) {
             dialog = barrier->isVisible() ? barrier : dialog;
         }
-        std::vector<std::pair<const QWidget*, QRect>> tray;
+        std::vector<const QWidget*> tray;
         for (const AppToast* toast : app_->findChildren<AppToast*>()) {
             if (toast->isVisible()) {
-                tray.emplace_back(toast, rectOf(toast));
+                tray.push_back(toast);
             }
         }
         // Under an open dialog the cards stand on the page's layer, below the dialog's.
         for (const QWidget* cards : app_->findChildren<QWidget*>(QStringLiteral("backgroundOperations"))) {
             if (cards->isVisible() && dialog == nullptr) {
-                tray.emplace_back(cards, rectOf(cards));
+                tray.push_back(cards);
             }
         }
         QStringList covered;
-        for (const QWidget* control : app_->findChildren<QWidget*>()) {
-            const auto* typed = qobject_cast<const QPlainTextEdit*>(control);
-            const bool isControl = qobject_cast<const QAbstractButton*>(control) != nullptr
-                || qobject_cast<const QLineEdit*>(control) != nullptr
-                || qobject_cast<const QComboBox*>(control) != nullptr || (typed != nullptr && !typed->isReadOnly());
-            if (!isControl || !control->isVisible() || (dialog != nullptr && !within(control, dialog))) {
-                continue;
-            }
-            const QRect rect = rectOf(control);
-            for (const auto& [part, area] : tray) {
-                if (!within(control, part) && !rect.isEmpty() && rect.intersects(area)) {
-                    const auto* button = qobject_cast<const QAbstractButton*>(control);
-                    const QString text = button != nullptr ? button->text() : QString();
-                    covered.push_back(text.isEmpty() ? control->objectName() + u'/' + control->metaObject()->className()
-                                                     : text);
+        const QWidget& root = dialog != nullptr ? static_cast<const QWidget&>(*dialog) : *window;
+        for (const AppControlArea& control : shownControls(root, *window, tray)) {
+            for (const QWidget* part : tray) {
+                if (control.rect.intersects(QRect(part->mapTo(window, QPoint(0, 0)), part->size()))) {
+                    covered.push_back(controlName(control));
                 }
             }
         }

@@ -78,6 +78,30 @@ TEST_F(NotificationServiceTest, EachKindShowsItsColourForItsTime)
     }
 }
 
+// A button pressed again and again while its notice shows does not keep the notice on screen: the
+// notice showing is not queued again, and it goes after its time; pressed once it has gone, it
+// shows again.
+TEST_F(NotificationServiceTest, ANoticeRepeatedWhileItShowsGoesAfterItsTime)
+{
+    Window view;
+    const QString notice = QStringLiteral("Paste or import the service account JSON.");
+    notifications.showWarning(view.content, notice);
+    for (int press = 0; press < 20; ++press) {
+        sleeper.advance(100ms);
+        notifications.showWarning(view.content, notice);
+    }
+    sleeper.advance(3s - 2001ms);
+    ASSERT_NE(view.toast(), nullptr);
+    sleeper.advance(1ms);
+    EXPECT_EQ(view.toast(), nullptr);
+
+    notifications.showWarning(view.content, notice);
+    ASSERT_NE(view.toast(), nullptr);
+    EXPECT_EQ(view.toast()->message(), notice);
+    sleeper.advance(3s);
+    EXPECT_EQ(view.toast(), nullptr);
+}
+
 // The toast stands in the window's tray: its column at the foot of the end edge.
 TEST_F(NotificationServiceTest, ToastFloatsAtTheFootOfTheWindowInTheTraysColumn)
 {

@@ -21,6 +21,7 @@
 #include "state/watch.h"
 #include "ui/apps/app_icon_client.h"
 #include "ui/apps/app_tile.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -255,6 +256,7 @@ void AppListScreen::buildPage()
     column->addWidget(view_, 1);
 
     page_ = new AppPageScaffold({.body = body, .header = header, .scrollable = false});
+    declareTrayPlace(*page_, {.scrollView = groupsScroll_});
     layout()->addWidget(page_);
     // What was typed stays: the controller filters by it already.
     filterBar_->searchField()->setText(appSearch);

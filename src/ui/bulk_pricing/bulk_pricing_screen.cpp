@@ -21,6 +21,7 @@
 #include "ui/bulk_pricing/sections/preview_panel.h"
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 #include "ui/bulk_pricing/sections/product_table.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -241,6 +242,7 @@ void BulkPricingScreen::buildPage()
     contentColumn->addWidget(tabs_);
     contentColumn->addWidget(scroll_, 1);
     contentColumn->addWidget(actionBar);
+    declareTrayPlace(*this, {.scrollView = scroll_, .foot = actionBar});
 
     view_
         = new AsyncView(content, localization, {.failureKey = LocalizationKeys::bulkPricingErrorsFailedToLoadCatalog});

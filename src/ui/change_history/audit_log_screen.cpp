@@ -20,6 +20,7 @@
 #include "state/watch.h"
 #include "ui/change_history/audit_log_list.h"
 #include "ui/change_history/audit_log_widgets.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -196,6 +197,7 @@ void AuditLogScreen::buildPage()
     });
 
     page_ = new AppPageScaffold({.body = view_, .header = header_, .scrollable = false, .narrow = false});
+    declareTrayPlace(*page_, {.scrollView = list_});
     layout()->addWidget(page_);
 }
 

@@ -17,6 +17,7 @@
 #include "state/competitor/competitor_analysis_controller.h"
 #include "state/watch.h"
 #include "ui/competitor/competitor_ui_support.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
@@ -196,6 +197,7 @@ void CompetitorAnalysisScreen::buildPage()
     auto* header = new AppPageHeader(
         {.title = localization.tr(LocalizationKeys::competitorAnalysis), .actions = {watchlist}}, localization);
     page_ = new AppPageScaffold({.body = scroll, .header = header, .scrollable = false});
+    declareTrayPlace(*page_, {.scrollView = scroll});
     layout()->addWidget(page_);
 }
 

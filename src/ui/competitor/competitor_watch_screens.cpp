@@ -21,6 +21,7 @@
 #include "state/watch.h"
 #include "ui/competitor/competitor_ui_support.h"
 #include "ui/competitor/country_name_list.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -50,7 +51,7 @@ QString refreshTooltip(const CompetitorWatchItem& item, const Localization& loca
         : localization.tr(LocalizationKeys::featureUxCompetitorNotSupported);
 }
 
-QWidget* scrolling(QWidget* content)
+QScrollArea* scrolling(QWidget* content)
 {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -221,12 +222,14 @@ void CompetitorWatchlistScreen::buildPage()
     auto* content = new QWidget;
     list_ = appColumn(content, 10);
     list_->setContentsMargins(0, 12, 0, 24);
-    view_ = new AsyncView(scrolling(content), localization,
+    QScrollArea* scroll = scrolling(content);
+    view_ = new AsyncView(scroll, localization,
                           {.failureKey = LocalizationKeys::failedToLoad, .skeletonLines = kSkeletonBars});
     view_->bind(watchList_, [this](const std::vector<CompetitorWatchItem>& items) { render(items); });
     auto* header
         = new AppPageHeader({.title = localization.tr(LocalizationKeys::featureUxCompetitorWatchlist)}, localization);
     page_ = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
+    declareTrayPlace(*page_, {.scrollView = scroll});
     layout()->addWidget(page_);
 }
 
@@ -328,7 +331,9 @@ void CompetitorWatchDetailScreen::buildPage()
     body_->setContentsMargins(0, 12, 0, 24);
     auto* header
         = new AppPageHeader({.title = localization.tr(LocalizationKeys::featureUxCompetitorDetails)}, localization);
-    page_ = new AppPageScaffold({.body = scrolling(content), .header = header, .scrollable = false});
+    QScrollArea* scroll = scrolling(content);
+    page_ = new AppPageScaffold({.body = scroll, .header = header, .scrollable = false});
+    declareTrayPlace(*page_, {.scrollView = scroll});
     layout()->addWidget(page_);
 }
 

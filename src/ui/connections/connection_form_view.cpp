@@ -9,7 +9,6 @@
 #include "state/watch.h"
 #include "ui/connections/connected_account_list.h"
 #include "ui/connections/connection_field.h"
-#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -131,9 +130,6 @@ QPushButton* ConnectionFormView::submitButton(std::function<void()> onPressed)
                                     AppButtonVariant::primary, std::move(onPressed));
     button->setObjectName(QStringLiteral("connections-test-and-save"));
     button->setIcon(AppIcon::icon(AppIconRole::check));
-    // The notice of a save lands in the window's tray: the button the user has just pressed
-    // scrolls above it rather than under it.
-    keepClearOfOperationCards(button);
     submitButtons_.emplace_back(button, LocalizationKeys::testAndSaveConnection);
     return button;
 }

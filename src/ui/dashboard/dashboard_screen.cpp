@@ -20,6 +20,7 @@
 #include "state/connections_controller.h"
 #include "state/dashboard/dashboard_screen_controller.h"
 #include "state/watch.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
@@ -266,6 +267,7 @@ void DashboardScreen::buildPage()
     view_->setRetry([this] { refresh(); });
 
     page_ = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
+    declareTrayPlace(*page_, {.scrollView = scroll});
     layout()->addWidget(page_);
     arrangeHeaderAction();
     render();

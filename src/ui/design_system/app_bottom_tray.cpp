@@ -1,67 +1,137 @@
 #include "ui/design_system/app_bottom_tray.h"
 
-#include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
+#include <QCursor>
 #include <QEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QTimer>
-#include <QWidget>
 #include <algorithm>
 #include <utility>
 
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_overlay_host.h"
-#include "ui/design_system/app_page.h"
 
 namespace ferrolin {
 namespace {
 
 // What the tray added to the bottom margin of a scrolling view's content.
 constexpr const char* kPaddingProperty = "operationCardsPadding";
-// How often the tray may climb above a control that does not scroll before it gives up.
-constexpr int kMaxClimbs = 4;
+constexpr const char* kDeclarationName = "appTrayDeclaration";
 
-// The widgets marked with keepClearOfOperationCards, in every window.
-std::vector<QPointer<QWidget>>& markedWidgets()
+void requestPlacementIn(const QWidget* anyWidgetInWindow)
 {
-    static std::vector<QPointer<QWidget>> marked;
-    std::erase_if(marked, [](const QPointer<QWidget>& widget) { return widget.isNull(); });
-    return marked;
-}
-
-void requestPlacement(QWidget* anyWidgetInWindow)
-{
+    if (anyWidgetInWindow == nullptr) {
+        return;
+    }
     if (AppBottomTray* tray = AppBottomTray::find(anyWidgetInWindow->window())) {
         tray->requestPlacement();
     }
 }
 
-// Watches a marked widget: its showing, hiding, moving and resizing move the tray.
-class KeepClearWatcher : public QObject {
+// What a page or a bar declared, kept on it as a child; it tells the tray when what it names
+// shows, hides, moves or changes size.
+class TrayDeclaration : public QObject {
 public:
-    using QObject::QObject;
+    TrayDeclaration(QWidget& page, AppTrayPlace place, bool windowFoot)
+        : QObject(&page)
+        , page_(&page)
+        , view_(place.scrollView)
+        , foot_(place.foot)
+        , windowFoot_(windowFoot)
+    {
+        setObjectName(QLatin1String(kDeclarationName));
+        for (QWidget* widget : {page_.data(), foot_.data()}) {
+            if (widget != nullptr) {
+                widget->installEventFilter(this);
+            }
+        }
+        if (view_) {
+            view_->viewport()->installEventFilter(this);
+            watchContent();
+            // The user scrolled: the tray may let go of padding the view no longer shows.
+            connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+                scrolled_ = true;
+                requestPlacementIn(page_);
+            });
+        }
+    }
+
+    [[nodiscard]] QWidget* page() const { return page_; }
+    [[nodiscard]] AppTrayPlace place() const { return {.scrollView = view_, .foot = foot_}; }
+    [[nodiscard]] bool isWindowFoot() const { return windowFoot_; }
+    // Whether the user scrolled the view since the last time this was asked.
+    bool takeScrolled() { return std::exchange(scrolled_, false); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::ChildAdded:
+            // A page that puts new content into its view: the tray watches that content.
+            if (view_ && watched == view_->viewport()) {
+                watchContent();
+                requestPlacementIn(page_);
+            }
+            break;
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::Resize:
         case QEvent::Move:
-            requestPlacement(static_cast<QWidget*>(watched));
+        case QEvent::LayoutRequest:
+        // The pointer may have left the page: the padding it kept may go.
+        case QEvent::Leave:
+            requestPlacementIn(page_);
             break;
         default:
             break;
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    void watchContent()
+    {
+        if (QWidget* content = view_->widget(); content != nullptr && content != content_) {
+            content_ = content;
+            content->installEventFilter(this);
+        }
+    }
+
+    QPointer<QWidget> page_;
+    QPointer<QScrollArea> view_;
+    QPointer<QWidget> content_;
+    QPointer<QWidget> foot_;
+    bool windowFoot_;
+    bool scrolled_ = false;
 };
+
+// The declarations of `root`'s children (or of all below it). A declaration has no meta-object of
+// its own: it is found by its name and its type.
+std::vector<TrayDeclaration*> declarationsIn(const QWidget& root,
+                                             Qt::FindChildOptions options = Qt::FindChildrenRecursively)
+{
+    std::vector<TrayDeclaration*> found;
+    for (QObject* child : root.findChildren<QObject*>(QLatin1String(kDeclarationName), options)) {
+        if (auto* declaration = dynamic_cast<TrayDeclaration*>(child)) {
+            found.push_back(declaration);
+        }
+    }
+    return found;
+}
+
+TrayDeclaration* declarationOf(const QWidget& widget)
+{
+    const std::vector<TrayDeclaration*> own = declarationsIn(widget, Qt::FindDirectChildrenOnly);
+    return own.empty() ? nullptr : own.front();
+}
+
+void declare(QWidget& widget, AppTrayPlace place, bool windowFoot)
+{
+    delete declarationOf(widget);
+    new TrayDeclaration(widget, place, windowFoot);
+    requestPlacementIn(&widget);
+}
 
 bool insideDialog(const QWidget* widget)
 {
@@ -71,32 +141,6 @@ bool insideDialog(const QWidget* widget)
         }
     }
     return false;
-}
-
-// Something the user presses or types into; a text box that only shows a text is none.
-bool isControl(const QWidget* widget)
-{
-    if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget)) {
-        return !text->isReadOnly();
-    }
-    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) {
-        return !text->isReadOnly();
-    }
-    return qobject_cast<const QAbstractButton*>(widget) != nullptr || qobject_cast<const QLineEdit*>(widget) != nullptr
-        || qobject_cast<const QComboBox*>(widget) != nullptr
-        || qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
-}
-
-// The scrolling view whose content holds the widget, if any.
-QAbstractScrollArea* scrollingParent(const QWidget* widget)
-{
-    for (const QWidget* child = widget; child != nullptr && !child->isWindow(); child = child->parentWidget()) {
-        auto* view = qobject_cast<QAbstractScrollArea*>(child->parentWidget());
-        if (view != nullptr && view->viewport() == child) {
-            return view;
-        }
-    }
-    return nullptr;
 }
 
 QRect rectIn(const QWidget* window, const QWidget* widget)
@@ -111,7 +155,84 @@ int heightAt(QWidget& widget, int width)
     return widget.hasHeightForWidth() ? widget.heightForWidth(width) : widget.sizeHint().height();
 }
 
+// Where a box of `size` may stand at the right side of `area` (else its left side) with its
+// bottom at most at `bottom`: the lowest place kGap clear of every obstacle; none where none is.
+std::optional<QRect> lowestClearPlace(const QRect& area, int bottom, QSize size, bool rightSide,
+                                      const std::vector<QRect>& obstacles)
+{
+    const int gap = AppBottomTray::kGap;
+    const int left = rightSide ? area.right() + 1 - AppBottomTray::kEdgeMargin - size.width()
+                               : area.left() + AppBottomTray::kEdgeMargin;
+    const int top = area.top() + AppBottomTray::kEdgeMargin;
+    if (size.width() <= 0 || size.height() <= 0 || left < area.left()) {
+        return std::nullopt;
+    }
+    std::vector<int> bottoms{bottom};
+    for (const QRect& obstacle : obstacles) {
+        bottoms.push_back(obstacle.top() - gap - 1);
+    }
+    std::ranges::sort(bottoms, std::greater<>());
+    for (const int candidate : bottoms) {
+        if (candidate > bottom) {
+            continue;
+        }
+        if (candidate - size.height() + 1 < top) {
+            break;
+        }
+        const QRect box(QPoint(left, candidate - size.height() + 1), size);
+        const QRect reach = box.adjusted(-gap, -gap, gap, gap);
+        if (std::ranges::none_of(obstacles, [&reach](const QRect& obstacle) { return obstacle.intersects(reach); })) {
+            return box;
+        }
+    }
+    return std::nullopt;
+}
+
+// Where a box of `size` may stand on a bar (the page's foot) beside its controls, as near the
+// bar's `rightSide` as they leave room for; none where the bar is too low or too full.
+std::optional<QRect> placeOnBar(const QRect& bar, QSize size, bool rightSide, const std::vector<QRect>& obstacles)
+{
+    const int gap = AppBottomTray::kGap;
+    const int lowest = bar.left() + AppBottomTray::kEdgeMargin;
+    const int highest = bar.right() + 1 - AppBottomTray::kEdgeMargin - size.width();
+    if (bar.isEmpty() || size.isEmpty() || bar.height() < size.height() || highest < lowest) {
+        return std::nullopt;
+    }
+    const int top = bar.top() + (bar.height() - size.height()) / 2;
+    std::vector<int> lefts{rightSide ? highest : lowest};
+    for (const QRect& obstacle : obstacles) {
+        lefts.push_back(obstacle.left() - gap - size.width());
+        lefts.push_back(obstacle.right() + 1 + gap);
+    }
+    if (rightSide) {
+        std::ranges::sort(lefts, std::greater<>());
+    } else {
+        std::ranges::sort(lefts);
+    }
+    for (const int left : lefts) {
+        if (left < lowest || left > highest) {
+            continue;
+        }
+        const QRect box(QPoint(left, top), size);
+        const QRect reach = box.adjusted(-gap, 0, gap, 0);
+        if (std::ranges::none_of(obstacles, [&reach](const QRect& obstacle) { return obstacle.intersects(reach); })) {
+            return box;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+void declareTrayPlace(QWidget& page, AppTrayPlace place)
+{
+    declare(page, place, false);
+}
+
+void declareWindowFoot(QWidget& bar)
+{
+    declare(bar, {}, true);
+}
 
 AppBottomTray::AppBottomTray(QWidget* window)
     : QObject(window)
@@ -122,8 +243,9 @@ AppBottomTray::AppBottomTray(QWidget* window)
     window_->installEventFilter(this);
     // A dialog that opens or closes moves the toast between the page and the window's foot.
     connect(host_, &AppOverlayHost::overlaysChanged, this, &AppBottomTray::place);
-    connect(&AppPageFootSignal::instance(), &AppPageFootSignal::changed, this, [this](QWidget* page) {
-        if (page->window() == window_) {
+    // The toast never stands over the field the user types into.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (toast_) {
             requestPlacement();
         }
     });
@@ -142,17 +264,29 @@ AppBottomTray* AppBottomTray::find(const QWidget* window)
     return window->findChild<AppBottomTray*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void AppBottomTray::setCards(QWidget* column)
+void AppBottomTray::setCards(AppTrayColumn* column)
 {
     cards_ = column;
+    watch(column);
     place();
 }
 
 void AppBottomTray::setToast(QWidget* toast)
 {
     toast_ = toast;
+    watch(toast);
     place();
     emit toastChanged();
+}
+
+void AppBottomTray::watch(QObject* object)
+{
+    std::erase_if(watched_, [](const QPointer<QObject>& each) { return each.isNull(); });
+    if (object != nullptr
+        && std::ranges::none_of(watched_, [object](const QPointer<QObject>& each) { return each == object; })) {
+        object->installEventFilter(this);
+        watched_.emplace_back(object);
+    }
 }
 
 void AppBottomTray::requestPlacement()
@@ -172,177 +306,66 @@ int AppBottomTray::paddingOf(const QScrollArea* view) const
     return view != nullptr && view->widget() != nullptr ? view->widget()->property(kPaddingProperty).toInt() : 0;
 }
 
-bool AppBottomTray::belongsToPage(const QWidget* widget) const
+// The page the user sees: the innermost declared page that shows outside any dialog, the
+// largest where several unrelated ones show (a page sliding in over another).
+std::optional<AppBottomTray::Page> AppBottomTray::shownPage() const
 {
-    if (widget->window() != window_ || insideDialog(widget)) {
-        return false;
-    }
-    for (const QWidget* part : {cards_.data(), toast_.data()}) {
-        if (part != nullptr && (part == widget || part->isAncestorOf(widget))) {
-            return false;
+    std::vector<const TrayDeclaration*> shown;
+    for (const TrayDeclaration* declaration : declarationsIn(*window_)) {
+        const QWidget* page = declaration->page();
+        if (page != nullptr && !declaration->isWindowFoot() && page->isVisible() && !insideDialog(page)) {
+            shown.push_back(declaration);
         }
     }
-    return true;
-}
-
-// The page the user sees: the largest shown page scaffold outside any dialog.
-AppPageScaffold* AppBottomTray::shownPage() const
-{
-    AppPageScaffold* shown = nullptr;
-    int shownArea = 0;
-    for (AppPageScaffold* page : window_->findChildren<AppPageScaffold*>()) {
-        if (!page->isVisible() || !belongsToPage(page)) {
+    const TrayDeclaration* best = nullptr;
+    for (const TrayDeclaration* candidate : shown) {
+        const QWidget* page = candidate->page();
+        const bool holdsAnother = std::ranges::any_of(shown, [page](const TrayDeclaration* other) {
+            return other->page() != page && page->isAncestorOf(other->page());
+        });
+        if (holdsAnother) {
             continue;
         }
-        const int area = page->width() * page->height();
-        if (area > shownArea) {
-            shown = page;
-            shownArea = area;
+        const auto area = [](const QWidget* widget) { return widget->width() * widget->height(); };
+        if (best == nullptr || area(page) > area(best->page())) {
+            best = candidate;
         }
     }
-    return shown;
+    if (best == nullptr) {
+        return std::nullopt;
+    }
+    return Page{.widget = best->page(), .place = best->place()};
 }
 
-// The page's rectangle in the window, or the window's where no page scaffold shows (onboarding).
-QRect AppBottomTray::pageArea(const AppPageScaffold* page) const
+// The page's rectangle in the window, or the window's without a declared page.
+QRect AppBottomTray::areaOf(const std::optional<Page>& page) const
 {
-    return page != nullptr ? rectIn(window_, page) & window_->rect() : window_->rect();
+    return page ? rectIn(window_, page->widget) & window_->rect() : window_->rect();
 }
 
-// The outermost views of the page that scroll, largest first. A view whose content fits it (a
-// page's own view around a body that scrolls its list itself) hands over to the views inside it
-// that take most of it; without any, it is the page's view still.
-std::vector<QScrollArea*> AppBottomTray::scrollingViews(const QRect& area) const
-{
-    const auto scrolls = [this](const QAbstractScrollArea* view) {
-        const auto* padded = qobject_cast<const QScrollArea*>(view);
-        return view->verticalScrollBar()->maximum() > (padded != nullptr ? paddingOf(padded) : 0);
-    };
-    const auto underScrollingView = [&scrolls](const QWidget* widget) {
-        for (const QAbstractScrollArea* view = scrollingParent(widget); view != nullptr; view = scrollingParent(view)) {
-            if (scrolls(view)) {
-                return true;
-            }
-        }
-        return false;
-    };
-    std::vector<QScrollArea*> candidates;
-    const QWidget* root = page_ != nullptr ? static_cast<const QWidget*>(page_.data()) : window_;
-    for (QScrollArea* view : root->findChildren<QScrollArea*>()) {
-        if (view->isVisible() && view->widget() != nullptr && !underScrollingView(view) && belongsToPage(view)
-            && rectIn(window_, view->viewport()).intersects(area)) {
-            candidates.push_back(view);
-        }
-    }
-    std::vector<QScrollArea*> views;
-    for (QScrollArea* view : candidates) {
-        // Only to a view that takes most of it: a short list on a page that fits is no page body.
-        const bool handsOver = !scrolls(view) && std::ranges::any_of(candidates, [view](const QScrollArea* inner) {
-            return inner != view && view->widget()->isAncestorOf(inner)
-                && inner->viewport()->height() * 2 >= view->viewport()->height();
-        });
-        if (!handsOver) {
-            views.push_back(view);
-        }
-    }
-    const auto size = [](const QScrollArea* view) { return view->viewport()->width() * view->viewport()->height(); };
-    std::ranges::sort(views, [&size](const QScrollArea* a, const QScrollArea* b) { return size(a) > size(b); });
-    return views;
-}
-
-// Where the page's foot begins, in the window's coordinates: the top of the highest of the page's
-// sticky bar and the marked bars, and the end of the page's main scrolling view when what lies
-// under it (a fixed page's own bar) is the page's too.
-int AppBottomTray::footOf(const AppPageScaffold* page, const QRect& area) const
+// Where the page's foot begins, in the window's coordinates: the top of its declared foot or of
+// a bar at the window's foot, whichever is higher, else the page's bottom edge.
+int AppBottomTray::footOf(const std::optional<Page>& page, const QRect& area) const
 {
     int foot = area.bottom() + 1;
-    for (const QWidget* bar : markedWidgets()) {
-        if (bar->isVisible() && scrollingParent(bar) == nullptr && belongsToPage(bar)) {
-            foot = std::min(foot, bar->mapTo(window_, QPoint(0, 0)).y());
+    for (const TrayDeclaration* declaration : declarationsIn(*window_)) {
+        const QWidget* bar = declaration->page();
+        if (declaration->isWindowFoot() && bar != nullptr && bar->isVisible()) {
+            foot = std::min(foot, rectIn(window_, bar).top());
         }
     }
-    if (const QWidget* bar = page != nullptr ? page->stickyActionBar() : nullptr; bar != nullptr && bar->isVisible()) {
-        foot = std::min(foot, bar->mapTo(window_, QPoint(0, 0)).y());
+    if (page && page->place.foot != nullptr && page->place.foot->isVisible()) {
+        foot = std::min(foot, rectIn(window_, page->place.foot).top());
     }
-    if (const std::vector<QScrollArea*> views = scrollingViews(area); !views.empty()) {
-        const QRect main = rectIn(window_, views.front()->viewport());
-        // A view in the page's upper half is no foot: what lies under it is the page's body.
-        if (main.bottom() > area.center().y()) {
-            foot = std::min(foot, main.bottom() + 1);
-        }
-    }
-    return std::max(area.top(), foot);
+    return std::clamp(foot, area.top(), area.bottom() + 1);
 }
 
-// The controls of the page that do not scroll: the tray never stands over one of them.
-std::vector<QRect> AppBottomTray::fixedControls(const AppPageScaffold* page, const QRect& area) const
+bool AppBottomTray::pointerOver(const QRect& area) const
 {
-    std::vector<QRect> controls;
-    const QWidget* root = page != nullptr ? static_cast<const QWidget*>(page) : window_;
-    for (const QWidget* widget : root->findChildren<QWidget*>()) {
-        if (!isControl(widget) || !widget->isVisible() || scrollingParent(widget) != nullptr
-            || !belongsToPage(widget)) {
-            continue;
-        }
-        if (const QRect rect = rectIn(window_, widget) & area; !rect.isEmpty()) {
-            controls.push_back(rect);
-        }
+    if (!window_->isVisible() || !window_->underMouse()) {
+        return false;
     }
-    return controls;
-}
-
-// The page's area narrowed at its end edge to leave free the scroll bar of a view the column
-// would stand on: the bar is how the user scrolls the view's end out from under the tray.
-QRect AppBottomTray::clearOfScrollBars(const QRect& area) const
-{
-    QRect span = area;
-    const bool rightToLeft = window_->layoutDirection() == Qt::RightToLeft;
-    for (const QScrollArea* view : scrollingViews(area)) {
-        const QScrollBar* bar = view->verticalScrollBar();
-        if (!bar->isVisible()) {
-            continue;
-        }
-        const int width = std::max(0, std::min(kCardWidth, span.width() - 2 * kEdgeMargin));
-        const int left = columnLeft(span, width);
-        const QRect rect = rectIn(window_, bar);
-        if (rect.left() <= left + width - 1 && rect.right() >= left) {
-            if (rightToLeft) {
-                span.setLeft(rect.right() + 1);
-            } else {
-                span.setRight(rect.left() - 1);
-            }
-        }
-    }
-    return span;
-}
-
-int AppBottomTray::columnLeft(const QRect& area, int width) const
-{
-    return window_->layoutDirection() == Qt::RightToLeft ? area.left() + kEdgeMargin
-                                                         : area.right() + 1 - kEdgeMargin - width;
-}
-
-// The toast on the foot and the cards above it, within the share of the page the tray may cover
-// and below `ceiling`.
-AppBottomTray::Stack AppBottomTray::stackOn(const QRect& area, int foot, int ceiling, int toastHeight,
-                                            int cardsHeight) const
-{
-    const int width = std::max(0, std::min(kCardWidth, area.width() - 2 * kEdgeMargin));
-    const int left = columnLeft(area, width);
-    const int bottom = foot - kEdgeMargin;
-    const int cover = std::max(0, bottom - area.top()) * kMaxCoverPercent / 100;
-    Stack stack;
-    int cardsBottom = bottom;
-    if (toastHeight > 0) {
-        stack.toast = QRect(left, bottom - toastHeight, width, toastHeight);
-        cardsBottom = stack.toast.top() - kGap;
-    }
-    if (cardsHeight > 0) {
-        const int room = std::min(std::max(cover - (bottom - cardsBottom), kMinCardsHeight), cardsBottom - ceiling);
-        const int height = std::max(0, std::min(cardsHeight, room));
-        stack.cards = QRect(left, cardsBottom - height, width, height);
-    }
-    return stack;
+    return area.contains(window_->mapFromGlobal(QCursor::pos()));
 }
 
 bool AppBottomTray::dialogOpen() const
@@ -354,220 +377,270 @@ bool AppBottomTray::dialogOpen() const
     return std::ranges::any_of(overlays, [](const QWidget* overlay) { return !overlay->isHidden(); });
 }
 
+std::vector<AppControlArea> AppBottomTray::pageControls() const
+{
+    return controlsOf(shownPage());
+}
+
+std::vector<AppControlArea> AppBottomTray::controlsOf(const std::optional<Page>& page) const
+{
+    const QWidget* root = page ? page->widget : window_;
+    return shownControls(*root, *window_, {cards_.data(), toast_.data()});
+}
+
 void AppBottomTray::place()
 {
-    QWidget* toast = toast_;
-    QWidget* cards = cards_;
-    const QRect previous = band_;
-    const AppPageScaffold* previousPage = page_;
-    if (toast == nullptr && cards == nullptr) {
-        band_ = QRect();
-        page_ = nullptr;
-        padViews(QRect());
-        if (host_) {
-            host_->setBottomReserve(0);
-        }
-        return;
+    const std::optional<Page> page = shownPage();
+    Ground ground{.area = areaOf(page)};
+    ground.foot = footOf(page, ground.area);
+    if (page && page->place.foot != nullptr && page->place.foot->isVisible()) {
+        ground.footBar = rectIn(window_, page->place.foot) & ground.area;
     }
-    page_ = shownPage();
-    const AppPageScaffold* page = page_;
-    const QRect area = clearOfScrollBars(pageArea(page));
-    const int width = std::max(0, std::min(kCardWidth, area.width() - 2 * kEdgeMargin));
+    if (page_ != (page ? page->widget : nullptr)) {
+        cardsPlace_ = Spot{};
+    }
+    page_ = page ? page->widget : nullptr;
     const bool dialog = dialogOpen();
+    QWidget* toast = toast_;
+    const int width = std::max(0, std::min(kCardWidth, ground.area.width() - 2 * kEdgeMargin));
     const int toastHeight = toast != nullptr ? heightAt(*toast, width) : 0;
-    const int cardsHeight = cards != nullptr ? heightAt(*cards, width) : 0;
-    // Over a dialog the toast keeps to the window's foot, in the strip the dialog leaves free;
-    // the cards stay on the page, under the dialog's layer.
-    const int pageToastHeight = dialog ? 0 : toastHeight;
 
-    // A control that does not scroll is never under the tray: one where the toast (or, without
-    // one, the lowest card) would stand lifts the tray above it; one higher up only keeps the
-    // cards below it, and they scroll in what room is left.
-    int foot = footOf(page, area);
-    int ceiling = area.top();
-    Stack stack = stackOn(area, foot, ceiling, pageToastHeight, cardsHeight);
-    const std::vector<QRect> controls = fixedControls(page, area);
-    for (int climb = 0; climb < kMaxClimbs; ++climb) {
-        const QRect lowest = !stack.toast.isEmpty()
-            ? stack.toast
-            : stack.cards.adjusted(0, std::max(0, stack.cards.height() - kMinCardsHeight), 0, 0);
-        const QRect reach = stack.toast.united(stack.cards).adjusted(0, 0, 0, kEdgeMargin);
-        int underFoot = foot;
-        int above = ceiling;
-        for (const QRect& control : controls) {
-            if (!control.intersects(reach)) {
-                continue;
-            }
-            if (control.intersects(lowest.adjusted(0, 0, 0, kEdgeMargin))) {
-                underFoot = std::min(underFoot, control.top());
-            } else {
-                above = std::max(above, control.bottom() + 1 + kEdgeMargin);
-            }
-        }
-        // A page with no room left above its controls keeps the tray where it was.
-        if (underFoot < foot && underFoot - area.top() >= pageToastHeight + kMinCardsHeight + 2 * kEdgeMargin) {
-            foot = underFoot;
-        } else if (above > ceiling) {
-            ceiling = above;
-        } else {
-            break;
-        }
-        stack = stackOn(area, foot, ceiling, pageToastHeight, cardsHeight);
+    // The view's end takes room for the whole tray at the foot: there every control can rise
+    // above it.
+    int stack = 0;
+    if (cards_) {
+        stack += std::min(cards_->heightIn(width, AppTrayForm::full), coverOf(ground)) + kGap;
     }
+    if (toast != nullptr && !dialog) {
+        stack += toastHeight + kGap;
+    }
+    int wanted = 0;
+    if (stack > 0 && page && page->place.scrollView != nullptr) {
+        const QRect shown = rectIn(window_, page->place.scrollView->viewport());
+        wanted = std::max(0, shown.bottom() + 1 - (ground.foot - kEdgeMargin - stack));
+    }
+    padView(page, wanted);
 
-    if (cards != nullptr) {
-        cards->setGeometry(stack.cards);
+    for (const AppControlArea& control : controlsOf(page)) {
+        ground.controls.push_back(control.rect);
     }
-    QRect dialogToast;
+    const std::optional<QRect> cards = placeCards(ground);
+
+    QRect toastPlace;
     if (toast != nullptr) {
         if (dialog) {
             const QRect window = window_->rect();
             const int windowWidth = std::max(0, std::min(kCardWidth, window.width() - 2 * kEdgeMargin));
-            dialogToast = QRect(columnLeft(window, windowWidth), window.bottom() + 1 - kGap - toastHeight, windowWidth,
-                                toastHeight);
-            toast->setGeometry(dialogToast);
+            const int left = window_->layoutDirection() == Qt::RightToLeft
+                ? window.left() + kEdgeMargin
+                : window.right() + 1 - kEdgeMargin - windowWidth;
+            const int height = heightAt(*toast, windowWidth);
+            toast->setGeometry(left, window.bottom() + 1 - kGap - height, windowWidth, height);
         } else {
-            toast->setGeometry(stack.toast);
+            toastPlace = placeToast(ground, QSize(width, toastHeight), cards.value_or(QRect()));
+            toast->setGeometry(toastPlace);
         }
     }
     if (host_) {
-        host_->setBottomReserve(dialog && toast != nullptr ? window_->height() - dialogToast.top() + kGap : 0);
+        host_->setBottomReserve(dialog && toast != nullptr ? window_->height() - toast->geometry().top() + kGap : 0);
     }
-    band_ = stack.toast.united(stack.cards);
-    padViews(area);
-    // The controls in view stay clear of a tray that has just come, grown or moved to this page.
-    const bool contentChanged = std::exchange(contentChanged_, false);
-    if (!band_.isEmpty()
-        && (previous.isEmpty() || band_.top() < previous.top() || page_ != previousPage || contentChanged)) {
-        for (QScrollArea* view : scrollingViews(area)) {
-            scrollControlsClear(*view);
-        }
-    }
+    band_ = toastPlace.united(cards.value_or(QRect()));
     raise();
 }
 
-// Scrolls the view the least that leaves none of its controls under the tray: its content slides
-// up, by at most half the view (or what the tray covers of it), until the tray stands beside or
-// between its controls or on the view's end. A view whose controls leave no such place that near
-// stays where it is, and the focused field is never slid out of sight at the top.
-void AppBottomTray::scrollControlsClear(QScrollArea& view) const
+int AppBottomTray::coverOf(const Ground& ground)
 {
-    QWidget* content = view.widget();
-    const QRect shown = rectIn(window_, view.viewport());
-    if (content == nullptr || !shown.intersects(band_)) {
-        return;
-    }
-    // Where a widget lies in the window, clipped by the views nested in this one.
-    const auto placed = [this, content](const QWidget* widget) {
-        QRect rect = rectIn(window_, widget);
-        for (const QWidget* parent = widget->parentWidget(); parent != nullptr && parent != content;
-             parent = parent->parentWidget()) {
-            rect &= rectIn(window_, parent);
-        }
-        return rect;
-    };
-    std::vector<const QWidget*> candidates(markedWidgets().begin(), markedWidgets().end());
-    for (const QWidget* widget : content->findChildren<QWidget*>()) {
-        if (isControl(widget)) {
-            candidates.push_back(widget);
-        }
-    }
-    std::vector<QRect> controls;
-    for (const QWidget* widget : candidates) {
-        if (widget != nullptr && widget->isVisible() && content->isAncestorOf(widget)) {
-            if (const QRect rect = placed(widget); !rect.isEmpty()) {
-                controls.push_back(rect);
-            }
-        }
-    }
-    QScrollBar* scroll = view.verticalScrollBar();
-    // A nudge, not a jump down the page: most of what the user saw stays in sight.
-    int limit = std::min(scroll->maximum() - scroll->value(), std::max(paddingOf(&view), shown.height() / 2));
-    if (const QWidget* focused = QApplication::focusWidget();
-        focused != nullptr && focused->isVisible() && content->isAncestorOf(focused)) {
-        if (const QRect rect = placed(focused); rect.intersects(shown)) {
-            limit = std::min(limit, std::max(0, rect.top() - shown.top()));
-        }
-    }
-    const QRect zone = band_.adjusted(0, -kGap, 0, 0) & shown;
-    const auto clearAt = [&controls, &zone](int slide) {
-        return std::ranges::none_of(
-            controls, [&](const QRect& control) { return control.translated(0, -slide).intersects(zone); });
-    };
-    if (clearAt(0)) {
-        return;
-    }
-    std::vector<int> slides;
-    for (const QRect& control : controls) {
-        if (const int slide = control.bottom() + 1 - zone.top(); slide > 0 && slide <= limit) {
-            slides.push_back(slide);
-        }
-    }
-    if (const int end = scroll->maximum() - scroll->value(); end > 0 && end <= limit) {
-        slides.push_back(end);
-    }
-    std::ranges::sort(slides);
-    for (const int slide : slides) {
-        if (clearAt(slide)) {
-            scroll->setValue(scroll->value() + slide);
-            return;
-        }
-    }
+    return std::max(std::max(0, ground.foot - kEdgeMargin - ground.area.top()) * kMaxCoverPercent / 100,
+                    kMinCardsHeight);
 }
 
-// Every scrolling view the tray stands over gains padding at its end as tall as what the tray
-// covers of it; views it no longer covers lose theirs.
-void AppBottomTray::padViews(const QRect& area)
+// Where a box goes: standing on the foot at the end side where that is clear of the obstacles;
+// else on the foot's bar beside its controls; else at the lowest clear place at the end side,
+// or at the start side where that is much nearer the foot (the first shape that stands lowest);
+// none where nothing is clear.
+std::optional<AppBottomTray::Spot> AppBottomTray::findSpot(const Ground& ground, const std::vector<Spot>& shapes,
+                                                           const std::vector<Spot>& barShapes,
+                                                           const std::vector<QRect>& obstacles) const
 {
-    std::vector<std::pair<QScrollArea*, int>> wanted;
-    if (!band_.isEmpty()) {
-        for (QScrollArea* view : scrollingViews(area)) {
-            const QRect shown = rectIn(window_, view->viewport());
-            if (view->widgetResizable() && view->widget()->layout() != nullptr && shown.intersects(band_)) {
-                wanted.emplace_back(view, shown.bottom() + 1 - band_.top() + kGap);
+    const int bottom = ground.foot - kEdgeMargin - 1;
+    const bool rightToLeft = window_->layoutDirection() == Qt::RightToLeft;
+    const auto lowest = [&](bool endSide) {
+        std::optional<Spot> best;
+        for (const Spot& shape : shapes) {
+            const std::optional<QRect> box
+                = lowestClearPlace(ground.area, bottom, shape.box.size(), endSide != rightToLeft, obstacles);
+            if (box && (!best || box->bottom() > best->box.bottom())) {
+                best = Spot{.box = *box, .form = shape.form};
+            }
+        }
+        return best;
+    };
+    const std::optional<Spot> end = lowest(true);
+    if (end && end->box.bottom() == bottom) {
+        return end;
+    }
+    for (const Spot& shape : barShapes) {
+        if (const std::optional<QRect> box = placeOnBar(ground.footBar, shape.box.size(), !rightToLeft, obstacles)) {
+            return Spot{.box = *box, .form = shape.form};
+        }
+    }
+    // The end side unless the start side offers a place much nearer the foot.
+    const std::optional<Spot> start = lowest(false);
+    if (end && (!start || start->box.bottom() - end->box.bottom() <= ground.area.height() / 4)) {
+        return end;
+    }
+    return start;
+}
+
+// The cards where they cover no control (see findSpot): in full, else a line each, as wide as
+// the page allows and narrowed where that finds a place, or side by side on the foot's bar; else
+// hidden until a place shows. While
+// the pointer rests on the page they keep the place they had as long as it still covers none.
+std::optional<QRect> AppBottomTray::placeCards(const Ground& ground)
+{
+    AppTrayColumn* cards = cards_;
+    if (cards == nullptr) {
+        cardsPlace_ = Spot{};
+        return std::nullopt;
+    }
+    const int cover = coverOf(ground);
+    const int widest = std::max(0, std::min(kCardWidth, ground.area.width() - 2 * kEdgeMargin));
+    const auto shape = [cards, cover](int width, AppTrayForm form) {
+        return Spot{.box = QRect(0, 0, width, std::min(cards->heightIn(width, form), cover)), .form = form};
+    };
+    const auto settle = [this, cards](const Spot& spot) {
+        cards->setForm(spot.form);
+        cards->setGeometry(spot.box);
+        cards->show();
+        cardsPlace_ = spot;
+        return std::optional(spot.box);
+    };
+
+    if (pointerOver(ground.area) && !cardsPlace_.box.isEmpty()) {
+        const QRect was = cardsPlace_.box;
+        const Spot now = shape(was.width(), cardsPlace_.form);
+        const QRect kept(QPoint(was.left(), was.bottom() - now.box.height() + 1), now.box.size());
+        const QRect reach = kept.adjusted(-kGap, -kGap, kGap, kGap);
+        if (ground.area.contains(kept) && std::ranges::none_of(ground.controls, [&reach](const QRect& control) {
+                return control.intersects(reach);
+            })) {
+            return settle(Spot{.box = kept, .form = now.form});
+        }
+    }
+    // In full, then a line each, from as wide as the page allows to the narrowest that reads; on
+    // the foot's bar, a line each side by side or one above another.
+    std::vector<Spot> shapes;
+    for (const AppTrayForm form : {AppTrayForm::full, AppTrayForm::lines}) {
+        const int narrowest = cards->minimumWidthIn(form);
+        for (const int width : {widest, kCardWidth - 40, kMinCardWidth, 240, kMinLineWidth, narrowest}) {
+            if (width <= widest && width >= narrowest && std::ranges::none_of(shapes, [&](const Spot& each) {
+                    return each.form == form && each.box.width() == width;
+                })) {
+                shapes.push_back(shape(width, form));
             }
         }
     }
-    std::vector<QPointer<QScrollArea>> padded;
-    const auto apply = [this, &padded](QScrollArea* view, int padding) {
-        QWidget* content = view->widget();
-        const int old = content->property(kPaddingProperty).toInt();
-        // Content that grows or shrinks under the tray (a list that loads, a form that resets)
-        // may bring controls under it.
-        if (padding > 0) {
-            padded.emplace_back(view);
-            content->installEventFilter(this);
-        } else {
-            content->removeEventFilter(this);
-        }
-        if (old == padding) {
-            return;
-        }
-        QScrollBar* scroll = view->verticalScrollBar();
-        const bool atEnd = scroll->maximum() > 0 && scroll->value() >= scroll->maximum();
-        QMargins margins = content->contentsMargins();
-        margins.setBottom(std::max(0, margins.bottom() - old) + padding);
-        content->setContentsMargins(margins);
-        content->setProperty(kPaddingProperty, padding);
-        // The view takes its new range now rather than on the next turn, so that a view the user
-        // had scrolled to its end can stay there.
-        QEvent request(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(view, &request);
-        if (atEnd) {
-            scroll->setValue(scroll->maximum());
-        }
-    };
-    for (const QPointer<QScrollArea>& view : padded_) {
-        const bool stillWanted
-            = std::ranges::any_of(wanted, [&view](const auto& entry) { return entry.first == view.data(); });
-        if (view && !stillWanted && view->widget() != nullptr) {
-            apply(view, 0);
+    std::vector<Spot> lines;
+    const int rowWidest = ground.footBar.width() - 2 * kEdgeMargin;
+    for (const int width : {rowWidest, rowWidest * 3 / 4, rowWidest / 2, cards->minimumWidthIn(AppTrayForm::row)}) {
+        if (width >= cards->minimumWidthIn(AppTrayForm::row) && width <= rowWidest) {
+            lines.push_back(shape(std::min(width, 3 * kCardWidth), AppTrayForm::row));
         }
     }
-    for (const auto& [view, padding] : wanted) {
-        apply(view, padding);
+    std::ranges::copy_if(shapes, std::back_inserter(lines),
+                         [](const Spot& each) { return each.form == AppTrayForm::lines; });
+    if (const std::optional<Spot> spot = findSpot(ground, shapes, lines, ground.controls)) {
+        return settle(*spot);
     }
-    padded_ = std::move(padded);
+    // No place in sight covers no control: the cards wait, hidden, until one shows.
+    cards->hide();
+    cardsPlace_ = Spot{};
+    return std::nullopt;
+}
+
+// The toast: where it covers no control (see findSpot), else over the page; never over the
+// cards, the focused field or the control under the pointer.
+QRect AppBottomTray::placeToast(const Ground& ground, QSize size, const QRect& cards) const
+{
+    std::vector<QRect> kept;
+    if (!cards.isEmpty()) {
+        kept.push_back(cards);
+    }
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && focused->isVisible() && page_ != nullptr && page_->isAncestorOf(focused)) {
+        kept.push_back(rectIn(window_, focused));
+    }
+    if (pointerOver(ground.area)) {
+        const QPoint pointer = window_->mapFromGlobal(QCursor::pos());
+        for (const QRect& control : ground.controls) {
+            if (control.contains(pointer)) {
+                kept.push_back(control);
+            }
+        }
+    }
+    std::vector<QRect> everything = kept;
+    everything.insert(everything.end(), ground.controls.begin(), ground.controls.end());
+    const std::vector<Spot> shapes{Spot{.box = QRect(QPoint(0, 0), size)}};
+    if (const std::optional<Spot> spot = findSpot(ground, shapes, shapes, everything)) {
+        return spot->box;
+    }
+    // Passing over the page, it keeps off the bar: the bar's buttons are no obstacle here.
+    if (const std::optional<Spot> spot = findSpot(ground, shapes, {}, kept)) {
+        return spot->box;
+    }
+    const int left = window_->layoutDirection() == Qt::RightToLeft
+        ? ground.area.left() + kEdgeMargin
+        : ground.area.right() + 1 - kEdgeMargin - size.width();
+    return {QPoint(left, ground.foot - kEdgeMargin - size.height()), size};
+}
+
+// The page's view gains room for the tray at its end at once; room it no longer needs goes only
+// as the user scrolls (never more than keeps what shows in place) or once the pointer has left
+// the page. A view of another page, or of none, loses it all.
+void AppBottomTray::padView(const std::optional<Page>& page, int wanted)
+{
+    QScrollArea* view = page ? page->place.scrollView : nullptr;
+    if (padded_ && padded_ != view) {
+        releasePadding();
+    }
+    if (view == nullptr || view->widget() == nullptr) {
+        return;
+    }
+    QWidget* content = view->widget();
+    const int old = content->property(kPaddingProperty).toInt();
+    TrayDeclaration* declaration = declarationOf(*page->widget);
+    const bool scrolled = declaration != nullptr && declaration->takeScrolled();
+    int padding = wanted;
+    if (wanted < old && pointerOver(areaOf(page))) {
+        // Only what the view does not show now may go: the content never moves under the pointer.
+        const QScrollBar* scroll = view->verticalScrollBar();
+        padding = scrolled ? std::max(wanted, old - (scroll->maximum() - scroll->value())) : old;
+    }
+    padded_ = padding > 0 ? view : nullptr;
+    if (padding == old) {
+        return;
+    }
+    QMargins margins = content->contentsMargins();
+    margins.setBottom(std::max(0, margins.bottom() - old) + padding);
+    content->setContentsMargins(margins);
+    content->setProperty(kPaddingProperty, padding);
+    // The view takes its new range now, before anything is measured against it.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(view, &request);
+}
+
+void AppBottomTray::releasePadding()
+{
+    QScrollArea* view = padded_;
+    padded_ = nullptr;
+    if (view == nullptr || view->widget() == nullptr) {
+        return;
+    }
+    QWidget* content = view->widget();
+    QMargins margins = content->contentsMargins();
+    margins.setBottom(std::max(0, margins.bottom() - content->property(kPaddingProperty).toInt()));
+    content->setContentsMargins(margins);
+    content->setProperty(kPaddingProperty, 0);
 }
 
 // Above whatever page came later, below the dialogs; the toast above them all.
@@ -586,22 +659,25 @@ void AppBottomTray::raise()
 
 bool AppBottomTray::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != window_ && event->type() == QEvent::Resize) {
-        contentChanged_ = true;
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == window_) {
+            place();
+            // The bars at the foot take their new height only once the layouts have run.
+            requestPlacement();
+        }
+        break;
+    case QEvent::Leave:
+        // The pointer may have left the page: the padding it kept may go.
+        [[fallthrough]];
+    case QEvent::Enter:
+        // The pointer came onto the toast: it steps off the control under it.
         requestPlacement();
-    }
-    if (watched == window_ && event->type() == QEvent::Resize) {
-        place();
-        // The bars at the foot take their new height only once the layouts have run.
-        requestPlacement();
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
-}
-
-void keepClearOfOperationCards(QWidget* widget)
-{
-    markedWidgets().emplace_back(widget);
-    widget->installEventFilter(new KeepClearWatcher(widget));
 }
 
 }  // namespace ferrolin

@@ -3,31 +3,71 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QWidget>
+#include <optional>
 #include <vector>
 
 class QScrollArea;
-class QWidget;
 
 namespace ferrolin {
 
 class AppOverlayHost;
-class AppPageScaffold;
+struct AppControlArea;
+
+// What a page tells the window's tray about itself: the view whose end gains the tray's room as
+// padding (none: the page does not scroll), and the foot the tray stands on (none: the page's
+// bottom edge), a bar of the page's actions or its main button.
+struct AppTrayPlace {
+    QScrollArea* scrollView = nullptr;
+    QWidget* foot = nullptr;
+};
+
+// Declares `page` to the tray of its window. Every page a tray may stand on declares itself (the
+// page scaffold does for its pages; a page with a view or a foot of its own declares those); the
+// tray stands on the innermost declared page that shows and never looks for views or bars
+// itself. A second declaration replaces the first.
+void declareTrayPlace(QWidget& page, AppTrayPlace place);
+
+// Declares a bar at the window's foot outside every page (the compact navigation bar): the tray
+// stands above it while it shows.
+void declareWindowFoot(QWidget& bar);
+
+// The forms the operation cards take: in full, a line each one above another, or a line each
+// side by side (on a bar).
+enum class AppTrayForm { full, lines, row };
+
+// The operation cards as the tray places them: they tell their height in each form at a width.
+class AppTrayColumn : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    [[nodiscard]] virtual int heightIn(int width, AppTrayForm form) const = 0;
+    // The narrowest width the form reads at.
+    [[nodiscard]] virtual int minimumWidthIn(AppTrayForm form) const = 0;
+    virtual void setForm(AppTrayForm form) = 0;
+    [[nodiscard]] virtual AppTrayForm form() const = 0;
+};
 
 // The one place at a window's foot for what the window tells the user on the side: the current
-// toast and the operation cards, in one column at the end edge of the page that shows, the toast
-// nearest the foot and the cards above it. The tray alone decides where it stands; the page, the
-// overlay host and the marked bars only tell it what they need:
-// - it stands on the page's foot: above the page's sticky action bar, above every bar marked with
-//   keepClearOfOperationCards (the compact navigation bar), on a fixed page above the end of the
-//   page's main scrolling view (the page's own bar under that view stays free), and above any
-//   control that does not scroll;
-// - it floats over the page and never takes its room: the page keeps its height, and each
-//   scrolling view it stands over gains that much padding at its end, so the view's last
-//   controls scroll above the tray (a view at its end stays at its end as the tray grows), and
-//   when the tray comes, grows or follows the user to another page, the view slides the controls
-//   in sight out from under it;
-// - it covers at most half of the page above the foot; cards that do not fit scroll in their
-//   column;
+// toast and the operation cards. It stands on the page that shows, as the page declared it
+// (declareTrayPlace), and keeps what it covers to what the user cannot press (shownControls):
+// - the page keeps its size and its content moves only when the user scrolls: the tray floats
+//   over the page and never scrolls it. The declared view gains padding at its end as tall as
+//   the tray at the foot, so that the user can scroll every control above the tray; the padding
+//   comes with the tray and stays while the pointer is over the page, and it goes only as the
+//   user scrolls (never moving what shows) or once the pointer has left the page;
+// - the cards stay (while they run, or until closed) and never stand over a control: on the foot
+//   at the page's end side where that covers none; else on the page's declared foot beside its
+//   buttons, a line each; else at the lowest place that covers none, at the end side or, much
+//   nearer the foot, the start side, in full or a line each and narrowed as far as they read.
+//   Where no place in sight covers no control they wait, hidden, until one shows (as the view's
+//   end, with its padding, always has). While the pointer rests on the page they keep their
+//   place and form as long as these cover no control, and the line of successes stands on top,
+//   so a card that goes moves neither the page nor the other cards;
+// - the toast passes and goes after its time: it takes a place that covers no control where one
+//   shows, else passes over the page, but never over the focused field, the control under the
+//   pointer or the cards;
 // - while a dialog or sheet is open the toast sits at the window's foot, in a strip the overlay
 //   host leaves free above it.
 class AppBottomTray : public QObject {
@@ -37,9 +77,13 @@ public:
     static constexpr int kEdgeMargin = 16;
     // The column's width where the page is wide enough.
     static constexpr int kCardWidth = 360;
-    // Between the toast and the cards, and between the tray and a view's last line.
+    // The narrowest column of cards in full, and the narrowest line of a card.
+    static constexpr int kMinCardWidth = 280;
+    static constexpr int kMinLineWidth = 200;
+    // Between the toast and the cards, between the tray and a control, and between the tray and
+    // a view's last line.
     static constexpr int kGap = 12;
-    // The share of the page above its foot the tray may cover, in percent.
+    // The share of the page above its foot the cards may cover, in percent.
     static constexpr int kMaxCoverPercent = 50;
     // The height the cards get even on a page that short.
     static constexpr int kMinCardsHeight = 64;
@@ -49,8 +93,8 @@ public:
     // The tray of the window, when it has one.
     [[nodiscard]] static AppBottomTray* find(const QWidget* window);
 
-    // The column of cards (measured by its heightForWidth) and the toast; null when none.
-    void setCards(QWidget* column);
+    // The column of cards and the toast; null when none.
+    void setCards(AppTrayColumn* column);
     void setToast(QWidget* toast);
     // The toast shown now; null when none.
     [[nodiscard]] QWidget* toast() const { return toast_; }
@@ -61,10 +105,12 @@ public:
     void requestPlacement();
 
     // Where the tray lies over the page now, in the window's coordinates; empty without toast and
-    // cards. A toast over a dialog is not part of it.
+    // shown cards. A toast over a dialog is not part of it.
     [[nodiscard]] QRect geometry() const { return band_; }
-    // The padding the tray gives the end of a scrolling view now; 0 for a view it does not cover.
+    // The padding the tray gives the end of a scrolling view now; 0 for a view it does not pad.
     [[nodiscard]] int paddingOf(const QScrollArea* view) const;
+    // The controls of the page shown now, in the window's coordinates: what the tray keeps free.
+    [[nodiscard]] std::vector<AppControlArea> pageControls() const;
 
 signals:
     // Another toast shows, or none.
@@ -74,43 +120,57 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Stack {
-        QRect toast;
-        QRect cards;
+    struct Page {
+        QWidget* widget = nullptr;
+        AppTrayPlace place;
+    };
+    // What the tray stands on now, in the window's coordinates.
+    struct Ground {
+        QRect area;
+        // Where the page's foot begins.
+        int foot = 0;
+        // The page's declared foot, where the tray may stand beside its controls; empty without.
+        QRect footBar{};
+        std::vector<QRect> controls{};
+    };
+    // A place for a box, and the form the cards take there.
+    struct Spot {
+        QRect box;
+        AppTrayForm form = AppTrayForm::full;
     };
 
     explicit AppBottomTray(QWidget* window);
-    [[nodiscard]] AppPageScaffold* shownPage() const;
-    [[nodiscard]] QRect pageArea(const AppPageScaffold* page) const;
-    [[nodiscard]] int footOf(const AppPageScaffold* page, const QRect& area) const;
-    [[nodiscard]] Stack stackOn(const QRect& area, int foot, int ceiling, int toastHeight, int cardsHeight) const;
-    [[nodiscard]] std::vector<QRect> fixedControls(const AppPageScaffold* page, const QRect& area) const;
-    [[nodiscard]] std::vector<QScrollArea*> scrollingViews(const QRect& area) const;
+    [[nodiscard]] std::optional<Page> shownPage() const;
+    [[nodiscard]] QRect areaOf(const std::optional<Page>& page) const;
+    [[nodiscard]] int footOf(const std::optional<Page>& page, const QRect& area) const;
+    [[nodiscard]] std::vector<AppControlArea> controlsOf(const std::optional<Page>& page) const;
+    [[nodiscard]] bool pointerOver(const QRect& area) const;
     [[nodiscard]] bool dialogOpen() const;
-    [[nodiscard]] bool belongsToPage(const QWidget* widget) const;
-    [[nodiscard]] QRect clearOfScrollBars(const QRect& area) const;
-    [[nodiscard]] int columnLeft(const QRect& area, int width) const;
-    void padViews(const QRect& area);
-    void scrollControlsClear(QScrollArea& view) const;
+    [[nodiscard]] static int coverOf(const Ground& ground);
+    [[nodiscard]] std::optional<Spot> findSpot(const Ground& ground, const std::vector<Spot>& shapes,
+                                               const std::vector<Spot>& barShapes,
+                                               const std::vector<QRect>& obstacles) const;
+    [[nodiscard]] std::optional<QRect> placeCards(const Ground& ground);
+    [[nodiscard]] QRect placeToast(const Ground& ground, QSize size, const QRect& cards) const;
+    void padView(const std::optional<Page>& page, int wanted);
+    void releasePadding();
+    void watch(QObject* object);
     void raise();
 
     QWidget* window_;
     QPointer<AppOverlayHost> host_;
-    QPointer<QWidget> cards_;
+    QPointer<AppTrayColumn> cards_;
     QPointer<QWidget> toast_;
-    // The page the tray stands on now; none without toast and cards, or outside a page.
-    QPointer<AppPageScaffold> page_;
-    std::vector<QPointer<QScrollArea>> padded_;
+    // The page the tray stands on now.
+    QPointer<QWidget> page_;
+    // The view the tray pads now, and what it added to its content's bottom margin.
+    QPointer<QScrollArea> padded_;
+    // Where the cards stood at the last placement, and in which form; kept while the pointer
+    // rests on the page.
+    Spot cardsPlace_;
     QRect band_;
     bool placementQueued_ = false;
-    // The content of a view the tray pads has changed its size since the last placement.
-    bool contentChanged_ = false;
+    std::vector<QPointer<QObject>> watched_;
 };
-
-// Marks a widget the tray must leave free. A bar at the window's foot outside the page (the
-// compact navigation bar): the tray stands above it and moves when it shows, hides or resizes. A
-// widget in a scrolling view that is no button or field (a form's custom submit control): when
-// the tray comes or grows over it, the view scrolls it above the tray, as it does every control.
-void keepClearOfOperationCards(QWidget* widget);
 
 }  // namespace ferrolin

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <algorithm>
 
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -505,50 +506,17 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
         root->addLayout(column, 1);
     }
     if (options_.stickyActionBar != nullptr) {
-        options_.stickyActionBar->installEventFilter(this);
         root->addWidget(options_.stickyActionBar);
     }
-}
-
-void AppPageScaffold::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    emit AppPageFootSignal::instance().changed(this);
-}
-
-void AppPageScaffold::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    emit AppPageFootSignal::instance().changed(this);
-}
-
-bool AppPageScaffold::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == options_.stickyActionBar) {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::Resize:
-            emit AppPageFootSignal::instance().changed(this);
-            break;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    // The tray stands on the bar and pads the page's view; a page with a view or a foot of its own
+    // declares those instead.
+    declareTrayPlace(*this, {.scrollView = scrollArea_, .foot = options_.stickyActionBar});
 }
 
 void AppPageScaffold::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::instance().appColors().background);
-}
-
-AppPageFootSignal& AppPageFootSignal::instance()
-{
-    // Never destroyed: pages may still say so while the application goes.
-    static auto* signal = new AppPageFootSignal;
-    return *signal;
 }
 
 }  // namespace ferrolin

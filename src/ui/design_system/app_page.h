@@ -150,8 +150,9 @@ struct AppPageScaffoldOptions {
 
 // The frame of every page: the header at full width, the body below it width-limited and
 // padded, and the sticky action bar at the foot. A scrolling page scrolls header and body
-// together; a fixed one gives the body the rest of the height. The window's tray of toasts and
-// cards stands on the bar and floats over the page, which keeps its height (see AppBottomTray).
+// together; a fixed one gives the body the rest of the height. The scaffold declares its view
+// and its bar to the window's tray of toasts and cards, which stands on the bar and floats over
+// the page, which keeps its height (see AppBottomTray).
 class AppPageScaffold : public QWidget {
     Q_OBJECT
 public:
@@ -164,28 +165,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     AppPageScaffoldOptions options_;
     QScrollArea* scrollArea_ = nullptr;
-};
-
-// Where pages say that their foot may have moved (a page shown or resized, its sticky bar shown,
-// hidden or resized), for whatever stands at the foot of their window (AppBottomTray) to measure
-// again. The page never places anything there itself. One for the process.
-class AppPageFootSignal : public QObject {
-    Q_OBJECT
-public:
-    [[nodiscard]] static AppPageFootSignal& instance();
-
-signals:
-    void changed(QWidget* page);
-
-private:
-    AppPageFootSignal() = default;
 };
 
 }  // namespace ferrolin

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "models/text_limits.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
@@ -232,6 +233,7 @@ SettingsItem::SettingsItem(QWidget* title, QWidget* subtitle, QWidget* leading, 
         row->addWidget(chevron_, 0, Qt::AlignVCenter);
     }
     if (onTap_) {
+        declareControl(*this);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);

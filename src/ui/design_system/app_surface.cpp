@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_elevation.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_shadow_painter.h"
@@ -163,6 +164,7 @@ void AppSurface::applyInteraction()
 {
     const bool interactive = isInteractive();
     setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
+    declareControl(*this, interactive);
     if (interactive) {
         setCursor(Qt::PointingHandCursor);
     } else {

@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <algorithm>
+#include <array>
 
+#include "logic/operations/operation_card_plan.h"
 #include "services/progress_service.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
@@ -21,15 +23,31 @@ namespace {
 
 constexpr int kBarHeight = 6;
 constexpr int kCardGap = 12;
+// Between the lines of cards in their smaller forms.
+constexpr int kLineGap = 8;
 constexpr int kFoldedNameMinWidth = 140;
 
-// The column in the tray: as tall as its cards at a width, and scrolling when the tray gives it
-// less than that.
-class OperationCardColumn : public QWidget {
+const char* stackName(AppTrayForm form)
+{
+    switch (form) {
+    case AppTrayForm::full:
+        return "backgroundOperationsStack";
+    case AppTrayForm::lines:
+        return "backgroundOperationsLines";
+    case AppTrayForm::row:
+        return "backgroundOperationsRow";
+    }
+    return "";
+}
+
+// The cards in the tray in their three forms, one of them shown; as tall as its cards at a
+// width, and scrolling when the tray gives it less than that.
+class OperationCardColumn : public AppTrayColumn {
 public:
-    OperationCardColumn(QWidget* stack, QWidget* parent)
-        : QWidget(parent)
-        , stack_(stack)
+    OperationCardColumn(std::array<QWidget*, 3> stacks, int items, QWidget* parent)
+        : AppTrayColumn(parent)
+        , stacks_(stacks)
+        , items_(items)
     {
         auto* scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("backgroundOperationsScroll"));
@@ -37,23 +55,61 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
-        stack->setAutoFillBackground(false);
-        scroll->setWidget(stack);
+        auto* all = new QWidget;
+        all->setAutoFillBackground(false);
+        auto* column = appColumn(all);
+        for (QWidget* stack : stacks_) {
+            stack->setAutoFillBackground(false);
+            column->addWidget(stack);
+        }
+        scroll->setWidget(all);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(scroll);
+        setForm(AppTrayForm::full);
     }
 
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override
+    [[nodiscard]] int heightIn(int width, AppTrayForm form) const override
     {
-        stack_->ensurePolished();
-        const QLayout* layout = stack_->layout();
+        QWidget* stack = stackOf(form);
+        stack->ensurePolished();
+        const QLayout* layout = stack->layout();
         return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     }
 
+    // At least what the lines' badges, names and buttons take.
+    [[nodiscard]] int minimumWidthIn(AppTrayForm form) const override
+    {
+        QWidget* stack = stackOf(form);
+        stack->ensurePolished();
+        const int least = stack->layout()->minimumSize().width();
+        switch (form) {
+        case AppTrayForm::full:
+            return std::max(AppBottomTray::kMinCardWidth, least);
+        case AppTrayForm::lines:
+            return std::max(AppBottomTray::kMinLineWidth, least);
+        case AppTrayForm::row:
+            return std::max(items_ * AppBottomTray::kMinLineWidth + (items_ - 1) * kLineGap, least);
+        }
+        return least;
+    }
+
+    void setForm(AppTrayForm form) override
+    {
+        form_ = form;
+        for (const AppTrayForm each : {AppTrayForm::full, AppTrayForm::lines, AppTrayForm::row}) {
+            stackOf(each)->setVisible(each == form);
+        }
+    }
+
+    [[nodiscard]] AppTrayForm form() const override { return form_; }
+
 private:
-    QWidget* stack_;
+    [[nodiscard]] QWidget* stackOf(AppTrayForm form) const { return stacks_[static_cast<std::size_t>(form)]; }
+
+    std::array<QWidget*, 3> stacks_;
+    int items_;
+    AppTrayForm form_ = AppTrayForm::full;
 };
 
 QString fromStd(const std::optional<std::string>& text)
@@ -92,158 +148,40 @@ double fractionOf(const ProgressState& state)
     return std::clamp(static_cast<double>(state.currentStep) / total, 0.0, 1.0);
 }
 
-enum class CardStatus { running, succeeded, partlyDone, failed };
-
-CardStatus statusOf(const ProgressState& state)
+OperationEntry entryOf(const ProgressState& state)
 {
-    if (!state.isCompleted) {
-        return CardStatus::running;
+    OperationStatus status = OperationStatus::running;
+    if (state.isCompleted) {
+        status = state.success ? OperationStatus::succeeded
+                               : (state.partlyDone ? OperationStatus::partlyDone : OperationStatus::failed);
     }
-    if (state.success) {
-        return CardStatus::succeeded;
-    }
-    return state.partlyDone ? CardStatus::partlyDone : CardStatus::failed;
+    return {.id = state.id,
+            .partOf = state.partOf,
+            .status = status,
+            .totalSteps = state.totalSteps,
+            .currentStep = state.currentStep,
+            .cancellable = state.isCancellable,
+            .message = state.completionMessage.value_or(std::string())};
 }
 
-// The id an operation's family is named after: the part before its first "::".
-std::string_view familyOf(const std::string& id)
+// What the card of a plan shows: the operation it is named after, with the plan's state, one
+// progress over its members and the texts of the members the plan names.
+ProgressState cardState(const OperationCardPlan& plan, const std::vector<ProgressState>& operations)
 {
-    return std::string_view(id).substr(0, id.find("::"));
-}
-
-bool blank(const std::optional<std::string>& text)
-{
-    return !text || QString::fromStdString(*text).trimmed().isEmpty();
-}
-
-// Operations that one card shows, newest first.
-using OperationGroup = std::vector<ProgressState>;
-
-// A group of finished successes only: its card is the one folded line of work done.
-bool allSucceeded(const OperationGroup& group)
-{
-    return std::ranges::all_of(group,
-                               [](const ProgressState& member) { return statusOf(member) == CardStatus::succeeded; });
-}
-
-// Operations that read as one share a card: the operations of one id family (a task and its
-// sub-operations), whatever their state; running operations of one name (the runs of one kind,
-// such as two bulk updates at once); finished ones of one name and outcome, failures only with
-// the same message, so that no reason is hidden. Every success there is then shares one folded
-// card: it only says that work is done (the page and its toast tell what came of it), and a
-// stack of such lines would stand over the page's controls. An operation that is a step of
-// another listed one shows in that one's card only.
-std::vector<OperationGroup> groupOperations(const std::vector<ProgressState>& operations,
-                                            const Localization& localization)
-{
-    const auto listed = [&operations](const std::string& id) {
-        return std::ranges::any_of(operations, [&id](const ProgressState& owner) { return owner.id == id; });
-    };
-    const auto alike = [&localization](const ProgressState& a, const ProgressState& b) {
-        if (familyOf(a.id) == familyOf(b.id)) {
-            return true;
-        }
-        if (a.name != b.name || statusOf(a) != statusOf(b)) {
-            return false;
-        }
-        return statusOf(a) == CardStatus::running || statusOf(a) == CardStatus::succeeded
-            || operationDetailText(a, localization) == operationDetailText(b, localization);
-    };
-    std::vector<OperationGroup> groups;
-    for (const ProgressState& state : operations) {
-        if (state.partOf && listed(*state.partOf)) {
-            continue;
-        }
-        auto same = std::ranges::find_if(groups, [&](const OperationGroup& group) {
-            return std::ranges::any_of(group, [&](const ProgressState& member) { return alike(state, member); });
-        });
-        if (same == groups.end()) {
-            groups.push_back({state});
-        } else {
-            same->push_back(state);
-        }
-    }
-    const auto first = std::ranges::find_if(groups, allSucceeded);
-    if (first == groups.end()) {
-        return groups;
-    }
-    for (auto other = std::next(first); other != groups.end();) {
-        if (allSucceeded(*other)) {
-            first->insert(first->end(), other->begin(), other->end());
-            other = groups.erase(other);
-        } else {
-            ++other;
-        }
-    }
-    const auto newer = [&operations](const ProgressState& a, const ProgressState& b) {
-        const auto at = [&operations](const ProgressState& state) {
-            return std::ranges::find(operations, state.id, &ProgressState::id) - operations.begin();
-        };
-        return at(a) < at(b);
-    };
-    std::ranges::sort(*first, newer);
-    return groups;
-}
-
-// What the card of a group shows: the family's own operation (else the newest) under its name;
-// while any runs, one progress over all of them (steps done of the steps there are, a finished
-// operation counting all of its steps) with the newest running step's text; once all are done,
-// the worst outcome there is (failed, then partly done) with its message, else the newest message there is.
-ProgressState cardState(const OperationGroup& group)
-{
-    if (group.size() == 1) {
-        return group.front();
-    }
-    // Operations of several families (finished successes) are named after the newest.
-    const bool oneFamily = std::ranges::all_of(
-        group, [&group](const ProgressState& member) { return familyOf(member.id) == familyOf(group.front().id); });
-    const auto root = std::ranges::find_if(
-        group, [](const ProgressState& member) { return familyOf(member.id).size() == member.id.size(); });
-    ProgressState shown = oneFamily && root != group.end() ? *root : group.front();
-    const auto running = std::ranges::find_if(group, [](const ProgressState& member) { return !member.isCompleted; });
-    if (running != group.end()) {
-        shown.isCompleted = false;
-        shown.success = true;
-        shown.partlyDone = false;
-        shown.completionMessage = std::nullopt;
+    ProgressState shown = operations[plan.members.front()];
+    shown.isCompleted = plan.status != OperationStatus::running;
+    shown.success = plan.status == OperationStatus::running || plan.status == OperationStatus::succeeded;
+    shown.partlyDone = plan.status == OperationStatus::partlyDone;
+    shown.isCancellable = plan.cancellable;
+    shown.completionMessage
+        = plan.messageFrom ? operations[*plan.messageFrom].completionMessage : std::optional<std::string>();
+    if (plan.stepFrom) {
+        shown.currentStepDescription = operations[*plan.stepFrom].currentStepDescription;
         shown.endTime = std::nullopt;
-        shown.currentStepDescription = running->currentStepDescription;
-        shown.totalSteps = running->totalSteps;
-        shown.currentStep = running->currentStep;
-        int done = 0;
-        int total = 0;
-        for (const ProgressState& member : group) {
-            if (const int steps = member.totalSteps.value_or(0); steps > 0) {
-                total += steps;
-                done += member.isCompleted ? steps : std::clamp(member.currentStep, 0, steps);
-            }
-        }
-        if (total > 0) {
-            shown.totalSteps = total;
-            shown.currentStep = done;
-        }
-        shown.isCancellable = std::ranges::any_of(
-            group, [](const ProgressState& member) { return !member.isCompleted && member.isCancellable; });
-        return shown;
     }
-    // A failure is told before a part done, and a part done before a success: the card names
-    // the worst of what happened, with its own message.
-    for (const CardStatus worst : {CardStatus::failed, CardStatus::partlyDone}) {
-        const auto found
-            = std::ranges::find_if(group, [worst](const ProgressState& member) { return statusOf(member) == worst; });
-        if (found != group.end()) {
-            shown.success = false;
-            shown.partlyDone = found->partlyDone;
-            shown.completionMessage = found->completionMessage;
-            return shown;
-        }
-    }
-    if (blank(shown.completionMessage)) {
-        const auto message
-            = std::ranges::find_if(group, [](const ProgressState& member) { return !blank(member.completionMessage); });
-        if (message != group.end()) {
-            shown.completionMessage = message->completionMessage;
-        }
+    if (plan.totalSteps) {
+        shown.totalSteps = plan.totalSteps;
+        shown.currentStep = plan.currentStep;
     }
     return shown;
 }
@@ -277,10 +215,10 @@ void AppProgressBar::paintEvent(QPaintEvent*)
 }
 
 OperationCard::OperationCard(const ProgressState& state, const Localization& localization, ProgressService& progress,
-                             QWidget* parent)
+                             bool compact, QWidget* parent)
     : QWidget(parent)
     , ids_{state.id}
-    , folded_(state.isCompleted && state.success)
+    , folded_(compact || (state.isCompleted && state.success))
 {
     setObjectName(QStringLiteral("operationCard"));
     auto* content = new QWidget;
@@ -307,8 +245,8 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     const QString nameText = QString::fromStdString(state.name);
     const QString text = operationDetailText(state, localization);
     if (folded_) {
-        // Done and about to leave: one line, the whole texts in the tooltip. The message is left
-        // out when it only repeats the badge.
+        // Done and about to leave, or where the page leaves room for a line: one line, the whole
+        // texts in the tooltip. The message is left out when it only repeats the badge.
         // The name first: the message gives way before it does.
         badge_->setMinimumWidth(badge_->sizeHint().width());
         auto* name = new AppElidedLabel(nameText, AppTextRole{&AppTypography::bodyStrong});
@@ -368,14 +306,17 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
         detail_->setWordWrap(true);
         column->addWidget(detail_);
     }
-    if (!state.isCompleted && state.totalSteps) {
+    if (!folded_ && !state.isCompleted && state.totalSteps) {
         column->addSpacing(12);
         bar_ = new AppProgressBar(fractionOf(state));
         column->addWidget(bar_);
     }
 
     AppSurfaceOptions surface{.variant = AppSurfaceVariant::raised, .semanticLabel = nameText};
-    if (folded_) {
+    if (compact) {
+        // Lines that fit two to a page's bar.
+        surface.padding = QMargins(12, 6, 12, 6);
+    } else if (folded_) {
         surface.padding = QMargins(16, 8, 16, 8);
     }
     auto* layout = new QVBoxLayout(this);
@@ -411,14 +352,24 @@ BackgroundOperationsOverlay::BackgroundOperationsOverlay(QWidget* window, Progre
     rebuild();
 }
 
+QWidget* BackgroundOperationsOverlay::shownStack() const
+{
+    if (!column_) {
+        return nullptr;
+    }
+    return column_->findChild<QWidget*>(QLatin1String(stackName(column_->form())));
+}
+
 QList<OperationCard*> BackgroundOperationsOverlay::cards() const
 {
-    return column_ ? column_->findChildren<OperationCard*>() : QList<OperationCard*>();
+    const QWidget* stack = shownStack();
+    return stack != nullptr ? stack->findChildren<OperationCard*>() : QList<OperationCard*>();
 }
 
 QLabel* BackgroundOperationsOverlay::moreLabel() const
 {
-    return more_;
+    const QWidget* stack = shownStack();
+    return stack != nullptr ? stack->findChild<QLabel*>(QStringLiteral("operationsMore")) : nullptr;
 }
 
 void BackgroundOperationsOverlay::rebuild()
@@ -429,62 +380,88 @@ void BackgroundOperationsOverlay::rebuild()
     const std::vector<ProgressState> operations = progress_.operations();
     const bool covered = std::ranges::any_of(
         operations, [](const ProgressState& state) { return !state.isCompleted && state.isForeground; });
-    std::vector<OperationGroup> groups
-        = covered ? std::vector<OperationGroup>() : groupOperations(operations, localization_);
-    // Finished work is told in one line: while a toast tells of a success, the card of the
+    std::vector<OperationCardPlan> plans;
+    if (!covered) {
+        std::vector<OperationEntry> entries;
+        entries.reserve(operations.size());
+        std::ranges::transform(operations, std::back_inserter(entries), entryOf);
+        plans = planOperationCards(entries);
+    }
+    // Finished work is told in one line: while a toast tells of a success, the line of the
     // successes stands back, and it shows for the rest of its time once the toast has gone.
     if (const auto* toast = qobject_cast<const AppToast*>(tray_->toast());
         toast != nullptr && toast->kind() == ToastKind::success) {
-        std::erase_if(groups, allSucceeded);
+        std::erase_if(plans, [](const OperationCardPlan& plan) { return plan.folded; });
     }
     // A card's own close button may be what led here: its column goes once the click is done.
     if (column_) {
         column_->hide();
         column_->deleteLater();
         column_ = nullptr;
-        more_ = nullptr;
     }
-    if (groups.empty()) {
+    if (plans.empty()) {
         tray_->setCards(nullptr);
         return;
     }
-    auto* stack = new QWidget;
-    stack->setObjectName(QStringLiteral("backgroundOperationsStack"));
-    auto* layout = appColumn(stack, kCardGap);
-    const std::size_t shown = std::min(groups.size(), static_cast<std::size_t>(kMaxCards));
-    for (std::size_t index = 0; index < shown; ++index) {
-        const OperationGroup& group = groups[index];
-        const ProgressState state = cardState(group);
-        auto* card = new OperationCard(state, localization_, progress_, stack);
-        QStringList names;
-        for (const ProgressState& member : group) {
-            if (member.id != state.id) {
-                card->addOperation(member.id);
-            }
-            if (const QString name = QString::fromStdString(member.name); !names.contains(name)) {
-                names.push_back(name);
-            }
-        }
-        // A folded card of several kinds of work names each of them where the user points at it.
-        if (card->isFolded() && names.size() > 1) {
-            card->setToolTip(names.join(QLatin1Char('\n')));
-        }
-        layout->addWidget(card);
-    }
-    if (const std::size_t hidden = groups.size() - shown; hidden > 0) {
-        more_ = styledLabel(localization_.tr(LocalizationKeys::commonMoreOperations,
-                                             {{QStringLiteral("count"), QString::number(hidden)}}),
-                            AppTextRole{&AppTypography::caption});
-        more_->setObjectName(QStringLiteral("operationsMore"));
-        more_->setWordWrap(true);
-        layout->addWidget(new AppSurface(
-            more_, AppSurfaceOptions{.variant = AppSurfaceVariant::raised, .padding = QMargins(16, 8, 16, 8)}));
-    }
-    column_ = new OperationCardColumn(stack, window_);
+    // The line of successes stands on top: it goes first, and the column shrinks from its top
+    // edge, so the cards under it stay where they are.
+    std::ranges::stable_partition(plans, [](const OperationCardPlan& plan) { return plan.folded; });
+    const std::size_t shown = std::min(plans.size(), static_cast<std::size_t>(kMaxCards));
+    column_ = new OperationCardColumn({buildStack(plans, operations, AppTrayForm::full),
+                                       buildStack(plans, operations, AppTrayForm::lines),
+                                       buildStack(plans, operations, AppTrayForm::row)},
+                                      static_cast<int>(shown + (plans.size() > shown ? 1 : 0)), window_);
     column_->setObjectName(QStringLiteral("backgroundOperations"));
     column_->show();
     // The tray places it above the page and below any dialog or sheet.
     tray_->setCards(column_);
+}
+
+// The cards of the first plans in one form, and a "+N more" line for the others.
+QWidget* BackgroundOperationsOverlay::buildStack(const std::vector<OperationCardPlan>& plans,
+                                                 const std::vector<ProgressState>& operations, AppTrayForm form) const
+{
+    auto* stack = new QWidget;
+    stack->setObjectName(QLatin1String(stackName(form)));
+    QBoxLayout* layout = nullptr;
+    if (form == AppTrayForm::row) {
+        layout = new QHBoxLayout(stack);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(kLineGap);
+    } else {
+        layout = appColumn(stack, form == AppTrayForm::full ? kCardGap : kLineGap);
+    }
+    const bool compact = form != AppTrayForm::full;
+    const std::size_t shown = std::min(plans.size(), static_cast<std::size_t>(kMaxCards));
+    for (std::size_t index = 0; index < shown; ++index) {
+        const OperationCardPlan& plan = plans[index];
+        auto* card = new OperationCard(cardState(plan, operations), localization_, progress_, compact, stack);
+        QStringList names;
+        for (const std::size_t member : plan.members) {
+            const ProgressState& state = operations[member];
+            if (member != plan.members.front()) {
+                card->addOperation(state.id);
+            }
+            if (const QString name = QString::fromStdString(state.name); !names.contains(name)) {
+                names.push_back(name);
+            }
+        }
+        // The line of successes of several kinds of work names each of them where the user points.
+        if (plan.folded && names.size() > 1) {
+            card->setToolTip(names.join(QLatin1Char('\n')));
+        }
+        layout->addWidget(card, form == AppTrayForm::row ? 1 : 0);
+    }
+    if (const std::size_t hidden = plans.size() - shown; hidden > 0) {
+        auto* more = styledLabel(localization_.tr(LocalizationKeys::commonMoreOperations,
+                                                  {{QStringLiteral("count"), QString::number(hidden)}}),
+                                 AppTextRole{&AppTypography::caption});
+        more->setObjectName(QStringLiteral("operationsMore"));
+        more->setWordWrap(true);
+        layout->addWidget(new AppSurface(
+            more, AppSurfaceOptions{.variant = AppSurfaceVariant::raised, .padding = QMargins(16, 8, 16, 8)}));
+    }
+    return stack;
 }
 
 void BackgroundOperationsOverlay::place()

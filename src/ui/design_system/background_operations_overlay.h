@@ -18,6 +18,7 @@ class AppIconButton;
 class AppStatusBadge;
 class Localization;
 class ProgressService;
+struct OperationCardPlan;
 
 // A thin bar filled to a fraction, with fully rounded ends.
 class AppProgressBar : public QWidget {
@@ -40,8 +41,9 @@ private:
 class OperationCard : public QWidget {
     Q_OBJECT
 public:
+    // A compact card is one line whatever its state.
     OperationCard(const ProgressState& state, const Localization& localization, ProgressService& progress,
-                  QWidget* parent = nullptr);
+                  bool compact = false, QWidget* parent = nullptr);
 
     [[nodiscard]] const std::string& operationId() const { return ids_.front(); }
     // The operations the card stands for, the one it shows first: operations that read as one
@@ -74,11 +76,11 @@ private:
 };
 
 // The cards of the operations that run in the background or have just finished, newest first,
-// at most three and a "+N more" line. Operations that read as one share a card with one
-// progress: a task and its sub-operations (one id family), the runs of one kind going at once
-// (one name), finished ones of one name and outcome, and the steps of an operation (partOf). The
-// column stands in the window's bottom tray (see AppBottomTray), which places it; where the page
-// is too short for every card the column scrolls. Follows the progress service on every change.
+// at most three and a "+N more" line. Which operations share a card and what it shows is the
+// rule planOperationCards (src/logic/operations/): one family per card, never two products'
+// writes, and one folded line for every success. The column stands in the window's bottom tray
+// (see AppBottomTray), which places it; where the page is too short for every card the column
+// scrolls. Follows the progress service on every change.
 class BackgroundOperationsOverlay : public QObject {
     Q_OBJECT
 public:
@@ -90,7 +92,8 @@ public:
     BackgroundOperationsOverlay(QWidget* window, ProgressService& progress, const Localization& localization);
 
     // The column of cards; none while there is no card.
-    [[nodiscard]] QWidget* column() const { return column_; }
+    [[nodiscard]] AppTrayColumn* column() const { return column_; }
+    // The cards in the form the column shows.
     [[nodiscard]] QList<OperationCard*> cards() const;
     // The "+N more" line under the cards; none while every operation has its card.
     [[nodiscard]] QLabel* moreLabel() const;
@@ -99,13 +102,15 @@ public:
 
 private:
     void rebuild();
+    [[nodiscard]] QWidget* buildStack(const std::vector<OperationCardPlan>& plans,
+                                      const std::vector<ProgressState>& operations, AppTrayForm form) const;
+    [[nodiscard]] QWidget* shownStack() const;
 
     QWidget* window_;
     ProgressService& progress_;
     const Localization& localization_;
     AppBottomTray* tray_;
-    QPointer<QWidget> column_;
-    QPointer<QLabel> more_;
+    QPointer<AppTrayColumn> column_;
 };
 
 }  // namespace ferrolin

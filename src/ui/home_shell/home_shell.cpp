@@ -12,6 +12,7 @@
 #include "services/support/task_helpers.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -530,7 +531,7 @@ QWidget* HomeShell::buildNavigation(ShellNavigationForm form)
         auto* column = appColumn(container);
         column->addWidget(tabs_, 1);
         auto* bar = new WorkspaceBottomBar(context_.localization, controller_, actions_, container);
-        keepClearOfOperationCards(bar);
+        declareWindowFoot(*bar);
         column->addWidget(bar);
         return container;
     }

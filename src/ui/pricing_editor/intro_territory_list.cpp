@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "logic/flag_emoji.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
@@ -283,6 +284,11 @@ IntroTerritoryList::IntroTerritoryList(const Localization& localization, QWidget
     list_->setItemDelegate(new IntroTerritoryRowDelegate(*this, localization_, list_));
     setUpInPageList(*list_);
     list_->viewport()->installEventFilter(this);
+    declareClickableCells(*list_, [this](const QModelIndex& index, const QRect& row) {
+        const bool tappable = static_cast<std::size_t>(index.row()) < view_.rows.size()
+            && view_.rows[static_cast<std::size_t>(index.row())].cell.tappable;
+        return tappable ? cellRect(row, list_->layoutDirection()) : QRect();
+    });
     column->addWidget(list_);
     present({});
 }
@@ -324,6 +330,12 @@ bool IntroTerritoryList::onCell(int x, int width, Qt::LayoutDirection direction)
         x = width - 1 - x;
     }
     return x >= width - 8 - kCellWidth && x <= width - 8;
+}
+
+QRect IntroTerritoryList::cellRect(const QRect& row, Qt::LayoutDirection direction)
+{
+    return QStyle::visualRect(direction, row,
+                              QRect(row.right() - 8 - kCellWidth, row.top(), kCellWidth + 1, row.height()));
 }
 
 void IntroTerritoryList::activate(int index, int x)

@@ -94,6 +94,8 @@ public:
 
     // Whether `x` in a row of `width` lies on the offer cell; a right-to-left row is mirrored.
     [[nodiscard]] static bool onCell(int x, int width, Qt::LayoutDirection direction = Qt::LeftToRight);
+    // The offer cell of a row of rectangle `row`; mirrored right to left.
+    [[nodiscard]] static QRect cellRect(const QRect& row, Qt::LayoutDirection direction = Qt::LeftToRight);
     // What a click on row `index` at `x` does: a tap on a tappable cell is reported.
     void activate(int index, int x);
 

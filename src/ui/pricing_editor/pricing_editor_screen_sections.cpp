@@ -17,6 +17,7 @@
 #include "state/pricing_editor/intro_offer_model.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_options_notifier.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
@@ -184,6 +185,12 @@ QWidget* PricingEditorScreen::buildEditorPage()
     list_->setItemDelegate(
         new TerritoryRowDelegate([this]() -> const PricingEditorView& { return controller_->view(); }, texts, list_));
     setUpInPageList(*list_);
+    declareClickableCells(*list_, [this](const QModelIndex& index, const QRect& row) {
+        const std::vector<StandardTerritoryRow>& rows = controller_->view().territoryList.rows;
+        return static_cast<std::size_t>(index.row()) < rows.size() ? TerritoryRowDelegate::clickableRect(
+                   row, rows[static_cast<std::size_t>(index.row())], list_->layoutDirection())
+                                                                   : QRect();
+    });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
         const std::vector<StandardTerritoryRow>& rows = controller_->view().territoryList.rows;
         if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows.size()) {

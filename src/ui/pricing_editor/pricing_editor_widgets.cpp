@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -167,6 +168,14 @@ TerritoryRowPart TerritoryRowDelegate::partAt(int x, int width, const StandardTe
         return TerritoryRowPart::priceCell;
     }
     return TerritoryRowPart::none;
+}
+
+QRect TerritoryRowDelegate::clickableRect(const QRect& row, const StandardTerritoryRow& data,
+                                          Qt::LayoutDirection direction)
+{
+    const int priceRight = data.explanationAvailable ? row.width() - kInfoWidth : row.width();
+    const int left = std::max(0, priceRight - kPriceWidth);
+    return QStyle::visualRect(direction, row, QRect(row.left() + left, row.top(), row.width() - left, row.height()));
 }
 
 void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -78,6 +78,10 @@ public:
     // The part of a row of `width` that `x` lies in; a right-to-left row is mirrored.
     [[nodiscard]] static TerritoryRowPart partAt(int x, int width, const StandardTerritoryRow& row,
                                                  Qt::LayoutDirection direction = Qt::LeftToRight);
+    // Where a click changes something in a row (the price cell and the explanation button), in
+    // the coordinates of `row`, the row's rectangle; mirrored right to left.
+    [[nodiscard]] static QRect clickableRect(const QRect& row, const StandardTerritoryRow& data,
+                                             Qt::LayoutDirection direction = Qt::LeftToRight);
     // The colour of a changed price: the success colour when it rises, the destructive one when it
     // falls (the primary one when equal).
     [[nodiscard]] static QColor changedPriceColor(double current, double next);

@@ -23,6 +23,7 @@
 #include "models/text_limits.h"
 #include "services/support/task_helpers.h"
 #include "state/strategies/strategy_editor_controller.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -409,6 +410,9 @@ void StrategyEditorScreen::buildPage()
     table_->horizontalHeader()->setSectionResizeMode(StrategyFactorModel::factorColumn, QHeaderView::Fixed);
     table_->setColumnWidth(StrategyFactorModel::codeColumn, 64);
     table_->setColumnWidth(StrategyFactorModel::factorColumn, 120);
+    declareClickableCells(*table_, [this](const QModelIndex& index, const QRect&) {
+        return table_->visualRect(index.siblingAtColumn(StrategyFactorModel::factorColumn));
+    });
     column->addWidget(table_, 1);
     noMatchHolder_ = new QWidget;
     (void)appColumn(noMatchHolder_);

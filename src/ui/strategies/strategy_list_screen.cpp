@@ -16,6 +16,7 @@
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
 #include "state/strategies/strategy_list_controller.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -198,6 +199,7 @@ void StrategyListScreen::buildPage()
                             localization);
     view_->installEventFilter(this);
     page_ = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
+    declareTrayPlace(*page_, {.scrollView = scroll});
     layout()->addWidget(page_);
 }
 

@@ -28,6 +28,11 @@ AppToastHost* AppToastHost::of(QWidget* window, Sleeper& sleeper)
 
 void AppToastHost::enqueue(ToastKind kind, const QString& message)
 {
+    // The notice showing now is not queued again: a button pressed again and again that answers
+    // with it would keep it on screen, one turn after another, for as long as it was pressed.
+    if (current_ && current_->kind() == kind && current_->message() == message) {
+        return;
+    }
     waiting_.push_back({kind, message});
     if (!current_) {
         showNext();

@@ -17,8 +17,9 @@ class AppBottomTray;
 class AppToast;
 class Sleeper;
 
-// The toast queue of one window: shows one toast at a time in the window's bottom tray (above the
-// page's bar, never over a control; see AppBottomTray) and closes it when its time is up.
+// The toast queue of one window: shows one toast at a time in the window's bottom tray (see
+// AppBottomTray) and closes it when its time is up. The notice showing is not queued again while
+// it shows.
 class AppToastHost : public QObject {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include "logic/google_package_names.h"
 #include "state/package_list_model.h"
 #include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -39,6 +40,7 @@ public:
     explicit FoldHeader(std::function<void()> onClick)
         : onClick_(std::move(onClick))
     {
+        declareControl(*this);
         setCursor(Qt::PointingHandCursor);
     }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "models/text_limits.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_text_limit.h"
@@ -124,6 +125,7 @@ SearchablePriceSelect::SearchablePriceSelect(QWidget* parent)
     , panel_(new SearchablePricePanel(model_, popup_))
 {
     setObjectName(QStringLiteral("searchablePriceSelect"));
+    declareControl(*this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);

@@ -1,10 +1,11 @@
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include "services/progress_service.h"
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_bottom_tray.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -31,13 +33,6 @@ namespace ferrolin {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool isInteractive(const QWidget* widget)
-{
-    return qobject_cast<const QAbstractButton*>(widget) != nullptr || qobject_cast<const QLineEdit*>(widget) != nullptr
-        || qobject_cast<const QComboBox*>(widget) != nullptr
-        || qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
-}
 
 QRect rectIn(const QWidget& window, const QWidget& widget)
 {
@@ -128,7 +123,29 @@ ListPage listPage(const Localization& localization, int rows)
                                      .header = new AppPageHeader({.title = QStringLiteral("Workflows")}, localization),
                                      .stickyActionBar = bar,
                                      .scrollable = false});
+    declareTrayPlace(*made.page, {.scrollView = made.list, .foot = made.below});
     return made;
+}
+
+// Sections of text, each ending in a button: a page with room between its controls.
+AppPageScaffold* sectionsPage(const Localization& localization)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (int index = 0; index < 12; ++index) {
+        auto* text = new QLabel(QStringLiteral("Section %1").arg(index));
+        text->setMinimumHeight(140);
+        text->setAlignment(Qt::AlignTop);
+        column->addWidget(text);
+        auto* button = new QPushButton(QStringLiteral("Open section %1").arg(index));
+        button->setObjectName(QStringLiteral("open%1").arg(index));
+        column->addWidget(button);
+    }
+    auto* bar = new AppStickyActionBar({.primaryAction = new QPushButton(QStringLiteral("Apply"))});
+    return new AppPageScaffold({.body = body,
+                                .header = new AppPageHeader({.title = QStringLiteral("Help")}, localization),
+                                .stickyActionBar = bar});
 }
 
 class BottomTrayTest : public ::testing::Test {
@@ -139,6 +156,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
     }
+
+    ~BottomTrayTest() override { movePointerAway(); }
 
     void start(const std::string& id, const std::string& name, ProgressStartOptions options)
     {
@@ -188,7 +207,8 @@ public:
         window.layout()->addWidget(page);
         window.resize(width, height);
         window.show();
-        settle();
+        // Where a window shows under the pointer, the tray keeps what the pointer rests on.
+        movePointerAway();
     }
 
     static void settle()
@@ -200,50 +220,52 @@ public:
         }
     }
 
-    [[nodiscard]] std::vector<QRect> trayParts() const
+    // The pointer comes to rest at `at`, in the window's coordinates.
+    void movePointerTo(QPoint at)
     {
-        std::vector<QRect> parts;
-        if (overlay.column() != nullptr && overlay.column()->isVisible()) {
-            parts.push_back(overlay.column()->geometry());
-        }
-        if (const AppToast* shown = window.findChild<AppToast*>(); shown != nullptr && shown->isVisible()) {
-            parts.push_back(shown->geometry());
-        }
-        return parts;
+        QCursor::setPos(window.mapToGlobal(at));
+        settle();
+        ASSERT_TRUE(window.underMouse());
     }
 
-    // Every control of the page that shows (its visible part, through the scrolling view) lies
-    // clear of the tray; with `scrolledToo` false, only those that do not scroll are checked.
-    // Returns how many were checked.
-    int expectNoControlCovered(const AppPageScaffold& page, bool scrolledToo) const
+    static void movePointerAway()
     {
-        const std::vector<QRect> parts = trayParts();
-        EXPECT_FALSE(parts.empty());
-        int checked = 0;
-        for (const QWidget* widget : page.findChildren<QWidget*>()) {
-            if (!isInteractive(widget) || !widget->isVisible()) {
-                continue;
-            }
-            QRect shown = rectIn(window, *widget);
-            bool scrolls = false;
-            for (const QScrollArea* scroll : page.findChildren<QScrollArea*>()) {
-                if (scroll->widget() != nullptr && scroll->widget()->isAncestorOf(widget)) {
-                    shown &= rectIn(window, *scroll->viewport());
-                    scrolls = true;
+        test::movePointerAway();
+        settle();
+    }
+
+    [[nodiscard]] AppBottomTray& tray() const { return *AppBottomTray::find(&window); }
+
+    [[nodiscard]] QRect cardsRect() const
+    {
+        const QWidget* column = overlay.column();
+        return column != nullptr && column->isVisible() ? column->geometry() : QRect();
+    }
+
+    [[nodiscard]] QRect toastRect() const
+    {
+        const AppToast* shown = window.findChild<AppToast*>();
+        return shown != nullptr && shown->isVisible() ? shown->geometry() : QRect();
+    }
+
+    // The controls the cards (and, with `toastToo`, the toast) stand over, as the shared
+    // definition of a control names them.
+    [[nodiscard]] QStringList coveredControls(bool toastToo) const
+    {
+        std::vector<QRect> parts{cardsRect()};
+        if (toastToo) {
+            parts.push_back(toastRect());
+        }
+        QStringList covered;
+        for (const AppControlArea& control :
+             shownControls(window, window, {overlay.column(), window.findChild<AppToast*>()})) {
+            for (const QRect& part : parts) {
+                if (control.rect.intersects(part)) {
+                    covered.push_back(controlName(control));
                 }
             }
-            if (shown.isEmpty() || (scrolls && !scrolledToo)) {
-                continue;
-            }
-            ++checked;
-            for (const QRect& part : parts) {
-                EXPECT_FALSE(shown.intersects(part))
-                    << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " at "
-                    << shown.y() << "+" << shown.height() << " under the tray part at " << part.y() << "+"
-                    << part.height();
-            }
         }
-        return checked;
+        return covered;
     }
 
     test::ShippedTexts texts;
@@ -254,10 +276,10 @@ public:
     BackgroundOperationsOverlay overlay{&window, progress, texts.localization()};
 };
 
-// The tray floats over the page: the page keeps its height, the tray stands on the sticky bar in
-// one column, covers no control that stays in place, and a scrolling page gains as much padding
-// as the tray takes, so that its last controls scroll above it.
-TEST_F(BottomTrayTest, NoControlOfThePageLiesUnderTheTrayAndThePageKeepsItsHeight)
+// The tray floats over the page and never scrolls it: the page keeps its size, wherever the user
+// scrolls the cards cover no control, and a scrolling page gains padding for the whole tray at
+// its end, where the cards stand on the bar in full.
+TEST_F(BottomTrayTest, CardsCoverNoControlWhereverTheUserScrollsAndThePageKeepsItsSize)
 {
     struct Case {
         int width;
@@ -281,55 +303,286 @@ TEST_F(BottomTrayTest, NoControlOfThePageLiesUnderTheTrayAndThePageKeepsItsHeigh
 
         showThreeCardsAndAToast();
         settle();
-        ASSERT_EQ(overlay.cards().size(), 3);
         EXPECT_EQ(rectIn(window, *view), viewBefore) << "the page shrank";
-
-        // One column on the page's bar, at the end edge, its parts apart.
+        EXPECT_TRUE(coveredControls(false).isEmpty()) << coveredControls(false).join(u", ").toStdString();
+        EXPECT_EQ(tray().geometry(), cardsRect().united(toastRect()));
         const int barTop = page->stickyActionBar()->mapTo(&window, QPoint(0, 0)).y();
-        const std::vector<QRect> parts = trayParts();
-        ASSERT_EQ(parts.size(), 2U);
-        EXPECT_FALSE(parts[0].intersects(parts[1]));
-        EXPECT_EQ(parts[0].left(), parts[1].left());
-        EXPECT_EQ(parts[0].width(), parts[1].width());
-        EXPECT_EQ(parts[1].bottom(), barTop - AppBottomTray::kEdgeMargin - 1) << "the toast stands on the bar";
-        EXPECT_LT(parts[0].bottom(), parts[1].top()) << "the cards stand above the toast";
-        EXPECT_EQ(parts[0].right(), c.width - AppBottomTray::kEdgeMargin - 1);
-        // It covers at most half of the page above the bar; the cards scroll in their column.
-        const QRect band = overlay.column()->geometry().united(parts[1]);
-        EXPECT_LE(band.height(),
-                  std::max((barTop - AppBottomTray::kEdgeMargin) / 2,
-                           parts[1].height() + AppBottomTray::kGap + AppBottomTray::kMinCardsHeight));
-        EXPECT_EQ(AppBottomTray::find(&window)->geometry(), band);
+        EXPECT_FALSE(cardsRect().intersects(toastRect()));
 
         if (c.scrollable) {
-            // The page's view gained the room the tray takes at its end.
             QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
-            const int padding = AppBottomTray::find(&window)->paddingOf(page->scrollArea());
-            EXPECT_EQ(padding, viewBefore.bottom() + 1 - band.top() + AppBottomTray::kGap);
+            const int padding = tray().paddingOf(page->scrollArea());
+            EXPECT_GT(padding, 0);
             EXPECT_EQ(scroll->maximum(), rangeBefore + padding);
-            for (const int position :
-                 {scroll->minimum(), (scroll->minimum() + scroll->maximum()) / 2, scroll->maximum()}) {
+            for (const int position : {scroll->minimum(), scroll->maximum() / 2, scroll->maximum()}) {
+                SCOPED_TRACE(position);
                 scroll->setValue(position);
                 settle();
-                EXPECT_GT(expectNoControlCovered(*page, position == scroll->maximum()), 1);
+                EXPECT_EQ(scroll->value(), position) << "the tray scrolled the page";
+                EXPECT_TRUE(coveredControls(false).isEmpty()) << coveredControls(false).join(u", ").toStdString();
             }
+            // At the view's end the padding leaves the foot free: the cards stand there in full.
+            ASSERT_EQ(overlay.cards().size(), 3);
+            EXPECT_EQ(overlay.column()->form(), AppTrayForm::full);
+            EXPECT_EQ(cardsRect().bottom(), barTop - AppBottomTray::kEdgeMargin - 1);
+            EXPECT_EQ(cardsRect().right(), c.width - AppBottomTray::kEdgeMargin - 1);
         } else {
-            EXPECT_GT(expectNoControlCovered(*page, true), 3);
+            ASSERT_EQ(overlay.cards().size(), 3);
         }
 
         clearTray();
-        EXPECT_TRUE(AppBottomTray::find(&window)->geometry().isEmpty());
+        EXPECT_TRUE(tray().geometry().isEmpty());
         if (c.scrollable) {
-            EXPECT_EQ(AppBottomTray::find(&window)->paddingOf(page->scrollArea()), 0);
+            EXPECT_EQ(tray().paddingOf(page->scrollArea()), 0);
             EXPECT_EQ(page->scrollArea()->verticalScrollBar()->maximum(), rangeBefore);
         }
         delete page;
     }
 }
 
-// At 1000 x 720, with two operations running and a toast, a fixed page with a long list still
-// shows its summary and rows, stands the tray on the end of its list (the button under the list
-// stays free), and lets the list's last row scroll above the tray.
+// Where the end of the page's foot is taken by controls, the cards find a place that covers
+// none: a line each on the page's bar beside its buttons, or higher up beside the controls.
+TEST_F(BottomTrayTest, WhereTheFootIsTakenTheCardsTakeALineEachBesideTheControls)
+{
+    for (const int width : {500, 1000, 1400}) {
+        SCOPED_TRACE(width);
+        AppPageScaffold* page = formPage(texts.localization(), true, 30);
+        showPage(page, width, 700);
+        QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+        const int position = scroll->maximum() / 2;
+        scroll->setValue(position);
+        settle();
+        showTwoCardsAndAToast();
+        settle();
+        ASSERT_EQ(overlay.cards().size(), 2);
+        EXPECT_TRUE((overlay.column()->form() != AppTrayForm::full));
+        const QRect bar = rectIn(window, *page->stickyActionBar());
+        EXPECT_TRUE(bar.contains(cardsRect())) << cardsRect().y() << " " << bar.y();
+        EXPECT_TRUE(coveredControls(false).isEmpty()) << coveredControls(false).join(u", ").toStdString();
+        EXPECT_EQ(scroll->value(), position);
+        clearTray();
+        delete page;
+    }
+}
+
+// Content moves only when the user scrolls: cards and toasts that come, grow and go leave the
+// view where it was, at its top, its middle and its end, while the pointer rests on the page.
+TEST_F(BottomTrayTest, TheTrayNeverMovesThePageUnderThePointer)
+{
+    AppPageScaffold* page = formPage(texts.localization(), true, 30);
+    showPage(page, 1000, 620);
+    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+    const QWidget* anchor = page->findChild<QWidget*>(QStringLiteral("reset12"));
+    for (const int position : {0, scroll->maximum() / 2, scroll->maximum()}) {
+        SCOPED_TRACE(position);
+        scroll->setValue(position);
+        settle();
+        movePointerTo(QPoint(200, 200));
+        const QRect before = rectIn(window, *anchor);
+        const std::vector<std::function<void()>> steps{
+            [this] { start("read", "Reading price points", {.totalSteps = 175, .isForeground = false}); },
+            [this] { showToast(); },
+            [this] { start("write", "Bulk update", {.totalSteps = 20, .isForeground = false}); },
+            [this] { progress.completeOperation("write", true, "20 prices updated"); },
+            [this] { sleeper.advance(5s); },
+            [this] { progress.completeOperation("read", false, "The store refused."); },
+            [this] { clearTray(); },
+        };
+        for (std::size_t step = 0; step < steps.size(); ++step) {
+            SCOPED_TRACE(step);
+            steps[step]();
+            settle();
+            EXPECT_EQ(rectIn(window, *anchor), before);
+        }
+        movePointerAway();
+    }
+    delete page;
+}
+
+// The room a card took stays while the pointer is over the page: at the view's end a card that
+// goes leaves the content where it was; the user's scroll lets go of what no longer shows, and
+// the rest goes when the pointer leaves the page.
+TEST_F(BottomTrayTest, ThePaddingStaysWhileThePointerRestsOnThePage)
+{
+    AppPageScaffold* page = formPage(texts.localization(), true, 30);
+    showPage(page, 1000, 620);
+    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+    const QWidget* last = page->findChild<QWidget*>(QStringLiteral("reset29"));
+    start("write", "Bulk update", {.totalSteps = 170, .isForeground = false});
+    settle();
+    const int padding = tray().paddingOf(page->scrollArea());
+    ASSERT_GT(padding, 0);
+    scroll->setValue(scroll->maximum());
+    settle();
+    movePointerTo(QPoint(300, 300));
+    const QRect before = rectIn(window, *last);
+
+    progress.removeOperation("write");
+    settle();
+    EXPECT_EQ(tray().paddingOf(page->scrollArea()), padding);
+    EXPECT_EQ(rectIn(window, *last), before) << "the content moved when the card went";
+
+    // The user scrolls up: only what no longer shows of the padding goes, nothing jumps.
+    scroll->setValue(scroll->value() - 40);
+    settle();
+    EXPECT_EQ(tray().paddingOf(page->scrollArea()), padding - 40);
+    EXPECT_EQ(rectIn(window, *last), before.translated(0, 40));
+
+    movePointerAway();
+    EXPECT_EQ(tray().paddingOf(page->scrollArea()), 0);
+    delete page;
+}
+
+// A card that goes by itself (a success, after a few seconds) moves neither the page nor the
+// cards that stay, and leaves no control where it stood: a click aimed at it reaches nothing.
+TEST_F(BottomTrayTest, ACardThatGoesByItselfMovesNothingUnderThePointer)
+{
+    AppPageScaffold* page = sectionsPage(texts.localization());
+    showPage(page, 1000, 700);
+    start("read", "Reading price points", {.totalSteps = 175, .isForeground = false});
+    start("write", "Bulk update", {.isForeground = false});
+    progress.completeOperation("write", true, "12 prices updated");
+    settle();
+    ASSERT_EQ(overlay.cards().size(), 2);
+    EXPECT_TRUE(overlay.cards().front()->isFolded()) << "the line of successes stands on top";
+    const QRect line = rectIn(window, *overlay.cards().front());
+    movePointerTo(line.center());
+    const QRect reading = rectIn(window, *overlay.cards().back());
+    const QWidget* anchor = page->findChild<QWidget*>(QStringLiteral("open2"));
+    const QRect anchorBefore = rectIn(window, *anchor);
+
+    sleeper.advance(9s);
+    settle();
+    ASSERT_EQ(overlay.cards().size(), 1);
+    EXPECT_EQ(rectIn(window, *overlay.cards().front()), reading);
+    EXPECT_EQ(rectIn(window, *anchor), anchorBefore);
+    for (const AppControlArea& control : shownControls(window, window, {overlay.column()})) {
+        EXPECT_FALSE(control.rect.contains(line.center())) << controlName(control).toStdString();
+    }
+    delete page;
+}
+
+// What a page declares counts as a control: a custom control and the clickable cells of a price
+// table stay free of the cards, which stand on the foot where nothing is declared.
+TEST_F(BottomTrayTest, ACardThatStaysNeverCoversADeclaredControl)
+{
+    for (const bool declared : {false, true}) {
+        SCOPED_TRACE(declared ? "declared" : "not declared");
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addStretch(1);
+        // A price table: its rows' end halves are cells the user clicks to edit the price.
+        auto* prices = new QListWidget;
+        prices->setObjectName(QStringLiteral("prices"));
+        for (int row = 0; row < 6; ++row) {
+            prices->addItem(QStringLiteral("Region %1   $4.99").arg(row));
+        }
+        prices->setFixedHeight(6 * prices->sizeHintForRow(0) + 4);
+        column->addWidget(prices);
+        // A custom-painted control the user presses.
+        auto* chip = new QLabel(QStringLiteral("Pick a day"));
+        chip->setObjectName(QStringLiteral("chip"));
+        chip->setMinimumHeight(48);
+        column->addWidget(chip);
+        if (declared) {
+            declareClickableCells(
+                *prices, [](const QModelIndex&, const QRect& row) { return row.adjusted(row.width() / 2, 0, 0, 0); });
+            declareControl(*chip);
+        }
+        auto* page = new AppPageScaffold(
+            {.body = body,
+             .header = new AppPageHeader({.title = QStringLiteral("Prices")}, texts.localization()),
+             .scrollable = false});
+        showPage(page, 1000, 700);
+        start("write", "Updating prices of Photo Studio Pro", {.totalSteps = 170, .isForeground = false});
+        settle();
+        ASSERT_FALSE(cardsRect().isEmpty());
+        const bool overTable = cardsRect().intersects(rectIn(window, *prices->viewport()));
+        const bool overChip = cardsRect().intersects(rectIn(window, *chip));
+        EXPECT_EQ(overTable || overChip, !declared);
+        const std::vector<AppControlArea> controls = shownControls(window, window, {overlay.column()});
+        EXPECT_EQ(std::ranges::count_if(controls, [](const AppControlArea& control) { return control.row >= 0; }),
+                  declared ? 6 : 0);
+        EXPECT_TRUE(coveredControls(false).isEmpty()) << coveredControls(false).join(u", ").toStdString();
+        clearTray();
+        delete page;
+    }
+}
+
+// A toast passes for its time and then goes; the next one waits its turn, and the tray is empty
+// once both have gone.
+TEST_F(BottomTrayTest, AToastClosesAfterItsDuration)
+{
+    showPage(sectionsPage(texts.localization()), 900, 700);
+    AppToastHost* host = AppToastHost::of(&window, sleeper);
+    const QString paste = QStringLiteral("Paste or import the key.");
+    const QString refused = QStringLiteral("The store refused the key.");
+    const auto shown = [this]() -> QString {
+        const AppToast* toast = window.findChild<AppToast*>();
+        return toast != nullptr ? toast->message() : QString();
+    };
+    host->enqueue(ToastKind::warning, paste);
+    host->enqueue(ToastKind::error, refused);
+    settle();
+    EXPECT_EQ(shown(), paste);
+    sleeper.advance(toastDuration(ToastKind::warning) - 1ms);
+    settle();
+    EXPECT_EQ(shown(), paste);
+    sleeper.advance(1ms);
+    settle();
+    EXPECT_EQ(shown(), refused);
+    sleeper.advance(toastDuration(ToastKind::error));
+    settle();
+    EXPECT_EQ(shown(), QString());
+    EXPECT_TRUE(tray().geometry().isEmpty());
+}
+
+// Where every place shows a control, the toast passes over the page, but never over the field
+// the user types into or the control under the pointer.
+TEST_F(BottomTrayTest, AToastNeverCoversTheFocusedFieldOrTheControlUnderThePointer)
+{
+    AppPageScaffold* page = formPage(texts.localization(), true, 30);
+    showPage(page, 1000, 620);
+    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+    const int position = scroll->maximum() / 2;
+    scroll->setValue(position);
+    settle();
+    showToast();
+    settle();
+    const QRect passing = toastRect();
+    ASSERT_FALSE(passing.isEmpty());
+    // The control under the standing toast: a field and a select.
+    const auto under = [this, &passing](const char* kind) -> QWidget* {
+        for (const AppControlArea& control : shownControls(window, window, {window.findChild<AppToast*>()})) {
+            if (control.rect.intersects(passing) && control.widget->inherits(kind)) {
+                return const_cast<QWidget*>(control.widget);
+            }
+        }
+        return nullptr;
+    };
+    QWidget* field = under("QLineEdit");
+    ASSERT_NE(field, nullptr);
+    QApplication::setActiveWindow(&window);
+    field->setFocus(Qt::OtherFocusReason);
+    settle();
+    EXPECT_FALSE(toastRect().intersects(rectIn(window, *field)));
+    field->clearFocus();
+    settle();
+
+    QWidget* select = under("QComboBox");
+    ASSERT_NE(select, nullptr);
+    movePointerTo(rectIn(window, *select).center());
+    EXPECT_FALSE(toastRect().intersects(rectIn(window, *select)));
+    EXPECT_EQ(scroll->value(), position);
+    movePointerAway();
+    sleeper.advance(1min);
+    delete page;
+}
+
+// With two operations running and a toast, a fixed page with a long list whose rows each end in a
+// button still shows its summary and rows: the cards stand beside the buttons, at the rows' start
+// side, the button under the list stays free, and the list's last row scrolls above the cards.
 TEST_F(BottomTrayTest, ALongPageKeepsItsSummaryAndRowsInViewWithTwoCards)
 {
     for (const int width : {500, 1000, 1400}) {
@@ -341,28 +594,29 @@ TEST_F(BottomTrayTest, ALongPageKeepsItsSummaryAndRowsInViewWithTwoCards)
         showTwoCardsAndAToast();
         settle();
         ASSERT_EQ(overlay.cards().size(), 2);
-        const QRect band = AppBottomTray::find(&window)->geometry();
         EXPECT_EQ(rectIn(window, *made.list->viewport()), listBefore) << "the list shrank";
-        EXPECT_EQ(band.bottom(), listBefore.bottom() - AppBottomTray::kEdgeMargin);
-        EXPECT_FALSE(rectIn(window, *made.summary).intersects(band));
+        EXPECT_FALSE(rectIn(window, *made.summary).intersects(cardsRect()));
+        EXPECT_FALSE(rectIn(window, *made.below).intersects(tray().geometry()));
         int rowsInView = 0;
         for (const QWidget* row : made.rows) {
             const QRect rect = rectIn(window, *row);
-            rowsInView += listBefore.contains(rect) && !rect.intersects(band) ? 1 : 0;
+            rowsInView += listBefore.contains(rect) && !rect.intersects(cardsRect()) ? 1 : 0;
         }
         EXPECT_GE(rowsInView, 3);
-        EXPECT_EQ(expectNoControlCovered(*made.page, false), 2) << "the button under the list and the bar's";
+        EXPECT_TRUE(coveredControls(true).isEmpty()) << coveredControls(true).join(u", ").toStdString();
 
         made.list->verticalScrollBar()->setValue(made.list->verticalScrollBar()->maximum());
         settle();
-        EXPECT_FALSE(rectIn(window, *made.rows.back()).intersects(band));
+        EXPECT_FALSE(rectIn(window, *made.rows.back()).intersects(cardsRect()));
+        EXPECT_FALSE(cardsRect().isEmpty());
         clearTray();
         delete made.page;
     }
 }
 
-// A control that does not scroll never lies under the tray: the tray climbs above it.
-TEST_F(BottomTrayTest, TheTrayClimbsAboveAControlThatDoesNotScroll)
+// A control that does not scroll never lies under the tray: on a window without a page, the
+// toast stands above it.
+TEST_F(BottomTrayTest, TheTrayStandsAboveAControlThatDoesNotScroll)
 {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -370,132 +624,14 @@ TEST_F(BottomTrayTest, TheTrayClimbsAboveAControlThatDoesNotScroll)
     auto* getStarted = new QPushButton(QStringLiteral("Get started"));
     getStarted->setMinimumHeight(48);
     column->addWidget(getStarted);
-    // No page scaffold: a window of its own, as the onboarding is.
     showPage(body, 900, 700);
     showToast();
     settle();
-    const QRect toastRect = window.findChild<AppToast*>()->geometry();
-    EXPECT_EQ(toastRect.bottom(), rectIn(window, *getStarted).top() - AppBottomTray::kEdgeMargin - 1);
-    sleeper.advance(std::chrono::minutes(1));
+    const QRect shown = toastRect();
+    EXPECT_LT(shown.bottom(), rectIn(window, *getStarted).top() - AppBottomTray::kGap);
+    EXPECT_GE(shown.bottom(), rectIn(window, *getStarted).top() - AppBottomTray::kGap - AppBottomTray::kEdgeMargin);
+    sleeper.advance(1min);
 }
-
-// What the user works on stays clear when the tray comes over it: a marked control in a scrolling
-// view (a form's submit button) and the focused field scroll above the tray; a view scrolled to its
-// end stays at its end.
-TEST_F(BottomTrayTest, TheControlTheUserWorksOnScrollsAboveATrayThatComes)
-{
-    struct Case {
-        const char* name;
-        std::function<QWidget*(AppPageScaffold&)> prepare;  // the widget that must stay clear
-    };
-    const std::vector<Case> cases{
-        {"marked button",
-         [](AppPageScaffold& page) {
-             QWidget* reset = page.findChild<QWidget*>(QStringLiteral("reset5"));
-             keepClearOfOperationCards(reset);
-             return reset;
-         }},
-        {"focused field",
-         [this](AppPageScaffold& page) {
-             QApplication::setActiveWindow(&window);
-             auto* field = page.findChild<QWidget*>(QStringLiteral("price5"));
-             field->setFocus(Qt::OtherFocusReason);
-             return field;
-         }},
-        {"view at its end",
-         [](AppPageScaffold& page) {
-             QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
-             scroll->setValue(scroll->maximum());
-             return page.findChild<QWidget*>(QStringLiteral("reset29"));
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Six rows: the page scrolls a little at 1000 x 520, and its last rows lie where the tray comes.
-        AppPageScaffold* page = formPage(texts.localization(), true, c.name == std::string("view at its end") ? 30 : 6);
-        showPage(page, 1000, 520);
-        QWidget* kept = c.prepare(*page);
-        settle();
-        const QRect before = rectIn(window, *kept);
-        showTwoCardsAndAToast();
-        settle();
-        const QRect band = AppBottomTray::find(&window)->geometry();
-        const QRect after = rectIn(window, *kept);
-        EXPECT_FALSE(after.intersects(band)) << before.y() << " -> " << after.y() << ", tray from " << band.top();
-        EXPECT_TRUE(rectIn(window, *page->scrollArea()->viewport()).contains(after));
-        clearTray();
-        delete page;
-    }
-}
-
-// Sections of text, each ending in a button: a page with room between its controls.
-AppPageScaffold* sectionsPage(const Localization& localization, QWidget* scrolled)
-{
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    for (int index = 0; index < 12; ++index) {
-        auto* text = new QLabel(QStringLiteral("Section %1").arg(index));
-        text->setMinimumHeight(140);
-        text->setAlignment(Qt::AlignTop);
-        column->addWidget(text);
-        auto* button = new QPushButton(QStringLiteral("Open section %1").arg(index));
-        button->setObjectName(QStringLiteral("open%1").arg(index));
-        column->addWidget(button);
-    }
-    auto* bar = new AppStickyActionBar({.primaryAction = new QPushButton(QStringLiteral("Apply"))});
-    if (scrolled == nullptr) {
-        return new AppPageScaffold({.body = body,
-                                    .header = new AppPageHeader({.title = QStringLiteral("Help")}, localization),
-                                    .stickyActionBar = bar});
-    }
-    // The page's own view around a body that scrolls itself, as the pricing editor's is.
-    auto* inner = static_cast<QScrollArea*>(scrolled);
-    inner->setWidgetResizable(true);
-    inner->setWidget(body);
-    auto* holder = new QWidget;
-    auto* holderColumn = new QVBoxLayout(holder);
-    holderColumn->setContentsMargins(0, 0, 0, 0);
-    holderColumn->addWidget(inner);
-    return new AppPageScaffold({.body = holder,
-                                .header = new AppPageHeader({.title = QStringLiteral("Editor")}, localization),
-                                .stickyActionBar = bar});
-}
-
-// When the tray comes, the view slides the least that leaves no control in sight under it, by no
-// more than half the view; the page keeps its height. A page's own view around a body that
-// scrolls itself hands the padding and the slide to that body's view.
-TEST_F(BottomTrayTest, TheControlsInSightSlideOutFromUnderATrayThatComes)
-{
-    for (const bool nested : {false, true}) {
-        for (const int start : {0, 150, 310}) {
-            SCOPED_TRACE(testing::Message() << (nested ? "nested view " : "page view ") << start);
-            QScrollArea* inner = nested ? new QScrollArea : nullptr;
-            AppPageScaffold* page = sectionsPage(texts.localization(), inner);
-            showPage(page, 1000, 620);
-            QScrollArea* view = nested ? inner : page->scrollArea();
-            const QRect viewBefore = rectIn(window, *view->viewport());
-            view->verticalScrollBar()->setValue(start);
-            settle();
-            showToast();
-            settle();
-            const QRect band = AppBottomTray::find(&window)->geometry();
-            ASSERT_FALSE(band.isEmpty());
-            EXPECT_EQ(rectIn(window, *view->viewport()), viewBefore) << "the view shrank";
-            EXPECT_GT(AppBottomTray::find(&window)->paddingOf(view), 0);
-            if (nested) {
-                EXPECT_EQ(AppBottomTray::find(&window)->paddingOf(page->scrollArea()), 0);
-            }
-            EXPECT_GE(view->verticalScrollBar()->value(), start);
-            EXPECT_LE(view->verticalScrollBar()->value(),
-                      start + std::max(AppBottomTray::find(&window)->paddingOf(view), view->viewport()->height() / 2));
-            EXPECT_GT(expectNoControlCovered(*page, true), 1);
-            clearTray();
-            delete page;
-        }
-    }
-}
-
 // A dialog or sheet lays itself out above the strip the toast takes at the window's foot.
 TEST_F(BottomTrayTest, AToastOverADialogLeavesItsButtonsFree)
 {
@@ -544,29 +680,33 @@ TEST_F(BottomTrayTest, AToastOverADialogLeavesItsButtonsFree)
         panel->dismiss();
         settle();
         EXPECT_FALSE(waitFor(std::move(sheet)).has_value());
-        // Back on the page, the toast stands on its bar again.
-        EXPECT_LE(toast->geometry().bottom(), page->stickyActionBar()->mapTo(&window, QPoint(0, 0)).y());
+        // Back on the page, the toast leaves the bar's buttons free.
+        for (const AppControlArea& control : shownControls(*page->stickyActionBar(), window)) {
+            EXPECT_FALSE(control.rect.intersects(toast->geometry())) << controlName(control).toStdString();
+        }
         sleeper.advance(5s);
         delete page;
     }
     AccessibilitySettings::setReduceMotion(reduceMotion);
 }
 
-TEST_F(BottomTrayTest, RightToLeftTheColumnStandsAtTheStartEdge)
+TEST_F(BottomTrayTest, RightToLeftTheCardsStandAtTheStartEdge)
 {
     window.setLayoutDirection(Qt::RightToLeft);
     AppPageScaffold* page = formPage(texts.localization(), true, 30);
     showPage(page, 1400, 900);
+    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
     showThreeCardsAndAToast();
     settle();
-    const QRect cards = overlay.column()->geometry();
-    const QRect toastRect = window.findChild<AppToast*>()->geometry();
-    EXPECT_EQ(cards.left(), AppBottomTray::kEdgeMargin);
-    EXPECT_EQ(toastRect.left(), cards.left());
-    EXPECT_GT(toastRect.top(), cards.bottom());
-    EXPECT_GT(expectNoControlCovered(*page, false), 1);
+    scroll->setValue(scroll->maximum());
+    settle();
+    EXPECT_EQ(cardsRect().left(), AppBottomTray::kEdgeMargin);
+    EXPECT_EQ(toastRect().left(), cardsRect().left());
+    EXPECT_TRUE(coveredControls(true).isEmpty()) << coveredControls(true).join(u", ").toStdString();
 }
 
+// Every success folds into one line on top of the cards and leaves after a few seconds; a failure
+// keeps its card and its message until dismissed.
 TEST_F(BottomTrayTest, FinishedCardsFoldMergeAndLeaveFailuresStayUntilDismissed)
 {
     start("preview", "Building preview", {.isForeground = false});
@@ -582,21 +722,21 @@ TEST_F(BottomTrayTest, FinishedCardsFoldMergeAndLeaveFailuresStayUntilDismissed)
 
     const QList<OperationCard*> cards = overlay.cards();
     ASSERT_EQ(cards.size(), 3);
-    EXPECT_EQ(cards[0]->operationIds(), (std::vector<std::string>{"running"}));
-    EXPECT_FALSE(cards[0]->isFolded());
-    EXPECT_EQ(cards[1]->operationIds(), (std::vector<std::string>{"refused"}));
-    EXPECT_FALSE(cards[1]->isFolded());
-    ASSERT_NE(cards[1]->detail(), nullptr);
-    EXPECT_EQ(cards[1]->detail()->text(), QStringLiteral("The store refused the price."));
     // Every success, of whatever kind, folds into one line named after the newest.
-    EXPECT_EQ(cards[2]->operationIds(), (std::vector<std::string>{"bulk3", "bulk2", "bulk1", "preview"}));
-    EXPECT_TRUE(cards[2]->isFolded());
-    EXPECT_EQ(cards[2]->detailText(), QStringLiteral("12 prices updated"));
-    EXPECT_EQ(cards[2]->toolTip(), QStringLiteral("Bulk update\nBuilding preview"));
+    EXPECT_EQ(cards[0]->operationIds(), (std::vector<std::string>{"bulk3", "bulk2", "bulk1", "preview"}));
+    EXPECT_TRUE(cards[0]->isFolded());
+    EXPECT_EQ(cards[0]->detailText(), QStringLiteral("12 prices updated"));
+    EXPECT_EQ(cards[0]->toolTip(), QStringLiteral("Bulk update\nBuilding preview"));
+    EXPECT_EQ(cards[1]->operationIds(), (std::vector<std::string>{"running"}));
+    EXPECT_FALSE(cards[1]->isFolded());
+    EXPECT_EQ(cards[2]->operationIds(), (std::vector<std::string>{"refused"}));
+    EXPECT_FALSE(cards[2]->isFolded());
+    ASSERT_NE(cards[2]->detail(), nullptr);
+    EXPECT_EQ(cards[2]->detail()->text(), QStringLiteral("The store refused the price."));
     EXPECT_EQ(overlay.moreLabel(), nullptr);
     // One line: no taller than its close button and the surface's padding.
-    EXPECT_LE(cards[2]->height(), cards[2]->closeButton()->height() + 2 * 8 + 4);
-    EXPECT_LT(cards[2]->height(), cards[1]->height());
+    EXPECT_LE(cards[0]->height(), cards[0]->closeButton()->height() + 2 * 8 + 4);
+    EXPECT_LT(cards[0]->height(), cards[2]->height());
 
     // The successes leave by themselves after a few seconds; the failure waits for its close button.
     sleeper.advance(8s);
@@ -609,7 +749,7 @@ TEST_F(BottomTrayTest, FinishedCardsFoldMergeAndLeaveFailuresStayUntilDismissed)
     EXPECT_EQ(overlay.cards()[0]->operationId(), "running");
 }
 
-// Finished work is told in one line: while a toast tells of a success, the card of the successes
+// Finished work is told in one line: while a toast tells of a success, the line of the successes
 // stands back; it shows again once the toast has gone, until its time is up. A card that tells of
 // a failure stays, and a toast of an error hides nothing.
 TEST_F(BottomTrayTest, TheSuccessesStandBackWhileASuccessToastShows)
@@ -631,7 +771,7 @@ TEST_F(BottomTrayTest, TheSuccessesStandBackWhileASuccessToastShows)
     settle();
     EXPECT_EQ(window.findChild<AppToast*>(), nullptr);
     ASSERT_EQ(overlay.cards().size(), 2);
-    EXPECT_TRUE(overlay.cards()[1]->isFolded());
+    EXPECT_TRUE(overlay.cards()[0]->isFolded());
 
     AppToastHost::of(&window, sleeper)->enqueue(ToastKind::error, QStringLiteral("Prices could not be read."));
     settle();
@@ -640,9 +780,9 @@ TEST_F(BottomTrayTest, TheSuccessesStandBackWhileASuccessToastShows)
     settle();
 }
 
-TEST_F(BottomTrayTest, ClosingAMergedCardClosesEveryOperationItStandsFor)
+TEST_F(BottomTrayTest, ClosingACardClosesEveryOperationOfItsFamily)
 {
-    for (const char* id : {"a", "b"}) {
+    for (const char* id : {"revert_4", "revert_4::google"}) {
         start(id, "Revert", {.isForeground = false});
         progress.completeOperation(id, false, "Refused");
     }
@@ -652,96 +792,45 @@ TEST_F(BottomTrayTest, ClosingAMergedCardClosesEveryOperationItStandsFor)
     QApplication::processEvents();
     EXPECT_TRUE(progress.operations().empty());
     EXPECT_EQ(overlay.column(), nullptr);
-    EXPECT_TRUE(AppBottomTray::find(&window)->geometry().isEmpty());
+    EXPECT_TRUE(tray().geometry().isEmpty());
 }
 
-// Operations that read as one share a card with one progress: a task and its sub-operations, the
-// runs of one kind going at once, and the steps of an operation; others keep cards of their own.
-TEST_F(BottomTrayTest, OperationsOfOneKindShowAsOneCardWithOneProgress)
+// A card shows its plan (planOperationCards): the writes of two products keep a card each with
+// their own progress and their own wait, while a task and its sub-operation share one progress.
+TEST_F(BottomTrayTest, EachProductsWriteShowsItsOwnCardWithItsOwnProgress)
 {
-    struct Operation {
-        std::string id;
-        std::string name;
-        int total;  // 0: no step count
-        int done;
-        std::optional<std::string> partOf{};
-        bool finished = false;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Operation> operations;  // oldest first
-        std::vector<std::vector<std::string>> cards;
-        QString progress;  // the first card's count; empty when it counts none
-        double fraction;
-    };
-    const std::vector<Case> cases{
-        {"two runs of one bulk update",
-         {{"bulk_price_update_1", "Bulk update", 170, 0}, {"bulk_price_update_2", "Bulk update", 340, 170}},
-         {{"bulk_price_update_2", "bulk_price_update_1"}},
-         QStringLiteral("170 / 510"),
-         170.0 / 510},
-        {"a task and its sub-operation",
-         {{"price_update_app_1", "Updating prices", 10, 4}, {"price_update_app_1::rollback", "Rolling back", 6, 1}},
-         {{"price_update_app_1", "price_update_app_1::rollback"}},
-         QStringLiteral("5 / 16"),
-         5.0 / 16},
-        {"a finished sub-operation counts all its steps",
-         {{"sync::apple", "Syncing", 4, 4, std::nullopt, true}, {"sync::google", "Syncing Google Play", 6, 2}},
-         {{"sync::google", "sync::apple"}},
-         QStringLiteral("6 / 10"),
-         0.6},
-        {"the steps of a run show in the run's card",
-         {{"bulk_price_update_3", "Bulk update", 20, 3},
-          {"price_update_app_9::bulk", "Updating prices", 0, 0, std::string("bulk_price_update_3")}},
-         {{"bulk_price_update_3"}},
-         QStringLiteral("3 / 20"),
-         0.15},
-        {"operations of different kinds",
-         {{"read", "Reading price points", 175, 12}, {"bulk_price_update_4", "Bulk update", 20, 5}},
-         {{"bulk_price_update_4"}, {"read"}},
-         QStringLiteral("5 / 20"),
-         0.25},
-    };
     showPage(formPage(texts.localization(), true, 3), 900, 800);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        clearTray();
-        for (const Operation& operation : c.operations) {
-            start(operation.id, operation.name,
-                  {.totalSteps = operation.total > 0 ? std::optional(operation.total) : std::nullopt,
-                   .isForeground = false});
-            progress.updateProgress(operation.id, operation.done);
-            if (operation.partOf) {
-                progress.setPartOf(operation.id, *operation.partOf);
-            }
-            if (operation.finished) {
-                progress.completeOperation(operation.id, true, "Done");
-            }
-        }
-        const QList<OperationCard*> cards = overlay.cards();
-        ASSERT_EQ(static_cast<std::size_t>(cards.size()), c.cards.size());
-        for (qsizetype index = 0; index < cards.size(); ++index) {
-            EXPECT_EQ(cards[index]->operationIds(), c.cards[static_cast<std::size_t>(index)]);
-        }
-        ASSERT_NE(cards[0]->progressBar(), nullptr);
-        EXPECT_DOUBLE_EQ(cards[0]->progressBar()->fraction(), c.fraction);
-        EXPECT_TRUE(cards[0]->detailText().startsWith(c.progress)) << cards[0]->detailText().toStdString();
-    }
+    start("price_update_apple_iap7", "Updating prices", {.totalSteps = 175, .isForeground = false});
+    progress.updateProgress("price_update_apple_iap7", 120, {.currentStepDescription = "France"});
+    start("price_update_apple_sub1", "Updating prices", {.totalSteps = 338, .isForeground = false});
+    progress.updateProgress("price_update_apple_sub1", 0, {.currentStepDescription = "The store is busy"});
+    start("price_update_apple_iap7::intro", "Updating offers", {.totalSteps = 5, .isForeground = false});
+    progress.updateProgress("price_update_apple_iap7::intro", 1);
+    const QList<OperationCard*> cards = overlay.cards();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->operationIds(),
+              (std::vector<std::string>{"price_update_apple_iap7", "price_update_apple_iap7::intro"}));
+    ASSERT_NE(cards[0]->progressBar(), nullptr);
+    EXPECT_DOUBLE_EQ(cards[0]->progressBar()->fraction(), 121.0 / 180);
+    EXPECT_TRUE(cards[0]->detailText().startsWith(QStringLiteral("121 / 180"))) << cards[0]->detailText().toStdString();
+    EXPECT_EQ(cards[1]->operationIds(), (std::vector<std::string>{"price_update_apple_sub1"}));
+    EXPECT_EQ(cards[1]->detailText(), QStringLiteral("0 / 338 \u2022 The store is busy"));
+    EXPECT_DOUBLE_EQ(cards[1]->progressBar()->fraction(), 0.0);
 }
 
-// Stopping a card of several runs stops each of them that can be stopped.
-TEST_F(BottomTrayTest, CancellingAMergedCardCancelsEveryOperationItStandsFor)
+// Stopping a card of several operations of one family stops each of them that can be stopped.
+TEST_F(BottomTrayTest, CancellingACardCancelsEveryOperationOfItsFamily)
 {
     std::vector<std::string> cancelled;
-    for (const char* id : {"bulk_price_update_1", "bulk_price_update_2"}) {
-        start(id, "Bulk update",
+    for (const char* id : {"sync", "sync::google"}) {
+        start(id, "Syncing",
               {.totalSteps = 10, .isForeground = false, .onCancel = [&cancelled, id] { cancelled.emplace_back(id); }});
     }
     showPage(formPage(texts.localization(), true, 3), 900, 800);
     ASSERT_EQ(overlay.cards().size(), 1);
     ASSERT_NE(overlay.cards()[0]->cancelButton(), nullptr);
     overlay.cards()[0]->cancelButton()->click();
-    EXPECT_EQ(cancelled, (std::vector<std::string>{"bulk_price_update_2", "bulk_price_update_1"}));
+    EXPECT_EQ(cancelled, (std::vector<std::string>{"sync", "sync::google"}));
 }
 
 TEST_F(BottomTrayTest, Screenshots)

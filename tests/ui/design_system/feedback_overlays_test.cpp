@@ -45,7 +45,12 @@ private:
 
 class BackgroundOperationsTest : public ::testing::Test {
 public:
-    BackgroundOperationsTest() { showAt(window, 1200, 800); }
+    BackgroundOperationsTest()
+    {
+        showAt(window, 1200, 800);
+        // The tray keeps what the pointer rests on; these tests watch it let go.
+        test::movePointerAway();
+    }
 
     // Each start one second after the one before, so that the newest is known.
     void start(const std::string& id, ProgressStartOptions options)
@@ -143,7 +148,8 @@ TEST_F(BackgroundOperationsTest, ASuccessLeavesByItselfAFailureWaitsToBeDismisse
     start("bad", {.isForeground = false});
     progress.completeOperation("ok", true);
     progress.completeOperation("bad", false, "Refused");
-    EXPECT_EQ(shownIds(), (std::vector<std::string>{"bad", "ok"}));
+    // The line of successes stands on top, where its going moves no other card.
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"ok", "bad"}));
 
     sleeper.advance(std::chrono::seconds(8));
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"bad"}));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -30,6 +32,13 @@ inline constexpr LocaleShot kLocaleShots[] = {
 inline bool shipsTranslation(const QString& locale)
 {
     return QFile::exists(QStringLiteral(":/assets/translations/%1.json").arg(locale));
+}
+
+// Takes the pointer off every window: a window shown under it counts it as resting on its page.
+inline void movePointerAway()
+{
+    QCursor::setPos(-10000, -10000);
+    QApplication::processEvents();
 }
 
 // The shipped texts, in English unless switched, with the locale choice kept in a throw-away

@@ -22,6 +22,7 @@
 #include "ui/connections/connections_screen.h"
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_bottom_tray.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_toast.h"
 #include "ui/design_system/async_view.h"
@@ -278,11 +279,47 @@ TEST_F(TrayOverPages, TheBulkWorkspaceKeepsItsHeightAndItsPreviewButton)
     }
 }
 
+// The card of the price points' read, which comes as an App Store account is saved, leaves the
+// Google Play form's fields and its "Test and save" free, the button scrolled into sight as the
+// user does to press it.
+TEST_F(TrayOverPages, TheLadderCardLeavesTheGoogleFormFree)
+{
+    const test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const Size size : {Size{500, 800}, Size{1000, 720}, Size{1400, 800}}) {
+            SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(size.width));
+            ConnectionsScreen* screen = openConnections(size);
+            screen->selectTab(1);
+            settle();
+            auto* testAndSave = screen->findChild<QPushButton*>(QStringLiteral("connections-test-and-save"));
+            ASSERT_NE(testAndSave, nullptr);
+            screen->findChild<AppPageScaffold*>()->scrollArea()->ensureWidgetVisible(testAndSave);
+            ProgressService& progress = scope->progressServiceProvider();
+            progress.startOperation(
+                "price_points_read",
+                texts.localization().trKey(QStringLiteral("price_points.operation.title")).toStdString(),
+                {.totalSteps = 175, .isForeground = false});
+            progress.updateProgress("price_points_read", 12, {.currentStepDescription = "Japan"});
+            settle();
+            ASSERT_EQ(trayParts().size(), 1U);
+            expectClear(*testAndSave);
+            std::vector<const QWidget*> tray{navigator->findChild<QWidget*>(QStringLiteral("backgroundOperations"))};
+            for (const AppControlArea& control : shownControls(*navigator, *navigator, tray)) {
+                EXPECT_FALSE(control.rect.intersects(trayParts().front())) << controlName(control).toStdString();
+            }
+            save(QStringLiteral("connections_google_ladder_card"), size, theme);
+            clearTray();
+            pushed.reset();
+        }
+    }
+}
+
 TEST_F(TrayOverPages, Screenshots)
 {
     test::ScopedTheme restore;
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
-        for (const Size size : {Size{500, 800}, Size{1000, 720}, Size{1300, 800}}) {
+        for (const Size size : {Size{500, 800}, Size{1000, 720}, Size{1400, 800}}) {
             SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(size.width));
             test::applyThemeMode(theme.mode);
             OnboardingScreen* onboarding = openOnboarding(size);

@@ -11,6 +11,7 @@
 
 #include "models/pricing_enums.h"
 #include "services/support/task_helpers.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
@@ -124,6 +125,7 @@ ConnectionPage::ConnectionPage(const ScreenContext& context, const QString& badg
     getStarted_->setObjectName(QStringLiteral("onboarding-get-started"));
     getStarted_->setMinimumHeight(48);
     column->addWidget(getStarted_);
+    declareTrayPlace(*this, {.scrollView = scroll, .foot = getStarted_});
 
     titleFade_ = fadedIn(titleBlock);
     cardsFade_ = fadedIn(scroll);

@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/onboarding/widgets/bulk_pricing_demo.h"
@@ -67,6 +68,7 @@ OnboardingIntroPage::OnboardingIntroPage(Content content, QWidget* parent)
     next_->setObjectName(QStringLiteral("onboarding-next"));
     next_->setMinimumHeight(48);
     column->addWidget(next_);
+    declareTrayPlace(*this, {.foot = next_});
 
     intro_->setStartValue(0.0);
     intro_->setEndValue(1.0);
