@@ -215,7 +215,7 @@ std::vector<std::size_t> PricingReviewModel::filtered(PricingReviewFilter filter
     std::vector<std::pair<std::string, std::size_t>> keyed;
     keyed.reserve(rows.size());
     for (const std::size_t index : rows) {
-        keyed.emplace_back(nameSortKey(rowTerritory(set_.rows[index]).name, locale), index);
+        keyed.emplace_back(nameSortKey(rowTerritoryName(set_.rows[index]), locale), index);
     }
     std::ranges::stable_sort(keyed, {}, &std::pair<std::string, std::size_t>::first);
     for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -462,20 +462,11 @@ std::string PricingReviewModel::territoryText(const std::vector<std::string>& co
         {{"names", formatListStart(names, locale)}, {"count", std::to_string(codes.size() - kNamesShown)}});
 }
 
-TerritoryLabel PricingReviewModel::rowTerritory(const PricingChangeRow& row) const
+std::string PricingReviewModel::rowTerritoryName(const PricingChangeRow& row) const
 {
     // A row computed for a territory the ISO table does not map carries its code only in countryCode.
-    const std::string iso3
-        = !row.iso3Code.empty() ? row.iso3Code : iso3ForIso2(row.countryCode).value_or(row.countryCode);
-    TerritoryLabel label = territoryLabel(iso3, context_.territoryNames, formatLocale());
-    if (label.code.empty()) {
-        return label;
-    }
-    // The row's own code where it has one (a Google Play row carries the store's), else the
-    // alpha-2 code of its territory: never the alpha-3 one.
-    const std::string shownCode = toUpperAscii(trim(row.countryCode));
-    label.code = shownCode.empty() ? territoryAlpha2(label.code) : shownCode;
-    return label;
+    const std::string& code = trim(row.iso3Code).empty() ? row.countryCode : row.iso3Code;
+    return territoryNameOfCode(code, context_.territoryNames, formatLocale());
 }
 
 std::string PricingReviewModel::strategyText() const
@@ -550,7 +541,7 @@ int PricingReviewModel::rowSpacing(TableDensity density)
 UserText PricingReviewModel::rowSemantics(const PricingChangeRow& row, const std::string& statusText) const
 {
     return UserText{.key = "feature_ux.review.row_semantics",
-                    .args = {{"country", rowTerritory(row).name},
+                    .args = {{"country", rowTerritoryName(row)},
                              {"old", priceText(row.oldPrice, row.currencyCode)},
                              {"new", priceText(row.newPrice, row.currencyCode)},
                              {"percent", row.deltaPercent ? formatNumber(*row.deltaPercent, 1) : kNoValue},

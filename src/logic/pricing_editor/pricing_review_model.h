@@ -161,7 +161,7 @@ public:
     [[nodiscard]] const ReviewSummary& summary() const { return summary_; }
     [[nodiscard]] const std::vector<PricingRiskIssue>& visibleRisks() const { return visibleRisks_; }
     // Indexes into set().rows of the rows the filter passes, in the alphabetical order of the
-    // names rowTerritory() shows, in the format locale.
+    // names rowTerritoryName() gives, in the format locale.
     [[nodiscard]] std::vector<std::size_t> filtered(PricingReviewFilter filter) const;
     [[nodiscard]] bool anyBlocking() const { return set_.hasBlockers(); }
     // The row's status as the review shows and counts it: blocked also when a blocking finding
@@ -207,9 +207,10 @@ public:
     // The price in its currency in the format locale's way, or "—" when there is no price.
     [[nodiscard]] static std::string priceText(const std::optional<double>& price, std::string_view currencyCode);
     [[nodiscard]] static int rowSpacing(TableDensity density);
-    // The row's territory as the review lists it: named in the format locale (over the context's
-    // English names), with the row's own code beneath, alpha-2 where the row carries one.
-    [[nodiscard]] TerritoryLabel rowTerritory(const PricingChangeRow& row) const;
+    // The row's territory as the review lists it: its name in the format locale (over the context's
+    // English names), from the row's alpha-3 code or else its own code (a Google Play row's
+    // alpha-2 one); the code itself only where nothing names the territory.
+    [[nodiscard]] std::string rowTerritoryName(const PricingChangeRow& row) const;
     // The row for assistive technology, its territory by name; the status as the page translated
     // rowStatusLabel().
     [[nodiscard]] UserText rowSemantics(const PricingChangeRow& row, const std::string& statusText) const;

@@ -109,7 +109,8 @@ public:
     {
         const PricingChangeRowStatus status = model.shownStatus(row);
         const QString statusText = localization.trText(PricingReviewModel::rowStatusLabel(status));
-        territory_ = territoryNameCell(model.rowTerritory(row), QStringLiteral("reviewRow"));
+        territory_ = territoryNameCell(TerritoryLabel{.name = model.rowTerritoryName(row), .code = {}},
+                                       QStringLiteral("reviewRow"));
 
         price_ = new QWidget;
         QHBoxLayout* prices = appRow(price_, 6);

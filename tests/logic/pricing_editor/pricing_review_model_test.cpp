@@ -126,6 +126,8 @@ TEST(PricingReviewModelTest, RowsFollowTheShownNamesInTheLanguagesOrder)
     const std::vector<Case> cases{
         {"en-US", {0, 2, 1, 3}},  // Austria, France, Germany, United States
         {"de-DE", {1, 2, 0, 3}},  // Deutschland, Frankreich, Österreich, Vereinigte Staaten
+        {"sv-SE", {2, 1, 3, 0}},  // Frankrike, Tyskland, USA, Österrike: Ö after Z
+        {"ja-JP", {3, 0, 1, 2}},  // アメリカ合衆国, オーストリア, ドイツ, フランス
     };
     for (const Case& c : cases) {
         setFormatLocale(c.locale);
@@ -475,7 +477,7 @@ TEST(PricingReviewModelTest, TerritoriesAreNamedInTheUsersLanguage)
     setFormatLocale("en-US");
 }
 
-TEST(PricingReviewModelTest, ARowIsNamedInTheUsersLanguageItsCodeUnderTheName)
+TEST(PricingReviewModelTest, ARowIsNamedInTheUsersLanguageWithoutItsCode)
 {
     const auto coded = [](std::string iso3, std::string countryCode) {
         PricingChangeRow value = row(std::move(iso3), 5.0);
@@ -486,26 +488,25 @@ TEST(PricingReviewModelTest, ARowIsNamedInTheUsersLanguageItsCodeUnderTheName)
     struct Case {
         const char* locale;
         PricingChangeRow row;
-        TerritoryLabel label;
+        std::string name;
     };
     const std::vector<Case> cases{
-        // A row without a code of its own shows its territory's alpha-2 code.
-        {"de-DE", coded("FRA", ""), {"Frankreich", "FR"}},
-        // A Google Play row carries the store's two-letter code: that is the code shown.
-        {"de-DE", coded("AIA", "AI"), {"Anguilla", "AI"}},
-        {"de-DE", coded("", "BR"), {"Brasilien", "BR"}},
-        {"en-US", coded("VGB", "vg"), {"British Virgin Islands", "VG"}},
-        // English names come from the locale data too, as every other language's.
-        {"en-US", coded("FRA", ""), {"France", "FR"}},
-        // A territory nothing names is named by its code, which is then not shown a second time
-        // beneath.
-        {"en-US", coded("ZZZ", ""), {"ZZZ", ""}},
-        {"de-DE", coded("ZZZ", ""), {"ZZZ", ""}},
+        // An App Store row carries its alpha-3 code in both fields: the name alone is shown.
+        {"de-DE", coded("FRA", "FRA"), "Frankreich"},
+        {"en-US", coded("ECU", "ECU"), "Ecuador"},
+        {"en-US", coded("GBR", ""), "United Kingdom"},
+        // A Google Play row carries the store's two-letter code.
+        {"de-DE", coded("AIA", "AI"), "Anguilla"},
+        {"de-DE", coded("", "BR"), "Brasilien"},
+        {"en-US", coded("VGB", "vg"), "British Virgin Islands"},
+        {"ja-JP", coded("JPN", "JP"), "\u65E5\u672C"},
+        // A territory nothing names is named by its code.
+        {"en-US", coded("ZZZ", ""), "ZZZ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.row.iso3Code + "/" + c.row.countryCode);
         setFormatLocale(c.locale);
-        EXPECT_EQ(model.rowTerritory(c.row), c.label);
+        EXPECT_EQ(model.rowTerritoryName(c.row), c.name);
     }
     setFormatLocale("de-DE");
     EXPECT_EQ(model.rowSemantics(coded("FRA", ""), "Bereit").args.at("country"), "Frankreich");
