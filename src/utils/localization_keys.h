@@ -550,6 +550,8 @@ namespace ferrolin {
     X(featureUxPreferencesDark, "feature_ux.preferences.dark") \
     X(featureUxPreferencesDefaultPlatform, "feature_ux.preferences.default_platform") \
     X(featureUxPreferencesDefaultPlatformSubtitle, "feature_ux.preferences.default_platform_subtitle") \
+    X(featureUxPreferencesDefaultPlatformSubtitleAppStoreOnly, "feature_ux.preferences.default_platform_subtitle_app_store_only") \
+    X(featureUxPreferencesDefaultPlatformSubtitleGooglePlayOnly, "feature_ux.preferences.default_platform_subtitle_google_play_only") \
     X(featureUxPreferencesDefaultStrategy, "feature_ux.preferences.default_strategy") \
     X(featureUxPreferencesDefaultStrategySubtitle, "feature_ux.preferences.default_strategy_subtitle") \
     X(featureUxPreferencesDensity, "feature_ux.preferences.density") \

@@ -322,7 +322,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 867u);
+    EXPECT_EQ(localizationKeyCount, 869u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
