@@ -678,6 +678,10 @@ namespace ferrolin {
     X(featureUxReviewRisksMissingTerritoryMappingDescription, "feature_ux.review.risks.missing_territory_mapping.description") \
     X(featureUxReviewRisksMissingTerritoryMappingDescriptionGoogle, "feature_ux.review.risks.missing_territory_mapping.description_google") \
     X(featureUxReviewRisksMissingTerritoryMappingTitle, "feature_ux.review.risks.missing_territory_mapping.title") \
+    X(featureUxReviewRisksMissingTerritoryMappingTitleBigmac, "feature_ux.review.risks.missing_territory_mapping.title_bigmac") \
+    X(featureUxReviewRisksMissingTerritoryMappingTitleCustom, "feature_ux.review.risks.missing_territory_mapping.title_custom") \
+    X(featureUxReviewRisksMissingTerritoryMappingTitleNetflix, "feature_ux.review.risks.missing_territory_mapping.title_netflix") \
+    X(featureUxReviewRisksMissingTerritoryMappingTitleSpotify, "feature_ux.review.risks.missing_territory_mapping.title_spotify") \
     X(featureUxReviewRisksNoEffectiveChangeDescription, "feature_ux.review.risks.no_effective_change.description") \
     X(featureUxReviewRisksNoEffectiveChangeTitle, "feature_ux.review.risks.no_effective_change.title") \
     X(featureUxReviewRisksOrphanOverrideDescription, "feature_ux.review.risks.orphan_override.description") \

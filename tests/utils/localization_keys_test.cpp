@@ -322,7 +322,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 869u);
+    EXPECT_EQ(localizationKeyCount, 873u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -10,7 +10,9 @@
 #include "foundation/locale_format.h"
 #include "foundation/message_format.h"
 #include "foundation/text.h"
+#include "logic/ppp_computer.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "logic/strategy_selection_key.h"
 #include "logic/subscription_plan_type.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
@@ -74,6 +76,26 @@ constexpr std::array<RiskTexts, 17> kRiskTexts{{
     {PricingRiskCode::staleReview, "feature_ux.review.risks.stale_review.title",
      "feature_ux.review.risks.stale_review.description", ""},
 }};
+
+// The title of the finding that the strategy has no value for some territories names the index
+// the strategy reads: a Netflix-index change has no Netflix Index value, not no purchasing power.
+std::string_view missingValueTitle(std::string_view strategyKey)
+{
+    if (StrategySelectionKey::isCustom(strategyKey)) {
+        return "feature_ux.review.risks.missing_territory_mapping.title_custom";
+    }
+    switch (PppComputer::indexForStrategy(strategyKey)) {
+    case PriceIndexKind::bigMac:
+        return "feature_ux.review.risks.missing_territory_mapping.title_bigmac";
+    case PriceIndexKind::spotify:
+        return "feature_ux.review.risks.missing_territory_mapping.title_spotify";
+    case PriceIndexKind::netflix:
+        return "feature_ux.review.risks.missing_territory_mapping.title_netflix";
+    case PriceIndexKind::ppp:
+        break;
+    }
+    return "feature_ux.review.risks.missing_territory_mapping.title";
+}
 
 const RiskTexts* textsOf(PricingRiskCode code)
 {
@@ -336,8 +358,9 @@ std::vector<ReviewBanner> PricingReviewModel::banners(const MessageTranslator& t
         const bool googleMissingMapping
             = set_.platform == StorePlatform::google && risk.code == PricingRiskCode::missingTerritoryMapping;
         const std::string_view description = googleMissingMapping ? kMissingMappingGoogle : texts->description;
+        const bool missingValue = risk.code == PricingRiskCode::missingTerritoryMapping;
         ReviewBanner banner{.riskId = risk.id,
-                            .title = key(texts->title),
+                            .title = key(missingValue ? missingValueTitle(set_.strategyKey) : texts->title),
                             .description = UserText{.key = std::string(description), .args = numberArguments(risk)},
                             .note = std::nullopt,
                             .fix = std::nullopt,

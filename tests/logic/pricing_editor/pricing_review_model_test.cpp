@@ -677,6 +677,40 @@ TEST(PricingReviewModelTest, ASentenceAboutRegionsWithoutAPriceOffersWhatItsButt
     }
 }
 
+// The blocked rows' finding names the index the strategy reads, on either store.
+TEST(PricingReviewModelTest, TheFindingOfTerritoriesWithoutAValueNamesTheStrategysIndex)
+{
+    const std::string prefix = "feature_ux.review.risks.missing_territory_mapping.";
+    struct Case {
+        std::string strategyKey;
+        StorePlatform platform;
+        std::string title;
+    };
+    const std::vector<Case> cases{
+        {"ppp", StorePlatform::apple, "title"},
+        {"netflix", StorePlatform::apple, "title_netflix"},
+        {"netflix", StorePlatform::google, "title_netflix"},
+        {"spotify", StorePlatform::google, "title_spotify"},
+        {"bigmac", StorePlatform::apple, "title_bigmac"},
+        // Nearest rank reads the purchasing-power index.
+        {"nearest", StorePlatform::apple, "title"},
+        {"custom:c1", StorePlatform::google, "title_custom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strategyKey + " " + std::string(name(c.platform)));
+        PricingChangeSet set = setOf({row("FRA", 5.0), row("BRA", std::nullopt, PricingChangeRowStatus::blocked)},
+                                     {risk(PricingRiskCode::missingTerritoryMapping, true, {"BRA"}),
+                                      risk(PricingRiskCode::missingNewPrice, true, {"BRA"})});
+        set.strategyKey = c.strategyKey;
+        set.platform = c.platform;
+        const std::vector<ReviewBanner> banners = PricingReviewModel(set, namedContext({"BRA"})).banners(recorded);
+        ASSERT_EQ(banners.size(), 2u);
+        EXPECT_EQ(banners[0].title.key, prefix + c.title);
+        // Another finding about the same rows keeps its own title.
+        EXPECT_EQ(banners[1].title.key, "feature_ux.review.risks.missing_new_price.title");
+    }
+}
+
 TEST(PricingReviewModelTest, AStrategyIsShownByItsLabelNeverByItsKey)
 {
     PricingChangeSet set = setOf({});
