@@ -492,6 +492,17 @@ std::string PricingReviewModel::rowTerritoryName(const PricingChangeRow& row) co
     return territoryNameOfCode(code, context_.territoryNames, formatLocale());
 }
 
+std::vector<ReviewContextItem> PricingReviewModel::contextItems() const
+{
+    std::vector<ReviewContextItem> items{{key("feature_ux.review.strategy"), strategyText()},
+                                         {key("feature_ux.review.base_market"), baseMarketText()}};
+    if (set_.platform == StorePlatform::apple) {
+        items.push_back({key("feature_ux.review.effective_date"),
+                         set_.effectiveAt ? formatShortDate(set_.effectiveAt->toLocal(), formatLocale()) : kNoValue});
+    }
+    return items;
+}
+
 std::string PricingReviewModel::strategyText() const
 {
     // A label that is the key itself names a strategy that is gone: the key is no name.

@@ -148,6 +148,14 @@ struct ReviewStatus {
     bool operator==(const ReviewStatus&) const = default;
 };
 
+// One setting the write is sent with, as the review's context strip shows it.
+struct ReviewContextItem {
+    UserText label{};
+    std::string value{};
+
+    bool operator==(const ReviewContextItem&) const = default;
+};
+
 // True when the set holds a finding that the store refuses its start day (today or earlier in
 // US Pacific time at the set's "now"): a review of it must not be confirmed as it was shown.
 [[nodiscard]] bool startDateRefused(const PricingChangeSet& set);
@@ -194,6 +202,10 @@ public:
     // The names of the territories: all of up to three, else the first three and how many more.
     [[nodiscard]] std::string territoryText(const std::vector<std::string>& codes,
                                             const MessageTranslator& translate) const;
+    // The settings the write is sent with: the strategy, the base market and, for the App Store,
+    // the day the prices take effect ("—" without one); Google Play applies its prices at once,
+    // so its review has no such day to show.
+    [[nodiscard]] std::vector<ReviewContextItem> contextItems() const;
     // The strategy's label; "—" without one, or when the label is only the strategy's key.
     [[nodiscard]] std::string strategyText() const;
     // The set's base market by its name in the format locale (its code when nothing names it);

@@ -711,6 +711,38 @@ TEST(PricingReviewModelTest, TheFindingOfTerritoriesWithoutAValueNamesTheStrateg
     }
 }
 
+// Google Play applies its prices at once: its review shows no day they take effect, not even "—".
+TEST(PricingReviewModelTest, OnlyTheAppStoresReviewShowsTheDayThePricesTakeEffect)
+{
+    const UserText strategy{"feature_ux.review.strategy", {}};
+    const UserText market{"feature_ux.review.base_market", {}};
+    const UserText effective{"feature_ux.review.effective_date", {}};
+    struct Case {
+        StorePlatform platform;
+        std::optional<DateTime> effectiveAt;
+        std::vector<ReviewContextItem> items;
+    };
+    const std::vector<Case> cases{
+        {StorePlatform::apple,
+         DateTime::utc(2025, 6, 2, 12),
+         {{strategy, "PPP Global"}, {market, "United States"}, {effective, "Jun 2, 2025"}}},
+        {StorePlatform::apple, std::nullopt, {{strategy, "PPP Global"}, {market, "United States"}, {effective, "—"}}},
+        {StorePlatform::google, std::nullopt, {{strategy, "PPP Global"}, {market, "United States"}}},
+        {StorePlatform::google, DateTime::utc(2025, 6, 2, 12), {{strategy, "PPP Global"}, {market, "United States"}}},
+    };
+    const test::ScopedTimeZone zone("UTC");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(name(c.platform)) + (c.effectiveAt ? " dated" : ""));
+        PricingChangeSet set = setOf({row("FRA", 5.0)});
+        set.platform = c.platform;
+        set.effectiveAt = c.effectiveAt;
+        set.optionsSnapshot.baseCountryCode = "US";
+        PricingReviewContext context = namedContext();
+        context.strategyLabel = "PPP Global";
+        EXPECT_EQ(PricingReviewModel(set, context).contextItems(), c.items);
+    }
+}
+
 TEST(PricingReviewModelTest, AStrategyIsShownByItsLabelNeverByItsKey)
 {
     PricingChangeSet set = setOf({});

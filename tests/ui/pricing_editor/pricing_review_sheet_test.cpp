@@ -597,7 +597,7 @@ TEST_F(PricingReviewSheetTest, Screenshots)
     const test::ScopedTheme restore;
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
-        for (const int width : {500, 700, 1300}) {
+        for (const int width : {500, 700, 1400}) {
             open(width, true);
             save(QStringLiteral("blocked"), width, theme.name);
             sheet()->controller().dismiss();

@@ -141,7 +141,7 @@ private:
     };
 
     void arrangeHeader();
-    void presentMetrics(int revertUnavailable);
+    void presentMetrics(int revertUnavailable, StorePlatform platform);
     void presentBody(const PreviewPanelView& view, ShownBody body);
 
     const Localization& localization_;
