@@ -660,7 +660,7 @@ ferrolin_unity_group(core_tests 5
   tests/logic/number_entry_test.cpp
   tests/logic/price_candidate_test.cpp
   tests/logic/price_point_ladder_export_test.cpp
-  tests/logic/pricing_strategies/strategy_coverage_text_test.cpp
+  tests/logic/search_no_match_test.cpp
 )
 ferrolin_unity_group(core_tests 6
   tests/logic/apps/app_detail_rules_test.cpp
@@ -678,9 +678,9 @@ ferrolin_unity_group(core_tests 7
   tests/logic/pricing_editor/editor_restore_plan_test.cpp
   tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
   tests/logic/pricing_strategies/store_product_words_test.cpp
+  tests/logic/pricing_strategies/strategy_coverage_text_test.cpp
   tests/logic/pricing_strategies/strategy_picker_choices_test.cpp
-  tests/logic/search_no_match_test.cpp
-  tests/logic/settings/settings_rules_test.cpp
+  tests/logic/strategy_selection_key_test.cpp
 )
 ferrolin_unity_group(core_tests 8
   tests/logic/automation_rule_evaluator_test.cpp
@@ -688,24 +688,24 @@ ferrolin_unity_group(core_tests 8
   tests/logic/pricing_edit_history_test.cpp
   tests/logic/pricing_editor/editor_rules_model_test.cpp
   tests/logic/pricing_editor/editor_snapshot_test.cpp
-  tests/logic/pricing_editor/editor_write_display_test.cpp
   tests/logic/static_price_point_table_test.cpp
-  tests/logic/strategy_selection_key_test.cpp
+  tests/logic/subscription_plan_availability_snapshot_test.cpp
+  tests/logic/support/contact_page_test.cpp
 )
 ferrolin_unity_group(core_tests 9
   tests/logic/bulk_pricing/bulk_google_revert_test.cpp
   tests/logic/dashboard/dashboard_rules_test.cpp
   tests/logic/ppp_computer_test.cpp
+  tests/logic/pricing_editor/editor_write_display_test.cpp
   tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
-  tests/logic/pricing_editor/pricing_editor_rows_test.cpp
-  tests/logic/subscription_plan_availability_snapshot_test.cpp
-  tests/logic/support/contact_page_test.cpp
+  tests/logic/pricing_explanation_builder_test.cpp
+  tests/logic/territory_names_test.cpp
   tests/logic/us_pacific_calendar_test.cpp
 )
 ferrolin_unity_group(core_tests 10
   tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
   tests/logic/operations/operation_card_plan_test.cpp
-  tests/logic/territory_names_test.cpp
+  tests/logic/settings/settings_rules_test.cpp
   tests/logic/territory_price_ladder_test.cpp
   tests/models/app_catalog_entry_test.cpp
   tests/models/app_connection_test.cpp
@@ -714,7 +714,7 @@ ferrolin_unity_group(core_tests 10
 )
 ferrolin_unity_group(core_tests 11
   tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
-  tests/logic/pricing_explanation_builder_test.cpp
+  tests/logic/pricing_editor/pricing_editor_rows_test.cpp
   tests/logic/strategy_template_service_test.cpp
   tests/logic/support/legal_document_test.cpp
   tests/models/audit_log_entry_test.cpp
@@ -1027,6 +1027,7 @@ ferrolin_unity_group(ui_tests 0
   tests/app/app_updates_test.cpp
   tests/app/ferrolin_app_test.cpp
   tests/app/ferrolin_application_test.cpp
+  tests/app/google_play_words_test.cpp
   tests/app/routes_test.cpp
   tests/app/startup_test.cpp
   tests/runner/application_setup_test.cpp
@@ -1034,7 +1035,6 @@ ferrolin_unity_group(ui_tests 0
   tests/runner/method_channel_test.cpp
   tests/runner/platform_software_updater_test.cpp
   tests/runner/runner_app_host_test.cpp
-  tests/runner/single_instance_test.cpp
 )
 ferrolin_unity_group(ui_tests 1
   tests/app/title_bar_brightness_test.cpp
@@ -1051,6 +1051,7 @@ ferrolin_unity_group(ui_tests 1
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
 )
 ferrolin_unity_group(ui_tests 2
+  tests/runner/single_instance_test.cpp
   tests/ui/apps/app_screens_test.cpp
   tests/ui/change_history/history_words_after_switch_test.cpp
   tests/ui/competitor/competitor_screens_test.cpp
@@ -1062,7 +1063,6 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/design_system/async_list_model_test.cpp
   tests/ui/design_system/feedback_overlays_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
-  tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
@@ -1075,8 +1075,8 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/notification_service_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
+  tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
-  tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
@@ -1097,6 +1097,7 @@ ferrolin_unity_group(ui_tests 5
   tests/ui/home_shell/home_shell_tray_test.cpp
   tests/ui/onboarding/onboarding_screen_test.cpp
   tests/ui/platform/platform_services_test.cpp
+  tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
   tests/ui/pricing_editor/pricing_editor_screen_test.cpp
   tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
   tests/ui/pricing_editor/pricing_review_flow_test.cpp
@@ -1104,11 +1105,11 @@ ferrolin_unity_group(ui_tests 5
   tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
-  tests/utils/localization_files_test.cpp
 )
 ferrolin_unity_group(ui_tests 6
   tests/ui/design_system/app_select_popup_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
+  tests/utils/localization_files_test.cpp
   tests/utils/localization_test.cpp
   tests/utils/translation_files_test.cpp
   tests/utils/translation_texts.cpp

@@ -86,6 +86,7 @@ namespace ferrolin {
     X(helpAndSupport, "help_and_support") \
     X(iapPricesByCountry, "iap_prices_by_country") \
     X(inAppPurchases, "in_app_purchases") \
+    X(inAppProducts, "in_app_products") \
     X(issuerId, "issuer_id") \
     X(issuerIdHint, "issuer_id_hint") \
     X(language, "language") \
@@ -99,6 +100,7 @@ namespace ferrolin {
     X(localDataCleared, "local_data_cleared") \
     X(manageStoreConnections, "manage_store_connections") \
     X(nearestTier, "nearest_tier") \
+    X(nearestRankPrice, "nearest_rank_price") \
     X(netflixIndex, "netflix_index") \
     X(newPrice, "new_price") \
     X(noAppsFound, "no_apps_found") \
@@ -242,9 +244,11 @@ namespace ferrolin {
     X(appDetailSearchProducts, "app_detail.search_products") \
     X(appDetailVisibleProducts, "app_detail.visible_products") \
     X(appDetailAppPriceFreeDescription, "app_detail.app_price.free_description") \
+    X(appDetailAppPriceFreeDescriptionGoogle, "app_detail.app_price.free_description_google") \
     X(appDetailAppPriceFreeStatus, "app_detail.app_price.free_status") \
     X(appDetailAppPriceFreeTitle, "app_detail.app_price.free_title") \
     X(appDetailAppPricePaidDescription, "app_detail.app_price.paid_description") \
+    X(appDetailAppPricePaidDescriptionGoogle, "app_detail.app_price.paid_description_google") \
     X(appDetailAppPricePaidStatus, "app_detail.app_price.paid_status") \
     X(appDetailAppPricePaidTitle, "app_detail.app_price.paid_title") \
     X(appDetailAppPriceStoreStatus, "app_detail.app_price.store_status") \
@@ -277,14 +281,18 @@ namespace ferrolin {
     X(bulkPricingCountsProductsToUpdate, "bulk_pricing.counts.products_to_update") \
     X(bulkPricingCountsRowsNeedingAttention, "bulk_pricing.counts.rows_needing_attention") \
     X(bulkPricingCountsTerritoryChanges, "bulk_pricing.counts.territory_changes") \
+    X(bulkPricingCountsRegionChanges, "bulk_pricing.counts.region_changes") \
     X(bulkPricingDescriptionsCatalogScope, "bulk_pricing.descriptions.catalog_scope") \
     X(bulkPricingDescriptionsCoverageCalculating, "bulk_pricing.descriptions.coverage_calculating") \
     X(bulkPricingDescriptionsCoverageCounts, "bulk_pricing.descriptions.coverage_counts") \
+    X(bulkPricingDescriptionsCoverageCountsGoogle, "bulk_pricing.descriptions.coverage_counts_google") \
     X(bulkPricingDescriptionsLadderTerritories, "bulk_pricing.descriptions.ladder_territories") \
     X(bulkPricingDescriptionsMain, "bulk_pricing.descriptions.main") \
     X(bulkPricingDescriptionsPricingRules, "bulk_pricing.descriptions.pricing_rules") \
     X(bulkPricingDescriptionsReviewChanges, "bulk_pricing.descriptions.review_changes") \
+    X(bulkPricingDescriptionsRegionsTotal, "bulk_pricing.descriptions.regions_total") \
     X(bulkPricingDescriptionsStrategyCoverage, "bulk_pricing.descriptions.strategy_coverage") \
+    X(bulkPricingDescriptionsStrategyCoverageGoogle, "bulk_pricing.descriptions.strategy_coverage_google") \
     X(bulkPricingDialogsApplyUpdatesConfirmation, "bulk_pricing.dialogs.apply_updates_confirmation") \
     X(bulkPricingDialogsOutsideScopeProducts, "bulk_pricing.dialogs.outside_scope_products") \
     X(bulkPricingErrorsFailedToLoadCatalog, "bulk_pricing.errors.failed_to_load_catalog") \
@@ -316,11 +324,13 @@ namespace ferrolin {
     X(bulkPricingLabelsProducts, "bulk_pricing.labels.products") \
     X(bulkPricingLabelsProductsToUpdate, "bulk_pricing.labels.products_to_update") \
     X(bulkPricingLabelsResolvedUsTiers, "bulk_pricing.labels.resolved_us_tiers") \
+    X(bulkPricingLabelsResolvedUsBasePrices, "bulk_pricing.labels.resolved_us_base_prices") \
     X(bulkPricingLabelsRevertStatus, "bulk_pricing.labels.revert_status") \
     X(bulkPricingLabelsRevertUnavailable, "bulk_pricing.labels.revert_unavailable") \
     X(bulkPricingLabelsRowsNeedingAttention, "bulk_pricing.labels.rows_needing_attention") \
     X(bulkPricingLabelsSingleApp, "bulk_pricing.labels.single_app") \
     X(bulkPricingLabelsTerritoryChanges, "bulk_pricing.labels.territory_changes") \
+    X(bulkPricingLabelsRegionChanges, "bulk_pricing.labels.region_changes") \
     X(bulkPricingMessagesMoreProducts, "bulk_pricing.messages.more_products") \
     X(bulkPricingMessagesMoreWarnings, "bulk_pricing.messages.more_warnings") \
     X(bulkPricingMessagesNoAppStoreChanges, "bulk_pricing.messages.no_app_store_changes") \
@@ -554,6 +564,8 @@ namespace ferrolin {
     X(featureUxPreferencesDark, "feature_ux.preferences.dark") \
     X(featureUxPreferencesDefaultPlatform, "feature_ux.preferences.default_platform") \
     X(featureUxPreferencesDefaultPlatformSubtitle, "feature_ux.preferences.default_platform_subtitle") \
+    X(featureUxPreferencesDefaultPlatformSubtitleAppStoreOnly, "feature_ux.preferences.default_platform_subtitle_app_store_only") \
+    X(featureUxPreferencesDefaultPlatformSubtitleGooglePlayOnly, "feature_ux.preferences.default_platform_subtitle_google_play_only") \
     X(featureUxPreferencesDefaultStrategy, "feature_ux.preferences.default_strategy") \
     X(featureUxPreferencesDefaultStrategySubtitle, "feature_ux.preferences.default_strategy_subtitle") \
     X(featureUxPreferencesDensity, "feature_ux.preferences.density") \
@@ -584,6 +596,7 @@ namespace ferrolin {
     X(featureUxPreviewSelectPrice, "feature_ux.preview.select_price") \
     X(featureUxPricingAnnualUpfront, "feature_ux.pricing_editor.annual_upfront") \
     X(featureUxPricingAnyTierEnding, "feature_ux.pricing_editor.any_tier_ending") \
+    X(featureUxPricingAnyPriceEnding, "feature_ux.pricing_editor.any_price_ending") \
     X(featureUxPricingAuditPriceChanges, "feature_ux.pricing_editor.audit_price_changes") \
     X(featureUxPricingBaseTerritory, "feature_ux.pricing_editor.base_territory") \
     X(featureUxPricingBulkRulesSummary, "feature_ux.pricing_editor.bulk_rules_summary") \
@@ -593,6 +606,7 @@ namespace ferrolin {
     X(featureUxPricingContinueDraft, "feature_ux.pricing_editor.continue_draft") \
     X(featureUxPricingCorrectIntroPrices, "feature_ux.pricing_editor.correct_intro_prices") \
     X(featureUxPricingCoverageCount, "feature_ux.pricing_editor.coverage_count") \
+    X(featureUxPricingCoverageCountRegions, "feature_ux.pricing_editor.coverage_count_regions") \
     X(featureUxPricingCoverageSupported, "feature_ux.pricing_editor.coverage_supported") \
     X(featureUxPricingCreateFirstOffer, "feature_ux.pricing_editor.create_first_offer") \
     X(featureUxPricingCreatedChange, "feature_ux.pricing_editor.created_change") \
@@ -680,6 +694,10 @@ namespace ferrolin {
     X(featureUxReviewRisksMissingTerritoryMappingDescription, "feature_ux.review.risks.missing_territory_mapping.description") \
     X(featureUxReviewRisksMissingTerritoryMappingDescriptionGoogle, "feature_ux.review.risks.missing_territory_mapping.description_google") \
     X(featureUxReviewRisksMissingTerritoryMappingTitle, "feature_ux.review.risks.missing_territory_mapping.title") \
+    X(featureUxReviewRisksMissingTerritoryMappingTitleBigmac, "feature_ux.review.risks.missing_territory_mapping.title_bigmac") \
+    X(featureUxReviewRisksMissingTerritoryMappingTitleCustom, "feature_ux.review.risks.missing_territory_mapping.title_custom") \
+    X(featureUxReviewRisksMissingTerritoryMappingTitleNetflix, "feature_ux.review.risks.missing_territory_mapping.title_netflix") \
+    X(featureUxReviewRisksMissingTerritoryMappingTitleSpotify, "feature_ux.review.risks.missing_territory_mapping.title_spotify") \
     X(featureUxReviewRisksNoEffectiveChangeDescription, "feature_ux.review.risks.no_effective_change.description") \
     X(featureUxReviewRisksNoEffectiveChangeTitle, "feature_ux.review.risks.no_effective_change.title") \
     X(featureUxReviewRisksOrphanOverrideDescription, "feature_ux.review.risks.orphan_override.description") \

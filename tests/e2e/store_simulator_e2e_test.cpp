@@ -115,6 +115,7 @@
 #include "ui/bulk_pricing/sections/preview_panel.h"
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 #include "ui/bulk_pricing/sections/product_table.h"
+#include "ui/bulk_pricing/sections/product_table_model.h"
 #include "ui/change_history/audit_log_list.h"
 #include "ui/change_history/audit_log_screen.h"
 #include "ui/change_history/audit_log_widgets.h"
@@ -141,6 +142,7 @@
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/navigator.h"
+#include "ui/design_system/shown_texts.h"
 #include "ui/design_system/wheel_support.h"
 #include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
@@ -177,6 +179,7 @@
 #include "ui/widgets/price_ending_select.h"
 #include "ui/widgets/searchable_price_select.h"
 #include "ui/widgets/strategy_picker_sheet.h"
+#include "utils/currency_format.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -198,6 +201,15 @@ public:
     [[nodiscard]] DateTime now() const override { return DateTime::nowUtc().addSeconds(offsetSeconds); }
     std::int64_t offsetSeconds = 0;
 };
+
+// Lets queued work and the frames after it run.
+void settleE2e()
+{
+    for (int turn = 0; turn < 8; ++turn) {
+        QApplication::processEvents();
+        test::runOneTurn();
+    }
+}
 
 class StoreSimulatorEndToEndTest : public ::testing::Test {
 protected:
@@ -673,6 +685,18 @@ protected:
         shell->select(indexOf(HomeTab::workflows));
         screen = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
         ASSERT_NE(screen, nullptr);
+    }
+
+    // The settings tab, chosen in the home shell; null without a shell.
+    SettingsScreen* settingsTab()
+    {
+        HomeShell* shell = app_->homeShell();
+        if (shell == nullptr) {
+            return nullptr;
+        }
+        shell->select(indexOf(HomeTab::settings));
+        settleE2e();
+        return qobject_cast<SettingsScreen*>(shell->tabPage(HomeTab::settings));
     }
 
     void screenshot(const QString& step)
@@ -1650,15 +1674,6 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
     EXPECT_EQ(shownIds(), std::vector<std::string>{"e2e-history-refused"});
 }
 
-// Lets queued work and the frames after it run.
-void settleE2e()
-{
-    for (int turn = 0; turn < 8; ++turn) {
-        QApplication::processEvents();
-        test::runOneTurn();
-    }
-}
-
 // Activates a row or tile as the keyboard does (the page's lists take mouse presses for drags).
 void activate(QWidget* widget)
 {
@@ -1673,11 +1688,7 @@ TEST_F(StoreSimulatorEndToEndTest, SettingsChangeAppearanceLanguageAndClearTheLo
     ASSERT_NO_FATAL_FAILURE(buildApplication());
     ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
     settleE2e();
-    HomeShell* shell = app_->homeShell();
-    ASSERT_NE(shell, nullptr);
-    shell->select(indexOf(HomeTab::settings));
-    settleE2e();
-    auto* settings = qobject_cast<SettingsScreen*>(shell->tabPage(HomeTab::settings));
+    SettingsScreen* settings = settingsTab();
     ASSERT_NE(settings, nullptr);
     screenshot("settings-01-open");
 
@@ -3344,6 +3355,25 @@ protected:
         screenshot("google-only-03-apps");
         scope_->homeTabProvider().set(HomeTab::home);
     }
+
+    // The settings name Google Play, the one store connected, as the default platform and offer
+    // no App Store; what was stored stays stored.
+    void settingsNameGooglePlayTheDefaultPlatform()
+    {
+        SettingsScreen* settings = settingsTab();
+        ASSERT_NE(settings, nullptr);
+        auto* platform = settings->findChild<SettingsSelect*>(QStringLiteral("settings-default-platform"));
+        ASSERT_NE(platform, nullptr);
+        EXPECT_EQ(platform->value().toString(), QStringLiteral("google"));
+        EXPECT_EQ(platform->count(), 1);
+        EXPECT_FALSE(platform->isEnabled());
+        settings->scrollToCategory(1);
+        settleE2e();
+        screenshot("google-only-03-settings");
+        EXPECT_EQ(preferencesService_.defaultPlatform(), "apple");
+        scope_->homeTabProvider().set(HomeTab::home);
+        settleE2e();
+    }
 };
 
 TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnAppStoreAccount)
@@ -3357,6 +3387,7 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
     ASSERT_TRUE(status.success);
     EXPECT_TRUE(scope_->pricePointLaddersProvider().status().onlyUnitedStates);
     ASSERT_NO_FATAL_FAILURE(pagesOpenOnGooglePlay());
+    ASSERT_NO_FATAL_FAILURE(settingsNameGooglePlayTheDefaultPlatform());
 
     // The monthly base plan with PPP: its strategy counts Google's regions, not the one App Store
     // storefront whose points are known.
@@ -3386,6 +3417,13 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
     }
     for (const char* code : {"missingTerritoryMapping", "ppp_index_missing", "AIA"}) {
         EXPECT_FALSE(drawnTexts(*sheet).contains(QString::fromUtf8(code))) << code;
+    }
+    // Google Play's words: no territories, tiers or ladders, and no day the prices take effect, as
+    // Google Play applies them at once.
+    for (const QString& text : test::shownTexts(*sheet)) {
+        for (const char* apple : {"territor", "tier", "ladder", "effective date", "price point"}) {
+            EXPECT_FALSE(text.contains(QString::fromUtf8(apple), Qt::CaseInsensitive)) << text.toStdString();
+        }
     }
     screenshot("google-only-05-review");
     QPushButton* keep = fixButton(*sheet, LocalizationKeys::featureUxReviewKeepCurrentPrices);
@@ -3451,6 +3489,19 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
     controller.selectPlatform(StorePlatform::google);
     ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty(); }));
     bulk->exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
+    // Each product's current US price is the store's, not "-".
+    ASSERT_TRUE(waitUntil([&] { return controller.storeUsPrices().size() == controller.rows().size(); },
+                          std::chrono::seconds(60)));
+    const ProductTableModel& table = bulk->pricingPanel()->table()->model();
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const PricingEntity& entity = table.row(row).entity;
+        const StorePrice us = pricesOf(entity).at("US");
+        ASSERT_EQ(us.currencyCode, "USD") << entity.id;
+        EXPECT_EQ(table.index(row, ProductTableModel::currentUs).data().toString(), formatCurrency("USD", us.amount))
+            << entity.id;
+    }
+    bulk->scrollArea()->verticalScrollBar()->setValue(bulk->pricingPanel()->y());
+    screenshot("google-only-10b-bulk-current-us-prices");
     const std::map<std::string, QString> typed{{"yearly", QStringLiteral("49.99")},
                                                {"offline_maps", QStringLiteral("3.99")}};
     std::map<std::string, PricingEntity> bulkProducts;

@@ -18,10 +18,13 @@ QCoro::Task<std::optional<AppMetadata>> FakeGoogleClient::fetchMetadataForPackag
     co_return found == metadataByPackage.end() ? std::nullopt : std::optional(found->second);
 }
 
-QCoro::Task<std::vector<StorePrice>> FakeGoogleClient::fetchCurrentPrices(PricingEntity)
+QCoro::Task<std::vector<StorePrice>> FakeGoogleClient::fetchCurrentPrices(PricingEntity entity)
 {
     if (currentPricesFailure) {
         std::rethrow_exception(currentPricesFailure);
+    }
+    if (const auto own = currentPricesByProduct.find(entity.id); own != currentPricesByProduct.end()) {
+        co_return std::vector<StorePrice>(own->second);
     }
     co_return std::vector<StorePrice>(currentPrices);
 }

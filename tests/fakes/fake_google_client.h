@@ -31,10 +31,12 @@ public:
     [[nodiscard]] QCoro::Task<bool> testConnection(std::string serviceAccountJson) override;
 
     // The answers of the reads: the catalogue of every connection, the metadata by package name
-    // (none for others) and the prices of every entity.
+    // (none for others) and the prices of every entity, or of the entity whose id
+    // currentPricesByProduct names.
     GoogleFetchResult fetchResult;
     std::map<std::string, AppMetadata> metadataByPackage;
     std::vector<StorePrice> currentPrices;
+    std::map<std::string, std::vector<StorePrice>> currentPricesByProduct;
     // Every later price read throws this failure instead (an empty pointer answers again).
     std::exception_ptr currentPricesFailure;
     // The regions every selling-regions read answers, and how many reads there were.

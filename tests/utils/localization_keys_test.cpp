@@ -16,6 +16,7 @@
 
 #include "foundation/text.h"
 #include "logic/code_texts.h"
+#include "logic/pricing_strategies/store_product_words.h"
 #include "translation_texts.h"
 
 namespace ferrolin {
@@ -131,7 +132,9 @@ const std::map<std::string, std::set<std::string>>& literalAndCodeKeys()
             add(riskCodeTitleKey(code));
         }
         for (const auto& [type, name] : kEntityTypeNames) {
-            add(entityTypeLabelKey(type));
+            for (const StorePlatform platform : {StorePlatform::apple, StorePlatform::google}) {
+                add(productKindLabelKey(type, platform));
+            }
         }
         return all;
     }();
@@ -172,6 +175,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingCountsProductsToUpdate, {"count"}},
         {LocalizationKeys::bulkPricingCountsRowsNeedingAttention, {"count"}},
         {LocalizationKeys::bulkPricingCountsTerritoryChanges, {"count"}},
+        {LocalizationKeys::bulkPricingCountsRegionChanges, {"count"}},
         {LocalizationKeys::bulkPricingImportProblemsInvalidValue, {"row", "column"}},
         {LocalizationKeys::bulkPricingImportProblemsMissingIds, {"row", "column", "other_column"}},
         {LocalizationKeys::bulkPricingImportProblemsMissingPrice, {"row", "column"}},
@@ -186,6 +190,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::commonNumberEntryReadAs, {"value"}},
         {LocalizationKeys::commonNumberEntryWholeUnits, {"example"}},
         {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
+        {LocalizationKeys::bulkPricingDescriptionsRegionsTotal, {"count"}},
         {LocalizationKeys::commonErrorLaunchingEmail, {"error"}},
         {LocalizationKeys::commonMoreOperations, {"count"}},
         {LocalizationKeys::connectionsAccountsTitle, {"platform"}},
@@ -242,6 +247,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxPricingConfiguredTerritories, {"count"}},
         {LocalizationKeys::featureUxPricingCoverageSupported, {"count"}},
         {LocalizationKeys::featureUxPricingCoverageCount, {"count"}},
+        {LocalizationKeys::featureUxPricingCoverageCountRegions, {"count"}},
         {LocalizationKeys::featureUxPricingCurrentValue, {"price"}},
         {LocalizationKeys::featureUxPricingDraftSummary, {"time", "strategy", "count", "country"}},
         {LocalizationKeys::featureUxPricingDiscardDraftFailed, {"error"}},
@@ -327,7 +333,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 880u);
+    EXPECT_EQ(localizationKeyCount, 898u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

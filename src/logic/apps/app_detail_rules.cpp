@@ -126,4 +126,35 @@ AppPriceStatus appPriceStatus(const PricingEntity& entity)
     return *entity.isFreeApp ? AppPriceStatus::free : AppPriceStatus::paid;
 }
 
+std::string_view productGroupTitleKey(ProductGroupType type, StorePlatform platform)
+{
+    switch (type) {
+    case ProductGroupType::subscriptions:
+        return "subscriptions";
+    case ProductGroupType::nonRenewing:
+        return "non_renewing_subscriptions";
+    case ProductGroupType::inAppPurchases:
+        return platform == StorePlatform::google ? "in_app_products" : "in_app_purchases";
+    case ProductGroupType::appPrices:
+        return "app_prices";
+    case ProductGroupType::all:
+        break;
+    }
+    return "app_detail.all_products";
+}
+
+std::string_view appPriceDescriptionKey(AppPriceStatus status, StorePlatform platform)
+{
+    const bool google = platform == StorePlatform::google;
+    switch (status) {
+    case AppPriceStatus::free:
+        return google ? "app_detail.app_price.free_description_google" : "app_detail.app_price.free_description";
+    case AppPriceStatus::paid:
+        return google ? "app_detail.app_price.paid_description_google" : "app_detail.app_price.paid_description";
+    case AppPriceStatus::unknown:
+        break;
+    }
+    return "app_detail.app_price.unknown_description";
+}
+
 }  // namespace ferrolin

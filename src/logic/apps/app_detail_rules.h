@@ -57,6 +57,10 @@ struct ProductFilterOption {
 // "All" with every product, then each group that has products; the counts ignore any search.
 [[nodiscard]] std::vector<ProductFilterOption> productFilterOptions(const std::vector<ProductGroup>& groups);
 
+// The group's title as the app's store names it (Google Play's in-app products are the App Store's
+// in-app purchases), as a dotted localization key; "All products" for all.
+[[nodiscard]] std::string_view productGroupTitleKey(ProductGroupType type, StorePlatform platform);
+
 // Filtering is active when a group is selected or the trimmed query is not empty.
 [[nodiscard]] bool productFilterActive(ProductGroupType selected, std::string_view query);
 
@@ -64,5 +68,9 @@ struct ProductFilterOption {
 enum class AppPriceStatus { free, paid, unknown };
 
 [[nodiscard]] AppPriceStatus appPriceStatus(const PricingEntity& entity);
+
+// What the page of an app's own price says of the status, in the words of the app's store (its
+// in-app products on Google Play), as a dotted localization key.
+[[nodiscard]] std::string_view appPriceDescriptionKey(AppPriceStatus status, StorePlatform platform);
 
 }  // namespace ferrolin

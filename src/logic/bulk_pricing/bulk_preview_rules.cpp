@@ -268,6 +268,35 @@ std::vector<UserText> writeFailureLines(const std::vector<BulkPricingPreviewItem
     return lines;
 }
 
+std::vector<BulkPreviewMetric> previewMetrics(const BulkPreviewSummary& summary, int revertUnavailable,
+                                              StorePlatform platform)
+{
+    const bool google = platform == StorePlatform::google;
+    std::vector<BulkPreviewMetric> metrics{
+        {"bulk_pricing.labels.products", summary.changedProducts},
+        {territoryChangesLabelKey(platform), summary.territoryChanges},
+        {google ? "bulk_pricing.labels.resolved_us_base_prices" : "bulk_pricing.labels.resolved_us_tiers",
+         summary.resolved},
+        {"bulk_pricing.labels.errors", summary.errors},
+    };
+    if (revertUnavailable > 0) {
+        metrics.push_back({"bulk_pricing.labels.revert_unavailable", revertUnavailable});
+    }
+    return metrics;
+}
+
+std::string territoryChangesLabelKey(StorePlatform platform)
+{
+    return platform == StorePlatform::google ? "bulk_pricing.labels.region_changes"
+                                             : "bulk_pricing.labels.territory_changes";
+}
+
+std::string territoryChangesCountKey(StorePlatform platform)
+{
+    return platform == StorePlatform::google ? "bulk_pricing.counts.region_changes"
+                                             : "bulk_pricing.counts.territory_changes";
+}
+
 std::optional<UserText> tierText(const BulkPricingPreviewItem& item)
 {
     if (!item.requestedUsBasePrice || !item.usedUsBasePrice) {
@@ -377,12 +406,13 @@ std::map<std::string, std::string> pricesFromDrafts(const std::vector<BulkPricin
 
 std::vector<BulkPricingTemplateProduct> exportProducts(const std::vector<BulkProductRow>& rows,
                                                        const std::map<std::string, std::string>& typedPrices,
-                                                       const std::string& strategyKey)
+                                                       const std::string& strategyKey,
+                                                       const std::map<std::string, double>& storeUsPrices)
 {
     std::vector<BulkPricingTemplateProduct> products;
     for (const BulkProductRow& row : rows) {
         std::optional<StorePrice> current;
-        if (const std::optional<double> us = cachedUsPrice(row.entity)) {
+        if (const std::optional<double> us = currentUsPrice(row.entity, storeUsPrices)) {
             current = StorePrice{.territoryCode = "USA", .currencyCode = "USD", .amount = *us};
         }
         const auto typed = typedPrices.find(row.key);

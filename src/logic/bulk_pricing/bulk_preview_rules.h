@@ -136,6 +136,26 @@ struct BulkPreviewSummary {
     bool operator==(const BulkPreviewSummary&) const = default;
 };
 
+// One figure of the preview panel: its label (a dotted key) and its value.
+struct BulkPreviewMetric {
+    std::string labelKey{};
+    int value = 0;
+
+    bool operator==(const BulkPreviewMetric&) const = default;
+};
+
+// The panel's figures in their order, in the words of the products' store: products, territory
+// changes (Google Play: region changes), US base prices resolved (the App Store's to a price
+// tier), errors, and the ready items that cannot be reverted when there are any.
+[[nodiscard]] std::vector<BulkPreviewMetric> previewMetrics(const BulkPreviewSummary& summary, int revertUnavailable,
+                                                            StorePlatform platform);
+
+// The plural message that counts a preview's territory changes (Google Play: region changes).
+[[nodiscard]] std::string territoryChangesCountKey(StorePlatform platform);
+// The label of the territory changes of a preview or of one of its products (Google Play: region
+// changes).
+[[nodiscard]] std::string territoryChangesLabelKey(StorePlatform platform);
+
 // How many items of each kind the preview panel lists.
 inline constexpr std::size_t kPreviewShownReady = 12;
 inline constexpr std::size_t kPreviewShownErrors = 8;
@@ -201,11 +221,11 @@ enum class PriceDirection { unknown, up, same, down };
 [[nodiscard]] std::map<std::string, std::string> pricesFromDrafts(const std::vector<BulkPricingTemplateDraft>& drafts,
                                                                   const std::vector<BulkProductRow>& rows);
 
-// Every row of the scope as a template product: the cached US price as the current one and the
-// typed price, when valid, as the new one.
+// Every row of the scope as a template product: its current US price (currentUsPrice over
+// `storeUsPrices`) as the current one and the typed price, when valid, as the new one.
 [[nodiscard]] std::vector<BulkPricingTemplateProduct>
 exportProducts(const std::vector<BulkProductRow>& rows, const std::map<std::string, std::string>& typedPrices,
-               const std::string& strategyKey);
+               const std::string& strategyKey, const std::map<std::string, double>& storeUsPrices);
 
 // Products of the ready items with rows that the scope's rows do not hold, by store and account.
 struct BulkOutsideScope {

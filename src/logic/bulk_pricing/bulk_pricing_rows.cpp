@@ -7,7 +7,6 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
-#include "logic/code_texts.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/pricing_strategies/store_product_words.h"
 #include "models/custom_strategy.h"
@@ -64,6 +63,25 @@ std::optional<double> cachedUsPrice(const PricingEntity& entity)
         }
     }
     return std::nullopt;
+}
+
+std::optional<double> usDollarPrice(const std::vector<StorePrice>& prices)
+{
+    for (const StorePrice& price : prices) {
+        const std::string territory = upperTrimmed(price.territoryCode);
+        if ((territory == "US" || territory == "USA") && upperTrimmed(price.currencyCode) == "USD") {
+            return price.amount;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> currentUsPrice(const PricingEntity& entity, const std::map<std::string, double>& storeUsPrices)
+{
+    if (const auto read = storeUsPrices.find(entity.id); read != storeUsPrices.end()) {
+        return read->second;
+    }
+    return cachedUsPrice(entity);
 }
 
 std::vector<AppCatalogEntry> bulkApps(const std::vector<AppCatalogEntry>& catalogue, StorePlatform platform)
@@ -237,14 +255,17 @@ PricingRulesSummaryText pricingRulesSummary(EntityType entityType, StorePlatform
                                    : UserText{"feature_ux.pricing_editor.minimum_us_price", {{"price", minimum}}},
         .ending = preferredEnding
             ? UserText{"feature_ux.pricing_editor.ending", {{"value", endingLabel(*preferredEnding)}}}
-            : UserText{"feature_ux.pricing_editor.any_tier_ending", {}},
+            // Google Play's prices have no tiers whose endings there would be.
+            : UserText{platform == StorePlatform::google ? "feature_ux.pricing_editor.any_price_ending"
+                                                         : "feature_ux.pricing_editor.any_tier_ending",
+                       {}},
     };
 }
 
 std::string productIdentifierLine(const PricingEntity& entity, const MessageTranslator& translate)
 {
     std::vector<std::string> parts{BulkPricingTemplateService{}.resolvedProductId(entity),
-                                   translate(std::string(entityTypeLabelKey(entity.type)), {})};
+                                   translate(std::string(productKindLabelKey(entity.type, entity.platform)), {})};
     for (const std::optional<std::string>& extra : {entity.basePlanId, entity.purchaseOptionId}) {
         if (extra && !extra->empty()) {
             parts.push_back(*extra);

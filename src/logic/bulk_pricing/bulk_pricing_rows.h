@@ -10,6 +10,7 @@
 #include "models/app_catalog_entry.h"
 #include "models/app_connection.h"
 #include "models/bulk_pricing_template.h"
+#include "models/store_price.h"
 #include "models/user_text.h"
 
 // The bulk pricing workspace's decisions that need no widget: which products a scope holds, how a
@@ -44,6 +45,16 @@ struct BulkSelections {
 
 // The stored current price under "USA", else under "US"; none without either.
 [[nodiscard]] std::optional<double> cachedUsPrice(const PricingEntity& entity);
+
+// The United States' price in US dollars among a product's store prices (under "US" or "USA");
+// none without one.
+[[nodiscard]] std::optional<double> usDollarPrice(const std::vector<StorePrice>& prices);
+
+// A product's current US price as the workspace shows it: the store's US price read for it
+// (`storeUsPrices` by entity id: a Google Play product's, whose catalogue holds no prices), else
+// the price stored with the product (cachedUsPrice); none without either.
+[[nodiscard]] std::optional<double> currentUsPrice(const PricingEntity& entity,
+                                                   const std::map<std::string, double>& storeUsPrices);
 
 // The catalogue entries of the platform that hold a subscription, a non-renewing subscription or an
 // in-app purchase (app prices alone do not count), in catalogue order.

@@ -84,7 +84,7 @@ UserText draftBannerSummary(const PricingDraft& draft, const std::vector<CustomS
     const std::optional<std::string> country = iso2 ? regionDisplayName(*iso2, locale) : std::nullopt;
     return UserText{"feature_ux.pricing_editor.draft_summary",
                     {{"time", formatLocalDateTime(draft.updatedAt, locale)},
-                     {"strategy", strategyLabel(snapshot.strategyKey, customStrategies, translate)},
+                     {"strategy", strategyLabel(snapshot.strategyKey, customStrategies, translate, draft.platform)},
                      {"count", std::to_string(snapshot.overridesByIso3.size())},
                      {"country", country.value_or(code)}}};
 }

@@ -18,6 +18,40 @@ std::optional<std::string> writingTerritoryName(const std::vector<TerritoryPrici
     return territoryDisplayName(code, names, locale).value_or(code);
 }
 
+double UpdatingOverlayView::fraction() const
+{
+    return total > 0 ? static_cast<double>(answered) / static_cast<double>(total) : 0.0;
+}
+
+UpdatingOverlayView updatingOverlayView(const std::vector<TerritoryPricing>& rows,
+                                        const std::vector<UpdatingRowPhase>& phases,
+                                        const std::map<std::string, std::string>& names, std::string_view locale)
+{
+    UpdatingOverlayView view;
+    view.total = static_cast<int>(rows.size());
+    std::vector<std::pair<std::string, UpdatingOverlayRow>> keyed;
+    keyed.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const UpdatingRowPhase phase = i < phases.size() ? phases[i] : UpdatingRowPhase::waiting;
+        if (phase != UpdatingRowPhase::waiting && phase != UpdatingRowPhase::active) {
+            ++view.answered;
+        }
+        std::string name = territoryNameOfCode(rows[i].iso3Code, names, locale);
+        std::string key = nameSortKey(name, locale);
+        keyed.emplace_back(std::move(key), UpdatingOverlayRow{.row = i, .name = std::move(name), .phase = phase});
+    }
+    // Names that sort alike (none should) keep the write's order.
+    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, UpdatingOverlayRow>::first);
+    for (auto& [key, row] : keyed) {
+        if (row.phase == UpdatingRowPhase::active && !view.activeName) {
+            view.activeName = row.name;
+            view.activePosition = view.rows.size();
+        }
+        view.rows.push_back(std::move(row));
+    }
+    return view;
+}
+
 TerritoryLabel editorTerritoryLabel(std::string_view iso3, const std::map<std::string, std::string>& names,
                                     std::string_view locale)
 {

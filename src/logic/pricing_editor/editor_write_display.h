@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "foundation/date_time.h"
+#include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/territory_names.h"
 #include "models/pricing_models.h"
 
-// What the editor shows around a store write: the territory the write is at, and the scheduled
-// changes its revert dialog offers.
+// What the editor shows around a store write: the territory the write is at, the rows of the
+// overlay while it runs, and the scheduled changes its revert dialog offers.
 
 namespace ferrolin {
 
@@ -25,6 +26,40 @@ namespace ferrolin {
 [[nodiscard]] std::optional<std::string> writingTerritoryName(const std::vector<TerritoryPricing>& rows, int completed,
                                                               const std::map<std::string, std::string>& names,
                                                               std::string_view locale);
+
+// One row of the update overlay: the write's row it shows (an index into the write's rows), the
+// territory's name as the user reads it and how far the store is with it.
+struct UpdatingOverlayRow {
+    std::size_t row = 0;
+    std::string name{};
+    UpdatingRowPhase phase = UpdatingRowPhase::waiting;
+
+    bool operator==(const UpdatingOverlayRow&) const = default;
+};
+
+// What the update overlay shows of a running write: its rows named in `locale` (territoryNameOfCode
+// over `names`, upper-cased alpha-3 → English name) in that language's alphabetical order, how many
+// of them the store has answered (done, failed or unknown: a row sent is not yet answered), and
+// the territory the write is at, the row whose phase is active, with its place in the list.
+struct UpdatingOverlayView {
+    std::vector<UpdatingOverlayRow> rows{};
+    int answered = 0;
+    int total = 0;
+    std::optional<std::string> activeName{};
+    std::optional<std::size_t> activePosition{};
+
+    bool operator==(const UpdatingOverlayView&) const = default;
+
+    // answered ÷ total, 0 without rows.
+    [[nodiscard]] double fraction() const;
+};
+
+// The overlay's view of the write's rows with their phases (one per row, in the write's order, as
+// updatingRowPhases gives them; a missing phase reads as waiting).
+[[nodiscard]] UpdatingOverlayView updatingOverlayView(const std::vector<TerritoryPricing>& rows,
+                                                      const std::vector<UpdatingRowPhase>& phases,
+                                                      const std::map<std::string, std::string>& names,
+                                                      std::string_view locale);
 
 // A territory as the editor's lists show it: territoryLabel's name in `locale` over `names`
 // (upper-cased alpha-3 → English name), and beneath it its alpha-2 code, the code the editor and

@@ -5,7 +5,6 @@
 
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
-#include "logic/pricing_strategies/pricing_strategy_options.h"
 
 namespace ferrolin {
 
@@ -170,12 +169,6 @@ std::string completenessLabelKey(DataCompleteness completeness)
 std::string formatPlainPrice(double amount)
 {
     return formatNumber(amount, 2);
-}
-
-std::string strategyLabelForKey(std::string_view strategyKey, const std::vector<CustomStrategy>& customStrategies,
-                                const MessageTranslator& translate)
-{
-    return strategyLabel(strategyKey, customStrategies, translate);
 }
 
 std::string productIdFromEntity(const PricingEntity& entity)

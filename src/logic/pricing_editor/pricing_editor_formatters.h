@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "logic/message_translator.h"
-#include "models/custom_strategy.h"
 #include "models/pricing_entity.h"
 #include "models/pricing_explanation.h"
 #include "models/user_text.h"
@@ -23,12 +22,6 @@ struct AppleIntroductoryOfferConfiguration;
 
 // Exactly two decimals in the format locale's way, no currency: 9.9 → en-US "9.90", de-DE "9,90".
 [[nodiscard]] std::string formatPlainPrice(double amount);
-
-// The label of a strategy key: the built-in index names, a custom strategy's name (its key when
-// the strategy is gone), any other key as it is.
-[[nodiscard]] std::string strategyLabelForKey(std::string_view strategyKey,
-                                              const std::vector<CustomStrategy>& customStrategies,
-                                              const MessageTranslator& translate);
 
 // The store's product id, trimmed, else the last "|"-separated part of the entity id.
 [[nodiscard]] std::string productIdFromEntity(const PricingEntity& entity);

@@ -10,7 +10,9 @@
 #include "foundation/locale_format.h"
 #include "foundation/message_format.h"
 #include "foundation/text.h"
+#include "logic/ppp_computer.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "logic/strategy_selection_key.h"
 #include "logic/subscription_plan_type.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
@@ -74,6 +76,26 @@ constexpr std::array<RiskTexts, 17> kRiskTexts{{
     {PricingRiskCode::staleReview, "feature_ux.review.risks.stale_review.title",
      "feature_ux.review.risks.stale_review.description", ""},
 }};
+
+// The title of the finding that the strategy has no value for some territories names the index
+// the strategy reads: a Netflix-index change has no Netflix Index value, not no purchasing power.
+std::string_view missingValueTitle(std::string_view strategyKey)
+{
+    if (StrategySelectionKey::isCustom(strategyKey)) {
+        return "feature_ux.review.risks.missing_territory_mapping.title_custom";
+    }
+    switch (PppComputer::indexForStrategy(strategyKey)) {
+    case PriceIndexKind::bigMac:
+        return "feature_ux.review.risks.missing_territory_mapping.title_bigmac";
+    case PriceIndexKind::spotify:
+        return "feature_ux.review.risks.missing_territory_mapping.title_spotify";
+    case PriceIndexKind::netflix:
+        return "feature_ux.review.risks.missing_territory_mapping.title_netflix";
+    case PriceIndexKind::ppp:
+        break;
+    }
+    return "feature_ux.review.risks.missing_territory_mapping.title";
+}
 
 const RiskTexts* textsOf(PricingRiskCode code)
 {
@@ -215,7 +237,7 @@ std::vector<std::size_t> PricingReviewModel::filtered(PricingReviewFilter filter
     std::vector<std::pair<std::string, std::size_t>> keyed;
     keyed.reserve(rows.size());
     for (const std::size_t index : rows) {
-        keyed.emplace_back(nameSortKey(rowTerritory(set_.rows[index]).name, locale), index);
+        keyed.emplace_back(nameSortKey(rowTerritoryName(set_.rows[index]), locale), index);
     }
     std::ranges::stable_sort(keyed, {}, &std::pair<std::string, std::size_t>::first);
     for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -336,8 +358,9 @@ std::vector<ReviewBanner> PricingReviewModel::banners(const MessageTranslator& t
         const bool googleMissingMapping
             = set_.platform == StorePlatform::google && risk.code == PricingRiskCode::missingTerritoryMapping;
         const std::string_view description = googleMissingMapping ? kMissingMappingGoogle : texts->description;
+        const bool missingValue = risk.code == PricingRiskCode::missingTerritoryMapping;
         ReviewBanner banner{.riskId = risk.id,
-                            .title = key(texts->title),
+                            .title = key(missingValue ? missingValueTitle(set_.strategyKey) : texts->title),
                             .description = UserText{.key = std::string(description), .args = numberArguments(risk)},
                             .note = std::nullopt,
                             .fix = std::nullopt,
@@ -462,20 +485,22 @@ std::string PricingReviewModel::territoryText(const std::vector<std::string>& co
         {{"names", formatListStart(names, locale)}, {"count", std::to_string(codes.size() - kNamesShown)}});
 }
 
-TerritoryLabel PricingReviewModel::rowTerritory(const PricingChangeRow& row) const
+std::string PricingReviewModel::rowTerritoryName(const PricingChangeRow& row) const
 {
     // A row computed for a territory the ISO table does not map carries its code only in countryCode.
-    const std::string iso3
-        = !row.iso3Code.empty() ? row.iso3Code : iso3ForIso2(row.countryCode).value_or(row.countryCode);
-    TerritoryLabel label = territoryLabel(iso3, context_.territoryNames, formatLocale());
-    if (label.code.empty()) {
-        return label;
+    const std::string& code = trim(row.iso3Code).empty() ? row.countryCode : row.iso3Code;
+    return territoryNameOfCode(code, context_.territoryNames, formatLocale());
+}
+
+std::vector<ReviewContextItem> PricingReviewModel::contextItems() const
+{
+    std::vector<ReviewContextItem> items{{key("feature_ux.review.strategy"), strategyText()},
+                                         {key("feature_ux.review.base_market"), baseMarketText()}};
+    if (set_.platform == StorePlatform::apple) {
+        items.push_back({key("feature_ux.review.effective_date"),
+                         set_.effectiveAt ? formatShortDate(set_.effectiveAt->toLocal(), formatLocale()) : kNoValue});
     }
-    // The row's own code where it has one (a Google Play row carries the store's), else the
-    // alpha-2 code of its territory: never the alpha-3 one.
-    const std::string shownCode = toUpperAscii(trim(row.countryCode));
-    label.code = shownCode.empty() ? territoryAlpha2(label.code) : shownCode;
-    return label;
+    return items;
 }
 
 std::string PricingReviewModel::strategyText() const
@@ -550,7 +575,7 @@ int PricingReviewModel::rowSpacing(TableDensity density)
 UserText PricingReviewModel::rowSemantics(const PricingChangeRow& row, const std::string& statusText) const
 {
     return UserText{.key = "feature_ux.review.row_semantics",
-                    .args = {{"country", rowTerritory(row).name},
+                    .args = {{"country", rowTerritoryName(row)},
                              {"old", priceText(row.oldPrice, row.currencyCode)},
                              {"new", priceText(row.newPrice, row.currencyCode)},
                              {"percent", row.deltaPercent ? formatNumber(*row.deltaPercent, 1) : kNoValue},

@@ -148,6 +148,14 @@ struct ReviewStatus {
     bool operator==(const ReviewStatus&) const = default;
 };
 
+// One setting the write is sent with, as the review's context strip shows it.
+struct ReviewContextItem {
+    UserText label{};
+    std::string value{};
+
+    bool operator==(const ReviewContextItem&) const = default;
+};
+
 // True when the set holds a finding that the store refuses its start day (today or earlier in
 // US Pacific time at the set's "now"): a review of it must not be confirmed as it was shown.
 [[nodiscard]] bool startDateRefused(const PricingChangeSet& set);
@@ -161,7 +169,7 @@ public:
     [[nodiscard]] const ReviewSummary& summary() const { return summary_; }
     [[nodiscard]] const std::vector<PricingRiskIssue>& visibleRisks() const { return visibleRisks_; }
     // Indexes into set().rows of the rows the filter passes, in the alphabetical order of the
-    // names rowTerritory() shows, in the format locale.
+    // names rowTerritoryName() gives, in the format locale.
     [[nodiscard]] std::vector<std::size_t> filtered(PricingReviewFilter filter) const;
     [[nodiscard]] bool anyBlocking() const { return set_.hasBlockers(); }
     // The row's status as the review shows and counts it: blocked also when a blocking finding
@@ -194,6 +202,10 @@ public:
     // The names of the territories: all of up to three, else the first three and how many more.
     [[nodiscard]] std::string territoryText(const std::vector<std::string>& codes,
                                             const MessageTranslator& translate) const;
+    // The settings the write is sent with: the strategy, the base market and, for the App Store,
+    // the day the prices take effect ("—" without one); Google Play applies its prices at once,
+    // so its review has no such day to show.
+    [[nodiscard]] std::vector<ReviewContextItem> contextItems() const;
     // The strategy's label; "—" without one, or when the label is only the strategy's key.
     [[nodiscard]] std::string strategyText() const;
     // The set's base market by its name in the format locale (its code when nothing names it);
@@ -207,9 +219,10 @@ public:
     // The price in its currency in the format locale's way, or "—" when there is no price.
     [[nodiscard]] static std::string priceText(const std::optional<double>& price, std::string_view currencyCode);
     [[nodiscard]] static int rowSpacing(TableDensity density);
-    // The row's territory as the review lists it: named in the format locale (over the context's
-    // English names), with the row's own code beneath, alpha-2 where the row carries one.
-    [[nodiscard]] TerritoryLabel rowTerritory(const PricingChangeRow& row) const;
+    // The row's territory as the review lists it: its name in the format locale (over the context's
+    // English names), from the row's alpha-3 code or else its own code (a Google Play row's
+    // alpha-2 one); the code itself only where nothing names the territory.
+    [[nodiscard]] std::string rowTerritoryName(const PricingChangeRow& row) const;
     // The row for assistive technology, its territory by name; the status as the page translated
     // rowStatusLabel().
     [[nodiscard]] UserText rowSemantics(const PricingChangeRow& row, const std::string& statusText) const;

@@ -18,23 +18,23 @@ std::string translated(const MessageTranslator& translate, std::string_view key)
 
 }  // namespace
 
-std::optional<std::string_view> standardStrategyLabelKey(std::string_view strategyKey)
+std::optional<std::string_view> standardStrategyLabelKey(std::string_view strategyKey, StorePlatform platform)
 {
     for (const StandardStrategy& standard : kStandardStrategies) {
         if (standard.key == strategyKey) {
-            return standard.labelKey;
+            return standard.labelKeyOn(platform);
         }
     }
     return std::nullopt;
 }
 
 std::vector<StrategyOption> strategyOptions(const std::vector<CustomStrategy>& customStrategies,
-                                            const MessageTranslator& translate)
+                                            const MessageTranslator& translate, StorePlatform platform)
 {
     std::vector<StrategyOption> options;
     options.reserve(kStandardStrategies.size() + customStrategies.size());
     for (const StandardStrategy& standard : kStandardStrategies) {
-        options.push_back({std::string(standard.key), translated(translate, standard.labelKey)});
+        options.push_back({std::string(standard.key), translated(translate, standard.labelKeyOn(platform))});
     }
     for (const CustomStrategy& strategy : customStrategies) {
         options.push_back({StrategySelectionKey::custom(strategy.id), strategy.name});
@@ -43,12 +43,10 @@ std::vector<StrategyOption> strategyOptions(const std::vector<CustomStrategy>& c
 }
 
 std::string strategyLabel(std::string_view strategyKey, const std::vector<CustomStrategy>& customStrategies,
-                          const MessageTranslator& translate)
+                          const MessageTranslator& translate, StorePlatform platform)
 {
-    for (const StandardStrategy& standard : kStandardStrategies) {
-        if (standard.key == strategyKey) {
-            return translated(translate, standard.labelKey);
-        }
+    if (const std::optional<std::string_view> labelKey = standardStrategyLabelKey(strategyKey, platform)) {
+        return translated(translate, *labelKey);
     }
     if (const std::optional<std::string> id = StrategySelectionKey::customIdOf(strategyKey)) {
         for (const CustomStrategy& strategy : customStrategies) {
@@ -60,9 +58,10 @@ std::string strategyLabel(std::string_view strategyKey, const std::vector<Custom
     return translated(translate, kUnavailableStrategyKey);
 }
 
-std::string storedStrategyLabel(std::string_view strategyKey, const std::vector<CustomStrategy>& customStrategies)
+std::string storedStrategyLabel(std::string_view strategyKey, const std::vector<CustomStrategy>& customStrategies,
+                                StorePlatform platform)
 {
-    if (const std::optional<std::string_view> labelKey = standardStrategyLabelKey(strategyKey)) {
+    if (const std::optional<std::string_view> labelKey = standardStrategyLabelKey(strategyKey, platform)) {
         return storedUserText({.key = std::string(*labelKey), .args = {}});
     }
     if (const std::optional<std::string> id = StrategySelectionKey::customIdOf(strategyKey)) {

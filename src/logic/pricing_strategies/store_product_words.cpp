@@ -1,5 +1,7 @@
 #include "logic/pricing_strategies/store_product_words.h"
 
+#include "logic/code_texts.h"
+
 namespace ferrolin {
 
 std::string_view productPricingTitleKey(EntityType type, StorePlatform platform)
@@ -16,6 +18,14 @@ std::string_view productPricingTitleKey(EntityType type, StorePlatform platform)
         break;
     }
     return "product_pricing_titles.app_price";
+}
+
+std::string_view productKindLabelKey(EntityType type, StorePlatform platform)
+{
+    if (type == EntityType::inAppPurchase && platform == StorePlatform::google) {
+        return "entity_types.in_app_product";
+    }
+    return entityTypeLabelKey(type);
 }
 
 UserText priceRulesLabel(EntityType type, StorePlatform platform)

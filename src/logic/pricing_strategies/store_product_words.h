@@ -14,6 +14,10 @@ namespace ferrolin {
 // "One-time product pricing": Google Play's name for what the App Store calls an in-app purchase).
 [[nodiscard]] std::string_view productPricingTitleKey(EntityType type, StorePlatform platform);
 
+// The name of a kind of product as its store calls it, as a dotted key: the App Store's in-app
+// purchase is Google Play's in-app product; the other kinds as entityTypeLabelKey names them.
+[[nodiscard]] std::string_view productKindLabelKey(EntityType type, StorePlatform platform);
+
 // What the computed prices of a product of the kind on the store are fitted to, as the rules
 // summaries name it: the App Store's price points for the kind, or Google Play's rounding.
 [[nodiscard]] UserText priceRulesLabel(EntityType type, StorePlatform platform);

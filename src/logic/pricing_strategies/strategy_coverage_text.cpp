@@ -28,10 +28,12 @@ std::optional<int> strategyCoverageCount(std::string_view strategyKey, const Str
     return std::nullopt;
 }
 
-std::optional<UserText> strategyCoverageText(std::optional<int> count, bool coverageLoading)
+std::optional<UserText> strategyCoverageText(std::optional<int> count, bool coverageLoading, StorePlatform platform)
 {
     if (count) {
-        return UserText{"feature_ux.pricing_editor.coverage_count", {{"count", std::to_string(*count)}}};
+        return UserText{platform == StorePlatform::google ? "feature_ux.pricing_editor.coverage_count_regions"
+                                                          : "feature_ux.pricing_editor.coverage_count",
+                        {{"count", std::to_string(*count)}}};
     }
     if (coverageLoading) {
         return UserText{"feature_ux.pricing_editor.calculating_coverage", {}};

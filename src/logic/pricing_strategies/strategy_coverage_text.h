@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "models/pricing_enums.h"
 #include "models/user_text.h"
 
 // The coverage line under a strategy choice, the same in the editor's rules, the introductory
@@ -20,9 +21,10 @@ struct StrategyCoverageSnapshot;
                                                        const StrategyCoverageSnapshot* snapshot,
                                                        const std::vector<CustomStrategy>& customStrategies);
 
-// The line under a strategy: its count once known, "calculating" while the coverage loads, else
-// nothing (also after a failure).
-[[nodiscard]] std::optional<UserText> strategyCoverageText(std::optional<int> count, bool coverageLoading);
+// The line under a strategy: its count of the store's territories (Google Play's regions) once
+// known, "calculating" while the coverage loads, else nothing (also after a failure).
+[[nodiscard]] std::optional<UserText> strategyCoverageText(std::optional<int> count, bool coverageLoading,
+                                                           StorePlatform platform);
 
 // The same line as the strategy field and the picker's tiles word it: "N countries supported"
 // once counted, "calculating" while the coverage loads, else nothing (a failure is not loading).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/locale_format.h"
+#include "logic/connected_stores.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 
 namespace ferrolin {
@@ -52,6 +53,22 @@ UserText connectionsSubtitle(std::size_t count)
         return {.key = "manage_store_connections", .args = {}};
     }
     return {.key = "connections.connected_count", .args = {{"count", std::to_string(count)}}};
+}
+
+DefaultPlatformChoice defaultPlatformChoice(const std::vector<AppConnection>& connections, std::string_view stored)
+{
+    if (const std::optional<StorePlatform> only = onlyConnectedStore(connections)) {
+        const bool google = *only == StorePlatform::google;
+        return DefaultPlatformChoice{
+            .offered = {*only},
+            .shown = *only,
+            .subtitle = {.key = google ? "feature_ux.preferences.default_platform_subtitle_google_play_only"
+                                       : "feature_ux.preferences.default_platform_subtitle_app_store_only",
+                         .args = {}}};
+    }
+    return DefaultPlatformChoice{.offered = {StorePlatform::apple, StorePlatform::google},
+                                 .shown = openingStore(connections, stored),
+                                 .subtitle = {.key = "feature_ux.preferences.default_platform_subtitle", .args = {}}};
 }
 
 }  // namespace ferrolin

@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "models/app_connection.h"
+#include "models/pricing_enums.h"
 #include "models/user_text.h"
 
 namespace ferrolin {
@@ -27,6 +30,20 @@ inline constexpr std::array<std::string_view, 2> kSettingsPlatforms{"apple", "go
 [[nodiscard]] std::string smoothingExponentLabel(double exponent, std::string_view locale);
 // The dotted key of a strategy's label; every key outside the built-in indexes reads as PPP.
 [[nodiscard]] std::string strategyLabelKey(std::string_view key);
+// The default platform as the settings offer it: the stores the select lists, the one it shows and
+// the row's subtitle. With accounts of one store only, that store alone (the other would open
+// nothing), with a subtitle that says why; otherwise both, showing the stored choice (the App
+// Store for a name that is neither), which stays stored whatever the accounts.
+struct DefaultPlatformChoice {
+    std::vector<StorePlatform> offered{};
+    StorePlatform shown = StorePlatform::apple;
+    UserText subtitle{};
+
+    bool operator==(const DefaultPlatformChoice&) const = default;
+};
+[[nodiscard]] DefaultPlatformChoice defaultPlatformChoice(const std::vector<AppConnection>& connections,
+                                                          std::string_view stored);
+
 // The accounts row's subtitle: the number connected, or the invitation to connect one.
 [[nodiscard]] UserText connectionsSubtitle(std::size_t count);
 

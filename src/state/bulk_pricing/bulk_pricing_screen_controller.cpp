@@ -62,8 +62,12 @@ BulkPricingScreenController::BulkPricingScreenController(AppScope& scope, Messag
     // A write recorded anywhere (the editor, a rollback, this page) may be the newest of a Google
     // Play product on show: what it can revert is read again. An apply reads it once it ends.
     watch(scope_.auditLogProvider(), this, [this] {
+        // The write may have changed a US price on show: every one is read again, once no
+        // operation of this page runs any more.
+        storeUsPricesRead_.clear();
         if (!busy_) {
             refreshGoogleRevertAvailability();
+            readStoreUsPrices();
         }
     });
     rebuild();
@@ -119,6 +123,58 @@ void BulkPricingScreenController::refreshRows()
     pricedCount_ = drafts().drafts.size();
     rulesEntityType_ = rulesEntityTypeFor(rows_);
     followCoverage();
+    readStoreUsPrices();
+}
+
+bool BulkPricingScreenController::storeUsPriceUnread() const
+{
+    return std::ranges::any_of(rows_, [this](const BulkProductRow& row) {
+        return row.entity.platform == StorePlatform::google && !storeUsPricesRead_.contains(row.entity.id);
+    });
+}
+
+void BulkPricingScreenController::readStoreUsPrices()
+{
+    if (!readingStoreUsPrices_ && storeUsPriceUnread()) {
+        spawn(this, readStoreUsPricesInTurn(), "BulkPricingScreenController.storeUsPrices");
+    }
+}
+
+QCoro::Task<> BulkPricingScreenController::readStoreUsPricesInTurn()
+{
+    const Liveness::Token alive = liveness_.token();
+    readingStoreUsPrices_ = true;
+    // One product at a time, each the next of the scope as it is now: a scope changed meanwhile
+    // is followed, and a product that left it is not read.
+    while (true) {
+        const auto next = std::ranges::find_if(rows_, [this](const BulkProductRow& row) {
+            return row.entity.platform == StorePlatform::google && !storeUsPricesRead_.contains(row.entity.id);
+        });
+        if (next == rows_.end()) {
+            break;
+        }
+        const PricingEntity entity = next->entity;
+        storeUsPricesRead_.insert(entity.id);
+        std::optional<double> price;
+        try {
+            QCoro::Task<std::vector<StorePrice>> read = scope_.googleClientProvider().fetchCurrentPrices(entity);
+            price = usDollarPrice(co_await std::move(read));
+        } catch (const OwnerDestroyedError&) {
+            co_return;
+        } catch (...) {
+            // A product whose prices cannot be read shows the price stored with it.
+        }
+        if (!alive.alive()) {
+            co_return;
+        }
+        if (price) {
+            storeUsPrices_[entity.id] = *price;
+        } else {
+            storeUsPrices_.erase(entity.id);
+        }
+        emit changed();
+    }
+    readingStoreUsPrices_ = false;
 }
 
 void BulkPricingScreenController::followCoverage()

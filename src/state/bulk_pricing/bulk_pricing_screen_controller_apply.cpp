@@ -50,7 +50,8 @@ double basePriceOf(const BulkPricingPreviewItem& item)
 // leaves out.
 StoreWriteAuditInput bulkAudit(const BulkPricingPreviewItem& item, const std::vector<CustomStrategy>& strategies)
 {
-    return StoreWriteAuditInput{.strategyLabel = storedStrategyLabel(item.draft.strategy, strategies),
+    return StoreWriteAuditInput{.strategyLabel
+                                = storedStrategyLabel(item.draft.strategy, strategies, item.draft.platform),
                                 .basePriceUsd = basePriceOf(item),
                                 .success = true,
                                 .leftOutTerritories = item.leftOutTerritories};
@@ -136,7 +137,7 @@ BulkApplyConfirmation BulkPricingScreenController::applyConfirmation(const BulkP
 {
     BulkApplyConfirmation confirmation{.counts
                                        = {{preview.changedProductCount(), "bulk_pricing.counts.products_to_update"},
-                                          {preview.changedTerritoryCount(), "bulk_pricing.counts.territory_changes"}}};
+                                          {preview.changedTerritoryCount(), territoryChangesCountKey(platform_)}}};
     const std::vector<AppConnection>* connections = scope_.connectionsProvider().state().dataOrNull();
     for (const BulkOutsideScope& group : outsideScope(preview, rows_)) {
         std::string account = group.connectionId;

@@ -96,6 +96,10 @@ void BulkPricingScreenController::finish(bool& running, bool failed, BulkNotice:
     }
     running = false;
     emit changed();
+    // Prices written while it ran are read once it is over.
+    if (!busy_) {
+        readStoreUsPrices();
+    }
 }
 
 QCoro::Task<BulkPricingScreenController::SummedPreview> BulkPricingScreenController::summed(BulkPricingPreview preview)

@@ -134,7 +134,7 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
         }
         const std::vector<BulkCount> counts{
             {preview.summary->changedProducts, "bulk_pricing.counts.products_to_update"},
-            {preview.summary->territoryChanges, "bulk_pricing.counts.territory_changes"}};
+            {preview.summary->territoryChanges, territoryChangesCountKey(platform_)}};
         // Every row problem is said in the user's language, in slices: a file may have tens of
         // thousands of them.
         std::vector<std::string> warnings;
@@ -194,7 +194,8 @@ QCoro::Task<> BulkPricingScreenController::exportTemplate()
     const std::string id = operationId("bulk_template_export_");
     bool failed = false;
     try {
-        const std::vector<BulkPricingTemplateProduct> products = exportProducts(rows_, priceTexts_, strategyKey_);
+        const std::vector<BulkPricingTemplateProduct> products
+            = exportProducts(rows_, priceTexts_, strategyKey_, storeUsPrices_);
         const std::string title = translated("bulk_pricing.titles.exporting_template");
         progress.startOperation(
             id, title,

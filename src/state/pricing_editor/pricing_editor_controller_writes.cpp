@@ -310,9 +310,9 @@ PricingReviewContext PricingEditorController::reviewContext() const
 {
     PricingReviewContext context{.territoryNames = territoryNames_, .strategyLabel = {}, .keepableTerritories = {}};
     const auto* strategies = scope_.customStrategiesProvider().state().valueOrNull();
-    context.strategyLabel
-        = strategyLabelForKey(view_.strategyKey, strategies != nullptr ? *strategies : std::vector<CustomStrategy>{},
-                              scope_.messageTranslatorProvider());
+    context.strategyLabel = strategyLabel(
+        view_.strategyKey, strategies != nullptr ? *strategies : std::vector<CustomStrategy>{},
+        scope_.messageTranslatorProvider(), view_.entity ? view_.entity->platform : StorePlatform::apple);
     const auto* prices = storePrices_ ? storePrices_->value().valueOrNull() : nullptr;
     if (view_.entity && view_.entity->platform == StorePlatform::apple && prices != nullptr) {
         for (const auto& [iso3, point] : editorCurrentStorePoints(ladders_, *prices)) {
@@ -472,8 +472,8 @@ QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, 
     const std::vector<StorePrice> storePrices = prices != nullptr ? *prices : std::vector<StorePrice>{};
     const auto* strategies = scope_.customStrategiesProvider().state().valueOrNull();
     // Stored with the write as data, so that the history names it in the language it is read in.
-    const std::string label
-        = storedStrategyLabel(view_.strategyKey, strategies != nullptr ? *strategies : std::vector<CustomStrategy>{});
+    const std::string label = storedStrategyLabel(
+        view_.strategyKey, strategies != nullptr ? *strategies : std::vector<CustomStrategy>{}, entity.platform);
     const std::optional<double> basePrice
         = view_.selectedBasePoint ? std::optional(view_.selectedBasePoint->customerPrice) : std::nullopt;
     // A writer of the coroutine's own: the write finishes after a closed page.

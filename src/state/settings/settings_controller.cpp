@@ -65,6 +65,14 @@ std::size_t SettingsController::connectionsCount() const
     return loaded != nullptr ? loaded->size() : 0;
 }
 
+DefaultPlatformChoice SettingsController::defaultPlatformChoice() const
+{
+    const std::vector<AppConnection>* loaded = connections_.state().dataOrNull();
+    const AppPreferences* preferences = preferences_.state().valueOrNull();
+    return ferrolin::defaultPlatformChoice(loaded != nullptr ? *loaded : std::vector<AppConnection>{},
+                                           preferences != nullptr ? preferences->defaultPlatform : std::string());
+}
+
 const AppUpdateSnapshot& SettingsController::updateSnapshot() const
 {
     return updates_.snapshot();

@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "logic/settings/settings_rules.h"
 #include "models/app_preferences.h"
 #include "models/price_point_ladders_status.h"
 #include "models/user_text.h"
@@ -35,6 +36,9 @@ public:
 
     [[nodiscard]] const AsyncValue<AppPreferences>& preferences() const;
     [[nodiscard]] std::size_t connectionsCount() const;
+    // The default platform as the settings offer it, from the stored choice and the connected
+    // accounts (none while they load); it follows both.
+    [[nodiscard]] DefaultPlatformChoice defaultPlatformChoice() const;
     [[nodiscard]] const AppUpdateSnapshot& updateSnapshot() const;
 
     // Each change goes through the preferences controller, which takes it back when it cannot be

@@ -43,7 +43,6 @@ std::string storeIdOf(const PricingEntity& entity)
 }
 
 struct GroupLook {
-    LocalizationKeys label;
     AppIconRole icon;
     QColor AppColorTokens::*accent;
 };
@@ -52,17 +51,17 @@ GroupLook lookOf(ProductGroupType type)
 {
     switch (type) {
     case ProductGroupType::subscriptions:
-        return {LocalizationKeys::subscriptions, AppIconRole::running, &AppColorTokens::info};
+        return {AppIconRole::running, &AppColorTokens::info};
     case ProductGroupType::nonRenewing:
-        return {LocalizationKeys::nonRenewingSubscriptions, AppIconRole::changes, &AppColorTokens::warning};
+        return {AppIconRole::changes, &AppColorTokens::warning};
     case ProductGroupType::inAppPurchases:
-        return {LocalizationKeys::inAppPurchases, AppIconRole::apps, &AppColorTokens::success};
+        return {AppIconRole::apps, &AppColorTokens::success};
     case ProductGroupType::appPrices:
-        return {LocalizationKeys::appPrices, AppIconRole::workflows, &AppColorTokens::primary};
+        return {AppIconRole::workflows, &AppColorTokens::primary};
     case ProductGroupType::all:
         break;
     }
-    return {LocalizationKeys::appDetailAllProducts, AppIconRole::apps, &AppColorTokens::primary};
+    return {AppIconRole::apps, &AppColorTokens::primary};
 }
 
 // A small round mark in the group's colour.
@@ -278,9 +277,10 @@ void AppDetailScreen::render()
                 auto* badge = new AppStatusBadge(QString::number(group.products.size()), AppIconRole::apps,
                                                  AppStatusTone::neutral);
                 badge->setObjectName(QStringLiteral("app-detail-group-count"));
-                cardColumn->addWidget(new AppSectionHeader(localization.tr(look.label),
-                                                           new AppIconView(look.icon, 18, tokenColor(look.accent)),
-                                                           QString(), badge));
+                const QString groupTitle
+                    = localization.trKey(qt(std::string(productGroupTitleKey(group.type, entry.platform))));
+                cardColumn->addWidget(new AppSectionHeader(
+                    groupTitle, new AppIconView(look.icon, 18, tokenColor(look.accent)), QString(), badge));
                 for (const PricingEntity& entity : group.products) {
                     cardColumn->addWidget(new CompactProductTile(context_, entity, tokens.*look.accent,
                                                                  [this, entity] { openProduct(entity); }));
@@ -303,7 +303,8 @@ void AppDetailScreen::renderToolbar()
         if (option.type == controller_->selectedGroup()) {
             selectedIndex = groupSelect_->count();
         }
-        groupSelect_->addItem(localization.tr(lookOf(option.type).label) + QStringLiteral(" (")
+        const std::string_view title = productGroupTitleKey(option.type, controller_->entry().platform);
+        groupSelect_->addItem(localization.trKey(qt(std::string(title))) + QStringLiteral(" (")
                                   + QString::number(option.count) + QLatin1Char(')'),
                               static_cast<int>(option.type));
     }
@@ -415,33 +416,22 @@ void AppPriceDetailScreen::buildPage()
     const Localization& localization = localization_;
     const PricingEntity& entity = entity_;
     struct Look {
-        LocalizationKeys title, message, badge;
+        LocalizationKeys title, badge;
         AppStatusTone tone;
         AppIconRole icon;
         const char* name;
     };
-    Look look{LocalizationKeys::appDetailAppPriceUnknownTitle,
-              LocalizationKeys::appDetailAppPriceUnknownDescription,
-              LocalizationKeys::appDetailAppPriceUnknownStatus,
-              AppStatusTone::warning,
-              AppIconRole::warning,
-              "unknown"};
-    switch (appPriceStatus(entity)) {
+    Look look{LocalizationKeys::appDetailAppPriceUnknownTitle, LocalizationKeys::appDetailAppPriceUnknownStatus,
+              AppStatusTone::warning, AppIconRole::warning, "unknown"};
+    const AppPriceStatus status = appPriceStatus(entity);
+    switch (status) {
     case AppPriceStatus::free:
-        look = {LocalizationKeys::appDetailAppPriceFreeTitle,
-                LocalizationKeys::appDetailAppPriceFreeDescription,
-                LocalizationKeys::appDetailAppPriceFreeStatus,
-                AppStatusTone::success,
-                AppIconRole::success,
-                "free"};
+        look = {LocalizationKeys::appDetailAppPriceFreeTitle, LocalizationKeys::appDetailAppPriceFreeStatus,
+                AppStatusTone::success, AppIconRole::success, "free"};
         break;
     case AppPriceStatus::paid:
-        look = {LocalizationKeys::appDetailAppPricePaidTitle,
-                LocalizationKeys::appDetailAppPricePaidDescription,
-                LocalizationKeys::appDetailAppPricePaidStatus,
-                AppStatusTone::info,
-                AppIconRole::info,
-                "paid"};
+        look = {LocalizationKeys::appDetailAppPricePaidTitle, LocalizationKeys::appDetailAppPricePaidStatus,
+                AppStatusTone::info, AppIconRole::info, "paid"};
         break;
     case AppPriceStatus::unknown:
         break;
@@ -449,7 +439,8 @@ void AppPriceDetailScreen::buildPage()
     setProperty("priceStatus", QString::fromLatin1(look.name));
     auto* body = new QWidget;
     auto* column = appColumn(body, 16);
-    auto* banner = new AppInlineBanner(localization.tr(look.title), localization.tr(look.message), look.tone);
+    const QString message = localization.trKey(qt(std::string(appPriceDescriptionKey(status, entity.platform))));
+    auto* banner = new AppInlineBanner(localization.tr(look.title), message, look.tone);
     banner->setObjectName(QStringLiteral("app-price-banner"));
     column->addWidget(banner);
     auto* row = new QWidget;

@@ -298,7 +298,8 @@ void BulkPricingScreen::renderContent()
                      .minimumText = controller.minimumText(),
                      .preferredEnding = controller.preferredEnding()});
     pricing_->present(controller.visibleRows(), controller.rows().size(), controller.pricedCount(),
-                      controller.searchText(), controller.priceTexts(), controller.tableDensity());
+                      controller.searchText(), controller.priceTexts(), controller.storeUsPrices(),
+                      controller.tableDensity());
     warnings_->setVisible(!controller.warnings().empty());
     warnings_->present(controller.warnings());
     previewButton_->setEnabled(controller.canPreview() && previewAction_);

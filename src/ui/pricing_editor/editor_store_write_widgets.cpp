@@ -78,7 +78,7 @@ QString phaseName(UpdatingRowPhase phase)
     return QStringLiteral("waiting");
 }
 
-QWidget* updatingRow(const TerritoryPricing& row, const TerritoryLabel& territory, UpdatingRowPhase phase)
+QWidget* updatingRow(const TerritoryPricing& row, const std::string& territory, UpdatingRowPhase phase)
 {
     const AppColorTokens& tokens = AppTheme::instance().appColors();
     auto* widget = new QWidget;
@@ -109,7 +109,7 @@ QWidget* updatingRow(const TerritoryPricing& row, const TerritoryLabel& territor
     mark->setProperty("phase", phaseName(phase));
     mark->setObjectName(QStringLiteral("updatingRowMark"));
     line->addWidget(mark);
-    line->addWidget(territoryNameCell(territory, QStringLiteral("updatingRow")), 1);
+    line->addWidget(territoryNameCell(TerritoryLabel{.name = territory, .code = {}}, QStringLiteral("updatingRow")), 1);
     QLabel* prices = styledLabel(priceText(row.oldPricePoint, row.currencyCode) + changeArrow()
                                      + priceText(row.newPricePoint, row.currencyCode),
                                  AppTextRole{&AppTypography::numeric});
@@ -439,20 +439,6 @@ bool BlockingUpdatingOverlay::eventFilter(QObject* watched, QEvent* event)
 void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::vector<TerritoryPricing>& rows,
                                        const std::map<std::string, UpdatingRowPhase>* answered)
 {
-    const std::string progress = state.progressLabel();
-    label_->setText(progress.empty() ? localization_.tr(LocalizationKeys::pleaseWaitDoNotLeave) : qt(progress));
-
-    const std::optional<double> fraction = overlayProgressFraction(state.totalSteps, state.currentStep);
-    delete bar_;
-    bar_ = nullptr;
-    if (fraction) {
-        bar_ = new AppProgressBar(*fraction);
-        bar_->setObjectName(QStringLiteral("blockingUpdatingBar"));
-        bar_->setFixedSize(280, 6);
-        barHolder_->layout()->addWidget(bar_);
-    }
-    barHolder_->setVisible(fraction.has_value());
-
     // With the store's answers a row is done only once the store took it; without them the
     // rows follow the step.
     std::vector<UpdatingRowPhase> phases;
@@ -463,7 +449,10 @@ void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::ve
             phases.push_back(updatingRowPhase(static_cast<int>(i), state.currentStep));
         }
     }
-    const bool changed = state.currentStep != step_ || rows.size() != rowCount_ || phases != phases_;
+    const UpdatingOverlayView view = updatingOverlayView(rows, phases, territoryNames_, formatLocale());
+    showProgress(state, view);
+
+    const bool changed = view != view_;
     caption_->setVisible(!rows.empty());
     list_->setVisible(!rows.empty());
     if (changed) {
@@ -473,16 +462,14 @@ void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::ve
         QVBoxLayout* column = appColumn(holder, 0);
         rows_.clear();
         const AppColorTokens& tokens = AppTheme::instance().appColors();
-        const std::string locale = formatLocale();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (i > 0) {
+        for (const UpdatingOverlayRow& shown : view.rows) {
+            if (!rows_.empty()) {
                 auto* divider = new QFrame;
                 divider->setFixedHeight(1);
                 divider->setStyleSheet(QStringLiteral("background: %1;").arg(tokens.border.name()));
                 column->addWidget(divider);
             }
-            QWidget* row
-                = updatingRow(rows[i], editorTerritoryLabel(rows[i].iso3Code, territoryNames_, locale), phases[i]);
+            QWidget* row = updatingRow(rows[shown.row], shown.name, shown.phase);
             rows_.push_back(row);
             column->addWidget(row);
         }
@@ -493,9 +480,7 @@ void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::ve
         list_->viewport()->setAutoFillBackground(false);
         list_->setFixedHeight(std::min(holder->sizeHint().height(), kOverlayListHeight));
         rowsHolder_ = holder;
-        step_ = state.currentStep;
-        rowCount_ = rows.size();
-        phases_ = std::move(phases);
+        view_ = view;
         QTimer::singleShot(0, this, [self = QPointer<BlockingUpdatingOverlay>(this)] {
             if (self) {
                 self->scrollToStep();
@@ -503,6 +488,36 @@ void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::ve
         });
     }
     place();
+}
+
+void BlockingUpdatingOverlay::showProgress(const ProgressState& state, const UpdatingOverlayView& view)
+{
+    // A write's rows count what the store answered, never what was sent; without rows (a write
+    // that lists none) the step count is all there is.
+    std::optional<double> fraction;
+    QString progress;
+    if (view.total > 0) {
+        fraction = view.fraction();
+        progress = qt(formatCount(view.answered)) + QStringLiteral(" / ") + qt(formatCount(view.total));
+        if (view.activeName) {
+            progress += QStringLiteral(" \u2022 ")
+                + localization_.tr(LocalizationKeys::featureUxPricingTerritoryProgress,
+                                   {{QStringLiteral("territory"), qt(*view.activeName)}});
+        }
+    } else {
+        fraction = overlayProgressFraction(state.totalSteps, state.currentStep);
+        progress = qt(state.progressLabel());
+    }
+    label_->setText(progress.isEmpty() ? localization_.tr(LocalizationKeys::pleaseWaitDoNotLeave) : progress);
+    delete bar_;
+    bar_ = nullptr;
+    if (fraction) {
+        bar_ = new AppProgressBar(*fraction);
+        bar_->setObjectName(QStringLiteral("blockingUpdatingBar"));
+        bar_->setFixedSize(280, 6);
+        barHolder_->layout()->addWidget(bar_);
+    }
+    barHolder_->setVisible(fraction.has_value());
 }
 
 std::vector<QString> BlockingUpdatingOverlay::rowPhases() const
@@ -518,8 +533,14 @@ std::vector<QString> BlockingUpdatingOverlay::rowPhases() const
 void BlockingUpdatingOverlay::scrollToStep()
 {
     QScrollBar* bar = list_->verticalScrollBar();
+    // The list follows the row the write is at; once none is, it rests at the end.
+    if (!view_) {
+        return;
+    }
+    const int rowCount = static_cast<int>(view_->rows.size());
+    const int through = view_->activePosition ? static_cast<int>(*view_->activePosition) + 1 : rowCount;
     const std::optional<double> target
-        = overlayScrollTarget(bar->maximum(), list_->viewport()->height(), static_cast<int>(rowCount_), step_);
+        = overlayScrollTarget(bar->maximum(), list_->viewport()->height(), rowCount, through);
     if (!target || !list_->isVisible()) {
         return;
     }

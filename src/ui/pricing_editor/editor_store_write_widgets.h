@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/date_time.h"
+#include "logic/pricing_editor/editor_write_display.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_upcoming_price_change.h"
 #include "services/progress_state.h"
@@ -25,7 +26,6 @@ class QVBoxLayout;
 namespace ferrolin {
 
 class AppCheckBox;
-enum class UpdatingRowPhase;
 class AppProgressBar;
 class Localization;
 
@@ -104,10 +104,10 @@ showRevertTerritoriesDialog(QWidget* context, std::vector<AppleUpcomingPriceChan
                             std::map<std::string, std::string> territoryNames, const Localization& localization);
 
 // The overlay that covers the editor while a write of its product runs in the foreground: the
-// progress of the write, the territories being written (named in the user's language over
-// `territoryNames`, upper-case alpha-3 → English name, with their alpha-2 codes), each from the
-// price the review showed to the new one, and the way to go on working while the write continues
-// in the background. Clicks never reach the page below.
+// progress of the write (the rows the store answered of all it is sent), the territories being
+// written (named in the user's language over `territoryNames`, upper-case alpha-3 → English name,
+// in its alphabetical order), each from the price the review showed to the new one, and the way
+// to go on working while the write continues in the background. Clicks never reach the page below.
 class BlockingUpdatingOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -136,6 +136,8 @@ protected:
 private:
     void place();
     void scrollToStep();
+    // The count, the bar and the territory the write is at.
+    void showProgress(const ProgressState& state, const UpdatingOverlayView& view);
 
     const Localization& localization_;
     std::map<std::string, std::string> territoryNames_;
@@ -148,9 +150,8 @@ private:
     QWidget* rowsHolder_ = nullptr;
     std::vector<QWidget*> rows_;
     QPushButton* background_;
-    int step_ = -1;
-    std::size_t rowCount_ = 0;
-    std::vector<UpdatingRowPhase> phases_;
+    // The rows shown; a state that brings another view rebuilds them.
+    std::optional<UpdatingOverlayView> view_;
     QPointer<QPropertyAnimation> scroll_;
 };
 

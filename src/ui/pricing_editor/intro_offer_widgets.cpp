@@ -554,7 +554,9 @@ void IntroOfferSettingsSection::openStrategyPicker()
 {
     openStrategyPickerSheet(
         this, localization_,
-        strategyPickerRequestOf(view_, localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)),
+        // Introductory offers are the App Store's.
+        strategyPickerRequestOf(view_, StorePlatform::apple,
+                                localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)),
         [this](const std::string& key) { emit strategyChosen(qt(key)); }, "IntroOfferSettingsSection.pickStrategy");
 }
 

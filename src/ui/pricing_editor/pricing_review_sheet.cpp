@@ -109,7 +109,8 @@ public:
     {
         const PricingChangeRowStatus status = model.shownStatus(row);
         const QString statusText = localization.trText(PricingReviewModel::rowStatusLabel(status));
-        territory_ = territoryNameCell(model.rowTerritory(row), QStringLiteral("reviewRow"));
+        territory_ = territoryNameCell(TerritoryLabel{.name = model.rowTerritoryName(row), .code = {}},
+                                       QStringLiteral("reviewRow"));
 
         price_ = new QWidget;
         QHBoxLayout* prices = appRow(price_, 6);
@@ -351,7 +352,6 @@ QWidget* PricingReviewSheet::summary()
 
 QWidget* PricingReviewSheet::contextStrip()
 {
-    const PricingChangeSet& set = controller_.model().set();
     auto* strip = new QWidget;
     auto* flow = new FlowLayout(strip, 16, 8);
     const auto pair = [flow](const QString& label, const QString& value) {
@@ -363,10 +363,9 @@ QWidget* PricingReviewSheet::contextStrip()
         column->addWidget(styledLabel(value, AppTextRole{&AppTypography::bodyStrong}));
         flow->addWidget(cell);
     };
-    pair(localization_.tr(LocalizationKeys::featureUxReviewStrategy), qt(controller_.model().strategyText()));
-    pair(localization_.tr(LocalizationKeys::featureUxReviewBaseMarket), qt(controller_.model().baseMarketText()));
-    pair(localization_.tr(LocalizationKeys::featureUxReviewEffectiveDate),
-         set.effectiveAt ? qt(formatShortDate(set.effectiveAt->toLocal(), formatLocale())) : QStringLiteral("—"));
+    for (const ReviewContextItem& item : controller_.model().contextItems()) {
+        pair(localization_.trText(item.label), qt(item.value));
+    }
     const std::optional<UserText> subscribers = controller_.model().subscriberPriceLine();
     if (!subscribers) {
         return new AppSurface(strip, AppSurfaceOptions{.padding = QMargins(16, 12, 16, 12)});

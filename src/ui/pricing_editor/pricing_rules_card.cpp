@@ -355,7 +355,7 @@ void PricingRulesCard::present(const PricingRulesCardView& view)
         = view.baseLadder != view_.baseLadder || view.baseCurrency != view_.baseCurrency || minimum_->count() == 0;
     view_ = view;
     const MessageTranslator translate = localization_.messageTranslator();
-    const std::string label = strategyLabel(view.strategyKey, view.customStrategies, translate);
+    const std::string label = strategyLabel(view.strategyKey, view.customStrategies, translate, view.platform);
     const RulesChips chips = rulesChips(label, view.minimumPrice, view.preferredEnding);
     chips_[0]->setTexts(localization_.tr(LocalizationKeys::pricingEditorLabelsStrategy), qt(chips.strategyLabel));
     chips_[1]->setTexts(localization_.tr(LocalizationKeys::pricingEditorLabelsMinimumPrice),
@@ -404,7 +404,7 @@ void PricingRulesCard::presentMinimum()
 void PricingRulesCard::openStrategyPicker()
 {
     openStrategyPickerSheet(
-        this, localization_, strategyPickerRequestOf(view_),
+        this, localization_, strategyPickerRequestOf(view_, view_.platform),
         [this](const std::string& key) {
             if (actions_.chooseStrategy) {
                 actions_.chooseStrategy(key);

@@ -33,6 +33,7 @@
 #include "ui/design_system/app_typography.h"
 #include "ui/notification_service.h"
 #include "ui/screen_action.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -380,13 +381,19 @@ QWidget* SettingsScreen::pricingSection()
     const Localization& l = context_.localization;
     const AppPreferences& shown = *controller_->preferences().valueOrNull();
     SettingsController& c = *controller_;
-    auto* platform
-        = SettingsSelect::of<QString>({{QStringLiteral("apple"), l.tr(LocalizationKeys::appStore)},
-                                       {QStringLiteral("google"), l.tr(LocalizationKeys::playStore)}},
-                                      QString::fromStdString(shown.defaultPlatform), [this, &c](const QString& value) {
-                                          run(c.setDefaultPlatform(value.toStdString()));
-                                      });
+    const DefaultPlatformChoice platformChoice = c.defaultPlatformChoice();
+    std::vector<std::pair<QString, QString>> platforms;
+    for (const StorePlatform offered : platformChoice.offered) {
+        platforms.emplace_back(
+            qt(std::string(name(offered))),
+            l.tr(offered == StorePlatform::google ? LocalizationKeys::playStore : LocalizationKeys::appStore));
+    }
+    auto* platform = SettingsSelect::of<QString>(
+        platforms, qt(std::string(name(platformChoice.shown))),
+        [this, &c](const QString& value) { run(c.setDefaultPlatform(value.toStdString())); });
     platform->setObjectName(QStringLiteral("settings-default-platform"));
+    // One store connected: it is the only one to show first, not a choice.
+    platform->setEnabled(platformChoice.offered.size() > 1);
     std::vector<std::pair<QString, QString>> countries;
     for (const std::string_view code : kSettingsBaseCountries) {
         // The country by its name in the user's language; the code is only what is stored.
@@ -422,8 +429,7 @@ QWidget* SettingsScreen::pricingSection()
     return new SettingsSection(
         l.tr(kCategories[kPricing].label),
         {new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesDefaultPlatform),
-                          l.tr(LocalizationKeys::featureUxPreferencesDefaultPlatformSubtitle), AppIconRole::apps,
-                          platform),
+                          l.trText(platformChoice.subtitle), AppIconRole::apps, platform),
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesBaseCountry),
                           l.tr(LocalizationKeys::featureUxPreferencesBaseCountrySubtitle), AppIconRole::home, country),
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesDefaultStrategy),

@@ -120,18 +120,21 @@ QCoro::Task<std::optional<std::string>> showStrategyPickerSheet(QWidget* context
     const QPointer<QWidget> alive(context);
     const MessageTranslator translate = localization.messageTranslator();
     const StrategyCoverageSnapshot* coverage = request.coverage ? &*request.coverage : nullptr;
-    const std::vector<StrategyPickerChoice> choices
-        = strategyPickerChoices(request.customStrategies, coverage, request.coverageLoading, translate);
+    const std::vector<StrategyPickerChoice> choices = strategyPickerChoices(
+        request.customStrategies, coverage, request.coverageLoading, translate, request.platform);
     std::optional<QString> standardSubtitle;
-    if (const std::optional<UserText> line = standardSectionCoverage(coverage, request.coverageLoading)) {
+    if (const std::optional<UserText> line
+        = standardSectionCoverage(coverage, request.coverageLoading, request.platform)) {
         standardSubtitle = localization.trText(*line);
     }
+    const StrategyPickerWords words = strategyPickerWords(request.platform);
+    const QString customSubtitle = localization.trText(words.customCoverage);
     const std::string selectedKey = request.selectedKey;
     const Localization* texts = &localization;
     // The builder, the texts and the actions are named locals: temporaries inside a co_await
     // expression are not destroyed reliably by the compiler in use.
     const AppSheetBodyBuilder builder
-        = [choices, standardSubtitle, selectedKey, texts](AppDetailSheet& sheet) -> QWidget* {
+        = [choices, standardSubtitle, customSubtitle, selectedKey, texts](AppDetailSheet& sheet) -> QWidget* {
         auto* list = new QWidget;
         list->setObjectName(QString::fromLatin1(kPickerName));
         auto* column = appColumn(list, 8);
@@ -142,9 +145,8 @@ QCoro::Task<std::optional<std::string>> showStrategyPickerSheet(QWidget* context
             if (choice.isCustom && !customShown) {
                 customShown = true;
                 column->addSpacing(16);
-                column->addWidget(
-                    pickerSectionHeader(texts->tr(LocalizationKeys::bulkPricingTitlesCustomStrategies),
-                                        texts->tr(LocalizationKeys::bulkPricingDescriptionsStrategyCoverage)));
+                column->addWidget(pickerSectionHeader(texts->tr(LocalizationKeys::bulkPricingTitlesCustomStrategies),
+                                                      customSubtitle));
             }
             column->addWidget(pickerTile(choice, choice.key == selectedKey, *texts, sheet));
         }
@@ -153,7 +155,7 @@ QCoro::Task<std::optional<std::string>> showStrategyPickerSheet(QWidget* context
     };
     const QString sheetTitle
         = request.title.isEmpty() ? localization.tr(LocalizationKeys::pricingSelectStrategyTitle) : request.title;
-    const QString description = localization.tr(LocalizationKeys::bulkPricingDescriptionsCoverageCounts);
+    const QString description = localization.trText(words.description);
     QPushButton* closeButton = appButton(localization.tr(LocalizationKeys::commonClose), AppButtonVariant::ghost, {});
     closeButton->setObjectName(QStringLiteral("strategyPickerClose"));
     closeButton->setEnabled(true);

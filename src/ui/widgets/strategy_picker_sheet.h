@@ -11,6 +11,7 @@
 
 #include "logic/strategy_coverage.h"
 #include "models/custom_strategy.h"
+#include "models/pricing_enums.h"
 
 class QWidget;
 
@@ -20,7 +21,7 @@ class AppDetailSheet;
 class Localization;
 
 // What the strategy picker offers: the strategy chosen now, the custom strategies, and the coverage
-// of the ladder (none while it loads or after a failure).
+// of the ladder (none while it loads or after a failure), in the words of the product's store.
 struct StrategyPickerRequest {
     std::string selectedKey{};
     std::vector<CustomStrategy> customStrategies{};
@@ -28,18 +29,21 @@ struct StrategyPickerRequest {
     bool coverageLoading = false;
     // The sheet's title; empty reads "Select a strategy".
     QString title{};
+    StorePlatform platform = StorePlatform::apple;
 };
 
-// The request of a view that shows a strategy choice: its chosen key, custom strategies and
-// coverage.
+// The request of a view that shows a strategy choice for products of `platform`: its chosen key,
+// custom strategies and coverage.
 template <typename View>
-[[nodiscard]] StrategyPickerRequest strategyPickerRequestOf(const View& view, QString title = {})
+[[nodiscard]] StrategyPickerRequest strategyPickerRequestOf(const View& view, StorePlatform platform,
+                                                            QString title = {})
 {
     return StrategyPickerRequest{.selectedKey = view.strategyKey,
                                  .customStrategies = view.customStrategies,
                                  .coverage = view.coverage,
                                  .coverageLoading = view.coverageLoading,
-                                 .title = std::move(title)};
+                                 .title = std::move(title),
+                                 .platform = platform};
 }
 
 // The strategy picker of the editor's rules, the introductory offer and the bulk workspace: a

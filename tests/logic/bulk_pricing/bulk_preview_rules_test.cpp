@@ -336,15 +336,70 @@ TEST(BulkPreviewRules, DraftsFillRowsByTrimmedKeyWithTwoDecimals)
 
 TEST(BulkPreviewRules, ExportWritesEveryRowAndOnlyValidTypedPrices)
 {
+    // "c" is a product whose US price was read from the store (a Google Play product's).
     const std::vector<BulkPricingTemplateProduct> products = exportProducts(
-        {productRow("a", 4.99), productRow("b"), productRow("c")}, {{"a", " 9,5 "}, {"b", "0"}}, "ppp");
+        {productRow("a", 4.99), productRow("b"), productRow("c")}, {{"a", " 9,5 "}, {"b", "0"}}, "ppp", {{"c", 39.99}});
     ASSERT_EQ(products.size(), 3U);
     EXPECT_EQ(products[0].currentUsPrice, (StorePrice{.territoryCode = "USA", .currencyCode = "USD", .amount = 4.99}));
     EXPECT_EQ(products[0].newUsBasePrice, 9.5);
     EXPECT_EQ(products[0].strategyKey, "ppp");
     EXPECT_FALSE(products[1].currentUsPrice);
     EXPECT_FALSE(products[1].newUsBasePrice);
+    EXPECT_EQ(products[2].currentUsPrice, (StorePrice{.territoryCode = "USA", .currencyCode = "USD", .amount = 39.99}));
     EXPECT_FALSE(products[2].newUsBasePrice);
+}
+
+// A Google Play product's catalogue holds no prices: its current US price is the store's, the
+// United States' price in US dollars; a product with a stored price shows it until one is read.
+TEST(BulkPreviewRules, TheCurrentUsPriceIsTheStoresUsDollarPriceElseTheStoredOne)
+{
+    const auto price = [](std::string territory, std::string currency, double amount) {
+        return StorePrice{.territoryCode = std::move(territory), .currencyCode = std::move(currency), .amount = amount};
+    };
+    struct Case {
+        std::string label;
+        std::vector<StorePrice> prices;
+        std::optional<double> us;
+    };
+    const std::vector<Case> cases{
+        {"Google Play's US region", {price("FR", "EUR", 4.49), price("US", "USD", 4.99)}, 4.99},
+        {"an alpha-3 code, any case", {price(" usa ", "usd", 39.99)}, 39.99},
+        {"not in US dollars", {price("US", "EUR", 2.99)}, std::nullopt},
+        {"no US price", {price("JP", "JPY", 480)}, std::nullopt},
+        {"no prices", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(usDollarPrice(c.prices), c.us);
+    }
+    const std::map<std::string, double> read{{"b", 2.99}};
+    EXPECT_EQ(currentUsPrice(productRow("a", 4.99).entity, read), 4.99);
+    EXPECT_EQ(currentUsPrice(productRow("b", 1.99).entity, read), 2.99);
+    EXPECT_EQ(currentUsPrice(productRow("c").entity, read), std::nullopt);
+    EXPECT_EQ(currentUsPriceText(currentUsPrice(productRow("b").entity, read)), "$2.99");
+}
+
+// The preview's figures and the apply's counts in each store's words: Google Play has regions and
+// no price tiers.
+TEST(BulkPreviewRules, ThePreviewCountsInTheWordsOfTheProductsStore)
+{
+    const BulkPreviewSummary summary{.changedProducts = 2, .territoryChanges = 340, .errors = 1, .resolved = 2};
+    using Metrics = std::vector<BulkPreviewMetric>;
+    EXPECT_EQ(previewMetrics(summary, 0, StorePlatform::apple),
+              (Metrics{{"bulk_pricing.labels.products", 2},
+                       {"bulk_pricing.labels.territory_changes", 340},
+                       {"bulk_pricing.labels.resolved_us_tiers", 2},
+                       {"bulk_pricing.labels.errors", 1}}));
+    EXPECT_EQ(previewMetrics(summary, 3, StorePlatform::google),
+              (Metrics{{"bulk_pricing.labels.products", 2},
+                       {"bulk_pricing.labels.region_changes", 340},
+                       {"bulk_pricing.labels.resolved_us_base_prices", 2},
+                       {"bulk_pricing.labels.errors", 1},
+                       {"bulk_pricing.labels.revert_unavailable", 3}}));
+    EXPECT_EQ(territoryChangesLabelKey(StorePlatform::apple), "bulk_pricing.labels.territory_changes");
+    EXPECT_EQ(territoryChangesLabelKey(StorePlatform::google), "bulk_pricing.labels.region_changes");
+    EXPECT_EQ(territoryChangesCountKey(StorePlatform::apple), "bulk_pricing.counts.territory_changes");
+    EXPECT_EQ(territoryChangesCountKey(StorePlatform::google), "bulk_pricing.counts.region_changes");
 }
 
 TEST(BulkPreviewRules, OutsideScopeCountsReadyProductsWithRowsByStoreAndAccount)

@@ -50,6 +50,69 @@ TEST(EditorWriteDisplay, TheStepNamesTheRowAfterThoseDone)
     }
 }
 
+// The overlay names each row in the reader's language and order, and counts what the store
+// answered, not what was sent: "3 / 5" while two rows wait.
+TEST(EditorWriteDisplay, TheOverlayListsNamesInTheReadersOrderAndCountsAnswers)
+{
+    using Phase = UpdatingRowPhase;
+    const std::vector<TerritoryPricing> rows = rowsOf({"DEU", "FRA", "GBR", "che", "JPN"});
+    const std::map<std::string, std::string> names{{"DEU", "Germany"}, {"FRA", "France"}};
+    struct Case {
+        std::string locale;
+        std::vector<Phase> phases;
+        std::vector<std::string> order;
+        int answered;
+        std::optional<std::string> active;
+        std::optional<std::size_t> activePosition;
+    };
+    const std::vector<Case> cases{
+        {"en-US",
+         {Phase::done, Phase::done, Phase::unknown, Phase::active, Phase::waiting},
+         {"France", "Germany", "Japan", "Switzerland", "United Kingdom"},
+         3,
+         "Switzerland",
+         3},
+        {"de-DE",
+         {Phase::done, Phase::failed, Phase::active, Phase::waiting, Phase::waiting},
+         {"Deutschland", "Frankreich", "Japan", "Schweiz", "Vereinigtes K\u00F6nigreich"},
+         2,
+         "Vereinigtes K\u00F6nigreich",
+         4},
+        // Nothing answered yet: the first row is being written, none counts.
+        {"en-US",
+         {Phase::active, Phase::waiting, Phase::waiting, Phase::waiting, Phase::waiting},
+         {"France", "Germany", "Japan", "Switzerland", "United Kingdom"},
+         0,
+         "Germany",
+         1},
+        // Every row answered: no territory is in progress.
+        {"en-US",
+         {Phase::done, Phase::done, Phase::done, Phase::failed, Phase::unknown},
+         {"France", "Germany", "Japan", "Switzerland", "United Kingdom"},
+         5,
+         std::nullopt,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + " " + std::to_string(c.answered));
+        const UpdatingOverlayView view = updatingOverlayView(rows, c.phases, names, c.locale);
+        std::vector<std::string> order;
+        for (const UpdatingOverlayRow& row : view.rows) {
+            order.push_back(row.name);
+            EXPECT_EQ(row.phase, c.phases[row.row]);
+        }
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(view.answered, c.answered);
+        EXPECT_EQ(view.total, 5);
+        EXPECT_DOUBLE_EQ(view.fraction(), c.answered / 5.0);
+        EXPECT_EQ(view.activeName, c.active);
+        EXPECT_EQ(view.activePosition, c.activePosition);
+    }
+    const UpdatingOverlayView empty = updatingOverlayView({}, {}, names, "en-US");
+    EXPECT_TRUE(empty.rows.empty());
+    EXPECT_DOUBLE_EQ(empty.fraction(), 0.0);
+}
+
 TEST(EditorWriteDisplay, TheRevertDialogNamesPlansOnlyWhereTwoAreScheduled)
 {
     using Plans = std::vector<std::optional<std::string>>;

@@ -37,17 +37,6 @@ TEST(PricingEditorRulesFormatters, SafeFileNamePartCollapsesEachRun)
     }
 }
 
-TEST(PricingEditorRulesFormatters, StrategyLabels)
-{
-    const std::vector<CustomStrategy> custom{{.id = "s1", .name = "Emerging markets"}};
-    EXPECT_EQ(strategyLabelForKey("ppp", custom, kKeys), "<ppp_global>");
-    EXPECT_EQ(strategyLabelForKey("nearest", custom, kKeys), "<nearest_tier>");
-    EXPECT_EQ(strategyLabelForKey("custom:s1", custom, kKeys), "Emerging markets");
-    // A key naming no strategy is never drawn as it is.
-    EXPECT_EQ(strategyLabelForKey("custom:deleted", custom, kKeys), "<strategies.unavailable_strategy>");
-    EXPECT_EQ(strategyLabelForKey("other", custom, kKeys), "<strategies.unavailable_strategy>");
-}
-
 TEST(PricingEditorRulesFormatters, ProductIdAndPlainPrice)
 {
     PricingEntity entity;

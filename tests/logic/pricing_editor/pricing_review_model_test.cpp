@@ -126,6 +126,8 @@ TEST(PricingReviewModelTest, RowsFollowTheShownNamesInTheLanguagesOrder)
     const std::vector<Case> cases{
         {"en-US", {0, 2, 1, 3}},  // Austria, France, Germany, United States
         {"de-DE", {1, 2, 0, 3}},  // Deutschland, Frankreich, Österreich, Vereinigte Staaten
+        {"sv-SE", {2, 1, 3, 0}},  // Frankrike, Tyskland, USA, Österrike: Ö after Z
+        {"ja-JP", {3, 0, 1, 2}},  // アメリカ合衆国, オーストリア, ドイツ, フランス
     };
     for (const Case& c : cases) {
         setFormatLocale(c.locale);
@@ -475,7 +477,7 @@ TEST(PricingReviewModelTest, TerritoriesAreNamedInTheUsersLanguage)
     setFormatLocale("en-US");
 }
 
-TEST(PricingReviewModelTest, ARowIsNamedInTheUsersLanguageItsCodeUnderTheName)
+TEST(PricingReviewModelTest, ARowIsNamedInTheUsersLanguageWithoutItsCode)
 {
     const auto coded = [](std::string iso3, std::string countryCode) {
         PricingChangeRow value = row(std::move(iso3), 5.0);
@@ -486,26 +488,25 @@ TEST(PricingReviewModelTest, ARowIsNamedInTheUsersLanguageItsCodeUnderTheName)
     struct Case {
         const char* locale;
         PricingChangeRow row;
-        TerritoryLabel label;
+        std::string name;
     };
     const std::vector<Case> cases{
-        // A row without a code of its own shows its territory's alpha-2 code.
-        {"de-DE", coded("FRA", ""), {"Frankreich", "FR"}},
-        // A Google Play row carries the store's two-letter code: that is the code shown.
-        {"de-DE", coded("AIA", "AI"), {"Anguilla", "AI"}},
-        {"de-DE", coded("", "BR"), {"Brasilien", "BR"}},
-        {"en-US", coded("VGB", "vg"), {"British Virgin Islands", "VG"}},
-        // English names come from the locale data too, as every other language's.
-        {"en-US", coded("FRA", ""), {"France", "FR"}},
-        // A territory nothing names is named by its code, which is then not shown a second time
-        // beneath.
-        {"en-US", coded("ZZZ", ""), {"ZZZ", ""}},
-        {"de-DE", coded("ZZZ", ""), {"ZZZ", ""}},
+        // An App Store row carries its alpha-3 code in both fields: the name alone is shown.
+        {"de-DE", coded("FRA", "FRA"), "Frankreich"},
+        {"en-US", coded("ECU", "ECU"), "Ecuador"},
+        {"en-US", coded("GBR", ""), "United Kingdom"},
+        // A Google Play row carries the store's two-letter code.
+        {"de-DE", coded("AIA", "AI"), "Anguilla"},
+        {"de-DE", coded("", "BR"), "Brasilien"},
+        {"en-US", coded("VGB", "vg"), "British Virgin Islands"},
+        {"ja-JP", coded("JPN", "JP"), "\u65E5\u672C"},
+        // A territory nothing names is named by its code.
+        {"en-US", coded("ZZZ", ""), "ZZZ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.row.iso3Code + "/" + c.row.countryCode);
         setFormatLocale(c.locale);
-        EXPECT_EQ(model.rowTerritory(c.row), c.label);
+        EXPECT_EQ(model.rowTerritoryName(c.row), c.name);
     }
     setFormatLocale("de-DE");
     EXPECT_EQ(model.rowSemantics(coded("FRA", ""), "Bereit").args.at("country"), "Frankreich");
@@ -673,6 +674,72 @@ TEST(PricingReviewModelTest, ASentenceAboutRegionsWithoutAPriceOffersWhatItsButt
         ASSERT_TRUE(banners[0].fix.has_value());
         EXPECT_EQ(banners[0].fix->kind, c.fix);
         EXPECT_EQ(banners[0].fix->territories, (std::vector<std::string>{"BRA", "VGB"}));
+    }
+}
+
+// The blocked rows' finding names the index the strategy reads, on either store.
+TEST(PricingReviewModelTest, TheFindingOfTerritoriesWithoutAValueNamesTheStrategysIndex)
+{
+    const std::string prefix = "feature_ux.review.risks.missing_territory_mapping.";
+    struct Case {
+        std::string strategyKey;
+        StorePlatform platform;
+        std::string title;
+    };
+    const std::vector<Case> cases{
+        {"ppp", StorePlatform::apple, "title"},
+        {"netflix", StorePlatform::apple, "title_netflix"},
+        {"netflix", StorePlatform::google, "title_netflix"},
+        {"spotify", StorePlatform::google, "title_spotify"},
+        {"bigmac", StorePlatform::apple, "title_bigmac"},
+        // Nearest rank reads the purchasing-power index.
+        {"nearest", StorePlatform::apple, "title"},
+        {"custom:c1", StorePlatform::google, "title_custom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strategyKey + " " + std::string(name(c.platform)));
+        PricingChangeSet set = setOf({row("FRA", 5.0), row("BRA", std::nullopt, PricingChangeRowStatus::blocked)},
+                                     {risk(PricingRiskCode::missingTerritoryMapping, true, {"BRA"}),
+                                      risk(PricingRiskCode::missingNewPrice, true, {"BRA"})});
+        set.strategyKey = c.strategyKey;
+        set.platform = c.platform;
+        const std::vector<ReviewBanner> banners = PricingReviewModel(set, namedContext({"BRA"})).banners(recorded);
+        ASSERT_EQ(banners.size(), 2u);
+        EXPECT_EQ(banners[0].title.key, prefix + c.title);
+        // Another finding about the same rows keeps its own title.
+        EXPECT_EQ(banners[1].title.key, "feature_ux.review.risks.missing_new_price.title");
+    }
+}
+
+// Google Play applies its prices at once: its review shows no day they take effect, not even "—".
+TEST(PricingReviewModelTest, OnlyTheAppStoresReviewShowsTheDayThePricesTakeEffect)
+{
+    const UserText strategy{"feature_ux.review.strategy", {}};
+    const UserText market{"feature_ux.review.base_market", {}};
+    const UserText effective{"feature_ux.review.effective_date", {}};
+    struct Case {
+        StorePlatform platform;
+        std::optional<DateTime> effectiveAt;
+        std::vector<ReviewContextItem> items;
+    };
+    const std::vector<Case> cases{
+        {StorePlatform::apple,
+         DateTime::utc(2025, 6, 2, 12),
+         {{strategy, "PPP Global"}, {market, "United States"}, {effective, "Jun 2, 2025"}}},
+        {StorePlatform::apple, std::nullopt, {{strategy, "PPP Global"}, {market, "United States"}, {effective, "—"}}},
+        {StorePlatform::google, std::nullopt, {{strategy, "PPP Global"}, {market, "United States"}}},
+        {StorePlatform::google, DateTime::utc(2025, 6, 2, 12), {{strategy, "PPP Global"}, {market, "United States"}}},
+    };
+    const test::ScopedTimeZone zone("UTC");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(name(c.platform)) + (c.effectiveAt ? " dated" : ""));
+        PricingChangeSet set = setOf({row("FRA", 5.0)});
+        set.platform = c.platform;
+        set.effectiveAt = c.effectiveAt;
+        set.optionsSnapshot.baseCountryCode = "US";
+        PricingReviewContext context = namedContext();
+        context.strategyLabel = "PPP Global";
+        EXPECT_EQ(PricingReviewModel(set, context).contextItems(), c.items);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "models/stored_user_text.h"
 
 namespace ferrolin {
 namespace {
@@ -46,6 +49,36 @@ TEST(PricePreviewRulesStrategyOptions, LabelOfAnUnknownKeySaysTheStrategyIsGone)
         SCOPED_TRACE(key);
         EXPECT_EQ(strategyLabel(key, custom, kKeys), label);
     }
+}
+
+// Google Play's prices have no tiers: its pages name the nearest-rank strategy in its own words,
+// in the choices, the label and what a write records.
+TEST(PricePreviewRulesStrategyOptions, EachStoreNamesTheNearestRankStrategyInItsWords)
+{
+    const std::vector<CustomStrategy> custom{{.id = "s1", .name = "Emerging markets"}};
+    struct Case {
+        StorePlatform platform;
+        std::string key;
+        std::string label;
+    };
+    for (const Case& c :
+         {Case{StorePlatform::apple, "nearest", "<nearest_tier>"},
+          Case{StorePlatform::google, "nearest", "<nearest_rank_price>"},
+          Case{StorePlatform::google, "ppp", "<ppp_global>"}, Case{StorePlatform::google, "netflix", "<netflix_index>"},
+          Case{StorePlatform::google, "custom:s1", "Emerging markets"},
+          Case{StorePlatform::google, "other", "<strategies.unavailable_strategy>"}}) {
+        SCOPED_TRACE(std::string(name(c.platform)) + " " + c.key);
+        EXPECT_EQ(strategyLabel(c.key, custom, kKeys, c.platform), c.label);
+        const std::vector<StrategyOption> options = strategyOptions(custom, kKeys, c.platform);
+        const auto option = std::ranges::find(options, c.key, &StrategyOption::key);
+        if (option != options.end()) {
+            EXPECT_EQ(option->label, c.label);
+        }
+    }
+    EXPECT_EQ(storedStrategyLabel("nearest", custom, StorePlatform::apple),
+              storedUserText({.key = "nearest_tier", .args = {}}));
+    EXPECT_EQ(storedStrategyLabel("nearest", custom, StorePlatform::google),
+              storedUserText({.key = "nearest_rank_price", .args = {}}));
 }
 
 TEST(PricePreviewRulesStrategyOptions, ThirteenEndingsNoneFirst)

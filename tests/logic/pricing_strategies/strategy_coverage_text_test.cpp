@@ -24,9 +24,12 @@ TEST(StrategyCoverageText, CoverageLineFollowsTheSnapshotAndItsLoadingState)
     EXPECT_EQ(strategyCoverageCount("custom:deleted", &snapshot, custom), std::nullopt);
     EXPECT_EQ(strategyCoverageCount("ppp", nullptr, custom), std::nullopt);
 
-    EXPECT_EQ(strategyCoverageText(2, false), (UserText{"feature_ux.pricing_editor.coverage_count", {{"count", "2"}}}));
-    EXPECT_EQ(strategyCoverageText(std::nullopt, true), (UserText{"feature_ux.pricing_editor.calculating_coverage"}));
-    EXPECT_EQ(strategyCoverageText(std::nullopt, false), std::nullopt) << "a failed coverage shows no line";
+    EXPECT_EQ(strategyCoverageText(2, false, StorePlatform::apple),
+              (UserText{"feature_ux.pricing_editor.coverage_count", {{"count", "2"}}}));
+    EXPECT_EQ(strategyCoverageText(std::nullopt, true, StorePlatform::apple),
+              (UserText{"feature_ux.pricing_editor.calculating_coverage"}));
+    EXPECT_EQ(strategyCoverageText(std::nullopt, false, StorePlatform::google), std::nullopt)
+        << "a failed coverage shows no line";
 }
 
 }  // namespace

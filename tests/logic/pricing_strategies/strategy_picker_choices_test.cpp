@@ -60,7 +60,7 @@ TEST(StrategyPickerChoices, ChoicesListStandardThenCustomAndCountOnlyKnownStrate
     snapshot.ladderTerritories = {"DE", "FR", "JP"};
     const std::vector<CustomStrategy> customs{{.id = "c1", .name = "Mine", .factors = {{"de", 1.0}, {"us", 1.0}}}};
 
-    const auto choices = strategyPickerChoices(customs, &snapshot, false, keyOnly);
+    const auto choices = strategyPickerChoices(customs, &snapshot, false, keyOnly, StorePlatform::apple);
 
     std::vector<std::string> keys;
     std::ranges::transform(choices, std::back_inserter(keys), &StrategyPickerChoice::key);
@@ -72,11 +72,46 @@ TEST(StrategyPickerChoices, ChoicesListStandardThenCustomAndCountOnlyKnownStrate
     EXPECT_TRUE(choices.at(5).isCustom);
     EXPECT_EQ(choices.at(5).coverage, countText("feature_ux.pricing_editor.coverage_supported", 1));
 
-    EXPECT_EQ(strategyPickerChoices(customs, nullptr, true, keyOnly).at(0).coverage,
+    EXPECT_EQ(strategyPickerChoices(customs, nullptr, true, keyOnly, StorePlatform::apple).at(0).coverage,
               (UserText{"feature_ux.pricing_editor.calculating_coverage", {}}));
-    EXPECT_EQ(standardSectionCoverage(&snapshot, false), countText("bulk_pricing.descriptions.ladder_territories", 3));
-    EXPECT_EQ(standardSectionCoverage(nullptr, true), (UserText{"bulk_pricing.descriptions.coverage_calculating", {}}));
-    EXPECT_EQ(standardSectionCoverage(nullptr, false), std::nullopt);
+    EXPECT_EQ(standardSectionCoverage(nullptr, true, StorePlatform::apple),
+              (UserText{"bulk_pricing.descriptions.coverage_calculating", {}}));
+    EXPECT_EQ(standardSectionCoverage(nullptr, false, StorePlatform::apple), std::nullopt);
+}
+
+// The picker of a Google Play product counts regions and names no ladder, territory or tier.
+TEST(StrategyPickerChoices, EachStoreCountsInItsOwnWords)
+{
+    StrategyCoverageSnapshot snapshot;
+    snapshot.territoryCount = 3;
+    snapshot.countsByKey = {{"nearest", 3}};
+    struct Case {
+        StorePlatform platform;
+        UserText section;
+        std::string nearest;
+        UserText bulkLine;
+        StrategyPickerWords words;
+    };
+    const std::vector<Case> cases{
+        {StorePlatform::apple,
+         countText("bulk_pricing.descriptions.ladder_territories", 3),
+         "nearest_tier",
+         countText("feature_ux.pricing_editor.coverage_count", 3),
+         {{"bulk_pricing.descriptions.coverage_counts", {}}, {"bulk_pricing.descriptions.strategy_coverage", {}}}},
+        {StorePlatform::google,
+         countText("bulk_pricing.descriptions.regions_total", 3),
+         "nearest_rank_price",
+         countText("feature_ux.pricing_editor.coverage_count_regions", 3),
+         {{"bulk_pricing.descriptions.coverage_counts_google", {}},
+          {"bulk_pricing.descriptions.strategy_coverage_google", {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(name(c.platform)));
+        EXPECT_EQ(standardSectionCoverage(&snapshot, false, c.platform), c.section);
+        EXPECT_EQ(strategyPickerChoices({}, &snapshot, false, keyOnly, c.platform).at(4).label, c.nearest);
+        EXPECT_EQ(strategyCoverageText(3, false, c.platform), c.bulkLine);
+        EXPECT_EQ(strategyPickerWords(c.platform), c.words);
+    }
 }
 
 }  // namespace

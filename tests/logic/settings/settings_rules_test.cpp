@@ -43,6 +43,57 @@ TEST(SettingsScreen, LabelsOfSmoothingAndStrategiesAndConnections)
     EXPECT_EQ(connectionsSubtitle(3), (UserText{.key = "connections.connected_count", .args = {{"count", "3"}}}));
 }
 
+// The default platform follows the stores connected: a user of Google Play alone is shown Google
+// Play and offered no App Store; with both (or neither) the stored choice stands.
+TEST(SettingsScreen, TheDefaultPlatformFollowsTheConnectedStores)
+{
+    const auto account = [](StorePlatform platform, bool connected = true) {
+        AppConnection connection;
+        connection.id = std::string(name(platform));
+        connection.platform = platform;
+        connection.connected = connected;
+        return connection;
+    };
+    const UserText general{.key = "feature_ux.preferences.default_platform_subtitle", .args = {}};
+    const UserText googleOnly{.key = "feature_ux.preferences.default_platform_subtitle_google_play_only", .args = {}};
+    const UserText appleOnly{.key = "feature_ux.preferences.default_platform_subtitle_app_store_only", .args = {}};
+    const std::vector<StorePlatform> both{StorePlatform::apple, StorePlatform::google};
+    struct Case {
+        std::string label;
+        std::vector<AppConnection> connections;
+        std::string stored;
+        DefaultPlatformChoice choice;
+    };
+    const std::vector<Case> cases{
+        {"Google Play alone, App Store stored",
+         {account(StorePlatform::google)},
+         "apple",
+         {{StorePlatform::google}, StorePlatform::google, googleOnly}},
+        {"the App Store alone, Google Play stored",
+         {account(StorePlatform::apple)},
+         "google",
+         {{StorePlatform::apple}, StorePlatform::apple, appleOnly}},
+        {"both: the stored choice",
+         {account(StorePlatform::apple), account(StorePlatform::google)},
+         "google",
+         {both, StorePlatform::google, general}},
+        {"both, App Store stored",
+         {account(StorePlatform::google), account(StorePlatform::apple)},
+         "apple",
+         {both, StorePlatform::apple, general}},
+        {"none yet: the stored choice", {}, "google", {both, StorePlatform::google, general}},
+        {"a disconnected App Store account does not count",
+         {account(StorePlatform::apple, false), account(StorePlatform::google)},
+         "apple",
+         {{StorePlatform::google}, StorePlatform::google, googleOnly}},
+        {"a stored name that is neither", {}, "", {both, StorePlatform::apple, general}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(defaultPlatformChoice(c.connections, c.stored), c.choice);
+    }
+}
+
 TEST(LanguageSelection, SearchMatchesNameOrTagTrimmedAndIgnoringCase)
 {
     struct Case {

@@ -1,15 +1,9 @@
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTabBar>
 #include <QTest>
-#include <QTextEdit>
 #include <memory>
 #include <vector>
 
@@ -20,6 +14,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/shown_texts.h"
 #include "ui/home_shell/route_pages_fixture.h"
 #include "utils/localization.h"
 
@@ -101,60 +96,6 @@ private:
 };
 
 // Every text the page shows: labels, buttons, field hints, tab and list items, window titles.
-QStringList visibleTexts(const QWidget& page)
-{
-    QStringList texts;
-    const auto shown = [&page](const QWidget* widget) { return widget->isVisibleTo(&page); };
-    texts << page.windowTitle();
-    for (const QWidget* widget : page.findChildren<QWidget*>()) {
-        if (shown(widget) && widget->isWindow()) {
-            texts << widget->windowTitle();
-        }
-    }
-    for (const QLabel* label : page.findChildren<QLabel*>()) {
-        if (shown(label)) {
-            texts << label->text();
-        }
-    }
-    for (const QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
-        if (shown(button)) {
-            texts << button->text();
-        }
-    }
-    for (const QLineEdit* field : page.findChildren<QLineEdit*>()) {
-        if (shown(field)) {
-            texts << field->placeholderText();
-        }
-    }
-    for (const QTextEdit* field : page.findChildren<QTextEdit*>()) {
-        if (shown(field)) {
-            texts << field->placeholderText();
-        }
-    }
-    for (const QPlainTextEdit* field : page.findChildren<QPlainTextEdit*>()) {
-        if (shown(field)) {
-            texts << field->placeholderText();
-        }
-    }
-    for (const QTabBar* tabs : page.findChildren<QTabBar*>()) {
-        if (shown(tabs)) {
-            for (int index = 0; index < tabs->count(); ++index) {
-                texts << tabs->tabText(index);
-            }
-        }
-    }
-    for (const QComboBox* box : page.findChildren<QComboBox*>()) {
-        if (shown(box)) {
-            for (int index = 0; index < box->count(); ++index) {
-                texts << box->itemText(index);
-            }
-            texts << box->currentText();
-        }
-    }
-    texts.removeAll(QString());
-    return texts;
-}
-
 // The fields the user can type into, by name, for checking that what was typed stays. An item
 // view's editor is left out: what is typed there goes to the view's model as it is typed.
 std::vector<QLineEdit*> typableFields(const QWidget& page)
@@ -203,7 +144,7 @@ TEST_F(LanguageSwitchRoutes, EveryRouteAndTabRedrawsInTheNewLanguage)
         QWidget& page = open(route, 1000);
         const QPointer<QWidget> alive(&page);
         // The page shows English words before the switch: the check below has something to find.
-        const QStringList before = visibleTexts(page);
+        const QStringList before = test::shownTexts(page);
         EXPECT_TRUE(std::any_of(before.begin(), before.end(), [&englishInGerman](const QString& text) {
             return !englishInGerman.keyOf(text).isEmpty();
         }));
@@ -219,7 +160,7 @@ TEST_F(LanguageSwitchRoutes, EveryRouteAndTabRedrawsInTheNewLanguage)
             ASSERT_TRUE(texts_.setLocale(to));
             settle();
             ASSERT_FALSE(alive.isNull());
-            for (const QString& text : visibleTexts(page)) {
+            for (const QString& text : test::shownTexts(page)) {
                 const QString key = stale->keyOf(text);
                 EXPECT_TRUE(key.isEmpty()) << key.toStdString() << ": " << text.toStdString();
             }

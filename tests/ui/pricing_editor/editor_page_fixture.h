@@ -98,8 +98,8 @@ protected:
         }
     }
 
-    // The editor of the entity pushed above a blank root page, through the route table.
-    PricingEditorScreen& open(const PricingEntity& entity, int width, int height = 900, bool wait = true)
+    // A page stack of its own and the context of the pages it shows, over the scope.
+    void newWindow()
     {
         navigator_ = std::make_unique<Navigator>();
         context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
@@ -107,6 +107,12 @@ protected:
                                                                  .notifications = notifications_,
                                                                  .navigator = *navigator_,
                                                                  .routes = Routes::application()});
+    }
+
+    // The editor of the entity pushed above a blank root page, through the route table.
+    PricingEditorScreen& open(const PricingEntity& entity, int width, int height = 900, bool wait = true)
+    {
+        newWindow();
         navigator_->setRoot(new QWidget);
         navigator_->resize(width, height);
         navigator_->show();

@@ -344,27 +344,21 @@ TEST_F(BlockingUpdatingOverlayTest, RowsFollowTheStepAndTheBarNeedsAStepCount)
     // A territory the write creates a price in comes from none.
     rows[4].oldPricePoint = std::nullopt;
     overlay.setState(stepState(5, 2, "Territory FRA"), rows);
-    EXPECT_EQ(overlay.rowPhases(),
-              (std::vector<QString>{QStringLiteral("done"), QStringLiteral("done"), QStringLiteral("active"),
-                                    QStringLiteral("waiting"), QStringLiteral("waiting")}));
-    // Each territory by its name with its alpha-2 code, as the editor and the review show it; one
-    // the names lack (Japan here, before the locale data names it) by a name from the locale data
-    // or its code.
+    // Each territory by its name alone, in the reader's alphabetical order, not the write's; one
+    // the names lack (Japan here) by its name from the locale data.
     QStringList names;
     for (const QLabel* label : overlay.findChildren<QLabel*>(QStringLiteral("updatingRowTerritory"))) {
         names << label->text();
     }
-    ASSERT_EQ(names.size(), 5);
-    EXPECT_EQ(names.mid(0, 4),
-              (QStringList{QStringLiteral("Germany"), QStringLiteral("France"), QStringLiteral("United Kingdom"),
-                           QStringLiteral("Switzerland")}));
-    QStringList codes;
-    for (const QLabel* label : overlay.findChildren<QLabel*>(QStringLiteral("updatingRowCode"))) {
-        codes << label->text();
-    }
-    EXPECT_EQ(codes.mid(0, 4),
-              (QStringList{QStringLiteral("DE"), QStringLiteral("FR"), QStringLiteral("GB"), QStringLiteral("CH")}));
-    // From the price the review showed to the new one.
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("France"), QStringLiteral("Germany"), QStringLiteral("Japan"),
+                           QStringLiteral("Switzerland"), QStringLiteral("United Kingdom")}));
+    EXPECT_TRUE(overlay.findChildren<QLabel*>(QStringLiteral("updatingRowCode")).isEmpty());
+    // Without the store's answers the rows follow the step: Germany and France done, Britain next.
+    EXPECT_EQ(overlay.rowPhases(),
+              (std::vector<QString>{QStringLiteral("done"), QStringLiteral("done"), QStringLiteral("waiting"),
+                                    QStringLiteral("waiting"), QStringLiteral("active")}));
+    // From the price the review showed to the new one; Japan's price is new.
     QStringList prices;
     for (const QLabel* label : overlay.findChildren<QLabel*>(QStringLiteral("updatingRowPrices"))) {
         prices << label->text();
@@ -373,10 +367,13 @@ TEST_F(BlockingUpdatingOverlayTest, RowsFollowTheStepAndTheBarNeedsAStepCount)
     const QString moved = formatCurrency("EUR", 4.99) + arrow + formatCurrency("EUR", 5.49);
     EXPECT_EQ(
         prices,
-        (QStringList{moved, moved, moved, moved, QStringLiteral("\u2014") + arrow + formatCurrency("EUR", 5.49)}));
+        (QStringList{moved, moved, QStringLiteral("\u2014") + arrow + formatCurrency("EUR", 5.49), moved, moved}));
     ASSERT_NE(overlay.progressBar(), nullptr);
     EXPECT_DOUBLE_EQ(overlay.progressBar()->fraction(), 0.4);
-    EXPECT_EQ(overlay.progressLabel()->text(), QStringLiteral("2 / 5 • Territory FRA"));
+    EXPECT_EQ(overlay.progressLabel()->text(),
+              QStringLiteral("2 / 5 \u2022 ")
+                  + tr("feature_ux.pricing_editor.territory_progress",
+                       {{QStringLiteral("territory"), QStringLiteral("United Kingdom")}}));
 
     overlay.setState(stepState(std::nullopt, 0, std::nullopt), {});
     EXPECT_EQ(overlay.progressBar(), nullptr);

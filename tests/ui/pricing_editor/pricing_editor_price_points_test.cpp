@@ -1,4 +1,5 @@
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <memory>
 

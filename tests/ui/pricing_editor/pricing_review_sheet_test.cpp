@@ -387,9 +387,10 @@ TEST_F(PricingReviewSheetTest, NoCodeIsDrawn)
     }
 }
 
-// A row reads its territory's name in the user's language, the code in small type beneath it, as
-// a dialog and as a stacked bottom sheet; its accessible name says the name too.
-TEST_F(PricingReviewSheetTest, EachRowNamesItsTerritoryWithItsCodeBeneath)
+// A row reads its territory's name in the user's language and no code beside it (the set's rows
+// carry alpha-3 codes), as a dialog and as a stacked bottom sheet, in the language's alphabetical
+// order; its accessible name says the name too.
+TEST_F(PricingReviewSheetTest, EachRowNamesItsTerritoryWithoutItsCode)
 {
     struct Case {
         QString locale;
@@ -407,26 +408,25 @@ TEST_F(PricingReviewSheetTest, EachRowNamesItsTerritoryWithItsCodeBeneath)
         {QStringLiteral("de-DE"),
          1300,
          {QStringLiteral("Frankreich"), QStringLiteral("Japan"), QStringLiteral("Vereinigtes K\u00F6nigreich")}},
+        {QStringLiteral("ja-JP"),
+         1300,
+         {QStringLiteral("\u30A4\u30AE\u30EA\u30B9"), QStringLiteral("\u30D5\u30E9\u30F3\u30B9"),
+          QStringLiteral("\u65E5\u672C")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.toStdString() + " " + std::to_string(c.width));
         ASSERT_TRUE(texts_.setLocale(c.locale));
         open(c.width, false);
         QStringList names;
-        QStringList codes;
         for (const QLabel* label : sheet()->findChildren<QLabel*>(QStringLiteral("reviewRowTerritory"))) {
             names << label->text();
             EXPECT_GT(label->height(), 0);
         }
-        for (const QLabel* label : sheet()->findChildren<QLabel*>(QStringLiteral("reviewRowCode"))) {
-            codes << label->text();
-        }
         EXPECT_EQ(names, c.names);
-        EXPECT_EQ(codes, (QStringList{QStringLiteral("FRA"), QStringLiteral("JPN"), QStringLiteral("GBR")}));
+        EXPECT_TRUE(sheet()->findChildren<QLabel*>(QStringLiteral("reviewRowCode")).isEmpty());
         const QWidget* firstRow
             = sheet()->findChild<QLabel*>(QStringLiteral("reviewRowTerritory"))->parentWidget()->parentWidget();
-        EXPECT_TRUE(firstRow->accessibleName().startsWith(c.names.front() + QStringLiteral(":")))
-            << firstRow->accessibleName().toStdString();
+        EXPECT_TRUE(firstRow->accessibleName().startsWith(c.names.front())) << firstRow->accessibleName().toStdString();
         sheet()->controller().dismiss();
         settle();
     }
@@ -597,7 +597,7 @@ TEST_F(PricingReviewSheetTest, Screenshots)
     const test::ScopedTheme restore;
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
-        for (const int width : {500, 700, 1300}) {
+        for (const int width : {500, 700, 1400}) {
             open(width, true);
             save(QStringLiteral("blocked"), width, theme.name);
             sheet()->controller().dismiss();

@@ -255,6 +255,55 @@ TEST_F(SettingsScreenTest, TheConnectionsRowCountsTheAccounts)
                                                {{QStringLiteral("count"), QStringLiteral("3")}})));
 }
 
+// A user of Google Play alone sees Google Play as the default platform and is offered no App
+// Store; once both stores are connected the stored choice is offered again, never overwritten.
+TEST_F(SettingsScreenTest, TheDefaultPlatformFollowsTheConnectedStoresScreenshots)
+{
+    const test::ScopedTheme theme;
+    AppPreferences stored = preferencesService->load();
+    ASSERT_EQ(stored.defaultPlatform, "apple");
+    waitFor(scope().connectionsProvider().upsert(test::googlePlayAccount("g1", "Play")));
+    settle();
+    const auto select = [this] { return find<SettingsSelect>(QStringLiteral("settings-default-platform")); };
+    const auto items = [&select] {
+        QStringList texts;
+        for (int index = 0; index < select()->count(); ++index) {
+            texts << select()->itemText(index);
+        }
+        return texts;
+    };
+    for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+        for (const int width : {500, 1400}) {
+            test::applyThemeMode(mode.mode);
+            build(width, 900);
+            EXPECT_EQ(select()->currentText(), localization_.tr(LocalizationKeys::playStore));
+            EXPECT_EQ(items(), QStringList{localization_.tr(LocalizationKeys::playStore)});
+            EXPECT_FALSE(select()->isEnabled());
+            EXPECT_TRUE(subtitleOf(QStringLiteral("settings-section-pricing"))
+                            .contains(localization_.tr(
+                                LocalizationKeys::featureUxPreferencesDefaultPlatformSubtitleGooglePlayOnly)));
+            screen_->scrollToCategory(1);
+            settle();
+            ASSERT_TRUE(navigator_->grab().save(
+                test::screenshotDirectory().filePath(QStringLiteral("settings_default_platform_google-only_%1_%2.png")
+                                                         .arg(width)
+                                                         .arg(QLatin1String(mode.name)))));
+        }
+    }
+    EXPECT_EQ(preferencesService->load().defaultPlatform, "apple");
+
+    // Both stores: the stored choice, and both offered.
+    waitFor(scope().connectionsProvider().upsert(test::appStoreAccount("a1", "Acme")));
+    settle();
+    EXPECT_EQ(select()->currentText(), localization_.tr(LocalizationKeys::appStore));
+    EXPECT_EQ(
+        items(),
+        (QStringList{localization_.tr(LocalizationKeys::appStore), localization_.tr(LocalizationKeys::playStore)}));
+    EXPECT_TRUE(select()->isEnabled());
+    EXPECT_TRUE(subtitleOf(QStringLiteral("settings-section-pricing"))
+                    .contains(localization_.tr(LocalizationKeys::featureUxPreferencesDefaultPlatformSubtitle)));
+}
+
 TEST_F(SettingsScreenTest, ACheckOnThisBuildSaysTheVersion)
 {
     build(1300);

@@ -204,7 +204,8 @@ PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPrevie
     const BulkRowStats counts = rowStats(item);
     auto* stats = new QWidget;
     auto* statsRow = appRow(stats, 12);
-    statsRow->addWidget(pill(counts.territories, localization.tr(LocalizationKeys::bulkPricingLabelsTerritoryChanges)));
+    const StorePlatform platform = item.entity ? item.entity->platform : item.draft.platform;
+    statsRow->addWidget(pill(counts.territories, localization.trKey(qt(territoryChangesLabelKey(platform)))));
     statsRow->addWidget(pill(counts.increases, localization.tr(LocalizationKeys::featureUxReviewIncreases)));
     statsRow->addWidget(pill(counts.decreases, localization.tr(LocalizationKeys::featureUxReviewDecreases)));
     if (counts.unknown > 0) {
@@ -382,7 +383,7 @@ void PreviewPanel::present(const PreviewPanelView& view)
     }
     applyAction_ = view.busy || summary_.changedProducts == 0 ? nullptr : view.onApply;
     apply_->setEnabled(static_cast<bool>(applyAction_));
-    presentMetrics(view.revertUnavailable);
+    presentMetrics(view.revertUnavailable, view.rules.platform);
 
     ShownBody body{.preview = preview_.get(), .busy = view.busy, .headerStacked = headerStacked_, .rows = {}};
     if (preview_) {
@@ -401,16 +402,11 @@ void PreviewPanel::present(const PreviewPanelView& view)
     }
 }
 
-void PreviewPanel::presentMetrics(int revertUnavailable)
+void PreviewPanel::presentMetrics(int revertUnavailable, StorePlatform platform)
 {
-    std::vector<std::pair<std::string, QString>> metrics{
-        {"bulk_pricing.labels.products", QString::number(summary_.changedProducts)},
-        {"bulk_pricing.labels.territory_changes", QString::number(summary_.territoryChanges)},
-        {"bulk_pricing.labels.resolved_us_tiers", QString::number(summary_.resolved)},
-        {"bulk_pricing.labels.errors", QString::number(summary_.errors)},
-    };
-    if (revertUnavailable > 0) {
-        metrics.emplace_back("bulk_pricing.labels.revert_unavailable", QString::number(revertUnavailable));
+    std::vector<std::pair<std::string, QString>> metrics;
+    for (const BulkPreviewMetric& metric : previewMetrics(summary_, revertUnavailable, platform)) {
+        metrics.emplace_back(metric.labelKey, QString::number(metric.value));
     }
     auto* flow = metricsHolder_->layout();
     if (metrics == metrics_ && flow->count() > 0) {

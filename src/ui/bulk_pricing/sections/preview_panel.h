@@ -147,7 +147,7 @@ private:
     };
 
     void arrangeHeader();
-    void presentMetrics(int revertUnavailable);
+    void presentMetrics(int revertUnavailable, StorePlatform platform);
     void presentBody(const PreviewPanelView& view, ShownBody body);
     void buildBody(const PreviewPanelView& view);
     void revealRows();

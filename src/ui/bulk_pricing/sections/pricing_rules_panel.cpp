@@ -35,7 +35,7 @@ std::optional<QString> coverageLine(const Localization& localization, const Pric
 {
     const std::optional<UserText> line = strategyCoverageText(
         strategyCoverageCount(key, view.coverage ? &*view.coverage : nullptr, view.customStrategies),
-        view.coverageLoading);
+        view.coverageLoading, view.platform);
     if (!line) {
         return std::nullopt;
     }
@@ -161,7 +161,7 @@ void PricingRulesPanel::present(const PricingRulesView& view)
 {
     view_ = view;
     const MessageTranslator translate = localization_.messageTranslator();
-    const std::string label = strategyLabel(view.strategyKey, view.customStrategies, translate);
+    const std::string label = strategyLabel(view.strategyKey, view.customStrategies, translate, view.platform);
     strategyLabel_->setText(QString::fromStdString(label));
     strategyField_->setAccessibleName(QString::fromStdString(label));
     QWidget* iconHolder = strategyField_->findChild<QWidget*>(QStringLiteral("bulk-strategy-icon"));
@@ -239,7 +239,8 @@ void PricingRulesPanel::openStrategyPicker()
 {
     openStrategyPickerSheet(
         this, localization_,
-        strategyPickerRequestOf(view_, localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)),
+        strategyPickerRequestOf(view_, view_.platform,
+                                localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)),
         [this](const std::string& key) {
             if (actions_.strategyChanged) {
                 actions_.strategyChanged(key);

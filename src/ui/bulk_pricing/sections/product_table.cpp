@@ -125,8 +125,10 @@ QLineEdit* ProductTable::priceInput(const std::string& rowKey) const
 }
 
 void ProductTable::present(const std::vector<BulkProductRow>& rows,
-                           const std::map<std::string, std::string>& typedPrices, std::optional<TableDensity> density)
+                           const std::map<std::string, std::string>& typedPrices,
+                           const std::map<std::string, double>& storeUsPrices, std::optional<TableDensity> density)
 {
+    model_->setStoreUsPrices(storeUsPrices);
     if (!built_ || rows != model_->rows() || density != density_) {
         density_ = density;
         model_->setTypedPrices(typedPrices);
@@ -223,6 +225,7 @@ InlinePricingPanel::InlinePricingPanel(const Localization& localization,
 void InlinePricingPanel::present(const std::vector<BulkProductRow>& visibleRows, std::size_t totalCount,
                                  std::size_t pricedCount, const std::string& searchText,
                                  const std::map<std::string, std::string>& typedPrices,
+                                 const std::map<std::string, double>& storeUsPrices,
                                  std::optional<TableDensity> density)
 {
     counts_->setText(localization_.tr(LocalizationKeys::bulkPricingMessagesProductCounts,
@@ -234,7 +237,7 @@ void InlinePricingPanel::present(const std::vector<BulkProductRow>& visibleRows,
     }
     table_->setVisible(!visibleRows.empty());
     empty_->setVisible(visibleRows.empty());
-    table_->present(visibleRows, typedPrices, density);
+    table_->present(visibleRows, typedPrices, storeUsPrices, density);
 }
 
 void InlinePricingPanel::resizeEvent(QResizeEvent* event)

@@ -33,9 +33,10 @@ public:
     ~ProductTable() override;
 
     // The inputs are made again only when the rows or the density change; otherwise only the
-    // typed texts that differ are written into their inputs.
+    // typed texts that differ are written into their inputs, and the current prices that differ
+    // (`storeUsPrices`, see ProductTableModel::setStoreUsPrices) drawn again.
     void present(const std::vector<BulkProductRow>& rows, const std::map<std::string, std::string>& typedPrices,
-                 std::optional<TableDensity> density);
+                 const std::map<std::string, double>& storeUsPrices, std::optional<TableDensity> density);
 
     [[nodiscard]] bool isNarrow() const { return narrow_; }
     [[nodiscard]] QWidget* header() const { return header_; }
@@ -69,7 +70,7 @@ public:
 
     void present(const std::vector<BulkProductRow>& visibleRows, std::size_t totalCount, std::size_t pricedCount,
                  const std::string& searchText, const std::map<std::string, std::string>& typedPrices,
-                 std::optional<TableDensity> density);
+                 const std::map<std::string, double>& storeUsPrices, std::optional<TableDensity> density);
 
     [[nodiscard]] ProductTable* table() const { return table_; }
     [[nodiscard]] QLineEdit* search() const { return search_; }

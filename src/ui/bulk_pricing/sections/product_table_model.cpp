@@ -74,11 +74,6 @@ void drawLine(QPainter& painter, const QRect& box, const AppTextStyle& style, co
                      QFontMetrics(style.font).elidedText(text, Qt::ElideRight, std::max(0, box.width())));
 }
 
-QString currentPrice(const BulkProductRow& row)
-{
-    return qt(currentUsPriceText(cachedUsPrice(row.entity)));
-}
-
 // The wide row's four columns, left to right, across the row's full height.
 struct WideColumns {
     QRect product;
@@ -159,6 +154,27 @@ void ProductTableModel::setTypedPrices(std::map<std::string, std::string> typed)
         const QModelIndex cell = this->index(index, newUsBase);
         emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
     }
+}
+
+void ProductTableModel::setStoreUsPrices(std::map<std::string, double> prices)
+{
+    std::vector<int> changed;
+    for (int index = 0; index < rowCount(); ++index) {
+        const PricingEntity& entity = rows_[static_cast<std::size_t>(index)].entity;
+        if (currentUsPrice(entity, storeUsPrices_) != currentUsPrice(entity, prices)) {
+            changed.push_back(index);
+        }
+    }
+    storeUsPrices_ = std::move(prices);
+    for (const int index : changed) {
+        const QModelIndex cell = this->index(index, currentUs);
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    }
+}
+
+QString ProductTableModel::currentPrice(const BulkProductRow& row) const
+{
+    return qt(currentUsPriceText(currentUsPrice(row.entity, storeUsPrices_)));
 }
 
 QString ProductTableModel::typedPrice(int index) const
@@ -392,7 +408,7 @@ void ProductRowDelegate::paintWide(QPainter& painter, const QRect& rect, const B
     drawLine(painter, visual(columns.app), styles.body, qt(row.entry.metadata.displayName));
     painter.setFont(styles.numeric.font);
     painter.setPen(styles.numeric.color);
-    painter.drawText(visual(columns.current), Qt::AlignLeft | Qt::AlignVCenter, currentPrice(row));
+    painter.drawText(visual(columns.current), Qt::AlignLeft | Qt::AlignVCenter, model_.currentPrice(row));
     const QRect input = inputRectLeftToRight(rect);
     drawLine(painter, visual(QRect(columns.price.left(), input.top(), prefixWidth() - kPrefixGap, input.height())),
              styles.muted, usd);
@@ -434,7 +450,7 @@ void ProductRowDelegate::paintCard(QPainter& painter, const QRect& rect, const B
              localization_.tr(LocalizationKeys::bulkPricingHeadersCurrentUs));
     drawLine(painter,
              visual(QRect(current.left(), currentTop + labelHeight + kCardLabelGap, current.width(), numericHeight)),
-             styles.numeric, currentPrice(row));
+             styles.numeric, model_.currentPrice(row));
     const QRect input = inputRectLeftToRight(rect);
     const QRect next = parts.next;
     drawLine(painter, visual(QRect(next.left(), input.top() - kCardLabelGap - labelHeight, next.width(), labelHeight)),

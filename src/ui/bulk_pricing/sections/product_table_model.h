@@ -35,6 +35,11 @@ public:
     void setRows(std::vector<BulkProductRow> rows);
     // Announces only the prices whose text changed.
     void setTypedPrices(std::map<std::string, std::string> typed);
+    // The US prices read from the store (see BulkPricingScreenController::storeUsPrices); announces
+    // only the current prices that changed.
+    void setStoreUsPrices(std::map<std::string, double> prices);
+    // The row's current US price as the table shows it, "-" when unknown.
+    [[nodiscard]] QString currentPrice(const BulkProductRow& row) const;
 
     [[nodiscard]] const std::vector<BulkProductRow>& rows() const { return rows_; }
     [[nodiscard]] const BulkProductRow& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
@@ -54,6 +59,7 @@ private:
     PriceChanged onPriceChanged_;
     std::vector<BulkProductRow> rows_;
     std::map<std::string, std::string> typed_;
+    std::map<std::string, double> storeUsPrices_;
 };
 
 // Paints a product as a row of the wide table (product and identifiers, app, current price, the
