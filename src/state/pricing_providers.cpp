@@ -41,7 +41,8 @@ QCoro::Task<std::vector<StorePrice>> readStorePrices(AppleClient* apple, GoogleC
         std::vector<StorePrice> prices = co_await google->fetchCurrentPrices(entity);
         co_return prices;
     }
-    std::vector<StorePrice> prices = co_await apple->fetchCurrentPrices(entity);
+    // A read that fails is told as such: an empty list would read "no current prices".
+    std::vector<StorePrice> prices = co_await apple->fetchCurrentPricesOrFail(entity);
     co_return prices;
 }
 

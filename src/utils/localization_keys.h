@@ -75,6 +75,7 @@ namespace ferrolin {
     X(failedToLoadApp, "failed_to_load_app") \
     X(failedToLoadAuditLog, "failed_to_load_audit_log") \
     X(failedToLoadCurrentPrices, "failed_to_load_current_prices") \
+    X(failedToLoadScheduledPrices, "failed_to_load_scheduled_prices") \
     X(failedToLoadProduct, "failed_to_load_product") \
     X(fetchAppPricesOption, "fetch_app_prices_option") \
     X(fetchFailed, "fetch_failed") \

@@ -75,6 +75,9 @@ QCoro::Task<std::vector<StorePrice>> FakeAppleClient::fetchCurrentPricesOrFail(P
 QCoro::Task<std::vector<AppleUpcomingPriceChange>> FakeAppleClient::fetchUpcomingPriceChanges(PricingEntity entity)
 {
     record("fetchUpcomingPriceChanges", entity);
+    if (upcomingChangesFailure) {
+        std::rethrow_exception(upcomingChangesFailure);
+    }
     co_return std::vector<AppleUpcomingPriceChange>(upcomingChanges);
 }
 

@@ -73,6 +73,8 @@ public:
     // Writes of these entity ids throw Exception("write refused").
     std::set<std::string> failingWrites;
     std::vector<AppleUpcomingPriceChange> upcomingChanges;
+    // Thrown by fetchUpcomingPriceChanges while set: a read of the scheduled changes that fails.
+    std::exception_ptr upcomingChangesFailure;
     // The day written prices are reported as taken from, as the subscription writer reports a
     // day the store moved; none: no day is reported.
     std::optional<DateTime> takenStartDate;

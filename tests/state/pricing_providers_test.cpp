@@ -369,18 +369,18 @@ TEST_F(ProductStoreDataTest, EqualEntitiesShareOneRequestAndEveryOpeningReadsAne
         auto second = scope_.productStorePricesProvider().watch(PricingEntity(kIap));
         EXPECT_EQ(waitFor(first->future()), apple->currentPrices);
         EXPECT_EQ(waitFor(second->future()), apple->currentPrices);
-        EXPECT_EQ(apple->calls("fetchCurrentPrices"), 1);
+        EXPECT_EQ(apple->calls("fetchCurrentPricesOrFail"), 1);
 
         auto third = scope_.productStorePricesProvider().watch(relabelled);
         (void)waitFor(third->future());
-        EXPECT_EQ(apple->calls("fetchCurrentPrices"), 2);
+        EXPECT_EQ(apple->calls("fetchCurrentPricesOrFail"), 2);
     }
     runOneTurn();
     EXPECT_EQ(scope_.productStorePricesProvider().size(), 0u);
 
     auto reopened = scope_.productStorePricesProvider().watch(kIap);
     (void)waitFor(reopened->future());
-    EXPECT_EQ(apple->calls("fetchCurrentPrices"), 3);
+    EXPECT_EQ(apple->calls("fetchCurrentPricesOrFail"), 3);
 }
 
 TEST_F(ProductStoreDataTest, AGoogleProductReadsItsPricesFromGooglePlay)
@@ -390,7 +390,7 @@ TEST_F(ProductStoreDataTest, AGoogleProductReadsItsPricesFromGooglePlay)
     auto prices = scope_.productStorePricesProvider().watch(googleSubscription());
 
     EXPECT_EQ(waitFor(prices->future()), google->currentPrices);
-    EXPECT_EQ(apple->calls("fetchCurrentPrices"), 0);
+    EXPECT_EQ(apple->calls("fetchCurrentPricesOrFail"), 0);
 }
 
 TEST_F(ProductStoreDataTest, AFailedReadStaysTheInstancesErrorUntilRefreshed)
@@ -404,11 +404,11 @@ TEST_F(ProductStoreDataTest, AFailedReadStaysTheInstancesErrorUntilRefreshed)
     auto again = scope_.productStorePricesProvider().watch(kIap);
     runOneTurn();
     EXPECT_TRUE(again->value().hasError());
-    EXPECT_EQ(apple->calls("fetchCurrentPrices"), 1);
+    EXPECT_EQ(apple->calls("fetchCurrentPricesOrFail"), 1);
 
     prices->invalidate();
     EXPECT_TRUE(waitFor(prices->future()).empty());
-    EXPECT_EQ(apple->calls("fetchCurrentPrices"), 2);
+    EXPECT_EQ(apple->calls("fetchCurrentPricesOrFail"), 2);
 }
 
 // The user's own export of the store's ladders, as ferrolin-ladders writes it: two territories.

@@ -226,6 +226,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::failedToLoad, {"error"}},
         {LocalizationKeys::failedToLoadApp, {"error"}},
         {LocalizationKeys::failedToLoadAuditLog, {"error"}},
+        {LocalizationKeys::failedToLoadScheduledPrices, {"error"}},
         {LocalizationKeys::failedToLoadCurrentPrices, {"error"}},
         {LocalizationKeys::failedToLoadProduct, {"error"}},
         {LocalizationKeys::featureUxAuditChangesShown, {"count"}},
@@ -333,7 +334,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 898u);
+    EXPECT_EQ(localizationKeyCount, 899u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -59,8 +59,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::vector<StorePrice>> fetchCurrentPricesOrFail(PricingEntity entity) = 0;
 
     // The prices scheduled for a later date, one per territory, codes ascending; empty for other
-    // platforms, app prices and whenever the store gives none or cannot be read. Throws only
-    // when the connection's credentials cannot be loaded or signed.
+    // platforms, app prices and products the store schedules nothing for. A read that fails
+    // throws: it is never taken for "nothing scheduled".
     [[nodiscard]] virtual QCoro::Task<std::vector<AppleUpcomingPriceChange>>
     fetchUpcomingPriceChanges(PricingEntity entity) = 0;
 

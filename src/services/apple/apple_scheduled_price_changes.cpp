@@ -15,7 +15,6 @@
 #include "foundation/text.h"
 #include "logic/subscription_plan_type.h"
 #include "logic/us_pacific_calendar.h"
-#include "services/apple/apple_guarded_read.h"
 #include "services/apple/apple_log.h"
 #include "services/apple/apple_subscription_price_items.h"
 #include "services/apple/apple_territory_ladders.h"
@@ -76,9 +75,16 @@ QCoro::Task<std::vector<AppleUpcomingPriceChange>>
 AppleScheduledPriceChanges::fetchUpcomingOfKind(PricingEntity entity, std::string bundleId, std::string token,
                                                 EntityReference reference)
 {
+    // A read that fails says so: an empty list would be taken for "nothing scheduled" and
+    // stored as such.
     const std::string prefix = "ASC fetch upcoming price change failed for " + entity.id + ": ";
-    co_return co_await emptyOnFailure(
-        fetchOfKind(std::move(entity), std::move(bundleId), std::move(token), std::move(reference)), prefix);
+    try {
+        co_return co_await fetchOfKind(std::move(entity), std::move(bundleId), std::move(token), std::move(reference));
+    } catch (...) {
+        rethrowIfOwnerDestroyed(std::current_exception());
+        logWarning(kLog, prefix + errorText(std::current_exception()));
+        throw;
+    }
 }
 
 QCoro::Task<std::vector<AppleUpcomingPriceChange>> AppleScheduledPriceChanges::fetchOfKind(PricingEntity entity,
@@ -88,10 +94,8 @@ QCoro::Task<std::vector<AppleUpcomingPriceChange>> AppleScheduledPriceChanges::f
 {
     switch (entity.type) {
     case EntityType::inAppPurchase:
-    case EntityType::nonRenewingSubscription: {
-        const std::string label = labelOf(entity.type);
-        co_return co_await fetchInAppPurchaseChanges(std::move(entity), bundleId, token, reference, label);
-    }
+    case EntityType::nonRenewingSubscription:
+        co_return co_await fetchInAppPurchaseChanges(std::move(entity), bundleId, token, reference);
     case EntityType::subscription:
         co_return co_await fetchSubscriptionChanges(bundleId, token, reference);
     case EntityType::appPrice:
@@ -123,7 +127,7 @@ QCoro::Task<std::string> AppleScheduledPriceChanges::resolveSubscriptionId(std::
 
 QCoro::Task<std::vector<AppleUpcomingPriceChange>>
 AppleScheduledPriceChanges::fetchInAppPurchaseChanges(PricingEntity entity, std::string bundleId, std::string token,
-                                                      EntityReference reference, std::string label)
+                                                      EntityReference reference)
 {
     const Liveness::Token alive = liveness_.token();
     const std::string purchaseId = co_await resolvePurchaseId(entity, bundleId, token, reference);
@@ -147,15 +151,9 @@ AppleScheduledPriceChanges::fetchInAppPurchaseChanges(PricingEntity entity, std:
     // derives them from the base territory's price of that day, so they are that change.
     std::map<std::string, std::set<std::int64_t>> automaticStarts;
     for (const std::string relationship : {"automaticPrices", "manualPrices"}) {
-        std::optional<AppleCollectionResult> list;
-        try {
-            list = co_await schedules_.fetchSchedulePricesList(token, relationship, scheduleId);
-        } catch (...) {
-            rethrowIfOwnerDestroyed(std::current_exception());
-            logWarning(kLog,
-                       label + ": " + relationship + " fetch failed for " + purchaseId + ": "
-                           + errorText(std::current_exception()));
-        }
+        // Either list missing would leave its changes out of the count: the read fails whole.
+        const std::optional<AppleCollectionResult> list
+            = co_await schedules_.fetchSchedulePricesList(token, relationship, scheduleId);
         alive.check();
         if (!list) {
             continue;

@@ -74,8 +74,7 @@ private:
     [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>>
     fetchOfKind(PricingEntity entity, std::string bundleId, std::string token, EntityReference reference);
     [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>>
-    fetchInAppPurchaseChanges(PricingEntity entity, std::string bundleId, std::string token, EntityReference reference,
-                              std::string label);
+    fetchInAppPurchaseChanges(PricingEntity entity, std::string bundleId, std::string token, EntityReference reference);
     [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>>
     fetchSubscriptionChanges(std::string bundleId, std::string token, EntityReference reference);
     [[nodiscard]] QCoro::Task<AppleRevertUpcomingPriceChangesResult>

@@ -246,7 +246,9 @@ void PricingEditorController::rebuild()
         = prices.hasData() ? usStorePrice(*prices.dataOrNull(), entity.platform) : std::nullopt;
     next.effectiveBasePricePointId = effectiveBasePricePointId(next.baseLadder, options.basePricePointId, usPrice);
 
-    if (const auto* changes = upcomingChanges_->value().dataOrNull()) {
+    if (upcomingChanges_->value().hasError()) {
+        next.scheduledChangesError = errorText("failed_to_load_scheduled_prices", upcomingChanges_->value().error());
+    } else if (const auto* changes = upcomingChanges_->value().dataOrNull()) {
         next.scheduledChangeCount = static_cast<int>(changes->size());
         std::set<std::string> territories;
         for (const AppleUpcomingPriceChange& change : *changes) {

@@ -97,6 +97,8 @@ struct PricingEditorView {
     std::optional<DateTime> earliestScheduledChange{};  // its US Pacific day (usPacificDay), shown by its fields
     int scheduledChangeCount = 0;
     int scheduledTerritoryCount = 0;  // distinct territories among the scheduled changes
+    // Why the scheduled changes could not be read; none while they are read or were read.
+    std::optional<UserText> scheduledChangesError{};
     std::optional<AppleUpcomingPriceChange> baseScheduledChange{};
     std::string strategyKey{};
     std::string operationId{};
@@ -202,6 +204,8 @@ public:
     // Deletes the scheduled App Store prices of the territories (upper-case alpha-3).
     [[nodiscard]] QCoro::Task<bool> revertScheduledChanges(std::set<std::string> territories,
                                                            QPointer<EditorMessageSink> sink);
+    // Reads the product's scheduled App Store changes again, after a read that failed.
+    void reloadScheduledChanges();
     // The product's scheduled App Store changes as last read; empty until they are.
     [[nodiscard]] std::vector<AppleUpcomingPriceChange> scheduledChanges() const;
     // Upper-case alpha-3 → the price the territory's last scheduled change sets: what a write

@@ -143,6 +143,13 @@ void PricingEditorController::showExplanation(const std::string& iso3)
                          .explanation = PricingExplanationBuilder().build(*computed, context)});
 }
 
+void PricingEditorController::reloadScheduledChanges()
+{
+    if (upcomingChanges_) {
+        upcomingChanges_->invalidate();
+    }
+}
+
 std::vector<AppleUpcomingPriceChange> PricingEditorController::scheduledChanges() const
 {
     if (!upcomingChanges_) {

@@ -144,26 +144,24 @@ void EditorSpinner::paintEvent(QPaintEvent*)
 }
 
 UpcomingChangesCard::UpcomingChangesCard(const Localization& localization, std::function<void()> onRevert,
-                                         QWidget* parent)
+                                         std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent)
     , localization_(localization)
+    , icon_(new QLabel)
     , description_(
           styledLabel(QString(), AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)}))
     , revert_(
           appButton(localization.tr(LocalizationKeys::commonRevert), AppButtonVariant::outline, std::move(onRevert)))
+    , retry_(appButton(localization.tr(LocalizationKeys::commonRetry), AppButtonVariant::outline, std::move(onRetry)))
 {
     setObjectName(QStringLiteral("upcomingChangesCard"));
     setAttribute(Qt::WA_StyledBackground, false);
     QHBoxLayout* row = appRow(this, 12);
     row->setContentsMargins(16, 14, 16, 14);
-    auto* icon = new QLabel;
-    icon->setFixedSize(36, 36);
-    icon->setAlignment(Qt::AlignCenter);
-    const AppColorTokens& tokens = AppTheme::instance().appColors();
-    icon->setPixmap(AppIcon::icon(AppIconRole::info, tokens.info).pixmap(20, 20));
-    icon->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 18px; }").arg(tokens.infoSurface.name()));
-    row->addWidget(icon, 0, Qt::AlignTop);
+    icon_->setFixedSize(36, 36);
+    icon_->setAlignment(Qt::AlignCenter);
+    showIcon(false);
+    row->addWidget(icon_, 0, Qt::AlignTop);
     auto* texts = new QWidget;
     QVBoxLayout* column = appColumn(texts, 2);
     column->addWidget(
@@ -174,6 +172,18 @@ UpcomingChangesCard::UpcomingChangesCard(const Localization& localization, std::
     row->addWidget(texts, 1);
     revert_->setObjectName(QStringLiteral("upcomingChangesRevert"));
     row->addWidget(revert_, 0, Qt::AlignVCenter);
+    retry_->setObjectName(QStringLiteral("upcomingChangesRetry"));
+    retry_->hide();
+    row->addWidget(retry_, 0, Qt::AlignVCenter);
+}
+
+void UpcomingChangesCard::showIcon(bool failed)
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    const QColor color = failed ? tokens.warning : tokens.info;
+    icon_->setPixmap(AppIcon::icon(failed ? AppIconRole::warning : AppIconRole::info, color).pixmap(20, 20));
+    icon_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 18px; }")
+                             .arg((failed ? tokens.warningSurface : tokens.infoSurface).name()));
 }
 
 void UpcomingChangesCard::setState(const DateTime& earliest, int territories, bool busy)
@@ -186,7 +196,18 @@ void UpcomingChangesCard::setState(const DateTime& earliest, int territories, bo
                                {{QStringLiteral("count"), QString::number(territories)}});
     }
     description_->setText(text);
+    showIcon(false);
+    retry_->hide();
+    revert_->show();
     revert_->setEnabled(!busy);
+}
+
+void UpcomingChangesCard::setReadFailed(const QString& message)
+{
+    description_->setText(message);
+    showIcon(true);
+    revert_->hide();
+    retry_->show();
 }
 
 RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceChange> changes,

@@ -43,21 +43,29 @@ private:
 
 // The card of a product's scheduled App Store changes: the earliest start day, how many changes
 // there are, and the button that reverts chosen territories (disabled while a write of the
-// product runs).
+// product runs); or, when they could not be read, why, and a button that reads them again.
 class UpcomingChangesCard : public QWidget {
     Q_OBJECT
 public:
-    UpcomingChangesCard(const Localization& localization, std::function<void()> onRevert, QWidget* parent = nullptr);
+    UpcomingChangesCard(const Localization& localization, std::function<void()> onRevert, std::function<void()> onRetry,
+                        QWidget* parent = nullptr);
 
     // `earliest` in local time; `territories` counts distinct territories, not changes.
     void setState(const DateTime& earliest, int territories, bool busy);
+    // The read failed: `message` says why.
+    void setReadFailed(const QString& message);
     [[nodiscard]] QLabel* description() const { return description_; }
     [[nodiscard]] QPushButton* revertButton() const { return revert_; }
+    [[nodiscard]] QPushButton* retryButton() const { return retry_; }
 
 private:
+    void showIcon(bool failed);
+
     const Localization& localization_;
+    QLabel* icon_;
     QLabel* description_;
     QPushButton* revert_;
+    QPushButton* retry_;
 };
 
 // The in-window dialog in which the user picks the territories whose scheduled prices go: every

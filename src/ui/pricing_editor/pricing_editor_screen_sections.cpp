@@ -128,8 +128,9 @@ QWidget* PricingEditorScreen::buildEditorPage()
     QVBoxLayout* sectionColumn = appColumn(nullptr, 16);
     sections->setLayout(sectionColumn);
     column->addWidget(sections);
-    upcoming_
-        = new UpcomingChangesCard(texts, [this] { spawn(this, revertScheduledChanges(), "Scheduled changes revert"); });
+    upcoming_ = new UpcomingChangesCard(
+        texts, [this] { spawn(this, revertScheduledChanges(), "Scheduled changes revert"); },
+        [this] { controller_->reloadScheduledChanges(); });
     AppSurfaceOptions upcomingSurface;
     upcomingSurface.padding = QMargins(0, 0, 0, 0);
     sections->layout()->addWidget(new AppSurface(upcoming_, upcomingSurface));

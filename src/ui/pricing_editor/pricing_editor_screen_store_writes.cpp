@@ -28,9 +28,13 @@ void PricingEditorScreen::renderStoreWrites()
     const PricingEditorView& view = controller_->view();
     if (upcoming_ != nullptr) {
         QWidget* surface = upcoming_->parentWidget();
-        const bool shown = !controller_->introOffers().isIntroMode() && view.scheduledChangeCount > 0
-            && view.earliestScheduledChange.has_value();
-        if (shown) {
+        const bool priceMode = !controller_->introOffers().isIntroMode();
+        const bool scheduled = view.scheduledChangeCount > 0 && view.earliestScheduledChange.has_value();
+        // A read that failed is told, never shown as nothing scheduled.
+        const bool shown = priceMode && (scheduled || view.scheduledChangesError.has_value());
+        if (shown && view.scheduledChangesError) {
+            upcoming_->setReadFailed(context_.localization.trText(*view.scheduledChangesError));
+        } else if (shown) {
             upcoming_->setState(*view.earliestScheduledChange, view.scheduledTerritoryCount, view.isBusy);
         }
         (surface != nullptr ? surface : upcoming_)->setVisible(shown);

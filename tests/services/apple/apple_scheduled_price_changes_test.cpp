@@ -356,5 +356,48 @@ TEST_F(UpcomingChangesRepositoryTest, AProductOfAnotherStoreStoresNothing)
     EXPECT_TRUE(f.h.server.requests().empty());
 }
 
+// A read that fails is not "nothing scheduled": the dashboard would show 0 while the store holds
+// future prices. The last summary stays until a read succeeds.
+TEST_F(UpcomingChangesRepositoryTest, AReadThatFailsKeepsTheLastSummary)
+{
+    FakeSubscriptionPrices subscription{f.h.server, kSubscriptionId};
+    subscription.addPrice("p1", "USA", "UPFRONT", 10.99, "2026-06-01");
+    FakeInAppPurchasePrices purchase{f.h.server, kPurchaseId};
+    using Price = FakeInAppPurchasePrices::SchedulePrice;
+    purchase.addSchedulePrice("manualPrices", Price{.territory = "USA", .customerPrice = 0.99, .currency = "USD"});
+    purchase.addSchedulePrice(
+        "manualPrices", Price{.territory = "USA", .customerPrice = 1.99, .startDate = "2026-05-01", .currency = "USD"});
+    const struct {
+        PricingEntity entity;
+        std::string failingPath;
+    } cases[] = {
+        {appleEntity(EntityType::subscription, kSubscriptionId),
+         std::string("/v1/subscriptions/") + kSubscriptionId + "/prices"},
+        // Either list of the schedule missing would leave its changes out of the count.
+        {appleEntity(EntityType::inAppPurchase, kPurchaseId),
+         "/v1/inAppPurchasePriceSchedules/" + purchase.scheduleId() + "/automaticPrices"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failingPath);
+        const std::string key = pricingEntityKey(c.entity);
+        const auto summaryOf = [&]() -> std::optional<UpcomingChangeSummary> {
+            for (const UpcomingChangeSummary& summary : summaries()) {
+                if (summary.entityKey == key) {
+                    return summary;
+                }
+            }
+            return std::nullopt;
+        };
+        EXPECT_EQ(waitFor(repository.fetchAndCache(c.entity)).size(), 1u);
+        const std::optional<UpcomingChangeSummary> known = summaryOf();
+        ASSERT_TRUE(known);
+
+        // More failures than the client's retries: the read fails whole.
+        f.h.server.failNext("GET", c.failingPath, 500, 10);
+        EXPECT_ANY_THROW((void)waitFor(repository.fetchAndCache(c.entity)));
+        EXPECT_EQ(summaryOf(), known);
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -308,7 +308,7 @@ TEST_F(EditorStoreWriterTest, StoreFailureAuditsEveryChangeFailedAndRefreshesThe
     auto prices = scope().productStorePricesProvider().watch(request.entity);
     auto scheduled = scope().productAppleUpcomingChangesProvider().watch(request.entity);
     settle();
-    const int priceReads = apple->calls("fetchCurrentPrices");
+    const int priceReads = apple->calls("fetchCurrentPricesOrFail");
     const int scheduleReads = apple->calls("fetchUpcomingPriceChanges");
 
     EXPECT_FALSE(waitFor(writer().updateApplePrices(request, sink)));
@@ -335,7 +335,7 @@ TEST_F(EditorStoreWriterTest, StoreFailureAuditsEveryChangeFailedAndRefreshesThe
                   + " write_outcome.apply_again");
     EXPECT_EQ(sink->messages, (std::vector<UserText>{{"pricing.app_store_update_failed_title", {}}}));
     EXPECT_EQ(sink->tones, (std::vector<EditorMessageTone>{EditorMessageTone::error}));
-    EXPECT_GT(apple->calls("fetchCurrentPrices"), priceReads);
+    EXPECT_GT(apple->calls("fetchCurrentPricesOrFail"), priceReads);
     EXPECT_GT(apple->calls("fetchUpcomingPriceChanges"), scheduleReads);
     EXPECT_EQ(review->requests, 0);
 }

@@ -283,7 +283,7 @@ TEST_F(PricingEditorControllerTest, PageKeepsOverridesAcrossAStorePriceReload)
     const ApplePriceCell& cell = *row(controller->view(), "FRA").appleCell;
     EXPECT_DOUBLE_EQ(cell.newPrice, 2.49);
     EXPECT_TRUE(cell.changed);
-    EXPECT_EQ(apple->calls("fetchCurrentPrices"), 2);
+    EXPECT_EQ(apple->calls("fetchCurrentPricesOrFail"), 2);
 }
 
 TEST_F(PricingEditorControllerTest, BaseCountryChoosesItsLadderAndCurrency)

@@ -9,6 +9,7 @@
 
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
+#include "foundation/errors.h"
 #include "services/progress_service.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/state_test_support.h"
@@ -108,6 +109,30 @@ TEST_F(UpcomingChangesCardTest, CountsScheduledTerritoriesAndHidesWithoutOne)
     scope_->progressServiceProvider().startOperation("price_update_apple_" + kProduct.id, "Reverting");
     settle();
     EXPECT_FALSE(card->revertButton()->isEnabled());
+}
+
+// A read that fails is told, with a way to read again; it never reads as "nothing scheduled".
+TEST_F(UpcomingChangesCardTest, AReadThatFailsSaysSoAndReadsAgainOnRetry)
+{
+    apple->upcomingChangesFailure = std::make_exception_ptr(Exception("The store could not be reached."));
+    PricingEditorScreen& screen = open(1300);
+    UpcomingChangesCard* card = screen.upcomingChangesCard();
+    ASSERT_TRUE(card->isVisibleTo(&screen));
+    EXPECT_TRUE(card->description()->text().startsWith(
+        tr("failed_to_load_scheduled_prices", {{QStringLiteral("error"), QString()}})))
+        << card->description()->text().toStdString();
+    EXPECT_FALSE(card->revertButton()->isVisibleTo(&screen));
+    ASSERT_TRUE(card->retryButton()->isVisibleTo(&screen));
+    save(QStringLiteral("scheduled-read-failed"), 1300, "light");
+
+    apple->upcomingChangesFailure = nullptr;
+    apple->upcomingChanges = scheduled();
+    card->retryButton()->click();
+    settle();
+    EXPECT_FALSE(card->retryButton()->isVisibleTo(&screen));
+    EXPECT_TRUE(card->revertButton()->isVisibleTo(&screen));
+    EXPECT_TRUE(card->description()->text().endsWith(
+        tr("feature_ux.pricing_editor.territories_count", {{QStringLiteral("count"), QStringLiteral("2")}})));
 }
 
 TEST_F(UpcomingChangesCardTest, DialogToggleAndRevertFollowTheSelection)
