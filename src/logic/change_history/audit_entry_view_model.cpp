@@ -352,15 +352,28 @@ std::string auditChangeDifferenceText(const AuditLogChange& change, const Messag
     return (difference >= 0 ? "+" : "-") + auditPriceText(std::abs(difference), change.currencyCode);
 }
 
+std::vector<AuditPreviewRow> auditPreviewRows(const AuditEntryViewModel& model)
+{
+    constexpr std::size_t kPreviewRows = 3;
+    const std::vector<AuditLogChange>& changes = model.entry.changes;
+    std::vector<AuditPreviewRow> rows;
+    for (std::size_t index = 0; index < changes.size() && rows.size() < kPreviewRows; ++index) {
+        const AuditLogChange& change = changes[index];
+        if (!change.outcome.isWritten() || isLeftOutChange(change)) {
+            continue;
+        }
+        rows.push_back({.name = index < model.territoryNames.size() ? model.territoryNames[index]
+                                                                    : toUpperAscii(change.countryCode),
+                        .change = &change});
+    }
+    return rows;
+}
+
 std::string auditChangesPreview(const AuditEntryViewModel& model, const MessageTranslator& translate)
 {
-    const std::vector<AuditLogChange>& changes = model.entry.changes;
     std::vector<std::string> rows;
-    for (std::size_t index = 0; index < changes.size() && index < 3; ++index) {
-        const AuditLogChange& change = changes[index];
-        const std::string name
-            = index < model.territoryNames.size() ? model.territoryNames[index] : toUpperAscii(change.countryCode);
-        rows.push_back(name + " " + auditChangeDifferenceText(change, translate));
+    for (const AuditPreviewRow& row : auditPreviewRows(model)) {
+        rows.push_back(row.name + " " + auditChangeDifferenceText(*row.change, translate));
     }
     return join(rows, "  ");
 }

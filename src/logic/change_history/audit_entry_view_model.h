@@ -106,8 +106,15 @@ inline constexpr std::string_view kAuditCreatedChangeKey = "feature_ux.pricing_e
 // created row reads "new" from `translate`. The one place a row's movement becomes text: the card, the
 // detail sheet and their previews all show this.
 [[nodiscard]] std::string auditChangeDifferenceText(const AuditLogChange& change, const MessageTranslator& translate);
-// The card's preview of the first three rows, each by its territory's name:
-// "Germany -1,00 €  France New  United States +$2.50".
+// One row of a card's preview: its territory's name and its line.
+struct AuditPreviewRow {
+    std::string name;
+    const AuditLogChange* change = nullptr;
+};
+// The rows a card previews: the first three the store took, each by its territory's name. A line
+// refused, not attempted or of unknown outcome moved no price, so it never reads as a movement.
+[[nodiscard]] std::vector<AuditPreviewRow> auditPreviewRows(const AuditEntryViewModel& model);
+// The card's preview of those rows: "Germany -1,00 €  France New  United States +$2.50".
 [[nodiscard]] std::string auditChangesPreview(const AuditEntryViewModel& model, const MessageTranslator& translate);
 // A price of a row as money of its currency in the format locale's way, through formatMoney
 // ("$9.99", "9,99 €", "KZT 882"); a row stored without a currency shows the bare number with two

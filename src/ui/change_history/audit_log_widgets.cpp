@@ -159,14 +159,10 @@ struct CardPreviewRow {
 
 std::vector<CardPreviewRow> cardPreviewRows(const AuditEntryViewModel& model, const MessageTranslator& translate)
 {
-    constexpr std::size_t kPreviewRows = 3;
-    const std::vector<AuditLogChange>& changes = model.entry.changes;
     std::vector<CardPreviewRow> rows;
-    for (std::size_t index = 0; index < changes.size() && index < kPreviewRows; ++index) {
-        const AuditLogChange& change = changes[index];
-        rows.push_back({.name = index < model.territoryNames.size() ? model.territoryNames[index]
-                                                                    : toUpperAscii(change.countryCode),
-                        .movement = qt(isolatedAmount(auditChangeDifferenceText(change, translate)))});
+    for (const AuditPreviewRow& row : auditPreviewRows(model)) {
+        rows.push_back(
+            {.name = row.name, .movement = qt(isolatedAmount(auditChangeDifferenceText(*row.change, translate)))});
     }
     return rows;
 }

@@ -219,6 +219,16 @@ TEST(ChangeHistoryRules, PreviewsShowEachRowsSignedMovement)
     // The first three by name, as the sheet lists them.
     const AuditLogEntry four = entry("e", {}, {row("USA", 1, 2), row("DEU", 3, 1), row("FRA", 1, 1), row("GBR", 1, 5)});
     EXPECT_EQ(auditChangesPreview(model(four), &keyOnly), "France +0.00  Germany -2.00  United Kingdom +4.00");
+
+    // Of a partial write only the lines the store took: Algeria was not written, so it moved nothing.
+    AuditLogEntry partial
+        = entry("e", {}, {row("DZA", 5, 2), row("AUT", 3, 4), row("BEL", 2, 1), row("DEU", 3, 1), row("FRA", 1, 2)});
+    const auto state = [](WriteLineState value) { return WriteLineOutcome{.state = value, .reasonCode = "x"}; };
+    partial.changes[0].outcome = state(WriteLineState::refused);
+    partial.changes[1].outcome = state(WriteLineState::notAttempted);
+    partial.changes[2].outcome = state(WriteLineState::unknown);
+    partial.changes[3].outcome = WriteLineOutcome{.state = WriteLineState::writtenNotConfirmed};
+    EXPECT_EQ(auditChangesPreview(model(partial), &keyOnly), "France +1.00  Germany -2.00");
 }
 
 // A created row's stored old price of 0 is a placeholder: it shows as new, not as a rise from 0.00.
