@@ -236,6 +236,7 @@ TEST_F(HelpScreen, IdentifiersOfARightToLeftTopicKeepTheirOrderScreenshots)
     const QString uuid = QStringLiteral("57246542-96fe-1a63-e053-0824d011072a");
     const auto openTopic = [this](int width, const std::string& id) {
         ferrolin::HelpScreen* page = build(width);
+        dropReplacedPages();
         for (const HelpTopicGroup& group : page->shownGroups()) {
             for (const HelpTopic& topic : group.topics) {
                 if (topic.id == id) {
@@ -305,8 +306,7 @@ TEST_F(HelpScreen, IdentifiersOfARightToLeftTopicKeepTheirOrderScreenshots)
     ASSERT_TRUE(localization_.setLocale(QStringLiteral("en-US")));
 }
 
-// The topics and a topic's dialog in Japanese, Portuguese and Arabic, each in its own words; one
-// language a test, so that each stays short on a slow machine.
+// The topics and a topic's dialog in each language of the screenshots, in its own words.
 class HelpScreenTranslated
     : public HelpScreen
     , public ::testing::WithParamInterface<const char*> { };
@@ -324,15 +324,8 @@ TEST_P(HelpScreenTranslated, Screenshots)
     ASSERT_TRUE(localization_.setLocale(QStringLiteral("en-US")));
 }
 
-// A test name holds letters and digits only: "ja-JP" names jaJP.
-std::string languageName(const ::testing::TestParamInfo<const char*>& language)
-{
-    std::string name = language.param;
-    std::erase(name, '-');
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Languages, HelpScreenTranslated, ::testing::Values("ja-JP", "pt-BR", "ar-SA"), languageName);
+INSTANTIATE_TEST_SUITE_P(Languages, HelpScreenTranslated, ::testing::ValuesIn(test::kScreenshotLanguages),
+                         test::languageName);
 
 }  // namespace
 }  // namespace ferrolin
