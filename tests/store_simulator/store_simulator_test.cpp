@@ -43,7 +43,7 @@ std::string readText(const std::string& path)
 // once and its end take far less, even under the sanitizers on a loaded machine.
 int hangBoundMs(std::chrono::seconds bound = std::chrono::seconds(30))
 {
-    return static_cast<int>(test::scaledBound(bound).count());
+    return test::scaledMs(bound);
 }
 
 // One simulator process on free ports, its printed environment read; ended by the destructor.
