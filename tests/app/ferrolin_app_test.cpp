@@ -30,6 +30,7 @@
 #include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
 #include "support/offline_pricing.h"
+#include "support/time_scale.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_theme.h"
@@ -378,7 +379,7 @@ TEST_F(RootViewTest, AThemePickedInTheSettingsRepaintsThePageInTheNewTheme)
             const QPoint origin = theme->mapTo(&app, QPoint(0, 0));
             return window.copy(inside.translated(origin)) == control.copy(inside);
         };
-        EXPECT_TRUE(QTest::qWaitFor(shown, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(shown, test::scaledMs(std::chrono::seconds(5))));
         app.screen()
             ->grabWindow(app.winId())
             .save(test::screenshotDirectory().filePath(

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
@@ -25,6 +26,7 @@
 #include "services/quentra/quentra_test_support.h"
 #include "services/remote_config_service.h"
 #include "state/state_test_support.h"
+#include "support/time_scale.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
@@ -144,7 +146,8 @@ void waitUntilLogged(ScopedLogCapture& capture, std::string_view text)
             return line.message.find(text) != std::string::npos;
         });
     };
-    while (!logged() && timer.elapsed() < 10000) {
+    const qint64 limit = test::scaledBound(std::chrono::seconds(30)).count();
+    while (!logged() && timer.elapsed() < limit) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     ASSERT_TRUE(logged()) << text;
@@ -168,7 +171,8 @@ TEST(Startup, AConfigurationThatNeverArrivesDoesNotHoldTheWindow)
     StartupSteps steps = startup.steps();
     bool started = false;
     steps.loadRemoteConfig = [&started] { return neverAnsweredConfig(&started); };
-    waitFor(runStartup(std::move(steps)), std::chrono::seconds(2));
+    // The configuration waits an hour; start-up ends long before on any machine.
+    waitFor(runStartup(std::move(steps)), std::chrono::seconds(30));
 
     EXPECT_TRUE(started);
     EXPECT_EQ(startup.order().back(), "interface");

@@ -227,7 +227,7 @@ protected:
         simulator_.start();
         ASSERT_TRUE(simulator_.waitForStarted());
         QByteArray output;
-        while (!output.contains("READY\n") && simulator_.waitForReadyRead(20000)) {
+        while (!output.contains("READY\n") && simulator_.waitForReadyRead(test::scaledMs(std::chrono::seconds(20)))) {
             output += simulator_.readAllStandardOutput();
         }
         ASSERT_TRUE(output.contains("READY\n")) << simulator_.readAllStandardError().toStdString();
@@ -249,7 +249,7 @@ protected:
         app_.reset();
         scope_.reset();
         simulator_.terminate();
-        simulator_.waitForFinished(5000);
+        simulator_.waitForFinished(test::scaledMs(std::chrono::seconds(5)));
     }
 
     // With `userLadders`, the application reads the user's own ladder file from a folder of the
@@ -419,7 +419,7 @@ protected:
                 return editor->shown() == PricingEditorScreen::Shown::editor
                     && !editor->controller().view().territoryList.rows.empty();
             },
-            30000);
+            test::scaledMs(std::chrono::seconds(30)));
         return shown ? editor : nullptr;
     }
 
@@ -442,7 +442,7 @@ protected:
                 const StandardTerritoryRow* france = editorRow(editor, "FRA");
                 return france != nullptr && france->explanationAvailable;
             },
-            30000);
+            test::scaledMs(std::chrono::seconds(30)));
     }
 
     // The seeded "Pro Monthly" open in the editor once its scheduled changes have been read.
@@ -498,7 +498,7 @@ protected:
                 const StandardTerritoryRow* row = editorRow(editor, iso3);
                 return row != nullptr && row->appleCell && row->appleCell->newPrice == chosen.customerPrice;
             },
-            5000);
+            test::scaledMs(std::chrono::seconds(5)));
         AppOverlayAnswers::reset();
         return picked ? std::optional(chosen) : std::nullopt;
     }
@@ -1107,11 +1107,13 @@ TEST_F(StoreSimulatorEndToEndTest, EditorPageShowsCorrectsAndOverridesTheSeededP
     screenshot("pricing-editor-02-corrected");
 
     editor->activateRow(QStringLiteral("FRA"), TerritoryRowPart::explanation);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app_->findChild<AppDetailSheet*>() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app_->findChild<AppDetailSheet*>() != nullptr; },
+                                test::scaledMs(std::chrono::seconds(5))));
     app_->findChild<AppDetailSheet*>()->settle();
     screenshot("pricing-editor-03-explanation");
     app_->findChild<AppDetailSheet*>()->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app_->findChild<AppDetailSheet*>() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app_->findChild<AppDetailSheet*>() == nullptr; },
+                                test::scaledMs(std::chrono::seconds(5))));
 
     ASSERT_TRUE(overrideFrance(*editor, *monthly));
     EXPECT_TRUE(editorRow(*editor, "FRA")->appleCell->changed);
@@ -1126,13 +1128,15 @@ TEST_F(StoreSimulatorEndToEndTest, EditorPageShowsCorrectsAndOverridesTheSeededP
     ASSERT_NE(editorRow(*googleEditor, "FRA"), nullptr);
     googleEditor->searchField()->setText(QStringLiteral("France"));
     googleEditor->activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app_->findChild<GooglePriceDialog*>() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app_->findChild<GooglePriceDialog*>() != nullptr; },
+                                test::scaledMs(std::chrono::seconds(5))));
     GooglePriceDialog* dialog = app_->findChild<GooglePriceDialog*>();
     dialog->field()->setText(QStringLiteral("3.49"));
     screenshot("pricing-editor-05-google-dialog");
     dialog->apply();
     ASSERT_TRUE(QTest::qWaitFor(
-        [googleEditor] { return googleEditor->controller().workingState().manualOverrides.contains("FRA"); }, 5000));
+        [googleEditor] { return googleEditor->controller().workingState().manualOverrides.contains("FRA"); },
+        test::scaledMs(std::chrono::seconds(5))));
     EXPECT_EQ(googleEditor->controller().workingState().manualOverrides.at("FRA"), "3.49");
     EXPECT_EQ(googleEditor->controller().view().territoryList.googleCells.at("FRA").newPrice, 3.49);
     screenshot("pricing-editor-06-google-typed");
@@ -1160,7 +1164,8 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRulesStrategyEndingMinimumStartDayPrese
     // Big Mac from the picker, ".99" and a minimum of the base ladder.
     AppOverlayAnswers::answerNextSheet(QVariant(QStringLiteral("bigmac")));
     card->openStrategyPicker();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return scope_->selectedStrategyKeyProvider().get() == "bigmac"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return scope_->selectedStrategyKeyProvider().get() == "bigmac"; },
+                                test::scaledMs(std::chrono::seconds(5))));
     AppOverlayAnswers::reset();
     emit card->endingSelect()->select()->activated(2);
     QComboBox* minimum = card->minimumSelect();
@@ -1177,18 +1182,20 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRulesStrategyEndingMinimumStartDayPrese
             const StandardTerritoryRow* france = editorRow(*editor, "FRA");
             return france != nullptr && france->appleCell && france->appleCell->newPrice != franceBefore;
         },
-        30000));
+        test::scaledMs(std::chrono::seconds(30))));
     EXPECT_EQ(card->strategyField()->labelText(), localization_->tr(LocalizationKeys::bigmacIndex));
     screenshot("pricing-rules-01-bigmac-99-minimum");
 
     // The first day the picker offers is kept as that day.
     card->openStartDatePicker();
-    ASSERT_TRUE(QTest::qWaitFor([card] { return shownStartDateCalendar(card) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([card] { return shownStartDateCalendar(card) != nullptr; },
+                                test::scaledMs(std::chrono::seconds(5))));
     QCalendarWidget* calendar = shownStartDateCalendar(card);
     const QDate first = calendar->minimumDate();
     screenshot("pricing-rules-02-calendar");
     emit calendar->clicked(first);
-    ASSERT_TRUE(QTest::qWaitFor([card] { return shownStartDateCalendar(card) == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([card] { return shownStartDateCalendar(card) == nullptr; },
+                                test::scaledMs(std::chrono::seconds(5))));
     const DateTime start = editor->controller().workingState().startDate.toLocal();
     EXPECT_EQ(QDate(start.year(), start.month(), start.day()), first);
 
@@ -1212,7 +1219,7 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRulesStrategyEndingMinimumStartDayPrese
             const StandardTerritoryRow* us = editorRow(*editor, "USA");
             return us != nullptr && us->appleCell && us->appleCell->newPrice == other->customerPrice;
         },
-        30000));
+        test::scaledMs(std::chrono::seconds(30))));
     screenshot("pricing-rules-04-base-point");
 }
 
@@ -1424,7 +1431,8 @@ TEST_F(StoreSimulatorEndToEndTest, StrategiesAreCreatedLoadedFromAnIndexAndExcha
     ASSERT_NE(imported, nullptr);
     imported->findChild<QPushButton*>(QStringLiteral("import-template"))->click();
     // The file is read on a worker thread: its factors arrive a little later.
-    ASSERT_TRUE(QTest::qWaitFor([imported] { return !imported->controller().factors().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([imported] { return !imported->controller().factors().empty(); },
+                                test::scaledMs(std::chrono::seconds(10))));
     // The template carries each factor to four decimals.
     std::map<std::string, double> templateFactors;
     for (const auto& [code, factor] : bigMacFactors) {
@@ -1623,7 +1631,7 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
     EXPECT_EQ(shownIds().size(), 2U);
 
     QTest::keyClicks(screen->searchField(), QString::fromStdString(monthly->name));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds().size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds().size() == 1; }, test::scaledMs(std::chrono::seconds(5))));
     EXPECT_EQ(shownIds(), std::vector<std::string>{"e2e-history-write"});
     screenshot("change-history-03-searched");
 
@@ -1639,7 +1647,8 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
     test::runOneTurn();
 
     screen->exportButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !saveFileDialog_->requests.empty(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !saveFileDialog_->requests.empty(); }, test::scaledMs(std::chrono::seconds(5))));
     const std::string csv = saveFileDialog_->requests.back().bytes;
     EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
     const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
@@ -1655,20 +1664,22 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
     dashboard.invalidate();
     // The snapshot is rebuilt as its sources change: the item's entry is copied when it is seen.
     std::optional<std::string> failedAudit;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const DashboardSnapshot* snapshot = dashboard.value().dataOrNull();
-        if (snapshot == nullptr) {
-            return false;
-        }
-        for (const DashboardActionItem& item : snapshot->actionItems) {
-            if (item.primaryAction == "openAudit") {
-                failedAudit = item.auditId;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const DashboardSnapshot* snapshot = dashboard.value().dataOrNull();
+            if (snapshot == nullptr) {
+                return false;
             }
-        }
-        return failedAudit.has_value();
-    }));
+            for (const DashboardActionItem& item : snapshot->actionItems) {
+                if (item.primaryAction == "openAudit") {
+                    failedAudit = item.auditId;
+                }
+            }
+            return failedAudit.has_value();
+        },
+        test::scaledMs(std::chrono::seconds(5))));
     screen->searchField()->clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds().size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds().size() == 2; }, test::scaledMs(std::chrono::seconds(5))));
     scope_->homeNavigationProvider().handle(OpenChanges{.auditId = failedAudit});
     screenshot("change-history-06-from-dashboard");
     EXPECT_EQ(shownIds(), std::vector<std::string>{"e2e-history-refused"});
@@ -2500,8 +2511,8 @@ PricingReviewSheet* openReview(QWidget& window, PricingEditorScreen& editor)
 {
     editor.reviewButton()->click();
     PricingReviewSheet* sheet = nullptr;
-    const bool shown
-        = QTest::qWaitFor([&] { return (sheet = window.findChild<PricingReviewSheet*>()) != nullptr; }, 30000);
+    const bool shown = QTest::qWaitFor([&] { return (sheet = window.findChild<PricingReviewSheet*>()) != nullptr; },
+                                       test::scaledMs(std::chrono::seconds(30)));
     return shown ? sheet : nullptr;
 }
 
@@ -3071,8 +3082,8 @@ protected:
         }
         AppOverlayAnswers::answerNextSheet(QVariant(QStringLiteral("ppp")));
         editor->rulesCard()->openStrategyPicker();
-        const bool picked
-            = QTest::qWaitFor([this] { return scope_->selectedStrategyKeyProvider().get() == "ppp"; }, 5000);
+        const bool picked = QTest::qWaitFor([this] { return scope_->selectedStrategyKeyProvider().get() == "ppp"; },
+                                            test::scaledMs(std::chrono::seconds(5)));
         AppOverlayAnswers::reset();
         if (!picked || !correctPrices(*editor)) {
             return nullptr;

@@ -4,12 +4,15 @@
 
 #include "foundation/json.h"
 #include "foundation/text.h"
+#include "support/time_scale.h"
 
 namespace ferrolin {
 
 namespace {
 
-constexpr auto kLongestHold = std::chrono::milliseconds(500);
+// Against a hang only: a test holds exactly as many requests as the client sends at once, and a
+// batch that took longer than this to arrive would be let go before the count was reached.
+constexpr auto kLongestHold = std::chrono::seconds(10);
 constexpr auto kLongestStall = std::chrono::seconds(10);
 
 }  // namespace
@@ -103,7 +106,7 @@ FakePublicAppStore::Answer FakePublicAppStore::serve(Kind kind, const std::strin
     const int arrival = enter(kind);
     changed_.notify_all();
     const int& released = kind == Kind::lookup ? lookupsReleased_ : pagesReleased_;
-    changed_.wait_for(lock, kLongestHold, [&] { return closing_ || released >= arrival; });
+    changed_.wait_for(lock, test::scaledBound(kLongestHold), [&] { return closing_ || released >= arrival; });
     if (answer.stall) {
         changed_.wait_for(lock, kLongestStall, [this] { return closing_; });
     }

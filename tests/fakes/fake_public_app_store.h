@@ -37,8 +37,8 @@ public:
 
     void setLookup(const std::string& market, Answer answer);
     void setPage(const std::string& market, Answer answer);
-    // Every request waits until this many requests of its kind are in flight (or up to half a
-    // second), so that a test sees the most the client ever sends at once.
+    // Every request waits until this many requests of its kind are in flight, so that a test sees
+    // the most the client ever sends at once; a count never reached holds each for seconds.
     void holdUntilInFlight(int lookups, int pages);
 
     // A lookup answer with one result: the app priced in the currency, as the lookup gives it.

@@ -2,13 +2,13 @@
 // loopback, stopped by a signal.
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <chrono>
 #include <fstream>
-#include <future>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "foundation/json.h"
 #include "logic/us_pacific_calendar.h"
 #include "services/apple/app_store_connect_client.h"
+#include "support/time_scale.h"
 
 #include <signal.h>
 
@@ -38,6 +39,13 @@ std::string readText(const std::string& path)
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
+// A bound on a wait for the simulator, against a hang only: starting it, an answer it gives at
+// once and its end take far less, even under the sanitizers on a loaded machine.
+int hangBoundMs(std::chrono::seconds bound = std::chrono::seconds(30))
+{
+    return test::scaledMs(bound);
+}
+
 // One simulator process on free ports, its printed environment read; ended by the destructor.
 class Simulator {
 public:
@@ -47,7 +55,7 @@ public:
         process_.setArguments(QStringList{"--seed", FERROLIN_SIMULATOR_SEED, "--keys-dir", keys_.path()} + extra);
         process_.start();
         QByteArray output;
-        while (!output.contains("READY\n") && process_.waitForReadyRead(30000)) {
+        while (!output.contains("READY\n") && process_.waitForReadyRead(hangBoundMs())) {
             output += process_.readAllStandardOutput();
         }
         ready_ = output.contains("READY\n");
@@ -62,7 +70,7 @@ public:
     {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
-            process_.waitForFinished(10000);
+            process_.waitForFinished(hangBoundMs());
         }
     }
     Simulator(const Simulator&) = delete;
@@ -327,11 +335,65 @@ TEST(StoreSimulatorTest, CheckRefusesAutomaticPricesOtherThanTheBasePricesEquali
         std::ofstream(path.toStdString()) << seed.dump();
         QProcess check;
         check.start(QStringLiteral(FERROLIN_STORE_SIMULATOR), {"--seed", path, "--check"});
-        ASSERT_TRUE(check.waitForFinished(60000));
+        ASSERT_TRUE(check.waitForFinished(hangBoundMs(std::chrono::seconds(60))));
         EXPECT_EQ(check.exitCode(), c.problem ? 1 : 0);
         EXPECT_EQ(check.readAllStandardError().toStdString(), c.problem ? c.problem : "");
     }
 }
+
+// A price write sent by hand over a socket of its own, so that the test knows when the simulator
+// has taken it in: the request asks to go on (Expect: 100-continue), and the simulator's answer
+// to that comes from the thread that then reads and serves it.
+class HeldWrite {
+public:
+    explicit HeldWrite(const std::string& base)
+    {
+        const QUrl url(QString::fromStdString(base));
+        socket_.connectToHost(url.host(), static_cast<quint16>(url.port()));
+        EXPECT_TRUE(socket_.waitForConnected(hangBoundMs())) << socket_.errorString().toStdString();
+        socket_.write("POST /v1/inAppPurchasePriceSchedules HTTP/1.1\r\nHost: " + url.authority().toUtf8()
+                      + "\r\nContent-Type: application/json\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n");
+        EXPECT_TRUE(socket_.waitForBytesWritten(hangBoundMs()));
+    }
+
+    // The simulator's first answer: whether it took the write in and asked for its body.
+    bool takenIn()
+    {
+        const QByteArray answer = readHead();
+        if (!answer.startsWith("HTTP/1.1 100")) {
+            ADD_FAILURE() << "answered " << answer.toStdString();
+            return false;
+        }
+        socket_.write("{}");
+        return socket_.waitForBytesWritten(hangBoundMs());
+    }
+
+    // The status of the write's answer; 0 when none came.
+    int status()
+    {
+        const QList<QByteArray> line = readHead().split(' ');
+        return line.size() > 1 ? line[1].toInt() : 0;
+    }
+
+private:
+    QByteArray readHead()
+    {
+        while (!received_.contains("\r\n\r\n")
+               && (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(hangBoundMs()))) {
+            received_ += socket_.readAll();
+        }
+        const qsizetype end = received_.indexOf("\r\n\r\n");
+        if (end < 0) {
+            return received_;
+        }
+        QByteArray head = received_.left(end);
+        received_.remove(0, end + 4);
+        return head;
+    }
+
+    QTcpSocket socket_;
+    QByteArray received_;
+};
 
 // SIGTERM (what scripts/simulate sends once the application ends) and SIGINT end the simulator with
 // status 0 while a price write waits in its latency, the write answered 503: it does not wait
@@ -342,30 +404,22 @@ TEST(StoreSimulatorTest, ASignalEndsItWhileAWriteIsInFlight)
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         Simulator simulator({"--latency-ms", "120000"});
         ASSERT_TRUE(simulator.ready());
-        std::future<int> written
-            = std::async(std::launch::async, [base = simulator.value("FERROLIN_APPSTORE_API_BASE")] {
-                  httplib::Client client(base);
-                  client.set_read_timeout(180, 0);
-                  const httplib::Result answer
-                      = client.Post("/v1/inAppPurchasePriceSchedules", "{}", "application/json");
-                  return answer ? answer->status : -1;
-              });
-        // Time for the write to reach the simulator; one that had not would end in a connection
-        // error, not the 503 expected below.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        HeldWrite write(simulator.value("FERROLIN_APPSTORE_API_BASE"));
+        // Only a write the simulator has taken in is answered; one still queued for its connection
+        // would end in a refused connection, not the 503 expected below.
+        ASSERT_TRUE(write.takenIn());
         QElapsedTimer sinceSignal;
         sinceSignal.start();
         ASSERT_EQ(::kill(static_cast<pid_t>(simulator.process().processId()), signal), 0);
         // A deadline against a hang, far below the write's latency; the exit takes well under a second.
-        const bool ended = simulator.process().waitForFinished(10000);
+        const bool ended = simulator.process().waitForFinished(hangBoundMs());
         if (!ended) {
             simulator.process().kill();  // so that the write ends too
         }
         ASSERT_TRUE(ended) << "still running " << sinceSignal.elapsed() << " ms after the signal";
         EXPECT_EQ(simulator.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(simulator.process().exitCode(), 0);
-        ASSERT_EQ(written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        EXPECT_EQ(written.get(), 503);
+        EXPECT_EQ(write.status(), 503);
     }
 }
 

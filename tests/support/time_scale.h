@@ -42,4 +42,11 @@ template <typename Rep, typename Period>
     return std::chrono::milliseconds(static_cast<long long>(plain.count() * timeScale()));
 }
 
+// The same in whole milliseconds, as QTest::qWaitFor and the waits of QProcess take a bound.
+template <typename Rep, typename Period>
+[[nodiscard]] int scaledMs(std::chrono::duration<Rep, Period> bound)
+{
+    return static_cast<int>(scaledBound(bound).count());
+}
+
 }  // namespace ferrolin::test

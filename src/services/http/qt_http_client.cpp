@@ -207,7 +207,10 @@ HttpError errorOf(const QNetworkReply& reply, const HttpRequest& original, const
         return HttpError::answerTooLarge(original.url, exchange.maxBody);
     }
     const QNetworkReply::NetworkError error = reply.error();
-    if (exchange.timedOut || error == QNetworkReply::TimeoutError) {
+    // Qt ends a request at its inactivity limit as cancelled, and nothing else here cancels one
+    // unflagged: that limit is the request's time-out, reached before the deadline's own timer
+    // fired when the two end together, as they do for a silent request on a busy machine.
+    if (exchange.timedOut || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError) {
         return HttpError::timedOut(original.url, original.timeout);
     }
     if (error == QNetworkReply::ContentReSendError) {

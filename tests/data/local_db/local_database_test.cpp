@@ -270,7 +270,9 @@ TEST_F(LocalDatabaseTest, AuditLinesKeepTheirOutcomes)
     EXPECT_EQ(database.loadAuditLogs(1), std::vector<AuditLogEntry>{entry});
 
     raw().exec("UPDATE audit_log_changes SET outcome = 'taken_twice'");
-    for (const AuditLogChange& line : database.loadAuditLogs(1).at(0).changes) {
+    const std::vector<AuditLogEntry> unreadable = database.loadAuditLogs(1);
+    ASSERT_EQ(unreadable.size(), 1u);
+    for (const AuditLogChange& line : unreadable[0].changes) {
         EXPECT_EQ(line.outcome.state, WriteLineState::unknown);
     }
 }

@@ -14,6 +14,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "services/http/qt_http_client.h"
+#include "support/time_scale.h"
 
 namespace ferrolin {
 namespace {
@@ -163,7 +164,6 @@ TEST_F(AppleCompetitorStoreAdapterTest, EveryLookupFailureEndsInItsMarketsResult
         {"AA", {.status = 404, .body = "Not Found"}, Status::notFound, "not_found"},
         {"BB", {.status = 429, .body = ""}, Status::rateLimited, "rate_limited"},
         {"DE", {.status = 503, .body = "busy"}, Status::failed, "http_503"},
-        {"CC", {.status = 200, .body = "", .stall = true}, Status::timeout, "timeout"},
         {"EE", {.body = FakePublicAppStore::emptyLookupBody()}, Status::empty, "empty_result"},
         {"FF", {.body = R"({"results":null})"}, Status::empty, "empty_result"},
         {"GG", {.body = FakePublicAppStore::lookupBody(4.99, "")}, Status::parseFailed, "price_parse_failed"},
@@ -185,7 +185,9 @@ TEST_F(AppleCompetitorStoreAdapterTest, EveryLookupFailureEndsInItsMarketsResult
         store_.setLookup(c.market, c.answer);
         markets.push_back(c.market);
     }
-    AppleCompetitorStoreAdapter adapter(http_, clock_, std::chrono::milliseconds(300), store_.baseUrl(),
+    // Every answer here comes; the deadline is far beyond what a slow machine needs for any of them
+    // (the 100,000 brackets among them), so each ends in its own result, never in a time-out.
+    AppleCompetitorStoreAdapter adapter(http_, clock_, test::scaledBound(std::chrono::seconds(60)), store_.baseUrl(),
                                         store_.baseUrl());
 
     const CompetitorFetchResult result = run(adapter, markets, true, false);
@@ -209,6 +211,25 @@ TEST_F(AppleCompetitorStoreAdapterTest, EveryLookupFailureEndsInItsMarketsResult
     }
     EXPECT_EQ(result.failures, failures);
     EXPECT_EQ(result.overallStatus, CompetitorOverallFetchStatus::partial);
+}
+
+// A lookup that never answers ends in a time-out at the adapter's deadline, however long the
+// machine takes over the rest, so the deadline can be short: no answer is expected before it.
+TEST_F(AppleCompetitorStoreAdapterTest, ALookupThatNeverAnswersEndsInATimeout)
+{
+    store_.setLookup("CC", {.status = 200, .body = "", .stall = true});
+    AppleCompetitorStoreAdapter adapter(http_, clock_, std::chrono::milliseconds(300), store_.baseUrl(),
+                                        store_.baseUrl());
+
+    const CompetitorFetchResult result = run(adapter, {"CC"}, true, false);
+
+    ASSERT_EQ(result.countryResults.size(), 1u);
+    EXPECT_EQ(result.countryResults[0].countryCode, "CC");
+    EXPECT_EQ(result.countryResults[0].status, Status::timeout);
+    EXPECT_EQ(result.countryResults[0].errorCode, "timeout");
+    EXPECT_FALSE(result.countryResults[0].price.has_value());
+    EXPECT_EQ(result.failures, (std::vector<std::string>{"CC:timeout"}));
+    EXPECT_EQ(result.overallStatus, CompetitorOverallFetchStatus::failed);
 }
 
 TEST_F(AppleCompetitorStoreAdapterTest, PageOutcomes)

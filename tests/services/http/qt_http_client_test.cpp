@@ -211,22 +211,26 @@ Failure failureOf(HttpClient& client, const HttpRequest& request)
 
 TEST(QtHttpClientFailure, SaysWhetherTheRequestMayHaveReachedTheServer)
 {
-    const auto deadline = test::scaledBound(std::chrono::milliseconds(300));
-    const std::string ms = std::to_string(deadline.count()) + " ms";
+    // A held request can only end at its deadline, so that one is short; a dropped connection must
+    // end as a network failure on any machine, so its deadline is far beyond a slow machine's need.
+    const auto held = test::scaledBound(std::chrono::milliseconds(300));
+    const auto dropped = test::scaledBound(std::chrono::seconds(60));
+    const std::string ms = std::to_string(held.count()) + " ms";
     const std::string closedText = "the connection closed before the answer, and the request was not sent again";
     struct Case {
         std::string name;
         RawHttpServer::Act act;
+        std::chrono::milliseconds deadline;
         HttpError::Kind kind;
         std::string text;
         bool mayHaveReachedServer;
     };
-    for (const Case& c : {Case{"reset after reading the request", RawHttpServer::Act::reset, HttpError::Kind::network,
-                               "Network error for {url}: " + closedText, true},
-                          Case{"closed after reading the request", RawHttpServer::Act::close, HttpError::Kind::network,
-                               "Network error for {url}: " + closedText, true},
-                          Case{"no answer within the deadline", RawHttpServer::Act::hold, HttpError::Kind::timeout,
-                               "Request to {url} timed out after " + ms, true}}) {
+    for (const Case& c : {Case{"reset after reading the request", RawHttpServer::Act::reset, dropped,
+                               HttpError::Kind::network, "Network error for {url}: " + closedText, true},
+                          Case{"closed after reading the request", RawHttpServer::Act::close, dropped,
+                               HttpError::Kind::network, "Network error for {url}: " + closedText, true},
+                          Case{"no answer within the deadline", RawHttpServer::Act::hold, held,
+                               HttpError::Kind::timeout, "Request to {url} timed out after " + ms, true}}) {
         SCOPED_TRACE(c.name);
         const RawHttpServer server([&c](const std::string&, int) { return c.act; });
         QNetworkAccessManager manager;
@@ -234,7 +238,7 @@ TEST(QtHttpClientFailure, SaysWhetherTheRequestMayHaveReachedTheServer)
         const std::string url = server.baseUrl() + "/items";
 
         const Failure failure = failureOf(
-            client, {.method = "POST", .url = url + "?page=1", .headers = kJson, .body = "{}", .timeout = deadline});
+            client, {.method = "POST", .url = url + "?page=1", .headers = kJson, .body = "{}", .timeout = c.deadline});
 
         std::string text = c.text;
         text.replace(text.find("{url}"), 5, url);

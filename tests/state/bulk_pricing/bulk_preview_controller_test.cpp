@@ -750,20 +750,33 @@ TEST_F(BulkPreviewController, AnUnusableTemplateSaysWhyLeavesNoCardAndDropsThePr
     EXPECT_FALSE(workspace.isBusy());
 }
 
-// The event thread's own processor time: what it spent working, whether or not a busy machine
-// let it run at once.
-std::chrono::nanoseconds eventThreadTime()
+// What the scheduler counted for the event thread so far: its time on a processor, and its time
+// ready to run while other threads had the processors. The rest of its life it waited on
+// something (a timer, a lock, another thread), which is what a load on the machine cannot stretch.
+struct EventThreadTimes {
+    std::chrono::nanoseconds running{0};
+    std::chrono::nanoseconds ready{0};
+};
+
+EventThreadTimes eventThreadTimes()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    // The scheduler's counts: time on a processor (the clock above has it exactly), then time
+    // ready on its queue, complete up to now while the thread runs.
+    std::ifstream schedstat("/proc/thread-self/schedstat");
+    long long onProcessor = 0;
+    long long ready = 0;
+    schedstat >> onProcessor >> ready;
+    EXPECT_TRUE(schedstat) << "the scheduler's counts of the event thread could not be read";
+    return {std::chrono::seconds(cpu.tv_sec) + std::chrono::nanoseconds(cpu.tv_nsec), std::chrono::nanoseconds(ready)};
 }
 
-// The longest time the event loop went without a tick of a 10 ms timer, as seen on the wall clock
-// and as work of the event thread.
+// The longest stretch between two ticks of a 10 ms timer: of the event thread's own work, and of
+// its waiting on anything but a processor.
 struct LongestGap {
-    std::chrono::milliseconds wall{0};
     std::chrono::milliseconds work{0};
+    std::chrono::milliseconds waiting{0};
 };
 
 // Runs the import to its end while the timer ticks.
@@ -771,12 +784,17 @@ LongestGap longestGapDuring(BulkPricingScreenController& workspace)
 {
     LongestGap longest;
     QElapsedTimer sinceTick;
-    std::chrono::nanoseconds workAtTick = eventThreadTime();
+    EventThreadTimes atTick = eventThreadTimes();
     const auto tick = [&] {
-        const std::chrono::nanoseconds work = eventThreadTime();
-        longest.wall = std::max(longest.wall, std::chrono::milliseconds(sinceTick.restart()));
-        longest.work = std::max(longest.work, std::chrono::duration_cast<std::chrono::milliseconds>(work - workAtTick));
-        workAtTick = work;
+        const std::chrono::nanoseconds wall = std::chrono::nanoseconds(sinceTick.nsecsElapsed());
+        sinceTick.restart();
+        const EventThreadTimes now = eventThreadTimes();
+        const std::chrono::nanoseconds running = now.running - atTick.running;
+        const std::chrono::nanoseconds ready = now.ready - atTick.ready;
+        longest.work = std::max(longest.work, std::chrono::duration_cast<std::chrono::milliseconds>(running));
+        longest.waiting
+            = std::max(longest.waiting, std::chrono::duration_cast<std::chrono::milliseconds>(wall - running - ready));
+        atTick = now;
     };
     QTimer ticks;
     ticks.setInterval(10);
@@ -801,9 +819,10 @@ TEST_F(BulkPreviewController, ALargestTemplateNeverHoldsTheWindowAndUnknownProdu
     // takes longer over each slice, and the bounds grow with it.
     const std::chrono::milliseconds kLongestWork = test::scaledBound(std::chrono::milliseconds(100));
     // A wait that blocks the event thread (on the worker reading the file, say) costs it no
-    // processor time; the wall clock shows it: reading 50,000 rows takes seconds, while a busy
-    // machine delays a ready thread far less than this.
-    const std::chrono::milliseconds kLongestWall = test::scaledBound(std::chrono::milliseconds(1000));
+    // processor time, but shows as waiting: reading 50,000 rows takes seconds, while between two
+    // ticks the thread waits for little more than the timer. Its time ready to run on a busy
+    // machine is not counted as waiting, so the load on the machine does not move this either.
+    const std::chrono::milliseconds kLongestWait = test::scaledBound(std::chrono::milliseconds(1000));
     struct Case {
         const char* name;
         std::size_t problems;  // rows whose price does not read
@@ -831,7 +850,7 @@ TEST_F(BulkPreviewController, ALargestTemplateNeverHoldsTheWindowAndUnknownProdu
         const LongestGap gap = longestGapDuring(workspace);
         settle();
         EXPECT_LT(gap.work, kLongestWork);
-        EXPECT_LT(gap.wall, kLongestWall);
+        EXPECT_LT(gap.waiting, kLongestWait);
         EXPECT_FALSE(workspace.isBusy());
         if (c.known == 0) {
             EXPECT_EQ(

@@ -30,6 +30,7 @@
 #include "state/pricing_scope_fixture.h"
 #include "state/state_cell.h"
 #include "support/png_bytes.h"
+#include "support/time_scale.h"
 #include "ui/apps/app_detail_screen.h"
 #include "ui/apps/app_icon_client.h"
 #include "ui/apps/app_list_screen.h"
@@ -757,7 +758,8 @@ TEST_F(AppPriceDetail, AnAppIconShowsOnceLoadedAndTheStoreLogoOtherwise)
             auto* image = tile.findChild<NetworkImage*>(QStringLiteral("app-icon-image"));
             ASSERT_EQ(image != nullptr, c.answer.has_value());
             if (image != nullptr) {
-                ASSERT_TRUE(QTest::qWaitFor([image] { return image->state() != NetworkImage::State::loading; }));
+                ASSERT_TRUE(QTest::qWaitFor([image] { return image->state() != NetworkImage::State::loading; },
+                                            test::scaledMs(std::chrono::seconds(5))));
             }
             EXPECT_EQ(logo->isVisible(), !c.iconShown);
         }

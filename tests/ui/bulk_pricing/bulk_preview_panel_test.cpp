@@ -23,6 +23,7 @@
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 #include "state/pricing_scope_fixture.h"
+#include "support/time_scale.h"
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
 #include "ui/bulk_pricing/sections/preview_panel.h"
 #include "ui/design_system/app_feedback.h"
@@ -542,10 +543,12 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
                 sheet->settle();
                 save(QStringLiteral("details"));
                 sheet->dismiss();
-                ASSERT_TRUE(QTest::qWaitFor([&] {
-                    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                    return window->findChild<AppDetailSheet*>() == nullptr;
-                }));
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                        return window->findChild<AppDetailSheet*>() == nullptr;
+                    },
+                    test::scaledMs(std::chrono::seconds(5))));
 
                 spawn(screen, screen->controller().applyPreview(), "test");
                 settle();

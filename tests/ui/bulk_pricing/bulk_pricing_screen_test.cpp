@@ -34,6 +34,7 @@
 #include "state/bulk_pricing/refusing_google_client.h"
 #include "state/pricing_scope_fixture.h"
 #include "support/core_test_support.h"
+#include "support/time_scale.h"
 #include "ui/bulk_pricing/sections/bulk_workspace_sections.h"
 #include "ui/bulk_pricing/sections/preview_panel.h"
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
@@ -227,7 +228,8 @@ TEST_F(BulkPricingWorkspace, AnImportWithARefusedRowShowsItsWarningScreenshots)
             filePicker->queueFile("prices.csv", csv);
             spawn(&screen, controller.importTemplate(), "test");
             // The file is read on a worker thread.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isBusy() && controller.preview() != nullptr; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isBusy() && controller.preview() != nullptr; },
+                                        test::scaledMs(std::chrono::seconds(5))));
             settle();
             ASSERT_EQ(controller.warnings().size(), 1U);
             auto* warnings = screen.findChild<WarningPanel*>();
@@ -279,7 +281,8 @@ TEST_F(BulkPricingWorkspace, AnImportWarningIsInTheUsersLanguage)
         settle();
         filePicker->queueFile("prices.csv", templateWithARefusedRow());
         spawn(&screen, controller.importTemplate(), "test");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isBusy() && controller.preview() != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isBusy() && controller.preview() != nullptr; },
+                                    test::scaledMs(std::chrono::seconds(5))));
         settle();
         ASSERT_EQ(controller.warnings().size(), 1U);
         EXPECT_EQ(QString::fromStdString(controller.warnings()[0]), expected);
@@ -344,7 +347,8 @@ TEST_F(BulkPricingWorkspace, ARefusedFileSaysWhyInTheUsersLanguageScreenshots)
                 settle();
                 filePicker->queueFile("prices.csv", c.file);
                 spawn(&screen, controller.importTemplate(), "test");
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isBusy(); }));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return !controller.isBusy(); }, test::scaledMs(std::chrono::seconds(5))));
                 settle();
                 auto* toast = window_->findChild<AppToast*>();
                 ASSERT_NE(toast, nullptr);
@@ -923,7 +927,7 @@ TEST_F(BulkPricingRefusedApply, TheRefusedProductIsNamedAndMarkedScreenshots)
             auto* dialog = window_->findChild<AppConfirmDialog*>();
             ASSERT_NE(dialog, nullptr);
             emit dialog->chosen(true);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isBusy(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isBusy(); }, test::scaledMs(std::chrono::seconds(5))));
             settle();
 
             // The toast names the product and says why.

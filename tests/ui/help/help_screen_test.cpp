@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,7 @@ TEST_F(HelpScreen, IdentifiersOfARightToLeftTopicKeepTheirOrderScreenshots)
     const QString uuid = QStringLiteral("57246542-96fe-1a63-e053-0824d011072a");
     const auto openTopic = [this](int width, const std::string& id) {
         ferrolin::HelpScreen* page = build(width);
+        dropReplacedPages();
         for (const HelpTopicGroup& group : page->shownGroups()) {
             for (const HelpTopic& topic : group.topics) {
                 if (topic.id == id) {
@@ -304,24 +306,26 @@ TEST_F(HelpScreen, IdentifiersOfARightToLeftTopicKeepTheirOrderScreenshots)
     ASSERT_TRUE(localization_.setLocale(QStringLiteral("en-US")));
 }
 
-// The topics and a topic's dialog in Japanese, Portuguese and Arabic, each in its own words.
-TEST_F(HelpScreen, TranslatedScreenshots)
+// The topics and a topic's dialog in each language of the screenshots, in its own words.
+class HelpScreenTranslated
+    : public HelpScreen
+    , public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(HelpScreenTranslated, Screenshots)
 {
-    const std::vector<QString> locales{QStringLiteral("ja-JP"), QStringLiteral("pt-BR"), QStringLiteral("ar-SA")};
-    // Every page first: a page with an open topic leaves its dialog over the window until it goes.
-    for (const QString& locale : locales) {
-        ASSERT_TRUE(localization_.setLocale(locale));
-        screenshots(QStringLiteral("help_topics-%1").arg(locale), [this](int width) { build(width); });
-    }
-    for (const QString& locale : locales) {
-        ASSERT_TRUE(localization_.setLocale(locale));
-        screenshots(QStringLiteral("help_topic-dialog-%1").arg(locale), [this](int width) {
-            ferrolin::HelpScreen* page = build(width);
-            page->openTopic(page->shownGroups()[0].topics[0]);
-        });
-    }
+    const QString locale = QString::fromLatin1(GetParam());
+    ASSERT_TRUE(localization_.setLocale(locale));
+    // The page first: a page with an open topic leaves its dialog over the window until it goes.
+    screenshots(QStringLiteral("help_topics-%1").arg(locale), [this](int width) { build(width); });
+    screenshots(QStringLiteral("help_topic-dialog-%1").arg(locale), [this](int width) {
+        ferrolin::HelpScreen* page = build(width);
+        page->openTopic(page->shownGroups()[0].topics[0]);
+    });
     ASSERT_TRUE(localization_.setLocale(QStringLiteral("en-US")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, HelpScreenTranslated, ::testing::ValuesIn(test::kScreenshotLanguages),
+                         test::languageName);
 
 }  // namespace
 }  // namespace ferrolin

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,18 @@
 #include "utils/localization.h"
 
 namespace ferrolin::test {
+
+// The languages the pages' translated screenshots are taken in, one language a test (TEST_P), so
+// that each test stays short on a slow machine: Japanese, Portuguese and right-to-left Arabic.
+inline constexpr const char* kScreenshotLanguages[] = {"ja-JP", "pt-BR", "ar-SA"};
+
+// A test name holds letters and digits only: "ja-JP" names jaJP.
+inline std::string languageName(const ::testing::TestParamInfo<const char*>& language)
+{
+    std::string name = language.param;
+    std::erase(name, '-');
+    return name;
+}
 
 // A help or support page as the root of a shown page stack, over a scope whose clipboard and
 // link opener are fakes, with the shipped texts and assets.
@@ -73,6 +86,11 @@ protected:
         return page;
     }
 
+    // Deletes the pages that show() replaced, which would otherwise stay until the test ends and
+    // be styled again at each switch of the theme: a test taking many pictures slowed with each.
+    // A test that still reads a replaced page keeps it by not calling this.
+    static void dropReplacedPages() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
     // Lets the page's awaited work finish.
     static void settle()
     {
@@ -94,6 +112,7 @@ protected:
             for (const int width : widths) {
                 applyThemeMode(theme.mode);
                 build(width);
+                dropReplacedPages();
                 settle();
                 const QString file = QStringLiteral("%1_%2_%3.png").arg(name).arg(width).arg(theme.name);
                 EXPECT_TRUE(navigator_.grab().save(screenshotDirectory().filePath(file))) << file.toStdString();

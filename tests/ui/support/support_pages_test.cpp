@@ -275,15 +275,26 @@ TEST_F(SupportPages, Screenshots)
                 [this](int width) { show(new PrivacyScreen(*context_, kContact), width); });
     screenshots(QStringLiteral("terms_terms"),
                 [this](int width) { show(new TermsScreen(*context_, kContact), width); });
-    for (const char* locale : {"pt-BR", "ja-JP", "ar-SA"}) {
-        ASSERT_TRUE(localization_.setLocale(QString::fromLatin1(locale)));
-        screenshots(QStringLiteral("privacy_policy-%1").arg(QLatin1String(locale)),
-                    [this](int width) { show(new PrivacyScreen(*context_, kContact), width); });
-        screenshots(QStringLiteral("contact_mail-%1").arg(QLatin1String(locale)),
-                    [this](int width) { show(new ContactUsScreen(*context_, kContact), width); });
-    }
+}
+
+// The privacy policy and the contact page in each language of the screenshots.
+class SupportPagesTranslated
+    : public SupportPages
+    , public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(SupportPagesTranslated, Screenshots)
+{
+    const QString locale = QString::fromLatin1(GetParam());
+    ASSERT_TRUE(localization_.setLocale(locale));
+    screenshots(QStringLiteral("privacy_policy-%1").arg(locale),
+                [this](int width) { show(new PrivacyScreen(*context_, kContact), width); });
+    screenshots(QStringLiteral("contact_mail-%1").arg(locale),
+                [this](int width) { show(new ContactUsScreen(*context_, kContact), width); });
     ASSERT_TRUE(localization_.setLocale(QStringLiteral("en-US")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, SupportPagesTranslated, ::testing::ValuesIn(test::kScreenshotLanguages),
+                         test::languageName);
 
 }  // namespace
 }  // namespace ferrolin

@@ -11,6 +11,7 @@
 #include "fakes/fake_http_client.h"
 #include "state/state_test_support.h"
 #include "support/png_bytes.h"
+#include "support/time_scale.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/widgets/refresh_shortcut_scope.h"
@@ -21,7 +22,8 @@ namespace {
 NetworkImage::State settledState(NetworkImage& image)
 {
     // The fake answers on a later turn of the event loop (a zero-length timer).
-    EXPECT_TRUE(QTest::qWaitFor([&image] { return image.state() != NetworkImage::State::loading; }));
+    EXPECT_TRUE(QTest::qWaitFor([&image] { return image.state() != NetworkImage::State::loading; },
+                                test::scaledMs(std::chrono::seconds(5))));
     return image.state();
 }
 
@@ -73,7 +75,7 @@ TEST(PlatformServices, AnImageWhosePageClosedWhileLoadingTouchesNothing)
     auto* image = new NetworkImage(http, QStringLiteral("https://is1.example.com/icon.png"), QSize(32, 32), nullptr);
     delete image;
     // The answer arrives after the image is gone and is dropped.
-    EXPECT_TRUE(QTest::qWaitFor([&http] { return http.inFlight() == 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&http] { return http.inFlight() == 0; }, test::scaledMs(std::chrono::seconds(5))));
     EXPECT_EQ(http.requests().size(), 1U);
 }
 
