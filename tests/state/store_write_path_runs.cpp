@@ -25,16 +25,35 @@ constexpr const char* kSchedulesPath = "/v1/inAppPurchasePriceSchedules";
 constexpr const char* kOffersPath = "/v1/subscriptionIntroductoryOffers";
 constexpr const char* kPricesPath = "/v1/subscriptionPrices";
 
-// Every territory from one price to the other, in its currency, as a review holds the rows.
-std::vector<TerritoryPricing> reviewRows(double from, double to)
+// A line's price: `pick` of its territory's prices.
+using PricePick = double (*)(const TerritoryPrices&);
+double beforePrice(const TerritoryPrices& prices)
+{
+    return prices.before;
+}
+double afterPrice(const TerritoryPrices& prices)
+{
+    return prices.after;
+}
+double scheduledPrice(const TerritoryPrices& prices)
+{
+    return prices.scheduled;
+}
+double offerPrice(const TerritoryPrices& prices)
+{
+    return prices.offer;
+}
+
+// Every territory from one of its prices to another, in its currency, as a review holds the rows.
+std::vector<TerritoryPricing> reviewRows(PricePick from, PricePick to)
 {
     std::vector<TerritoryPricing> rows;
-    for (const std::string& territory : kTerritories) {
-        rows.push_back(TerritoryPricing{.countryCode = alpha2(territory),
-                                        .iso3Code = territory,
-                                        .currencyCode = currencyOf(territory),
-                                        .oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = from},
-                                        .newPricePoint = ApplePricePoint{.id = "new", .customerPrice = to}});
+    for (const TerritoryPrices& prices : kPrices) {
+        rows.push_back(TerritoryPricing{.countryCode = alpha2(prices.iso3),
+                                        .iso3Code = prices.iso3,
+                                        .currencyCode = currencyOf(prices.iso3),
+                                        .oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = from(prices)},
+                                        .newPricePoint = ApplePricePoint{.id = "new", .customerPrice = to(prices)}});
     }
     return rows;
 }
@@ -49,8 +68,8 @@ BulkPricingPreviewItem bulkItem(StoreWriteRig& rig, const PricingEntity& product
     item.draft.strategy = "ppp";
     item.storePrices = rig.storePrices(product);
     item.rows = std::move(rows);
-    item.requestedUsBasePrice = kBefore;
-    item.usedUsBasePrice = kBefore;
+    item.requestedUsBasePrice = kUnitedStates.before;
+    item.usedUsBasePrice = kUnitedStates.before;
     return item;
 }
 
@@ -63,13 +82,14 @@ void applyInBulk(StoreWriteRig& rig, std::vector<BulkPricingPreviewItem> items)
 }
 
 void writeInEditor(StoreWriteRig& rig, const PricingEntity& product, const std::vector<TerritoryPricing>& rows,
-                   const std::vector<StorePrice>& storePrices)
+                   const std::vector<StorePrice>& storePrices, bool preserve = false)
 {
-    StoreWriteRequest request{.entity = product,
-                              .strategyLabel = "PPP",
-                              .operationId = priceUpdateOperationId(product) + "::set",
-                              .write = {.rows = rows, .startDate = DateTime::utc(2025, 6, 2)},
-                              .storePrices = storePrices};
+    StoreWriteRequest request{
+        .entity = product,
+        .strategyLabel = "PPP",
+        .operationId = priceUpdateOperationId(product) + "::set",
+        .write = {.rows = rows, .startDate = DateTime::utc(2025, 6, 2), .preserveCurrentPrices = preserve},
+        .storePrices = storePrices};
     if (product.platform == StorePlatform::google) {
         static_cast<void>(waitFor(rig.editor().updateGooglePrices(std::move(request), rig.sink())));
     } else {
@@ -78,12 +98,12 @@ void writeInEditor(StoreWriteRig& rig, const PricingEntity& product, const std::
     rig.settle();
 }
 
-// An up-front offer for a month in every territory at kOffer, chosen on the editor's ladder
+// An up-front offer for a month in every territory at its offer price, chosen on the editor's ladder
 // (whose point ids are the editor's own, not the subscription's).
 AppleIntroOfferWriteRequest offerRequest(StoreWriteRig& rig)
 {
     AppleIntroOfferWriteRequest request{.entity = rig.subscription,
-                                        .basePriceUsd = kBefore,
+                                        .basePriceUsd = kUnitedStates.before,
                                         .introConfiguration = {.offerMode = "PAY_UP_FRONT",
                                                                .duration = "ONE_MONTH",
                                                                .numberOfPeriods = 1,
@@ -96,7 +116,7 @@ AppleIntroOfferWriteRequest offerRequest(StoreWriteRig& rig)
         for (const double price : standardSubscriptionLadder()) {
             const std::string id = "ladder-" + territory + "-" + textFormValue(price);
             request.ladders[territory].push_back(ApplePricePoint{.id = id, .customerPrice = price});
-            if (price == kOffer) {
+            if (price == pricesOf(territory).offer) {
                 request.introOverrides[territory] = id;
             }
         }
@@ -220,12 +240,23 @@ bool isBulk(Path path)
         || path == Path::bulkRevertApple || path == Path::bulkRevertGoogle;
 }
 
+LineKey Review::key(const std::string& territory, const std::optional<std::string>& plan) const
+{
+    const bool plans = product.platform == StorePlatform::apple && product.type == EntityType::subscription && !offers;
+    return {territory, plans ? plan.value_or(kUpfront) : std::string()};
+}
+
 Review prepare(Path path, Answer answer, StoreWriteRig& rig)
 {
-    Review review{.product = rig.subscription, .from = kBefore, .to = kAfter, .heldOn = kStartDay};
+    Review review{.product = rig.subscription, .heldOn = kStartDay};
     if (isGoogle(path)) {
         review.product = rig.play;
     }
+    // Each territory's line from one of its prices to another: a price moving the wrong way, to
+    // the wrong territory or plan, meets a price of its own.
+    PricePick from = beforePrice;
+    PricePick to = afterPrice;
+    bool fromNone = false;
     switch (path) {
     case Path::editorSubscription:
     case Path::bulkApple:
@@ -235,6 +266,9 @@ Review prepare(Path path, Answer answer, StoreWriteRig& rig)
         if (answer == Answer::monthlyRefused) {
             rig.addMonthlyPlan("DEU");
         }
+        // The editor keeps existing subscribers on their prices by default; the workspace does
+        // not. Either way the request carries what the review says.
+        review.preserve = path == Path::editorSubscription;
         break;
     case Path::editorPurchase:
         review.product = rig.purchase;
@@ -242,45 +276,59 @@ Review prepare(Path path, Answer answer, StoreWriteRig& rig)
     case Path::editorRevert:
     case Path::bulkRevertApple:
         rig.scheduleSubscriptionPrices();
-        review.from = kScheduled;
-        review.to = kBefore;
+        from = scheduledPrice;
+        to = beforePrice;
         review.heldOn = kScheduledDay;
         break;
     case Path::introductoryOffers:
-        review.from = std::nullopt;
-        review.to = kOffer;
+        fromNone = true;
+        to = offerPrice;
         review.offers = true;
         review.offerRequest = offerRequest(rig);
         break;
     case Path::bulkRevertGoogle:
         // The revert puts back what the newest recorded bulk write of the product replaced.
-        applyInBulk(rig, {bulkItem(rig, rig.play, reviewRows(kBefore, kAfter))});
-        review.from = kAfter;
-        review.to = kBefore;
+        applyInBulk(rig, {bulkItem(rig, rig.play, reviewRows(beforePrice, afterPrice))});
+        from = afterPrice;
+        to = beforePrice;
         break;
     case Path::rollback:
         // The rollback is offered from the history's entry of an editor write.
-        writeInEditor(rig, rig.play, reviewRows(kBefore, kAfter), rig.storePrices(rig.play));
+        writeInEditor(rig, rig.play, reviewRows(beforePrice, afterPrice), rig.storePrices(rig.play));
         if (const std::vector<AuditLogEntry> entries = rig.scope().databaseProvider().loadAuditLogs(1);
             !entries.empty()) {
             review.recorded = entries.front().changes;
         }
-        review.from = kAfter;
-        review.to = kBefore;
+        from = afterPrice;
+        to = beforePrice;
         break;
     case Path::editorGoogle:
     case Path::bulkGoogle:
     case Path::bulkGoogleTwoProducts:
         break;
     }
-    review.rows = reviewRows(review.from.value_or(0), review.to);
+    for (const TerritoryPrices& prices : kPrices) {
+        review.from[review.key(prices.iso3)] = fromNone ? std::nullopt : std::optional(from(prices));
+        review.to[review.key(prices.iso3)] = to(prices);
+    }
+    if (answer == Answer::monthlyRefused) {
+        review.from[review.key("DEU", kMonthly)] = kMonthlyBefore;
+        review.to[review.key("DEU", kMonthly)] = kMonthlyAfter;
+    }
+    review.rows = reviewRows(fromNone ? to : from, to);
+    if (fromNone) {
+        for (TerritoryPricing& row : review.rows) {
+            row.oldPricePoint.reset();
+        }
+    }
     if (path != Path::introductoryOffers) {
         review.storePrices = rig.storePrices(review.product);
     }
     if (isBulk(path)) {
-        review.items = {path == Path::bulkRevertApple || path == Path::bulkRevertGoogle
-                            ? bulkItem(rig, review.product, reviewRows(kBefore, review.from.value_or(0)))
-                            : bulkItem(rig, review.product, review.rows)};
+        const bool revert = path == Path::bulkRevertApple || path == Path::bulkRevertGoogle;
+        review.items = {revert ? bulkItem(rig, review.product, reviewRows(beforePrice, from))
+                               : bulkItem(rig, review.product, review.rows)};
+        review.items.front().draft.preserveExistingSubscribers = review.preserve;
         if (path == Path::bulkGoogleTwoProducts) {
             review.items.push_back(bulkItem(rig, rig.playPlus, review.rows));
         }
@@ -331,7 +379,7 @@ void write(Path path, const Review& review, StoreWriteRig& rig)
     case Path::editorSubscription:
     case Path::editorPurchase:
     case Path::editorGoogle:
-        writeInEditor(rig, review.product, review.rows, review.storePrices);
+        writeInEditor(rig, review.product, review.rows, review.storePrices, review.preserve);
         return;
     case Path::editorRevert:
         static_cast<void>(

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "models/audit_log_change.h"
@@ -51,12 +53,18 @@ enum class Answer {
 [[nodiscard]] const char* pathName(Path path);
 [[nodiscard]] const char* answerName(Answer answer);
 
-// What a path writes: the product, the price each territory goes from and to, and the day the
+// A line of a write: its territory (upper-case alpha-3) and, for an App Store subscription's
+// price, its plan (kUpfront, kMonthly); empty for any other product's.
+using LineKey = std::pair<std::string, std::string>;
+
+// What a path writes: the product, the price each line goes from and to, and the day the
 // server's prices are read on.
 struct Review {
     PricingEntity product{};
-    std::optional<double> from{};
-    double to = 0.0;
+    std::map<LineKey, std::optional<double>> from{};  // none: no price there before
+    std::map<LineKey, double> to{};
+    // What the App Store subscription prices sent ask for existing subscribers.
+    bool preserve = false;
     std::string heldOn{};  // "YYYY-MM-DD"
     bool offers = false;   // the product's introductory offers, not its prices
     // What the page or the workspace holds when the user writes, read before the store answers
@@ -66,6 +74,9 @@ struct Review {
     std::vector<BulkPricingPreviewItem> items{};
     AppleIntroOfferWriteRequest offerRequest{};
     std::vector<AuditLogChange> recorded{};  // a rollback's lines, from the history
+
+    // The key of the territory's line in the plan; none: the product's only (or UPFRONT) plan.
+    [[nodiscard]] LineKey key(const std::string& territory, const std::optional<std::string>& plan = {}) const;
 };
 
 // What the path will write: its products as the review reads them, after whatever the program

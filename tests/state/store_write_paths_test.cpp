@@ -305,10 +305,11 @@ class StoreWritePaths
     : public test::PricingScopeTest
     , public testing::WithParamInterface<Cell> {
 protected:
-    [[nodiscard]] std::optional<StorePrice> held(const StoreWriteRig& rig, const Review& review,
-                                                 const PricingEntity& product, const std::string& territory) const
+    [[nodiscard]] static std::optional<StorePrice> held(const StoreWriteRig& rig, const Review& review,
+                                                        const LineKey& key)
     {
-        return review.offers ? rig.heldOffer(territory) : rig.held(product, territory, review.heldOn);
+        return review.offers ? rig.heldOffer(key.first)
+                             : rig.held(review.product, key.first, review.heldOn, key.second);
     }
 };
 
@@ -329,25 +330,32 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
 
     write(cell.path, review, rig);
 
-    // (a) What the requests carried: the reviewed price, in the territory's currency.
+    // (a) What the requests carried: each line's own reviewed price, in its territory's currency,
+    // asking for existing subscribers what the review asked; nothing for a line never attempted.
     const std::vector<SentPrice> sent = rig.sent(review.product, review.offers);
     for (std::size_t i = sentBefore; i < sent.size(); ++i) {
-        SCOPED_TRACE("sent for " + sent[i].territory);
-        EXPECT_DOUBLE_EQ(sent[i].price, review.to);
+        const LineKey key
+            = review.key(sent[i].territory, sent[i].plan.empty() ? std::nullopt : std::optional(sent[i].plan));
+        SCOPED_TRACE("sent for " + key.first + " " + key.second);
+        ASSERT_TRUE(review.to.contains(key));
+        EXPECT_DOUBLE_EQ(sent[i].price, review.to.at(key));
         EXPECT_EQ(sent[i].currency, currencyOf(sent[i].territory));
+        if (sent[i].preserve) {
+            EXPECT_EQ(*sent[i].preserve, review.preserve);
+        }
+        EXPECT_FALSE(std::ranges::any_of(cell.lines, [&](const Line& line) {
+            return line.state == WriteLineState::notAttempted && review.key(line.territory, line.plan) == key;
+        })) << "a price was sent for a line not attempted";
     }
     for (const std::string& id : rig.deleted()) {
         EXPECT_TRUE(id.starts_with("scheduled-")) << "deleted " << id;
     }
     // (b) What the server holds.
     for (const Line& line : cell.lines) {
-        if (line.plan == "MONTHLY") {
-            // The server's price of a territory is its UPFRONT one.
-            continue;
-        }
-        SCOPED_TRACE("held in " + line.territory);
-        const std::optional<double> expected = line.changed ? std::optional(review.to) : review.from;
-        const std::optional<StorePrice> price = held(rig, review, review.product, line.territory);
+        const LineKey key = review.key(line.territory, line.plan);
+        SCOPED_TRACE("held in " + key.first + " " + key.second);
+        const std::optional<double> expected = line.changed ? std::optional(review.to.at(key)) : review.from.at(key);
+        const std::optional<StorePrice> price = held(rig, review, key);
         ASSERT_EQ(price.has_value(), expected.has_value());
         if (price) {
             EXPECT_DOUBLE_EQ(price->amount, *expected);
@@ -359,8 +367,9 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
         }
     }
     if (cell.path == Path::bulkGoogleTwoProducts) {
-        for (const std::string& territory : kTerritories) {
-            EXPECT_DOUBLE_EQ(rig.held(rig.playPlus, territory, kStartDay).value_or(StorePrice{}).amount, kBefore);
+        for (const TerritoryPrices& prices : kPrices) {
+            EXPECT_DOUBLE_EQ(rig.held(rig.playPlus, prices.iso3, kStartDay).value_or(StorePrice{}).amount,
+                             prices.before);
         }
     }
     // (c) The history: one entry of the write, one line per territory, as the server says.
@@ -398,8 +407,12 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
             if (entry.status == done && recorded.state != WriteLineState::unknown) {
                 EXPECT_EQ(recorded.isWritten(), cell.lines[i].changed);
             }
-            if (!cell.lines[i].plan || cell.lines[i].plan == "UPFRONT") {
-                EXPECT_DOUBLE_EQ(entry.changes[i].newPrice, review.to);
+            const LineKey key = review.key(cell.lines[i].territory, cell.lines[i].plan);
+            EXPECT_DOUBLE_EQ(entry.changes[i].newPrice, review.to.at(key));
+            if (const std::optional<double>& before = review.from.at(key)) {
+                EXPECT_DOUBLE_EQ(entry.changes[i].oldPrice, *before);
+            } else {
+                EXPECT_TRUE(entry.changes[i].created);
             }
         }
         EXPECT_EQ(entry.success, std::ranges::all_of(cell.lines, [](const Line& line) {

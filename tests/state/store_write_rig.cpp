@@ -34,8 +34,10 @@ constexpr const char* kGoogleConnection = "google-1";
 constexpr const char* kPlayPackage = "com.example.play";
 constexpr const char* kSubscriptionId = "6450000001";
 constexpr const char* kPurchaseId = "6460000001";
+// The purchase's tiers: the same three in every territory, each at that territory's own price.
 constexpr const char* kBeforeTier = "10005";
 constexpr const char* kAfterTier = "10006";
+constexpr const char* kScheduledTier = "10007";
 
 // The rig's ladders first, the pricing fixtures' files for everything else.
 class LayeredAssets : public AssetBundle {
@@ -126,6 +128,12 @@ std::optional<StorePrice> regionPrice(const Json& resource, const std::string& r
 }
 
 }  // namespace
+
+const TerritoryPrices& pricesOf(const std::string& iso3)
+{
+    const auto found = std::ranges::find(kPrices, iso3, &TerritoryPrices::iso3);
+    return found == kPrices.end() ? kUnitedStates : *found;
+}
 
 std::string alpha2(const std::string& iso3)
 {
@@ -259,26 +267,29 @@ GoogleApiEndpoints StoreWriteRig::googleEndpoints() const
 
 void StoreWriteRig::seedAppStore()
 {
-    for (const std::string& territory : kTerritories) {
-        subscriptionPrices_->setCurrency(territory, currencyOf(territory));
+    for (const TerritoryPrices& territory : kPrices) {
+        subscriptionPrices_->setCurrency(territory.iso3, currencyOf(territory.iso3));
         for (const double price : subscriptionLadder()) {
-            pointPrices_[subscriptionPrices_->pricePointId(territory, price)] = price;
+            pointPrices_[subscriptionPrices_->pricePointId(territory.iso3, price)] = price;
         }
-        subscriptionPrices_->addPrice("current-" + territory, territory, "UPFRONT", kBefore, "2025-01-01");
+        subscriptionPrices_->addPrice("current-" + territory.iso3, territory.iso3, kUpfront, territory.before,
+                                      "2025-01-01");
     }
-    subscriptionPrices_->addPlanAvailability("UPFRONT", kTerritories);
+    subscriptionPrices_->addPlanAvailability(kUpfront, kTerritories);
     ladders_->put(AppleStaticPricePoints::kAssetKey, subscriptionLadderAsset());
 
-    std::vector<std::string> purchaseTerritories = kTerritories;
-    purchaseTerritories.emplace_back("USA");  // the schedule's base territory
-    for (const std::string& territory : purchaseTerritories) {
-        purchasePrices_->setCurrency(territory, currencyOf(territory));
-        for (const auto& [tier, price] : {std::pair{kBeforeTier, kBefore}, std::pair{kAfterTier, kAfter}}) {
-            purchasePrices_->addPricePoint(territory, tier, price);
-            pointPrices_[purchasePrices_->pricePointId(territory, tier)] = price;
+    std::vector<TerritoryPrices> purchaseTerritories = kPrices;
+    purchaseTerritories.push_back(kUnitedStates);  // the schedule's base territory
+    for (const TerritoryPrices& territory : purchaseTerritories) {
+        purchasePrices_->setCurrency(territory.iso3, currencyOf(territory.iso3));
+        for (const auto& [tier, price] :
+             {std::pair{kBeforeTier, territory.before}, std::pair{kAfterTier, territory.after},
+              std::pair{kScheduledTier, territory.scheduled}}) {
+            purchasePrices_->addPricePoint(territory.iso3, tier, price);
+            pointPrices_[purchasePrices_->pricePointId(territory.iso3, tier)] = price;
         }
-        purchasePrices_->addManualPrice({.territory = territory,
-                                         .pricePointId = purchasePrices_->pricePointId(territory, kBeforeTier),
+        purchasePrices_->addManualPrice({.territory = territory.iso3,
+                                         .pricePointId = purchasePrices_->pricePointId(territory.iso3, kBeforeTier),
                                          .startDate = std::nullopt,
                                          .endDate = std::nullopt});
     }
@@ -289,8 +300,10 @@ void StoreWriteRig::seedGooglePlay()
     using namespace google_resources;
     for (const char* product : {"pro", "plus"}) {
         std::vector<Json> regions;
-        for (const std::string& territory : kTerritories) {
-            regions.push_back(regionalPrice(alpha2(territory), currencyOf(territory), 4, 990000000));
+        for (const TerritoryPrices& territory : kPrices) {
+            regions.push_back(
+                Json{{"regionCode", alpha2(territory.iso3)},
+                     {"price", FakeGooglePlay::moneyFromAmount(currencyOf(territory.iso3), territory.before)}});
         }
         googlePlay_->addSubscription(kPlayPackage,
                                      google_resources::subscription(kPlayPackage, product, std::string(product),
@@ -300,15 +313,16 @@ void StoreWriteRig::seedGooglePlay()
 
 void StoreWriteRig::scheduleSubscriptionPrices()
 {
-    for (const std::string& territory : kTerritories) {
-        subscriptionPrices_->addPrice("scheduled-" + territory, territory, "UPFRONT", kScheduled, kScheduledDay);
+    for (const TerritoryPrices& territory : kPrices) {
+        subscriptionPrices_->addPrice("scheduled-" + territory.iso3, territory.iso3, kUpfront, territory.scheduled,
+                                      kScheduledDay);
     }
 }
 
 void StoreWriteRig::addMonthlyPlan(const std::string& territory)
 {
-    subscriptionPrices_->addPrice("monthly-" + territory, territory, "MONTHLY", 0.49, "2025-01-01");
-    subscriptionPrices_->addPlanAvailability("MONTHLY", {territory});
+    subscriptionPrices_->addPrice("monthly-" + territory, territory, kMonthly, kMonthlyBefore, "2025-01-01");
+    subscriptionPrices_->addPlanAvailability(kMonthly, {territory});
 }
 
 AppScope& StoreWriteRig::scope()
@@ -400,7 +414,7 @@ BulkPricingScreenController& StoreWriteRig::bulk()
 }
 
 std::optional<StorePrice> StoreWriteRig::held(const PricingEntity& product, const std::string& iso3,
-                                              const std::string& day) const
+                                              const std::string& day, const std::string& plan) const
 {
     if (product.platform == StorePlatform::google) {
         return regionPrice(googlePlay_->subscription(kPlayPackage, *product.storeProductId), alpha2(iso3));
@@ -414,7 +428,8 @@ std::optional<StorePrice> StoreWriteRig::held(const PricingEntity& product, cons
     };
     if (product.type == EntityType::subscription) {
         for (const Json& price : subscriptionPrices_->prices()) {
-            if (relatedId(price, "territory") == iso3 && ascPlanOf(price, "planType") == "UPFRONT") {
+            if (relatedId(price, "territory") == iso3
+                && ascPlanOf(price, "planType") == (plan.empty() ? kUpfront : plan)) {
                 consider(ascAttributeText(price, "startDate"), relatedId(price, "subscriptionPricePoint"));
             }
         }
@@ -453,10 +468,12 @@ bool StoreWriteRig::scheduledStays(const std::string& iso3) const
 std::vector<SentPrice> StoreWriteRig::sent(const PricingEntity& product, bool offers) const
 {
     std::vector<SentPrice> prices;
-    const auto add = [this, &prices](const std::string& territory, double price, const std::string& currency) {
-        if (std::ranges::find(kTerritories, territory) != kTerritories.end()) {
-            prices.push_back(SentPrice{.territory = territory, .price = price, .currency = currency});
+    const auto add = [&prices](const std::string& territory, double price, const std::string& currency) -> SentPrice* {
+        if (std::ranges::find(kTerritories, territory) == kTerritories.end()) {
+            return nullptr;
         }
+        prices.push_back(SentPrice{.territory = territory, .price = price, .currency = currency});
+        return &prices.back();
     };
     if (product.platform == StorePlatform::google) {
         for (const FakeAscRequest& request : googlePlay_->requests()) {
@@ -477,11 +494,14 @@ std::vector<SentPrice> StoreWriteRig::sent(const PricingEntity& product, bool of
         for (const Json& body : subscriptionPrices_->postedBodies()) {
             const Json& data = body.at("data");
             const auto point = pointPrices_.find(relatedId(data, "subscriptionPricePoint"));
-            // The MONTHLY plan's price is its own, not the reviewed one.
-            if (data.value("type", "") == type && point != pointPrices_.end()
-                && (offers || ascPlanOf(data, "planType") == "UPFRONT")) {
-                const std::string territory = relatedId(data, "territory");
-                add(territory, point->second, currencyOf(territory));
+            if (data.value("type", "") != type || point == pointPrices_.end()) {
+                continue;
+            }
+            const std::string territory = relatedId(data, "territory");
+            if (SentPrice* price = add(territory, point->second, currencyOf(territory)); price != nullptr && !offers) {
+                const Json attributes = data.value("attributes", Json::object());
+                price->plan = ascPlanOf(data, "planType");
+                price->preserve = attributes.value("preserveCurrentPrice", false);
             }
         }
         return prices;
@@ -495,9 +515,10 @@ std::vector<SentPrice> StoreWriteRig::sent(const PricingEntity& product, bool of
                 continue;
             }
             for (const std::string& territory : kTerritories) {
-                if (purchasePrices_->pricePointId(territory, kBeforeTier) == point->first
-                    || purchasePrices_->pricePointId(territory, kAfterTier) == point->first) {
-                    add(territory, point->second, currencyOf(territory));
+                for (const char* tier : {kBeforeTier, kAfterTier, kScheduledTier}) {
+                    if (purchasePrices_->pricePointId(territory, tier) == point->first) {
+                        add(territory, point->second, currencyOf(territory));
+                    }
                 }
             }
         }
