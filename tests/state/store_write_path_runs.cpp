@@ -11,9 +11,11 @@
 #include "fakes/task_test_support.h"
 #include "foundation/json.h"
 #include "foundation/text_form.h"
+#include "logic/pricing_editor/editor_review_set.h"
 #include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
 #include "models/bulk_pricing_preview.h"
+#include "models/pricing_entity_key.h"
 #include "services/apple/apple_client.h"
 #include "state/app_scope.h"
 
@@ -81,15 +83,58 @@ void applyInBulk(StoreWriteRig& rig, std::vector<BulkPricingPreviewItem> items)
     rig.settle();
 }
 
-void writeInEditor(StoreWriteRig& rig, const PricingEntity& product, const std::vector<TerritoryPricing>& rows,
-                   const std::vector<StorePrice>& storePrices, bool preserve = false)
+// Each territory's points as the editor holds them: the subscription's ladder, or the
+// purchase's three points. The ids are the editor's own; the store's are found by price.
+std::map<std::string, std::vector<ApplePricePoint>> editorLadders(const PricingEntity& product)
 {
-    StoreWriteRequest request{
+    std::map<std::string, std::vector<ApplePricePoint>> ladders;
+    for (const TerritoryPrices& prices : kPrices) {
+        std::vector<double> points{prices.before, prices.after, prices.scheduled};
+        if (product.type == EntityType::subscription) {
+            points = standardSubscriptionLadder();
+        }
+        for (const double price : points) {
+            ladders[prices.iso3].push_back(
+                ApplePricePoint{.id = "ladder-" + prices.iso3 + "-" + textFormValue(price), .customerPrice = price});
+        }
+    }
+    return ladders;
+}
+
+// The review the editor's own model builds when the user sets each territory's new price by hand
+// (a point of its ladder on the App Store, a typed price on Google Play), against the store's
+// prices read just before: the set the sheet shows and the requests confirming it sends.
+EditorReview editorReview(StoreWriteRig& rig, const PricingEntity& product, PricePick to, bool preserve,
+                          const std::vector<StorePrice>& storePrices)
+{
+    const std::map<std::string, std::vector<ApplePricePoint>> ladders = editorLadders(product);
+    std::map<std::string, std::string> chosen;
+    for (const TerritoryPrices& prices : kPrices) {
+        chosen[prices.iso3] = product.platform == StorePlatform::google
+            ? textFormValue(to(prices))
+            : "ladder-" + prices.iso3 + "-" + textFormValue(to(prices));
+    }
+    return buildEditorReview(EditorReviewSetInput{
         .entity = product,
-        .strategyLabel = "PPP",
-        .operationId = priceUpdateOperationId(product) + "::set",
-        .write = {.rows = rows, .startDate = DateTime::utc(2025, 6, 2), .preserveCurrentPrices = preserve},
-        .storePrices = storePrices};
+        .entityKey = pricingEntityKey(product),
+        .strategyKey = "ppp",
+        .ladders = &ladders,
+        .manualOverrides = std::move(chosen),
+        .storePrices = storePrices,
+        .startDate = product.platform == StorePlatform::apple ? std::optional(DateTime::utc(2025, 6, 2)) : std::nullopt,
+        .preserveCurrentPrices = preserve,
+        .now = rig.scope().clock().now()});
+}
+
+void writeInEditor(StoreWriteRig& rig, const PricingEntity& product, const EditorReview& review,
+                   const std::vector<StorePrice>& storePrices)
+{
+    StoreWriteRequest request{.entity = product,
+                              .changeSetId = review.set.id,
+                              .strategyLabel = "PPP",
+                              .operationId = priceUpdateOperationId(product) + "::" + review.set.id,
+                              .write = review.write,
+                              .storePrices = storePrices};
     if (product.platform == StorePlatform::google) {
         static_cast<void>(waitFor(rig.editor().updateGooglePrices(std::move(request), rig.sink())));
     } else {
@@ -292,9 +337,10 @@ Review prepare(Path path, Answer answer, StoreWriteRig& rig)
         from = afterPrice;
         to = beforePrice;
         break;
-    case Path::rollback:
+    case Path::rollback: {
         // The rollback is offered from the history's entry of an editor write.
-        writeInEditor(rig, rig.play, reviewRows(beforePrice, afterPrice), rig.storePrices(rig.play));
+        const std::vector<StorePrice> storePrices = rig.storePrices(rig.play);
+        writeInEditor(rig, rig.play, editorReview(rig, rig.play, afterPrice, false, storePrices), storePrices);
         if (const std::vector<AuditLogEntry> entries = rig.scope().databaseProvider().loadAuditLogs(1);
             !entries.empty()) {
             review.recorded = entries.front().changes;
@@ -302,6 +348,7 @@ Review prepare(Path path, Answer answer, StoreWriteRig& rig)
         from = afterPrice;
         to = beforePrice;
         break;
+    }
     case Path::editorGoogle:
     case Path::bulkGoogle:
     case Path::bulkGoogleTwoProducts:
@@ -323,6 +370,9 @@ Review prepare(Path path, Answer answer, StoreWriteRig& rig)
     }
     if (path != Path::introductoryOffers) {
         review.storePrices = rig.storePrices(review.product);
+    }
+    if (path == Path::editorSubscription || path == Path::editorPurchase || path == Path::editorGoogle) {
+        review.editor = editorReview(rig, review.product, to, review.preserve, review.storePrices);
     }
     if (isBulk(path)) {
         const bool revert = path == Path::bulkRevertApple || path == Path::bulkRevertGoogle;
@@ -379,7 +429,7 @@ void write(Path path, const Review& review, StoreWriteRig& rig)
     case Path::editorSubscription:
     case Path::editorPurchase:
     case Path::editorGoogle:
-        writeInEditor(rig, review.product, review.rows, review.storePrices, review.preserve);
+        writeInEditor(rig, review.product, *review.editor, review.storePrices);
         return;
     case Path::editorRevert:
         static_cast<void>(

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "logic/pricing_editor/editor_review_set.h"
 #include "models/audit_log_change.h"
 #include "models/bulk_pricing_preview.h"
 #include "models/pricing_entity.h"
@@ -68,7 +69,8 @@ struct Review {
     std::string heldOn{};  // "YYYY-MM-DD"
     bool offers = false;   // the product's introductory offers, not its prices
     // What the page or the workspace holds when the user writes, read before the store answers
-    // as the cell says.
+    // as the cell says: the editor's review, built by its own model, the workspace's rows.
+    std::optional<EditorReview> editor{};
     std::vector<TerritoryPricing> rows{};
     std::vector<StorePrice> storePrices{};
     std::vector<BulkPricingPreviewItem> items{};

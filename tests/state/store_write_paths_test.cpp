@@ -325,6 +325,18 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
     for (const AuditLogEntry& entry : database->loadAuditLogs(50)) {
         earlier.insert(entry.id);
     }
+    if (review.editor) {
+        // The sheet shows each territory from the store's price to its own new one, each to be sent.
+        ASSERT_EQ(review.editor->set.rows.size(), kTerritories.size());
+        for (const PricingChangeRow& row : review.editor->set.rows) {
+            SCOPED_TRACE("reviewed " + row.iso3Code);
+            const LineKey key = review.key(row.iso3Code);
+            EXPECT_EQ(row.status, PricingChangeRowStatus::ready);
+            EXPECT_NEAR(row.oldPrice.value_or(0), review.from.at(key).value_or(0), 1e-6);
+            EXPECT_NEAR(row.newPrice.value_or(0), review.to.at(key), 1e-6);
+        }
+        EXPECT_EQ(review.editor->write.rows.size(), kTerritories.size());
+    }
     const std::size_t sentBefore = rig.sent(review.product, review.offers).size();
     answerAs(cell.answer, cell.path, rig);
 
