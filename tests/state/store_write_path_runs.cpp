@@ -274,11 +274,6 @@ bool isGoogle(Path path)
         || path == Path::bulkRevertGoogle || path == Path::rollback;
 }
 
-bool saysTableWords(Path path)
-{
-    return path == Path::editorSubscription || path == Path::editorPurchase || path == Path::editorGoogle;
-}
-
 bool isBulk(Path path)
 {
     return path == Path::bulkApple || path == Path::bulkGoogle || path == Path::bulkGoogleTwoProducts

@@ -90,9 +90,6 @@ void answerAs(Answer answer, Path path, StoreWriteRig& rig);
 void write(Path path, const Review& review, StoreWriteRig& rig);
 
 [[nodiscard]] bool isGoogle(Path path);
-// Whether the path puts its outcome in the words of the one outcome table (the editor's price
-// writes, and a rollback that was not wholly written).
-[[nodiscard]] bool saysTableWords(Path path);
 [[nodiscard]] bool isBulk(Path path);
 
 }  // namespace ferrolin::store_write_paths

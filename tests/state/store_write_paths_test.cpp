@@ -1,10 +1,9 @@
 // Every store write path against every way a store answers, through the App Store Connect and
-// Google Play clients the scope builds, talking to the fake servers over loopback. Per territory:
-// the price the review carried is what the request carried, the server holds what the cell says,
-// and the change history's line says the same (its status and its code). Then the card's closing
-// text and the one message the user is told, by key and arguments: against the keys each cell
-// expects and, where the path speaks in the outcome table's words, against that table read from
-// the stored entry, so that neither can agree with itself alone.
+// Google Play clients the scope builds, talking to the fake servers over loopback. Per territory
+// and plan: the price the review carried is what the request carried, the server holds what the
+// cell says, and the change history's line says the same (its status and its code). Then the
+// card's badge and closing text and the one message the user is told, whole, as en-US reads them:
+// the cells spell every word out, so that no table of the program's can agree with itself.
 
 #include <algorithm>
 #include <functional>
@@ -18,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/locale_format.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/dashboard_action_service.h"
 #include "models/audit_log_entry.h"
@@ -81,12 +79,8 @@ Line inPlan(Line line, std::string plan)
     return line;
 }
 
-// The words a surface shows: a key and its arguments, matched against what the surface holds
-// rendered as keys ("key|name=value").
-UserText says(std::string key, std::map<std::string, std::string> args = {})
-{
-    return UserText{.key = std::move(key), .args = std::move(args)};
-}
+// How a card ends, as its badge reads: "Completed" (green), "Partly done" (a warning), "Failed".
+enum class CardEnd { completed, partlyDone, failed };
 
 struct Cell {
     Path path;
@@ -94,9 +88,12 @@ struct Cell {
     std::vector<Line> lines;  // of the reviewed product, in review order
     // The history's entry of the write; none: nothing is recorded.
     std::optional<AuditEntryStatus> entry;
-    UserText told;  // the one message
-    bool cardSucceeded;
-    UserText card;  // what the card closes with (its beginning; a bulk run card anywhere in it)
+    // The one message, whole, as the user reads it in en-US: the editor's sentence and, on a line
+    // of its own, the sentences after it; the workspace's notice as it shows it.
+    std::string told;
+    CardEnd card;
+    // The card's closing text, whole; none: the message's own.
+    std::optional<std::string> closing = std::nullopt;
     bool retryable = false;
     // A fault of the program this cell shows and that is not mended yet: the cell is skipped with
     // it, so that it stays in the table and says what remains.
@@ -105,19 +102,30 @@ struct Cell {
 
 constexpr auto done = AuditEntryStatus::done;
 constexpr auto unknown = AuditEntryStatus::outcomeUnknown;
+constexpr auto completed = CardEnd::completed;
+constexpr auto partlyDone = CardEnd::partlyDone;
+constexpr auto failed = CardEnd::failed;
 const std::string kRefused = "store_refused";
 const std::string kNetwork = "network_unavailable";
 const std::string kServer = "store_server_error";
 const std::string kRateLimited = "rate_limited";
-const UserText kAppleWritten = says("write_outcome.app_store.written");
-const UserText kApplePartly = says("write_outcome.app_store.partly_written");
-const UserText kAppleFailed = says("pricing.app_store_update_failed_title");
-const UserText kAppleNotAttempted = says("write_outcome.app_store.not_attempted");
-const UserText kPlayWritten = says("prices_updated_google_play");
-const UserText kPlayFailed = says("write_outcome.google_play.failed");
-const UserText kAppleUnknown = says("write_outcome.app_store.unknown");
-const UserText kPlayUnknown = says("write_outcome.google_play.unknown");
-const UserText kBulkUpdated = says("bulk_pricing.titles.update");
+
+// The sentences the cells' words are made of, as en-US reads them.
+const std::string kRefusedWhy
+    = "The store refused the request. Check the product and the account in the store, then try again.";
+const std::string kUnreachable = "The store could not be reached. Check the internet connection, then try again.";
+const std::string kSlowDown = "The store asked to slow down. Wait a few minutes, then try again.";
+const std::string kApplyAgain = "Prices that were not written stay in the editor, ready to apply again.";
+const std::string kCheckStore = "Open the product to read its prices from the store again; what the store does not "
+                                "hold can be applied again.";
+const std::string kFromJune2 = "The new prices take effect on Jun 2, 2025.";
+const std::string kAppleUpdated = "App Store prices updated\n" + kFromJune2;
+const std::string kAppleFailed = "App Store update failed\n" + kRefusedWhy + " " + kApplyAgain;
+const std::string kPlayFailed = "Google Play update failed\n" + kRefusedWhy + " " + kApplyAgain;
+const std::string kNotKnown3 = "It is not known whether the store took 3 prices. " + kUnreachable + " " + kCheckStore;
+const std::string kAppleNotKnown = "App Store update not confirmed\n" + kNotKnown3;
+const std::string kPlayNotKnown = "Google Play update not confirmed\n" + kNotKnown3;
+const std::string kPlayRevertedThree = "Reverted the prices of 3 regions on Google Play";
 
 std::vector<Line> each(const std::function<Line(const std::string&)>& line)
 {
@@ -142,127 +150,154 @@ const std::vector<Line> firstOnly{takenBeforeTheServerWent("DEU"), notAttempted(
 const std::vector<Line> outcomeUnknownLines
     = each([](const std::string& t) { return notKnown(t, "network_unavailable", false); });
 
-UserText productNotUpdated(const std::string& product)
-{
-    return says("bulk_pricing.messages.product_not_updated",
-                {{"product", product}, {"reason", "errors.store_refused"}});
-}
-UserText revertedCount(int count)
-{
-    return says("feature_ux.pricing_editor.revert_success", {{"count", std::to_string(count)}});
-}
-UserText revertRefused(int count)
-{
-    return says("feature_ux.pricing_editor.revert_skipped", {{"count", std::to_string(count)}});
-}
-UserText revertedPart(int reverted, int skipped)
-{
-    return says("feature_ux.pricing_editor.revert_partial",
-                {{"reverted", std::to_string(reverted)}, {"skipped", std::to_string(skipped)}});
-}
-
 const std::vector<Cell> kCells{
     // The editor's App Store subscription write: one request per territory and plan.
-    {Path::editorSubscription, Answer::takesAll, allWritten, done, kAppleWritten, true, kAppleWritten},
-    {Path::editorSubscription, Answer::takesPart, partRefused, done, kApplePartly, false, kApplePartly},
-    {Path::editorSubscription, Answer::refusesAll, allRefused, done, kAppleFailed, false, kAppleFailed},
-    {Path::editorSubscription, Answer::goesAway, firstOnly, done, kApplePartly, false, kApplePartly},
+    {Path::editorSubscription, Answer::takesAll, allWritten, done, kAppleUpdated, completed},
+    {Path::editorSubscription, Answer::takesPart, partRefused, done,
+     "App Store update partly applied\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
+         + kFromJune2 + " " + kApplyAgain,
+     partlyDone},
+    {Path::editorSubscription, Answer::refusesAll, allRefused, done, kAppleFailed, failed},
+    {Path::editorSubscription, Answer::goesAway, firstOnly, done,
+     "App Store update partly applied\n1 of 3 prices were written. 2 prices were not reached before the update "
+     "stopped. "
+         + kUnreachable + " " + kFromJune2 + " " + kApplyAgain,
+     partlyDone},
     // FRA's new price stands and so does its scheduled one; the write goes on after it.
     {Path::editorSubscription,
      Answer::scheduledKept,
      {written("DEU"), written("FRA", kScheduledPriceKeptCode), written("GBR")},
      done,
-     kAppleWritten,
-     false,
-     kAppleWritten},
+     kAppleUpdated + " 1 territory keeps a price scheduled earlier.",
+     partlyDone},
     // DEU's upfront price stands; only its monthly commitment price was refused, on a line of its own.
     {Path::editorSubscription,
      Answer::monthlyRefused,
-     {inPlan(written("DEU"), "UPFRONT"), inPlan(refused("DEU", kRefused), "MONTHLY"), written("FRA"), written("GBR")},
+     {inPlan(written("DEU"), kUpfront), inPlan(refused("DEU", kRefused), kMonthly), written("FRA"), written("GBR")},
      done,
-     kApplePartly,
-     false,
-     kApplePartly},
+     "App Store update partly applied\n3 of 4 prices were written. The store refused 1 price. " + kRefusedWhy + " "
+         + kFromJune2 + " " + kApplyAgain,
+     partlyDone},
     // FRA's price reached the store but its answer did not, and the server went before it could
     // be read back: the program cannot know that the store holds it.
     {Path::editorSubscription,
      Answer::cutOff,
      {takenBeforeTheServerWent("DEU"), notKnown("FRA", kNetwork, true), notAttempted("GBR", kNetwork)},
      done,
-     kApplePartly,
-     false,
-     kApplePartly},
+     "App Store update partly applied\n1 of 3 prices were written. 1 price was not reached before the update "
+     "stopped. It is not known whether the store took 1 price. "
+         + kUnreachable + " " + kFromJune2 + " " + kCheckStore,
+     partlyDone},
 
     // The editor's in-app purchase write: one schedule carries every territory.
-    {Path::editorPurchase, Answer::takesAll, allWritten, done, kAppleWritten, true, kAppleWritten},
-    {Path::editorPurchase, Answer::takesPart, allRefused, done, kAppleFailed, false, kAppleFailed},
-    {Path::editorPurchase, Answer::refusesAll, allRefused, done, kAppleFailed, false, kAppleFailed},
+    {Path::editorPurchase, Answer::takesAll, allWritten, done, kAppleUpdated, completed},
+    {Path::editorPurchase, Answer::takesPart, allRefused, done, kAppleFailed, failed},
+    {Path::editorPurchase, Answer::refusesAll, allRefused, done, kAppleFailed, failed},
     // The store answered the schedule, then went before it could be read back.
-    {Path::editorPurchase, Answer::goesAway, allUnconfirmed, done, kAppleWritten, false, kAppleWritten},
+    {Path::editorPurchase, Answer::goesAway, allUnconfirmed, done,
+     kAppleUpdated + " 3 prices were taken but not read back yet.", partlyDone},
     {Path::editorPurchase, Answer::rateLimited,
-     each([](const std::string& t) { return notAttempted(t, kRateLimited); }), done, kAppleNotAttempted, false,
-     kAppleNotAttempted, true},
+     each([](const std::string& t) { return notAttempted(t, kRateLimited); }), done,
+     "App Store prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
 
     // The editor's Google Play write: one PATCH, taken whole or refused whole. Its answer lost and
     // the read failing too, the program cannot know what Google holds.
-    {Path::editorGoogle, Answer::takesAll, allWritten, done, kPlayWritten, true, kPlayWritten},
-    {Path::editorGoogle, Answer::takesPart, allRefused, done, kPlayFailed, false, kPlayFailed},
-    {Path::editorGoogle, Answer::refusesAll, allRefused, done, kPlayFailed, false, kPlayFailed},
-    {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
+    {Path::editorGoogle, Answer::takesAll, allWritten, done, "Prices updated on Google Play", completed},
+    {Path::editorGoogle, Answer::takesPart, allRefused, done, kPlayFailed, failed},
+    {Path::editorGoogle, Answer::refusesAll, allRefused, done, kPlayFailed, failed},
+    {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, partlyDone},
 
     // The editor's revert of the scheduled prices of every territory. Gone before the deletions:
     // the program cannot read back what stayed, so the entry's outcome is unknown, and no line
     // claims a deletion it cannot know of.
-    {Path::editorRevert, Answer::takesAll, allWritten, done, revertedCount(3), true, revertedCount(3)},
-    {Path::editorRevert, Answer::takesPart, partRefused, done, revertedPart(2, 1), false, revertedPart(2, 1)},
-    {Path::editorRevert, Answer::refusesAll, allRefused, done, revertRefused(3), false, revertRefused(3)},
-    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, unknown, kAppleUnknown, false, kAppleUnknown},
+    {Path::editorRevert, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
+    {Path::editorRevert, Answer::takesPart, partRefused, done,
+     "Reverted 2 territories; 1 skipped\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
+         + kApplyAgain,
+     partlyDone},
+    {Path::editorRevert, Answer::refusesAll, allRefused, done,
+     "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain, failed},
+    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, unknown, kAppleNotKnown, partlyDone},
 
     // The editor's introductory offers, one request per territory.
-    {Path::introductoryOffers, Answer::takesAll, allWritten, done, says("feature_ux.pricing_editor.intro_updated"),
-     true, says("feature_ux.pricing_editor.intro_updated")},
-    {Path::introductoryOffers, Answer::takesPart, partRefused, done, kApplePartly, false, kApplePartly},
-    {Path::introductoryOffers, Answer::refusesAll, allRefused, done, kAppleFailed, false, kAppleFailed},
-    {Path::introductoryOffers, Answer::goesAway, firstOnly, done, kApplePartly, false, kApplePartly},
+    {Path::introductoryOffers, Answer::takesAll, allWritten, done, "Introductory offers updated", completed},
+    {Path::introductoryOffers, Answer::takesPart, partRefused, done,
+     "App Store update partly applied\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
+         + kApplyAgain,
+     partlyDone},
+    {Path::introductoryOffers, Answer::refusesAll, allRefused, done, kAppleFailed, failed},
+    {Path::introductoryOffers, Answer::goesAway, firstOnly, done,
+     "App Store update partly applied\n1 of 3 prices were written. 2 prices were not reached before the update "
+     "stopped. "
+         + kUnreachable + " 1 price was taken but not read back yet. " + kApplyAgain,
+     partlyDone},
 
     // Bulk apply: a product the store took nothing of is not recorded; one it took part of, or
-    // may have, is.
-    {Path::bulkApple, Answer::takesAll, allWritten, done, kBulkUpdated, true,
-     says("bulk_pricing.progress.updated", {{"count", "1"}})},
-    {Path::bulkApple, Answer::takesPart, partRefused, done, kApplePartly, false, kApplePartly},
-    {Path::bulkApple, Answer::refusesAll, allRefused, std::nullopt, productNotUpdated("Pro"), false,
-     productNotUpdated("Pro")},
-    {Path::bulkApple, Answer::goesAway, firstOnly, done, kApplePartly, false, kApplePartly},
-    {Path::bulkGoogle, Answer::takesAll, allWritten, done, kBulkUpdated, true,
-     says("bulk_pricing.progress.updated", {{"count", "1"}})},
-    {Path::bulkGoogle, Answer::takesPart, allRefused, std::nullopt, productNotUpdated("Pro Play"), false,
-     productNotUpdated("Pro Play")},
-    {Path::bulkGoogle, Answer::refusesAll, allRefused, std::nullopt, productNotUpdated("Pro Play"), false,
-     productNotUpdated("Pro Play")},
-    {Path::bulkGoogle, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
+    // may have, is. The notice heads with the count of products updated whole.
+    {Path::bulkApple, Answer::takesAll, allWritten, done, "Bulk update: 1 product", completed, "Products updated: 1"},
+    {Path::bulkApple, Answer::takesPart, partRefused, done,
+     "0 products\nPro: App Store update partly applied 2 of 3 prices were written. The store refused 1 price. "
+         + kRefusedWhy + " " + kApplyAgain,
+     partlyDone,
+     "Products updated: 0 Pro: App Store update partly applied 2 of 3 prices were written. The store refused 1 "
+     "price. "
+         + kRefusedWhy + " " + kApplyAgain},
+    {Path::bulkApple, Answer::refusesAll, allRefused, std::nullopt,
+     "0 products · 1 error\nPro was not updated. " + kRefusedWhy, failed,
+     "Products updated: 0. Failed: 1. Pro was not updated. " + kRefusedWhy},
+    {Path::bulkApple, Answer::goesAway, firstOnly, done,
+     "0 products\nPro: App Store update partly applied 1 of 3 prices were written. 2 prices were not reached "
+     "before the update stopped. "
+         + kUnreachable + " " + kApplyAgain,
+     partlyDone,
+     "Products updated: 0 Pro: App Store update partly applied 1 of 3 prices were written. 2 prices were not "
+     "reached before the update stopped. "
+         + kUnreachable + " " + kApplyAgain},
+    {Path::bulkGoogle, Answer::takesAll, allWritten, done, "Bulk update: 1 product", completed, "Products updated: 1"},
+    {Path::bulkGoogle, Answer::takesPart, allRefused, std::nullopt,
+     "0 products · 1 error\nPro Play was not updated. " + kRefusedWhy, failed,
+     "Products updated: 0. Failed: 1. Pro Play was not updated. " + kRefusedWhy},
+    {Path::bulkGoogle, Answer::refusesAll, allRefused, std::nullopt,
+     "0 products · 1 error\nPro Play was not updated. " + kRefusedWhy, failed,
+     "Products updated: 0. Failed: 1. Pro Play was not updated. " + kRefusedWhy},
+    {Path::bulkGoogle, Answer::goesAway, allUnknownTaken, done,
+     "0 products\nPro Play: Google Play update not confirmed " + kNotKnown3, partlyDone,
+     "Products updated: 0 Pro Play: Google Play update not confirmed " + kNotKnown3},
     // The first product is written; the second, refused, is named.
-    {Path::bulkGoogleTwoProducts, Answer::oneProductRefused, allWritten, done, productNotUpdated("Plus Play"), false,
-     productNotUpdated("Plus Play")},
+    {Path::bulkGoogleTwoProducts, Answer::oneProductRefused, allWritten, done,
+     "1 product · 1 error\nPlus Play was not updated. " + kRefusedWhy, partlyDone,
+     "Products updated: 1. Failed: 1. Plus Play was not updated. " + kRefusedWhy},
 
-    // Bulk revert.
-    {Path::bulkRevertApple, Answer::takesAll, allWritten, done, revertedCount(3), true, revertedCount(3)},
-    {Path::bulkRevertApple, Answer::takesPart, partRefused, done, revertedPart(2, 1), false, revertedPart(2, 1)},
-    {Path::bulkRevertApple, Answer::refusesAll, allRefused, std::nullopt, revertRefused(3), false, revertRefused(3)},
-    {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, unknown, kAppleUnknown, false, kAppleUnknown},
-    {Path::bulkRevertGoogle, Answer::takesAll, allWritten, done,
-     says("feature_ux.pricing_editor.google_revert_success", {{"count", "3"}}), true,
-     says("feature_ux.pricing_editor.google_revert_success", {{"count", "3"}})},
-    {Path::bulkRevertGoogle, Answer::takesPart, allRefused, std::nullopt, kPlayFailed, false, kPlayFailed},
-    {Path::bulkRevertGoogle, Answer::refusesAll, allRefused, std::nullopt, kPlayFailed, false, kPlayFailed},
-    {Path::bulkRevertGoogle, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
+    // Bulk revert: the notice's sentences each on a line of their own.
+    {Path::bulkRevertApple, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
+    {Path::bulkRevertApple, Answer::takesPart, partRefused, done,
+     "Reverted 2 territories; 1 skipped\n2 of 3 prices were written.\nThe store refused 1 price.\n" + kRefusedWhy + "\n"
+         + kApplyAgain,
+     partlyDone,
+     "Reverted 2 territories; 1 skipped\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
+         + kApplyAgain},
+    {Path::bulkRevertApple, Answer::refusesAll, allRefused, std::nullopt,
+     "3 territories skipped\n" + kRefusedWhy + "\n" + kApplyAgain, failed,
+     "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain},
+    {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, unknown,
+     "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kUnreachable + "\n"
+         + kCheckStore,
+     partlyDone, kAppleNotKnown},
+    {Path::bulkRevertGoogle, Answer::takesAll, allWritten, done, kPlayRevertedThree, completed},
+    {Path::bulkRevertGoogle, Answer::takesPart, allRefused, std::nullopt,
+     "Google Play update failed\n" + kRefusedWhy + "\n" + kApplyAgain, failed, kPlayFailed},
+    {Path::bulkRevertGoogle, Answer::refusesAll, allRefused, std::nullopt,
+     "Google Play update failed\n" + kRefusedWhy + "\n" + kApplyAgain, failed, kPlayFailed},
+    {Path::bulkRevertGoogle, Answer::goesAway, allUnknownTaken, done,
+     "Google Play update not confirmed\nIt is not known whether the store took 3 prices.\n" + kUnreachable + "\n"
+         + kCheckStore,
+     partlyDone, kPlayNotKnown},
 
     // Rollback of a recorded Google Play write from the history.
-    {Path::rollback, Answer::takesAll, allWritten, done,
-     says("feature_ux.pricing_editor.google_revert_success", {{"count", "3"}}), true,
-     says("feature_ux.pricing_editor.google_revert_success", {{"count", "3"}})},
-    {Path::rollback, Answer::takesPart, allRefused, done, kPlayFailed, false, kPlayFailed},
-    {Path::rollback, Answer::refusesAll, allRefused, done, kPlayFailed, false, kPlayFailed},
-    {Path::rollback, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
+    {Path::rollback, Answer::takesAll, allWritten, done, kPlayRevertedThree, completed},
+    {Path::rollback, Answer::takesPart, allRefused, done, kPlayFailed, failed},
+    {Path::rollback, Answer::refusesAll, allRefused, done, kPlayFailed, failed},
+    {Path::rollback, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, partlyDone},
 };
 
 // gtest names a failing cell by its path and answer.
@@ -276,22 +311,20 @@ std::string cellName(const testing::TestParamInfo<Cell>& info)
     return std::string(pathName(info.param.path)) + "_" + answerName(info.param.answer);
 }
 
-// Sentences that say a write failed or never reached the store: a write the store took part of
+// Words that say a write failed or never reached the store: a write the store took part of
 // never reads like that.
-const std::set<std::string> kFailureWords{"pricing.app_store_update_failed_title",
-                                          "write_outcome.google_play.failed",
-                                          "write_outcome.app_store.not_attempted",
-                                          "write_outcome.google_play.not_attempted",
-                                          "feature_ux.audit.status.failed",
-                                          "feature_ux.audit.status.not_applied",
-                                          "bulk_pricing.messages.product_not_updated",
-                                          "bulk_pricing.progress.partly_failed",
-                                          "pricing.failed_to_update_intro_offers"};
+const std::vector<std::string> kFailureWords{"update failed", "prices not updated", "was not updated",
+                                             "Failed",        "Not applied",        "Could not update"};
+// Words that say the store took a write, or that it did not: a write nothing of which is known
+// never reads like either.
+const std::vector<std::string> kKnownWords{"prices updated", "Prices updated", "partly applied", "Applied",
+                                           "was taken",      "were taken",     "Reverted",       "Completed",
+                                           "update failed",  "not updated",    "not reached",    "refused"};
 
-bool readsAsFailure(const std::string& text)
+bool says(const std::string& text, const std::vector<std::string>& words)
 {
-    return std::ranges::any_of(kFailureWords,
-                               [&text](const std::string& key) { return text.find(key) != std::string::npos; });
+    return std::ranges::any_of(words,
+                               [&text](const std::string& word) { return text.find(word) != std::string::npos; });
 }
 
 // An argument that is a code the user should never read ("store_refused").
@@ -457,14 +490,10 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
                 << item->titleKey;
         }
     }
-    // (d) The one message, by key and arguments; never a code among them.
+    // (d) The one message, whole, in en-US; never a code among its arguments.
     ASSERT_EQ(rig.told().size(), 1U) << testing::PrintToString(rig.told().size());
     const Said& said = rig.told().front();
-    if (isBulk(cell.path)) {
-        EXPECT_NE(said.text.find(rendered(cell.told)), std::string::npos) << said.text;
-    } else {
-        EXPECT_EQ(rendered(said.message), rendered(cell.told));
-    }
+    EXPECT_EQ(said.text, cell.told);
     for (const UserText& part : [&said] {
              std::vector<UserText> parts{said.message};
              parts.insert(parts.end(), said.details.begin(), said.details.end());
@@ -474,41 +503,26 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
             EXPECT_FALSE(isBareCode(value)) << part.key << " shows the code " << value;
         }
     }
-    // (e) The card.
+    // (e) The card: its badge and its closing text, whole.
     const std::optional<ProgressState> card = rig.card();
     ASSERT_TRUE(card.has_value());
     const std::string closing = card->completionMessage.value_or("");
-    EXPECT_EQ(card->success, cell.cardSucceeded);
-    if (isBulk(cell.path)) {
-        EXPECT_NE(closing.find(rendered(cell.card)), std::string::npos) << closing;
-    } else {
-        EXPECT_TRUE(closing.starts_with(rendered(cell.card))) << closing;
-    }
-    // (f) Where the path speaks in the outcome table's words, the message and the card are that
-    // table's words for the entry the history kept.
-    const StorePlatform platform = isGoogle(cell.path) ? StorePlatform::google : StorePlatform::apple;
-    const bool tableWords = saysTableWords(cell.path)
-        || (cell.path == Path::rollback && outcome && outcome->kind != WriteOutcomeKind::allWritten);
-    if (tableWords && outcome) {
-        const std::optional<std::string> day = platform == StorePlatform::apple
-            ? std::optional(formatShortDate(DateTime::local(2025, 6, 2), formatLocale()))
-            : std::nullopt;
-        const WriteOutcomeWords words = writeOutcomeWords(*outcome, platform, day);
-        EXPECT_EQ(said.message, words.title);
-        EXPECT_EQ(said.details, words.details);
-        EXPECT_EQ(closing, writeOutcomeText(words, &renderKey));
-    }
-    // (g) A write the store took part of never reads as failed or as never sent.
+    EXPECT_EQ(card->success, cell.card == CardEnd::completed);
+    EXPECT_EQ(card->partlyDone, cell.card == CardEnd::partlyDone);
+    EXPECT_EQ(closing, cell.closing.value_or(cell.told));
+    // (f) A write the store took part of never reads as failed or as never sent; one nothing of
+    // which is known reads neither as taken nor as refused or not sent, and its card is never green.
     if (partly) {
-        EXPECT_FALSE(readsAsFailure(said.text)) << said.text;
-        EXPECT_FALSE(readsAsFailure(rendered(said.message))) << rendered(said.message);
-        EXPECT_FALSE(readsAsFailure(closing)) << closing;
-        EXPECT_TRUE(card->partlyDone);
-        if (outcome) {
-            EXPECT_FALSE(readsAsFailure(writeOutcomeWords(*outcome, platform).badge.key));
-        }
+        EXPECT_FALSE(says(said.text, kFailureWords)) << said.text;
+        EXPECT_FALSE(says(closing, kFailureWords)) << closing;
+        EXPECT_NE(cell.card, CardEnd::failed);
     }
-    // (h) What the store adapter answered: a rate limit is worth trying again.
+    if (std::ranges::all_of(cell.lines, [](const Line& line) { return line.state == WriteLineState::unknown; })) {
+        EXPECT_FALSE(says(said.text, kKnownWords)) << said.text;
+        EXPECT_FALSE(says(closing, kKnownWords)) << closing;
+        EXPECT_EQ(cell.card, CardEnd::partlyDone);
+    }
+    // (g) What the store adapter answered: a rate limit is worth trying again.
     if (cell.retryable) {
         ASSERT_FALSE(rig.answers().empty());
         for (const StorePriceUpdateRowResult& row : rig.answers().back().rowResults) {

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "fakes/apple_client_harness.h"
@@ -14,7 +16,10 @@
 #include "fakes/static_price_point_asset.h"
 #include "fakes/task_test_support.h"
 #include "foundation/asset_bundle.h"
+#include "foundation/errors.h"
 #include "foundation/json.h"
+#include "foundation/message_format.h"
+#include "foundation/text.h"
 #include "logic/apple_price_point_ids.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_static_price_points.h"
@@ -145,18 +150,37 @@ std::string currencyOf(const std::string& iso3)
     return iso3 == "GBR" ? "GBP" : iso3 == "USA" ? "USD" : "EUR";
 }
 
-std::string renderKey(const std::string& key, const std::map<std::string, std::string>& args)
+std::string english(const std::string& key, const std::map<std::string, std::string>& args)
 {
-    std::string text = key;
-    for (const auto& [name, value] : args) {
-        text += "|" + name + "=" + value;
+    static const Json texts = [] {
+        std::ifstream file(FERROLIN_ASSETS_DIR "/translations/en-US.json");
+        return parseJson(std::string(std::istreambuf_iterator<char>(file), {}));
+    }();
+    const Json* node = &texts;
+    for (const std::string& part : split(key, ".")) {
+        if (!node->is_object() || !node->contains(part)) {
+            throw StateError("Missing translation \"" + key + "\"");
+        }
+        node = &node->at(part);
     }
-    return text;
+    const std::string text = node->get<std::string>();
+    if (hasTypedArgument(text)) {
+        return formatMessage("en-US", text, args);
+    }
+    std::string filled = text;
+    for (const auto& [name, value] : args) {
+        const std::string placeholder = "{" + name + "}";
+        for (std::size_t at = filled.find(placeholder); at != std::string::npos;
+             at = filled.find(placeholder, at + value.size())) {
+            filled.replace(at, placeholder.size(), value);
+        }
+    }
+    return filled;
 }
 
-std::string rendered(const UserText& text)
+std::string english(const UserText& text)
 {
-    return renderKey(text.key, text.args);
+    return english(text.key, text.args);
 }
 
 class StoreWriteRig::Sink : public EditorMessageSink {
@@ -166,11 +190,18 @@ public:
     { }
     void showEditorMessage(const UserText& message, EditorMessageTone) override
     {
-        told_.push_back(Said{.message = message, .details = {}, .text = rendered(message)});
+        told_.push_back(Said{.message = message, .details = {}, .text = english(message)});
     }
     void showEditorOutcome(const UserText& message, const std::vector<UserText>& details, EditorMessageTone) override
     {
-        told_.push_back(Said{.message = message, .details = details, .text = rendered(message)});
+        // The page shows the sentence above the sentences after it.
+        std::vector<std::string> after;
+        for (const UserText& detail : details) {
+            after.push_back(english(detail));
+        }
+        told_.push_back(Said{.message = message,
+                             .details = details,
+                             .text = after.empty() ? english(message) : english(message) + "\n" + join(after, " ")});
     }
 
 private:
@@ -189,7 +220,12 @@ public:
         const UserText head = notice.title ? *notice.title
             : notice.details.empty()       ? UserText{}
                                            : notice.details.front();
-        told_.push_back(Said{.message = head, .details = notice.details, .text = noticeText(notice, &renderKey)});
+        told_.push_back(
+            Said{.message = head,
+                 .details = notice.details,
+                 .text = noticeText(notice, [](const std::string& key, const std::map<std::string, std::string>& args) {
+                     return english(key, args);
+                 })});
     }
     void scrollToPreview() override { }
     void scrollToResults() override { }
@@ -340,7 +376,8 @@ AppScope& StoreWriteRig::scope()
     given.usageEvents = usage_;
     given.assets = std::make_shared<LayeredAssets>(ladders_);
     given.remoteConfigService = test::offlineRemoteConfig();
-    given.messageTranslator = &renderKey;
+    given.messageTranslator
+        = [](const std::string& key, const std::map<std::string, std::string>& args) { return english(key, args); };
     given.hosts.appStoreConnectApiBaseUrl = appleBridge_->baseUrl();
     given.hosts.appStoreLookupBaseUrl = appleBridge_->baseUrl();
     given.hosts.appStoreWebBaseUrl = appleBridge_->baseUrl();
@@ -405,7 +442,9 @@ EditorStoreWriter& StoreWriteRig::editor()
 BulkPricingScreenController& StoreWriteRig::bulk()
 {
     if (!bulk_) {
-        bulk_ = std::make_unique<BulkPricingScreenController>(scope(), &renderKey);
+        bulk_ = std::make_unique<BulkPricingScreenController>(
+            scope(),
+            [](const std::string& key, const std::map<std::string, std::string>& args) { return english(key, args); });
         ui_ = std::make_unique<Ui>(told_);
         bulk_->setUi(ui_.get());
         settle();

@@ -74,13 +74,16 @@ inline constexpr const char* kScheduledDay = "2025-07-01";
 [[nodiscard]] std::string alpha2(const std::string& iso3);
 [[nodiscard]] std::string currencyOf(const std::string& iso3);
 
-// Texts as their keys: "key|name=value|…"; what the program translates before it passes a text
-// on (a reason inside a sentence) reads the same way inside the argument.
-[[nodiscard]] std::string renderKey(const std::string& key, const std::map<std::string, std::string>& args);
-[[nodiscard]] std::string rendered(const UserText& text);
+// Texts as the user reads them in en-US: the shipped translation file's text of the key, filled
+// in as the application fills it (ICU for a text with a typed argument); a key the file does not
+// hold fails. What the program translates before it passes a text on (a reason inside a
+// sentence) arrives as English in the argument.
+[[nodiscard]] std::string english(const std::string& key, const std::map<std::string, std::string>& args);
+[[nodiscard]] std::string english(const UserText& text);
 
 // One thing the user was told: an editor message with the sentences after it, or a bulk notice
-// (its title, else its first line; its whole text as `text`).
+// (its title, else its first line), and its whole text in en-US: the editor's sentence, then the
+// sentences after it on a line of their own; the notice as the workspace shows it.
 struct Said {
     UserText message{};
     std::vector<UserText> details{};
