@@ -101,7 +101,6 @@ struct Cell {
 };
 
 constexpr auto done = AuditEntryStatus::done;
-constexpr auto unknown = AuditEntryStatus::outcomeUnknown;
 constexpr auto completed = CardEnd::completed;
 constexpr auto partlyDone = CardEnd::partlyDone;
 constexpr auto failed = CardEnd::failed;
@@ -208,8 +207,9 @@ const std::vector<Cell> kCells{
     {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, partlyDone},
 
     // The editor's revert of the scheduled prices of every territory. Gone before the deletions:
-    // the program cannot read back what stayed, so the entry's outcome is unknown, and no line
-    // claims a deletion it cannot know of.
+    // the program cannot read back what stayed, so no line claims a deletion it cannot know of.
+    // The revert ran to its end all the same: its entry is done, with lines whose outcome is
+    // unknown, and never one the program was stopped in (the history would say Ferrolin stopped).
     {Path::editorRevert, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
     {Path::editorRevert, Answer::takesPart, partRefused, done,
      "Reverted 2 territories; 1 skipped\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
@@ -217,7 +217,7 @@ const std::vector<Cell> kCells{
      partlyDone},
     {Path::editorRevert, Answer::refusesAll, allRefused, done,
      "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain, failed},
-    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, unknown, kAppleNotKnown, partlyDone},
+    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, done, kAppleNotKnown, partlyDone},
 
     // The editor's introductory offers, one request per territory.
     {Path::introductoryOffers, Answer::takesAll, allWritten, done, "Introductory offers updated", completed},
@@ -279,7 +279,7 @@ const std::vector<Cell> kCells{
     {Path::bulkRevertApple, Answer::refusesAll, allRefused, std::nullopt,
      "3 territories skipped\n" + kRefusedWhy + "\n" + kApplyAgain, failed,
      "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain},
-    {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, unknown,
+    {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, done,
      "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kUnreachable + "\n"
          + kCheckStore,
      partlyDone, kAppleNotKnown},
