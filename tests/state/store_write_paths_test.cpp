@@ -6,6 +6,8 @@
 // the cells spell every word out, so that no table of the program's can agree with itself.
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,12 +15,18 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/csv.h"
+#include "logic/audit_log_export_service.h"
+#include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/dashboard_action_service.h"
+#include "logic/pricing_editor/price_history_model.h"
 #include "models/audit_log_entry.h"
 #include "models/dashboard_snapshot.h"
 #include "models/dashboard_source_data.h"
@@ -334,6 +342,84 @@ bool isBareCode(const std::string& value)
     return std::regex_match(value, code);
 }
 
+// What the change history's CSV says of each line: its territory, its Status and its new price.
+using CsvLine = std::tuple<std::string, std::string, std::string>;
+
+// The lines of a CSV the change history exported, in the file's order.
+std::vector<CsvLine> csvLines(const std::string& csv)
+{
+    const std::optional<std::vector<CsvRecord>> records = splitCsvRecords(csv);
+    if (!records || records->empty()) {
+        ADD_FAILURE() << "not a CSV: " << csv;
+        return {};
+    }
+    const CsvRecord& header = records->front();
+    const auto column = [&header](const std::string& name) {
+        return static_cast<std::size_t>(std::ranges::find(header, name) - header.begin());
+    };
+    const std::size_t country = column("Country Code");
+    const std::size_t status = column("Status");
+    const std::size_t newPrice = column("New Price");
+    std::vector<CsvLine> lines;
+    for (std::size_t i = 1; i < records->size(); ++i) {
+        const CsvRecord& record = records->at(i);
+        lines.emplace_back(record.at(country), record.at(status), record.at(newPrice));
+    }
+    return lines;
+}
+
+// The Status a line's outcome has in the CSV: success where the store took it, failed where it
+// refused it or it was never attempted, unknown where the program cannot know.
+std::string csvStatus(WriteLineState state)
+{
+    switch (state) {
+    case WriteLineState::written:
+    case WriteLineState::writtenNotConfirmed:
+        return "success";
+    case WriteLineState::unknown:
+        return "unknown";
+    case WriteLineState::refused:
+    case WriteLineState::notAttempted:
+    case WriteLineState::leftOut:
+        break;
+    }
+    return "failed";
+}
+
+// A price as the file writes it: a formula that keeps its digits ("=\"5.99\"").
+std::string priceText(double price)
+{
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "=\"%.2f\"", price);
+    return text.data();
+}
+
+// Both exports of the entry, the change-history list's and the product's history sheet's, give
+// each line its own Status and new price.
+void expectCsvLines(const AuditLogEntry& entry, const PricingEntity& product, const std::vector<Line>& lines,
+                    const Review& review)
+{
+    std::vector<CsvLine> expected;
+    for (const Line& line : lines) {
+        expected.emplace_back(line.territory, csvStatus(line.state),
+                              priceText(review.to.at(review.key(line.territory, line.plan))));
+    }
+    std::ranges::sort(expected);
+    const MessageTranslator translate
+        = [](const std::string& key, const std::map<std::string, std::string>& args) { return english(key, args); };
+    const AuditEntryViewModel listed = auditEntryViewModel(entry, AuditLookup{}, "en-US", translate);
+    const std::vector<PriceHistoryItem> items = priceHistoryItems({entry}, product.id);
+    ASSERT_EQ(items.size(), 1U);
+    const AuditEntryDetails details(items.front(), product.platform);
+    for (const auto& [exporter, rows] : {std::pair{"list", toExportRows(AuditLookup{}, {listed}, {listed})},
+                                         std::pair{"sheet", priceHistoryExportRows(details, product, {entry})}}) {
+        SCOPED_TRACE(std::string("the CSV of the ") + exporter);
+        std::vector<CsvLine> exported = csvLines(AuditLogExportService().buildCsv(rows));
+        std::ranges::sort(exported);
+        EXPECT_EQ(exported, expected);
+    }
+}
+
 class StoreWritePaths
     : public test::PricingScopeTest
     , public testing::WithParamInterface<Cell> {
@@ -489,6 +575,8 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
                       outcome->kind == WriteOutcomeKind::unknown)
                 << item->titleKey;
         }
+        // The CSV: each line's Status as the line's outcome has it.
+        expectCsvLines(entry, review.product, cell.lines, review);
     }
     // (d) The one message, whole, in en-US; never a code among its arguments.
     ASSERT_EQ(rig.told().size(), 1U) << testing::PrintToString(rig.told().size());
