@@ -264,7 +264,7 @@ const char* answerName(Answer answer)
     // In the order of Answer.
     static constexpr std::array kNames{
         "TakesAll",          "TakesPart",         "RefusesAll",           "GoesAwayMidWay", "ScheduledRemovalFails",
-        "SecondPlanRefused", "OneProductRefused", "FirstReadRateLimited", "CutOffMidWay"};
+        "SecondPlanRefused", "OneProductRefused", "FirstReadRateLimited", "CutOffMidWay",   "AnswerLostReadFails"};
     return kNames.at(static_cast<std::size_t>(answer));
 }
 
@@ -414,6 +414,12 @@ void answerAs(Answer answer, Path path, StoreWriteRig& rig)
         return;
     case Answer::cutOff:
         rig.appleBridge().goAwayAt("POST", kPricesPath, 2, false);
+        return;
+    case Answer::answerLost:
+        // The subscription's prices go one territory at a time: GBR's is the last. The purchase's
+        // schedule carries every territory.
+        rig.appleBridge().goAwayAt("POST", path == Path::editorPurchase ? kSchedulesPath : kPricesPath,
+                                   path == Path::editorPurchase ? 1 : 3, false);
         return;
     }
 }

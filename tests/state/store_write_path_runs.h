@@ -49,6 +49,8 @@ enum class Answer {
     oneProductRefused,  // the second product of a bulk apply is refused
     rateLimited,        // the first read of the write stays rate-limited through every retry
     cutOff,             // the connection drops with the answer to FRA's price; the server is gone
+    answerLost,         // the store takes the last write request, its answer is lost with the server,
+                        // so that reading back fails too
 };
 
 [[nodiscard]] const char* pathName(Path path);

@@ -196,6 +196,16 @@ const std::vector<Cell> kCells{
          + kUnreachable + " " + kFromJune2 + " " + kCheckStore,
      partlyDone},
 
+    // GBR's price reached the store and its answer was lost with the server, so the prices cannot
+    // be read back: DEU's and FRA's were answered, GBR's is not known.
+    {Path::editorSubscription,
+     Answer::answerLost,
+     {unconfirmed("DEU"), unconfirmed("FRA"), notKnown("GBR", kNetwork, true)},
+     done,
+     "App Store update partly applied\n2 of 3 prices were written. It is not known whether the store took 1 price. "
+         + kUnreachable + " " + kFromJune2 + " 2 prices were taken but not read back yet. " + kCheckStore,
+     partlyDone},
+
     // The editor's in-app purchase write: one schedule carries every territory.
     {Path::editorPurchase, Answer::takesAll, allWritten, done, kAppleUpdated, completed},
     {Path::editorPurchase, Answer::takesPart, allRefused, done, kAppleFailed, failed},
@@ -203,6 +213,9 @@ const std::vector<Cell> kCells{
     // The store answered the schedule, then went before it could be read back.
     {Path::editorPurchase, Answer::goesAway, allUnconfirmed, done,
      kAppleUpdated + " 3 prices were taken but not read back yet.", partlyDone},
+    // The schedule reached the store and its answer was lost with the server: nothing can be read
+    // back, and no line is known.
+    {Path::editorPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, partlyDone},
     {Path::editorPurchase, Answer::rateLimited,
      each([](const std::string& t) { return notAttempted(t, kRateLimited); }), done,
      "App Store prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
