@@ -264,7 +264,8 @@ const char* answerName(Answer answer)
     // In the order of Answer.
     static constexpr std::array kNames{
         "TakesAll",          "TakesPart",         "RefusesAll",           "GoesAwayMidWay", "ScheduledRemovalFails",
-        "SecondPlanRefused", "OneProductRefused", "FirstReadRateLimited", "CutOffMidWay",   "AnswerLostReadFails"};
+        "SecondPlanRefused", "OneProductRefused", "FirstReadRateLimited", "CutOffMidWay",   "AnswerLostReadFails",
+        "ResetAfterSending"};
     return kNames.at(static_cast<std::size_t>(answer));
 }
 
@@ -284,6 +285,11 @@ LineKey Review::key(const std::string& territory, const std::optional<std::strin
 {
     const bool plans = product.platform == StorePlatform::apple && product.type == EntityType::subscription && !offers;
     return {territory, plans ? plan.value_or(kUpfront) : std::string()};
+}
+
+bool needsFrontDoors(Answer answer)
+{
+    return answer == Answer::resetAfterSending;
 }
 
 Review prepare(Path path, Answer answer, StoreWriteRig& rig)
@@ -414,6 +420,9 @@ void answerAs(Answer answer, Path path, StoreWriteRig& rig)
         return;
     case Answer::cutOff:
         rig.appleBridge().goAwayAt("POST", kPricesPath, 2, false);
+        return;
+    case Answer::resetAfterSending:
+        rig.dropConnectionsFrom(isGoogle(path) ? "PATCH" : "POST");
         return;
     case Answer::answerLost:
         // The subscription's prices go one territory at a time: GBR's is the last. The purchase's

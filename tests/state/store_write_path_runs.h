@@ -51,6 +51,8 @@ enum class Answer {
     cutOff,             // the connection drops with the answer to FRA's price; the server is gone
     answerLost,         // the store takes the last write request, its answer is lost with the server,
                         // so that reading back fails too
+    resetAfterSending,  // from the first write request on, each request is read whole and its
+                        // connection reset before it reaches the store (the rig's front doors)
 };
 
 [[nodiscard]] const char* pathName(Path path);
@@ -93,5 +95,7 @@ void write(Path path, const Review& review, StoreWriteRig& rig);
 
 [[nodiscard]] bool isGoogle(Path path);
 [[nodiscard]] bool isBulk(Path path);
+// Whether the cell's stores stand behind the rig's front doors.
+[[nodiscard]] bool needsFrontDoors(Answer answer);
 
 }  // namespace ferrolin::store_write_paths

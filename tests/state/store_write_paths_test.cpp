@@ -206,6 +206,11 @@ const std::vector<Cell> kCells{
          + kUnreachable + " " + kFromJune2 + " 2 prices were taken but not read back yet. " + kCheckStore,
      partlyDone},
 
+    // Each price is read whole and its connection reset before it reaches the store, and reading
+    // back fails alike: sent once, and not known, never "not sent" nor refused.
+    {Path::editorSubscription, Answer::resetAfterSending,
+     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kAppleNotKnown, partlyDone},
+
     // The editor's in-app purchase write: one schedule carries every territory.
     {Path::editorPurchase, Answer::takesAll, allWritten, done, kAppleUpdated, completed},
     {Path::editorPurchase, Answer::takesPart, allRefused, done, kAppleFailed, failed},
@@ -226,6 +231,8 @@ const std::vector<Cell> kCells{
     {Path::editorGoogle, Answer::takesPart, allRefused, done, kPlayFailed, failed},
     {Path::editorGoogle, Answer::refusesAll, allRefused, done, kPlayFailed, failed},
     {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, partlyDone},
+    {Path::editorGoogle, Answer::resetAfterSending,
+     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kPlayNotKnown, partlyDone},
 
     // The editor's revert of the scheduled prices of every territory. Gone before the deletions:
     // the program cannot read back what stayed, so no line claims a deletion it cannot know of.
@@ -451,7 +458,7 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
     if (cell.openFault != nullptr) {
         GTEST_SKIP() << cell.openFault;
     }
-    StoreWriteRig rig(overrides(), clock);
+    StoreWriteRig rig(overrides(), clock, needsFrontDoors(cell.answer));
     const Review review = prepare(cell.path, cell.answer, rig);
     std::set<std::string> earlier;
     for (const AuditLogEntry& entry : database->loadAuditLogs(50)) {
@@ -493,6 +500,15 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
     }
     for (const std::string& id : rig.deleted()) {
         EXPECT_TRUE(id.starts_with("scheduled-")) << "deleted " << id;
+    }
+    // A write request whose connection broke after it went out is never sent again: each arrived
+    // once, and none reached the store.
+    if (cell.answer == Answer::resetAfterSending) {
+        const std::vector<std::string> arrived = rig.arrived(isGoogle(cell.path) ? "PATCH" : "POST");
+        EXPECT_EQ(arrived.size(), isGoogle(cell.path) ? 1U : kTerritories.size());
+        EXPECT_EQ(std::set<std::string>(arrived.begin(), arrived.end()).size(), arrived.size())
+            << "a write request arrived twice";
+        EXPECT_EQ(sent.size(), sentBefore);
     }
     // (b) What the server holds.
     for (const Line& line : cell.lines) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <utility>
 
 #include "fakes/apple_client_harness.h"
@@ -234,12 +235,34 @@ private:
     std::vector<Said>& told_;
 };
 
-StoreWriteRig::StoreWriteRig(AppScope::Overrides base, std::shared_ptr<const Clock> clock)
+// The bare servers in front of the stores, and when they start dropping connections.
+struct StoreWriteRig::Doors {
+    std::mutex mutex;
+    std::optional<std::string> dropFrom;  // the method of the first request dropped
+    bool dropping = false;
+    std::unique_ptr<RawHttpServer> apple;
+    std::unique_ptr<RawHttpServer> google;
+
+    RawHttpServer::Act act(const std::string& method)
+    {
+        const std::lock_guard lock(mutex);
+        dropping = dropping || dropFrom == method;
+        return dropping ? RawHttpServer::Act::reset : RawHttpServer::Act::relay;
+    }
+};
+
+StoreWriteRig::StoreWriteRig(AppScope::Overrides base, std::shared_ptr<const Clock> clock, bool frontDoors)
     : clock_(std::move(clock))
     , overrides_(std::move(base))
 {
     appleBridge_ = std::make_unique<LoopbackHttpBridge>(loop_);
     googleBridge_ = std::make_unique<LoopbackHttpBridge>(loop_);
+    if (frontDoors) {
+        doors_ = std::make_shared<Doors>();
+        const auto plan = [doors = doors_.get()](const std::string& method, int) { return doors->act(method); };
+        doors_->apple = std::make_unique<RawHttpServer>(plan, appleBridge_->baseUrl());
+        doors_->google = std::make_unique<RawHttpServer>(plan, googleBridge_->baseUrl());
+    }
     rates_ = std::make_unique<LoopbackServer>([](httplib::Server& server) {
         server.Get(".*", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(R"({"result":"success","rates":{"EUR":0.9,"GBP":0.8}})",
@@ -288,6 +311,10 @@ StoreWriteRig::~StoreWriteRig()
     scope_.reset();
     // What the scope's clients still had in flight ends with them; the servers finish answering.
     settle();
+    if (doors_) {
+        doors_->apple.reset();
+        doors_->google.reset();
+    }
 }
 
 GoogleApiEndpoints StoreWriteRig::googleEndpoints() const
@@ -378,10 +405,13 @@ AppScope& StoreWriteRig::scope()
     given.remoteConfigService = test::offlineRemoteConfig();
     given.messageTranslator
         = [](const std::string& key, const std::map<std::string, std::string>& args) { return english(key, args); };
-    given.hosts.appStoreConnectApiBaseUrl = appleBridge_->baseUrl();
+    given.hosts.appStoreConnectApiBaseUrl = doors_ ? doors_->apple->baseUrl() : appleBridge_->baseUrl();
     given.hosts.appStoreLookupBaseUrl = appleBridge_->baseUrl();
     given.hosts.appStoreWebBaseUrl = appleBridge_->baseUrl();
     given.hosts.google = googleEndpoints();
+    if (doors_) {
+        given.hosts.google.androidPublisherBaseUrl = doors_->google->baseUrl();
+    }
     given.hosts.exchangeRateApiBaseUrl = rates_->baseUrl();
     given.hosts.quentraApiBaseUrl = rates_->baseUrl();
     given.hosts.remoteConfigBaseUrl = rates_->baseUrl();
@@ -574,6 +604,25 @@ std::vector<std::string> StoreWriteRig::deleted() const
         }
     }
     return ids;
+}
+
+void StoreWriteRig::dropConnectionsFrom(std::string method)
+{
+    ASSERT_TRUE(doors_) << "the rig was built without front doors";
+    const std::lock_guard lock(doors_->mutex);
+    doors_->dropFrom = std::move(method);
+}
+
+std::vector<std::string> StoreWriteRig::arrived(const std::string& method) const
+{
+    if (!doors_) {
+        return {};
+    }
+    std::vector<std::string> bodies = doors_->apple->bodies(method);
+    for (std::string& body : doors_->google->bodies(method)) {
+        bodies.push_back(std::move(body));
+    }
+    return bodies;
 }
 
 std::vector<StorePrice> StoreWriteRig::storePrices(const PricingEntity& product)

@@ -15,6 +15,7 @@
 #include "fakes/loopback_http_bridge.h"
 #include "fakes/loopback_server.h"
 #include "fakes/memory_asset_bundle.h"
+#include "fakes/raw_http_server.h"
 #include "fakes/recording_quentra_service.h"
 #include "fakes/test_ec_key.h"
 #include "foundation/clock.h"
@@ -105,8 +106,10 @@ struct SentPrice {
 class StoreWriteRig {
 public:
     // `base`: the scope's overrides (database, clock, preferences, …); the store clients, the
-    // HTTP stack, the credential store, the assets and the translator are the rig's.
-    StoreWriteRig(AppScope::Overrides base, std::shared_ptr<const Clock> clock);
+    // HTTP stack, the credential store, the assets and the translator are the rig's. With
+    // `frontDoors` the clients reach App Store Connect and Google Play's publishing API through a
+    // bare server in front of each, which passes every request on until dropConnectionsFrom().
+    StoreWriteRig(AppScope::Overrides base, std::shared_ptr<const Clock> clock, bool frontDoors = false);
     ~StoreWriteRig();
     StoreWriteRig(const StoreWriteRig&) = delete;
     StoreWriteRig& operator=(const StoreWriteRig&) = delete;
@@ -151,6 +154,13 @@ public:
     // The price ids DELETE requests named.
     [[nodiscard]] std::vector<std::string> deleted() const;
 
+    // From the next request of the method on, every request that reaches a front door is read
+    // whole and its connection reset before a byte of an answer: the store never gets it, and
+    // the client cannot tell whether it did. Needs the front doors.
+    void dropConnectionsFrom(std::string method);
+    // The bodies of the requests of the method that reached the front doors, in arrival order.
+    [[nodiscard]] std::vector<std::string> arrived(const std::string& method) const;
+
     // The product's current prices as its client reads them from the store.
     [[nodiscard]] std::vector<StorePrice> storePrices(const PricingEntity& product);
 
@@ -189,6 +199,8 @@ private:
     std::unique_ptr<LoopbackHttpBridge> appleBridge_;
     std::unique_ptr<LoopbackHttpBridge> googleBridge_;
     std::unique_ptr<LoopbackServer> rates_;
+    struct Doors;
+    std::shared_ptr<Doors> doors_;
     std::vector<Said> told_;
     std::map<std::string, ProgressState> cards_;
     std::vector<std::string> cardOrder_;
