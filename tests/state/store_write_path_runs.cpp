@@ -105,7 +105,7 @@ std::map<std::string, std::vector<ApplePricePoint>> editorLadders(const PricingE
 // (a point of its ladder on the App Store, a typed price on Google Play), against the store's
 // prices read just before: the set the sheet shows and the requests confirming it sends.
 EditorReview editorReview(StoreWriteRig& rig, const PricingEntity& product, PricePick to, bool preserve,
-                          const std::vector<StorePrice>& storePrices)
+                          const std::vector<StorePrice>& storePrices, DateTime start = DateTime::utc(2025, 6, 2))
 {
     const std::map<std::string, std::vector<ApplePricePoint>> ladders = editorLadders(product);
     std::map<std::string, std::string> chosen;
@@ -121,7 +121,7 @@ EditorReview editorReview(StoreWriteRig& rig, const PricingEntity& product, Pric
         .ladders = &ladders,
         .manualOverrides = std::move(chosen),
         .storePrices = storePrices,
-        .startDate = product.platform == StorePlatform::apple ? std::optional(DateTime::utc(2025, 6, 2)) : std::nullopt,
+        .startDate = product.platform == StorePlatform::apple ? std::optional(start) : std::nullopt,
         .preserveCurrentPrices = preserve,
         .now = rig.scope().clock().now()});
 }
@@ -188,6 +188,8 @@ void refuse(Path path, const std::set<std::string>& territories, StoreWriteRig& 
         }
         return;
     case Path::editorPurchase:
+    case Path::editorRevertPurchase:
+    case Path::bulkRevertPurchase:
         // One schedule carries every territory: a price refused in one refuses the schedule.
         rig.appStore().enqueue("POST", kSchedulesPath,
                                ascEntityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID",
@@ -229,6 +231,8 @@ void goAway(Path path, StoreWriteRig& rig)
         rig.appleBridge().goAwayAt("POST", kPricesPath);
         return;
     case Path::editorPurchase:
+    case Path::editorRevertPurchase:
+    case Path::bulkRevertPurchase:
         rig.appleBridge().goAwayAt("POST", kSchedulesPath);
         return;
     case Path::editorRevert:
@@ -253,9 +257,11 @@ const char* pathName(Path path)
 {
     // In the order of Path.
     static constexpr std::array kNames{
-        "EditorSubscription", "EditorInAppPurchase",  "EditorGooglePlay",    "EditorRevertScheduled",
-        "IntroductoryOffers", "BulkApplyAppStore",    "BulkApplyGooglePlay", "BulkApplyTwoGooglePlayProducts",
-        "BulkRevertAppStore", "BulkRevertGooglePlay", "RollbackFromHistory"};
+        "EditorSubscription",    "EditorInAppPurchase",       "EditorGooglePlay",
+        "EditorRevertScheduled", "EditorRevertInAppPurchase", "IntroductoryOffers",
+        "BulkApplyAppStore",     "BulkApplyGooglePlay",       "BulkApplyTwoGooglePlayProducts",
+        "BulkRevertAppStore",    "BulkRevertGooglePlay",      "BulkRevertInAppPurchase",
+        "RollbackFromHistory"};
     return kNames.at(static_cast<std::size_t>(path));
 }
 
@@ -278,7 +284,7 @@ bool isGoogle(Path path)
 bool isBulk(Path path)
 {
     return path == Path::bulkApple || path == Path::bulkGoogle || path == Path::bulkGoogleTwoProducts
-        || path == Path::bulkRevertApple || path == Path::bulkRevertGoogle;
+        || path == Path::bulkRevertApple || path == Path::bulkRevertGoogle || path == Path::bulkRevertPurchase;
 }
 
 LineKey Review::key(const std::string& territory, const std::optional<std::string>& plan) const
@@ -319,6 +325,19 @@ Review prepare(Path path, Answer answer, StoreWriteRig& rig)
     case Path::editorPurchase:
         review.product = rig.purchase;
         break;
+    case Path::editorRevertPurchase:
+    case Path::bulkRevertPurchase: {
+        // Prices scheduled from kScheduledDay by an earlier write of the editor.
+        review.product = rig.purchase;
+        const std::vector<StorePrice> storePrices = rig.storePrices(rig.purchase);
+        writeInEditor(rig, rig.purchase,
+                      editorReview(rig, rig.purchase, scheduledPrice, false, storePrices, DateTime::utc(2025, 7, 1)),
+                      storePrices);
+        from = scheduledPrice;
+        to = beforePrice;
+        review.heldOn = kScheduledDay;
+        break;
+    }
     case Path::editorRevert:
     case Path::bulkRevertApple:
         rig.scheduleSubscriptionPrices();
@@ -376,7 +395,8 @@ Review prepare(Path path, Answer answer, StoreWriteRig& rig)
         review.editor = editorReview(rig, review.product, to, review.preserve, review.storePrices);
     }
     if (isBulk(path)) {
-        const bool revert = path == Path::bulkRevertApple || path == Path::bulkRevertGoogle;
+        const bool revert
+            = path == Path::bulkRevertApple || path == Path::bulkRevertGoogle || path == Path::bulkRevertPurchase;
         review.items = {revert ? bulkItem(rig, review.product, reviewRows(beforePrice, from))
                                : bulkItem(rig, review.product, review.rows)};
         review.items.front().draft.preserveExistingSubscribers = review.preserve;
@@ -424,12 +444,14 @@ void answerAs(Answer answer, Path path, StoreWriteRig& rig)
     case Answer::resetAfterSending:
         rig.dropConnectionsFrom(isGoogle(path) ? "PATCH" : "POST");
         return;
-    case Answer::answerLost:
+    case Answer::answerLost: {
         // The subscription's prices go one territory at a time: GBR's is the last. The purchase's
         // schedule carries every territory.
-        rig.appleBridge().goAwayAt("POST", path == Path::editorPurchase ? kSchedulesPath : kPricesPath,
-                                   path == Path::editorPurchase ? 1 : 3, false);
+        const bool schedule
+            = path == Path::editorPurchase || path == Path::editorRevertPurchase || path == Path::bulkRevertPurchase;
+        rig.appleBridge().goAwayAt("POST", schedule ? kSchedulesPath : kPricesPath, schedule ? 1 : 3, false);
         return;
+    }
     }
 }
 
@@ -442,6 +464,7 @@ void write(Path path, const Review& review, StoreWriteRig& rig)
         writeInEditor(rig, review.product, *review.editor, review.storePrices);
         return;
     case Path::editorRevert:
+    case Path::editorRevertPurchase:
         static_cast<void>(
             waitFor(rig.editor().revertAppleUpcomingChanges({.entity = review.product,
                                                              .operationId = priceUpdateOperationId(review.product),
@@ -458,6 +481,7 @@ void write(Path path, const Review& review, StoreWriteRig& rig)
         return;
     case Path::bulkRevertApple:
     case Path::bulkRevertGoogle:
+    case Path::bulkRevertPurchase:
         rig.bulk().setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = review.items}));
         rig.settle();
         waitFor(rig.bulk().revertPreviewItem(review.items.front()));

@@ -28,12 +28,14 @@ enum class Path {
     editorPurchase,         // the editor's App Store write of an in-app purchase
     editorGoogle,           // the editor's Google Play write
     editorRevert,           // the editor's revert of scheduled App Store prices
+    editorRevertPurchase,   // the editor's revert of an in-app purchase's scheduled prices
     introductoryOffers,     // the editor's introductory-offer write
     bulkApple,              // bulk apply of the App Store subscription
     bulkGoogle,             // bulk apply of a Google Play subscription
     bulkGoogleTwoProducts,  // bulk apply of two Google Play subscriptions
     bulkRevertApple,        // bulk revert of the subscription's scheduled prices
     bulkRevertGoogle,       // bulk revert of a recorded Google Play bulk write
+    bulkRevertPurchase,     // bulk revert of the in-app purchase's scheduled prices
     rollback,               // rollback of a recorded Google Play write from the history
 };
 

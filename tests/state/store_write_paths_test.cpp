@@ -247,6 +247,15 @@ const std::vector<Cell> kCells{
      "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain, failed},
     {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, done, kAppleNotKnown, partlyDone},
 
+    // The editor's revert of an in-app purchase's scheduled prices, one schedule for them all: its
+    // history entry and lines as a subscription's revert has them.
+    {Path::editorRevertPurchase, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
+    {Path::editorRevertPurchase, Answer::refusesAll, allRefused, done,
+     "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain, failed},
+    // The store took the schedule without the scheduled prices, and its answer was lost with the
+    // server: what it kept cannot be read back.
+    {Path::editorRevertPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, partlyDone},
+
     // The editor's introductory offers, one request per territory.
     {Path::introductoryOffers, Answer::takesAll, allWritten, done, "Introductory offers updated", completed},
     {Path::introductoryOffers, Answer::takesPart, partRefused, done,
@@ -308,6 +317,11 @@ const std::vector<Cell> kCells{
      "3 territories skipped\n" + kRefusedWhy + "\n" + kApplyAgain, failed,
      "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain},
     {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, done,
+     "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kUnreachable + "\n"
+         + kCheckStore,
+     partlyDone, kAppleNotKnown},
+    {Path::bulkRevertPurchase, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
+    {Path::bulkRevertPurchase, Answer::answerLost, allUnknownTaken, done,
      "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kUnreachable + "\n"
          + kCheckStore,
      partlyDone, kAppleNotKnown},
