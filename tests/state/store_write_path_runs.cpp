@@ -268,10 +268,18 @@ const char* pathName(Path path)
 const char* answerName(Answer answer)
 {
     // In the order of Answer.
-    static constexpr std::array kNames{
-        "TakesAll",          "TakesPart",         "RefusesAll",           "GoesAwayMidWay", "ScheduledRemovalFails",
-        "SecondPlanRefused", "OneProductRefused", "FirstReadRateLimited", "CutOffMidWay",   "AnswerLostReadFails",
-        "ResetAfterSending"};
+    static constexpr std::array kNames{"TakesAll",
+                                       "TakesPart",
+                                       "RefusesAll",
+                                       "GoesAwayMidWay",
+                                       "ScheduledRemovalFails",
+                                       "SecondPlanRefused",
+                                       "SecondPlanMissingOnReadBack",
+                                       "OneProductRefused",
+                                       "FirstReadRateLimited",
+                                       "CutOffMidWay",
+                                       "AnswerLostReadFails",
+                                       "ResetAfterSending"};
     return kNames.at(static_cast<std::size_t>(answer));
 }
 
@@ -315,7 +323,7 @@ Review prepare(Path path, Answer answer, StoreWriteRig& rig)
         if (answer == Answer::scheduledKept) {
             rig.scheduleSubscriptionPrices();
         }
-        if (answer == Answer::monthlyRefused) {
+        if (answer == Answer::monthlyRefused || answer == Answer::monthlyMissing) {
             rig.addMonthlyPlan("DEU");
         }
         // The editor keeps existing subscribers on their prices by default; the workspace does
@@ -378,7 +386,7 @@ Review prepare(Path path, Answer answer, StoreWriteRig& rig)
         review.from[review.key(prices.iso3)] = fromNone ? std::nullopt : std::optional(from(prices));
         review.to[review.key(prices.iso3)] = to(prices);
     }
-    if (answer == Answer::monthlyRefused) {
+    if (answer == Answer::monthlyRefused || answer == Answer::monthlyMissing) {
         review.from[review.key("DEU", kMonthly)] = kMonthlyBefore;
         review.to[review.key("DEU", kMonthly)] = kMonthlyAfter;
     }
@@ -427,7 +435,10 @@ void answerAs(Answer answer, Path path, StoreWriteRig& rig)
         rig.appStore().failNext("DELETE", std::string(kPricesPath) + "/scheduled-FRA", 500, 3);
         return;
     case Answer::monthlyRefused:
-        rig.subscriptionPrices().refuseNextPrices("DEU", "MONTHLY");
+        rig.subscriptionPrices().refuseNextPrices("DEU", kMonthly);
+        return;
+    case Answer::monthlyMissing:
+        rig.subscriptionPrices().hideNextPrices("DEU", kMonthly);
         return;
     case Answer::oneProductRefused:
         rig.googlePlay().failNext(

@@ -48,6 +48,8 @@ enum class Answer {
                         // deletions go out together: once the scheduled prices were read)
     scheduledKept,      // FRA's new price taken, its scheduled price then not removable (500)
     monthlyRefused,     // DEU sells UPFRONT and MONTHLY: its MONTHLY price is refused
+    monthlyMissing,     // DEU sells UPFRONT and MONTHLY: its MONTHLY price is answered as created,
+                        // and reading back does not show it
     oneProductRefused,  // the second product of a bulk apply is refused
     rateLimited,        // the first read of the write stays rate-limited through every retry
     cutOff,             // the connection drops with the answer to FRA's price; the server is gone

@@ -185,6 +185,17 @@ const std::vector<Cell> kCells{
      "App Store update partly applied\n3 of 4 prices were written. The store refused 1 price. " + kRefusedWhy + " "
          + kFromJune2 + " " + kApplyAgain,
      partlyDone},
+    // DEU's monthly commitment price was answered as created, and reading back does not show it:
+    // which holds is not known, and no reason claims what the store did. Its upfront price,
+    // shown, stays written.
+    {Path::editorSubscription,
+     Answer::monthlyMissing,
+     {inPlan(written("DEU"), kUpfront), inPlan(notKnown("DEU", std::nullopt, false), kMonthly), written("FRA"),
+      written("GBR")},
+     done,
+     "App Store update partly applied\n3 of 4 prices were written. It is not known whether the store took 1 price. "
+         + kFromJune2 + " " + kCheckStore,
+     partlyDone},
     // FRA's price reached the store but its answer did not, and the server went before it could
     // be read back: the program cannot know that the store holds it.
     {Path::editorSubscription,
