@@ -446,8 +446,19 @@ void answerAs(Answer answer, Path path, StoreWriteRig& rig)
             FakeGooglePlay::apiError(400, "The price for region FR is outside the allowed range.", "badRequest"));
         return;
     case Answer::rateLimited:
-        // The transport tries a rate-limited read five times in all.
-        rig.appStore().failNext("GET", "/v2/inAppPurchases/" + *rig.purchase.storeResourceId, 429, 5);
+        // Both stores' clients try a rate-limited read five times in all.
+        if (isGoogle(path)) {
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                rig.googlePlay().failNext("GET",
+                                          "/androidpublisher/v3/applications/com.example.play/subscriptions/"
+                                              + *rig.play.storeProductId,
+                                          FakeGooglePlay::apiError(429, "Rate limit exceeded.", "rateLimitExceeded"));
+            }
+        } else if (path == Path::editorPurchase) {
+            rig.appStore().failNext("GET", "/v2/inAppPurchases/" + *rig.purchase.storeResourceId, 429, 5);
+        } else {
+            rig.appStore().failNext("GET", "/v1/subscriptions/" + *rig.subscription.storeResourceId, 429, 5);
+        }
         return;
     case Answer::cutOff:
         rig.appleBridge().goAwayAt("POST", kPricesPath, 2, false);

@@ -153,6 +153,9 @@ const std::vector<Line> partRefused{written("DEU"), refused("FRA", kRefused), wr
 // The server went once DEU was written: what comes after never reached it.
 const std::vector<Line> firstOnly{takenBeforeTheServerWent("DEU"), notAttempted("FRA", kNetwork),
                                   notAttempted("GBR", kNetwork)};
+// The write stopped at a read the store kept rate limited: nothing was sent.
+const std::vector<Line> notAttemptedRateLimited
+    = each([](const std::string& t) { return notAttempted(t, kRateLimited); });
 // An entry whose outcome is unknown: no line reads as written or refused.
 const std::vector<Line> outcomeUnknownLines
     = each([](const std::string& t) { return notKnown(t, "network_unavailable", false); });
@@ -207,6 +210,9 @@ const std::vector<Cell> kCells{
          + kUnreachable + " " + kFromJune2 + " " + kCheckStore,
      partlyDone},
 
+    // The write's first read stays rate limited: nothing is sent, and every line is not attempted.
+    {Path::editorSubscription, Answer::rateLimited, notAttemptedRateLimited, done,
+     "App Store prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
     // GBR's price reached the store and its answer was lost with the server, so the prices cannot
     // be read back: DEU's and FRA's were answered, GBR's is not known.
     {Path::editorSubscription,
@@ -232,8 +238,7 @@ const std::vector<Cell> kCells{
     // The schedule reached the store and its answer was lost with the server: nothing can be read
     // back, and no line is known.
     {Path::editorPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, partlyDone},
-    {Path::editorPurchase, Answer::rateLimited,
-     each([](const std::string& t) { return notAttempted(t, kRateLimited); }), done,
+    {Path::editorPurchase, Answer::rateLimited, notAttemptedRateLimited, done,
      "App Store prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
 
     // The editor's Google Play write: one PATCH, taken whole or refused whole. Its answer lost and
@@ -242,6 +247,8 @@ const std::vector<Cell> kCells{
     {Path::editorGoogle, Answer::takesPart, allRefused, done, kPlayFailed, failed},
     {Path::editorGoogle, Answer::refusesAll, allRefused, done, kPlayFailed, failed},
     {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, partlyDone},
+    {Path::editorGoogle, Answer::rateLimited, notAttemptedRateLimited, done,
+     "Google Play prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
     {Path::editorGoogle, Answer::resetAfterSending,
      each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kPlayNotKnown, partlyDone},
 
