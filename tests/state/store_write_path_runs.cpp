@@ -17,6 +17,7 @@
 #include "models/bulk_pricing_preview.h"
 #include "models/pricing_entity_key.h"
 #include "services/apple/apple_client.h"
+#include "services/apple/apple_upcoming_price_change.h"
 #include "state/app_scope.h"
 
 namespace ferrolin::store_write_paths {
@@ -114,6 +115,21 @@ EditorReview editorReview(StoreWriteRig& rig, const PricingEntity& product, Pric
             ? textFormValue(to(prices))
             : "ladder-" + prices.iso3 + "-" + textFormValue(to(prices));
     }
+    // A price the store has scheduled from an earlier write is no change to make: the editor
+    // reviews against each territory's latest scheduled up-front price.
+    std::map<std::string, double> scheduled;
+    if (product.platform == StorePlatform::apple) {
+        std::map<std::string, DateTime> latest;
+        for (const AppleUpcomingPriceChange& change :
+             waitFor(rig.scope().appleClientProvider().fetchUpcomingPriceChanges(product))) {
+            const std::string iso3 = change.territoryCode;
+            if (change.planType.value_or(kUpfront) == kUpfront
+                && (!latest.contains(iso3) || !change.effectiveDate.isBefore(latest.at(iso3)))) {
+                latest[iso3] = change.effectiveDate;
+                scheduled[iso3] = change.newPrice;
+            }
+        }
+    }
     return buildEditorReview(EditorReviewSetInput{
         .entity = product,
         .entityKey = pricingEntityKey(product),
@@ -123,7 +139,8 @@ EditorReview editorReview(StoreWriteRig& rig, const PricingEntity& product, Pric
         .storePrices = storePrices,
         .startDate = product.platform == StorePlatform::apple ? std::optional(start) : std::nullopt,
         .preserveCurrentPrices = preserve,
-        .now = rig.scope().clock().now()});
+        .now = rig.scope().clock().now(),
+        .scheduledPrices = std::move(scheduled)});
 }
 
 void writeInEditor(StoreWriteRig& rig, const PricingEntity& product, const EditorReview& review,

@@ -31,6 +31,7 @@
 #include "models/dashboard_snapshot.h"
 #include "models/dashboard_source_data.h"
 #include "models/write_outcome_codes.h"
+#include "state/computed.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/store_write_path_runs.h"
 #include "state/store_write_rig.h"
@@ -681,6 +682,73 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, StoreWritePaths, testing::ValuesIn(kCells), cellName);
+
+// What follows a write: later writes, other products, other surfaces. The clock moves a minute
+// between writes, so that each entry has its own moment.
+class StoreWriteFollowUps : public test::PricingScopeTest {
+protected:
+    std::shared_ptr<FixedClock> moving = std::make_shared<FixedClock>(DateTime::utc(2025, 6, 1, 12));
+
+    [[nodiscard]] AppScope::Overrides movingOverrides()
+    {
+        AppScope::Overrides base = overrides();
+        base.clock = moving;
+        return base;
+    }
+
+    // Prepares and runs the path as the cells do, the store answering as `answer` says.
+    static Review run(Path path, Answer answer, StoreWriteRig& rig)
+    {
+        Review review = prepare(path, answer, rig);
+        answerAs(answer, path, rig);
+        write(path, review, rig);
+        return review;
+    }
+};
+
+// The dashboard's attention items of change-history entries, in en-US: title and description.
+std::vector<std::string> auditItems(StoreWriteRig& rig)
+{
+    rig.settle();
+    const DashboardSnapshot* snapshot = rig.scope().dashboardSnapshotProvider().value().dataOrNull();
+    if (snapshot == nullptr) {
+        ADD_FAILURE() << "the dashboard has no snapshot";
+        return {};
+    }
+    std::vector<std::string> items;
+    for (const DashboardActionItem& item : snapshot->actionItems) {
+        if (item.type == DashboardActionType::failedAudit) {
+            items.push_back(english(item.titleKey, item.localizationArgs) + ": "
+                            + english(item.descriptionKey, item.localizationArgs));
+        }
+    }
+    return items;
+}
+
+// A write the store took part of stays on the dashboard until a later write of the same product
+// takes the lines it did not: a write of another product does not settle it, nor does the later
+// write send again what the store has scheduled already.
+TEST_F(StoreWriteFollowUps, APartialWriteLeavesTheDashboardOnceALaterWriteOfTheProductTakesTheRest)
+{
+    StoreWriteRig rig(movingOverrides(), moving);
+    static_cast<void>(run(Path::editorSubscription, Answer::takesPart, rig));
+    const std::vector<std::string> partial{
+        "Price update partly applied: Only 2 of 3 prices of a recent update reached the store. Open the change "
+        "history for details."};
+    EXPECT_EQ(auditItems(rig), partial);
+
+    moving->advanceSeconds(60);
+    static_cast<void>(run(Path::editorPurchase, Answer::takesAll, rig));
+    EXPECT_EQ(auditItems(rig), partial);
+
+    moving->advanceSeconds(60);
+    const Review again = run(Path::editorSubscription, Answer::takesAll, rig);
+    ASSERT_TRUE(again.editor.has_value());
+    ASSERT_EQ(again.editor->write.rows.size(), 1U);
+    EXPECT_EQ(again.editor->write.rows.front().iso3Code, "FRA");
+    EXPECT_DOUBLE_EQ(rig.held(rig.subscription, "FRA", kStartDay).value_or(StorePrice{}).amount, 7.99);
+    EXPECT_EQ(auditItems(rig), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace ferrolin::store_write_paths
