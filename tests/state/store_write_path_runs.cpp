@@ -143,8 +143,8 @@ EditorReview editorReview(StoreWriteRig& rig, const PricingEntity& product, Pric
         .scheduledPrices = std::move(scheduled)});
 }
 
-void writeInEditor(StoreWriteRig& rig, const PricingEntity& product, const EditorReview& review,
-                   const std::vector<StorePrice>& storePrices)
+QCoro::Task<bool> startInEditor(StoreWriteRig& rig, const PricingEntity& product, const EditorReview& review,
+                                const std::vector<StorePrice>& storePrices)
 {
     StoreWriteRequest request{.entity = product,
                               .changeSetId = review.set.id,
@@ -152,11 +152,14 @@ void writeInEditor(StoreWriteRig& rig, const PricingEntity& product, const Edito
                               .operationId = priceUpdateOperationId(product) + "::" + review.set.id,
                               .write = review.write,
                               .storePrices = storePrices};
-    if (product.platform == StorePlatform::google) {
-        static_cast<void>(waitFor(rig.editor().updateGooglePrices(std::move(request), rig.sink())));
-    } else {
-        static_cast<void>(waitFor(rig.editor().updateApplePrices(std::move(request), rig.sink())));
-    }
+    return product.platform == StorePlatform::google ? rig.editor().updateGooglePrices(std::move(request), rig.sink())
+                                                     : rig.editor().updateApplePrices(std::move(request), rig.sink());
+}
+
+void writeInEditor(StoreWriteRig& rig, const PricingEntity& product, const EditorReview& review,
+                   const std::vector<StorePrice>& storePrices)
+{
+    static_cast<void>(waitFor(startInEditor(rig, product, review, storePrices)));
     rig.settle();
 }
 
@@ -492,6 +495,11 @@ void answerAs(Answer answer, Path path, StoreWriteRig& rig)
         return;
     }
     }
+}
+
+QCoro::Task<bool> startEditorWrite(const Review& review, StoreWriteRig& rig)
+{
+    return startInEditor(rig, review.product, *review.editor, review.storePrices);
 }
 
 void write(Path path, const Review& review, StoreWriteRig& rig)

@@ -96,6 +96,8 @@ struct Review {
 void answerAs(Answer answer, Path path, StoreWriteRig& rig);
 // Runs the path as the page (or the workspace) runs it, to its end.
 void write(Path path, const Review& review, StoreWriteRig& rig);
+// Starts the editor's write of the review (an editor path's), as the page starts it on Apply.
+[[nodiscard]] QCoro::Task<bool> startEditorWrite(const Review& review, StoreWriteRig& rig);
 
 [[nodiscard]] bool isGoogle(Path path);
 [[nodiscard]] bool isBulk(Path path);

@@ -20,17 +20,21 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/manual_sleeper.h"
 #include "foundation/csv.h"
 #include "logic/audit_log_export_service.h"
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/dashboard_action_service.h"
+#include "logic/operations/operation_card_plan.h"
 #include "logic/pricing_editor/price_history_model.h"
+#include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
 #include "models/dashboard_snapshot.h"
 #include "models/dashboard_source_data.h"
 #include "models/write_outcome_codes.h"
+#include "services/progress_service.h"
 #include "state/computed.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/store_write_path_runs.h"
@@ -748,6 +752,113 @@ TEST_F(StoreWriteFollowUps, APartialWriteLeavesTheDashboardOnceALaterWriteOfTheP
     EXPECT_EQ(again.editor->write.rows.front().iso3Code, "FRA");
     EXPECT_DOUBLE_EQ(rig.held(rig.subscription, "FRA", kStartDay).value_or(StorePrice{}).amount, 7.99);
     EXPECT_EQ(auditItems(rig), std::vector<std::string>{});
+}
+
+// What the operation cards show, as the overlay plans them from the progress registry: per card,
+// its members' ids, its state, its progress and its step text (a running card's), else its
+// closing text.
+struct ShownCard {
+    std::vector<std::string> members;
+    OperationStatus status = OperationStatus::running;
+    std::optional<int> totalSteps;
+    int currentStep = 0;
+    std::string text;
+
+    bool operator==(const ShownCard&) const = default;
+};
+
+void PrintTo(const ShownCard& card, std::ostream* out)
+{
+    *out << testing::PrintToString(card.members) << " " << static_cast<int>(card.status) << " " << card.currentStep
+         << "/" << card.totalSteps.value_or(-1) << " \"" << card.text << "\"";
+}
+
+std::vector<ShownCard> shownCards(const ProgressService& progress)
+{
+    const std::vector<ProgressState> operations = progress.operations();
+    std::vector<OperationEntry> entries;
+    for (const ProgressState& state : operations) {
+        OperationStatus status = OperationStatus::running;
+        if (state.isCompleted) {
+            status = state.success ? OperationStatus::succeeded
+                                   : (state.partlyDone ? OperationStatus::partlyDone : OperationStatus::failed);
+        }
+        entries.push_back(OperationEntry{.id = state.id,
+                                         .partOf = state.partOf,
+                                         .status = status,
+                                         .totalSteps = state.totalSteps,
+                                         .currentStep = state.currentStep,
+                                         .cancellable = state.isCancellable,
+                                         .message = state.completionMessage.value_or("")});
+    }
+    std::vector<ShownCard> cards;
+    for (const OperationCardPlan& plan : planOperationCards(entries)) {
+        ShownCard card{.members = {},
+                       .status = plan.status,
+                       .totalSteps = plan.totalSteps,
+                       .currentStep = plan.currentStep,
+                       .text = {}};
+        for (const std::size_t member : plan.members) {
+            card.members.push_back(operations[member].id);
+        }
+        if (plan.stepFrom) {
+            card.text = operations[*plan.stepFrom].currentStepDescription.value_or("");
+        } else if (plan.messageFrom) {
+            card.text = operations[*plan.messageFrom].completionMessage.value_or("");
+        }
+        cards.push_back(std::move(card));
+    }
+    return cards;
+}
+
+// Two products written at once, one of them held by the store's rate limit: each write has a card
+// of its own, with its own progress, and the wait shows on the held one only.
+TEST_F(StoreWriteFollowUps, TwoProductsWrittenAtOnceEachShowTheirOwnCardProgressAndWait)
+{
+    auto waits = std::make_shared<ManualSleeper>();
+    AppScope::Overrides base = movingOverrides();
+    base.sleeper = waits;
+    StoreWriteRig rig(base, moving);
+    const Review subscription = prepare(Path::editorSubscription, Answer::takesAll, rig);
+    const Review purchase = prepare(Path::editorPurchase, Answer::takesAll, rig);
+    // The purchase's first read is told to come back in a minute; the subscription's second price
+    // in half a minute.
+    HttpResponse later = FakeAppStoreConnect::storeErrorResponse(429);
+    later.headers.emplace_back("Retry-After", "60");
+    rig.appStore().enqueue("GET", "/v2/inAppPurchases/" + *rig.purchase.storeResourceId, later);
+    rig.subscriptionPrices().refuseNextPrices("FRA", kUpfront, 1, [] {
+        HttpResponse soon = FakeAppStoreConnect::storeErrorResponse(429);
+        soon.headers.emplace_back("Retry-After", "30");
+        return soon;
+    }());
+
+    QCoro::Task<bool> subscriptionWrite = startEditorWrite(subscription, rig);
+    QCoro::Task<bool> purchaseWrite = startEditorWrite(purchase, rig);
+    rig.settle();
+    const std::string subscriptionCard = priceUpdateOperationId(rig.subscription) + "::" + subscription.editor->set.id;
+    const std::string purchaseCard = priceUpdateOperationId(rig.purchase) + "::" + purchase.editor->set.id;
+    const ProgressService& progress = rig.scope().progressServiceProvider();
+    const std::string minute = "The store is busy. Trying again in 60 seconds…";
+    EXPECT_EQ(
+        shownCards(progress),
+        (std::vector<ShownCard>{
+            {{subscriptionCard}, OperationStatus::running, 3, 1, "The store is busy. Trying again in 30 seconds…"},
+            {{purchaseCard}, OperationStatus::running, 3, 0, minute}}));
+
+    // The subscription goes on and ends; the purchase still waits, its card as it was.
+    waits->advance(std::chrono::seconds(30));
+    rig.settle();
+    EXPECT_TRUE(waitFor(std::move(subscriptionWrite)));
+    EXPECT_EQ(shownCards(progress),
+              (std::vector<ShownCard>{{{subscriptionCard}, OperationStatus::succeeded, std::nullopt, 0, kAppleUpdated},
+                                      {{purchaseCard}, OperationStatus::running, 3, 0, minute}}));
+
+    waits->advance(std::chrono::seconds(30));
+    rig.settle();
+    EXPECT_TRUE(waitFor(std::move(purchaseWrite)));
+    EXPECT_EQ(shownCards(progress),
+              (std::vector<ShownCard>{{{purchaseCard}, OperationStatus::succeeded, std::nullopt, 0, kAppleUpdated}}));
+    EXPECT_DOUBLE_EQ(rig.held(rig.purchase, "GBR", kStartDay).value_or(StorePrice{}).amount, 8.99);
 }
 
 }  // namespace
