@@ -43,14 +43,17 @@
 namespace ferrolin::store_write_paths {
 namespace {
 
-// One territory of a cell: whether the server holds the reviewed price afterwards, and the line
-// the history keeps of it.
+// One territory of a cell: whether the server holds the reviewed price afterwards, the line the
+// history keeps of it, and the Status the change history's CSV gives it.
 struct Line {
     std::string territory;
     bool changed = false;
     WriteLineState state = WriteLineState::written;
     // The reason of a line not written; the note of a written one.
     std::optional<std::string> code{};
+    // "success" where the store took it, "failed" where it refused it or it was never attempted,
+    // "unknown" where the program cannot know.
+    std::string csv{};
     // Taken while the server was still there: whether the write could read it back before the
     // server went is the writer's to decide, so the line may also say "not confirmed".
     bool readBackOptional = false;
@@ -60,12 +63,13 @@ struct Line {
 
 Line written(const std::string& territory, std::optional<std::string_view> note = std::nullopt)
 {
-    return {territory, true, WriteLineState::written, note ? std::optional(std::string(*note)) : std::nullopt};
+    return {territory, true, WriteLineState::written, note ? std::optional(std::string(*note)) : std::nullopt,
+            "success"};
 }
 // Taken by the store's answer, but not read back: written, not confirmed.
 Line unconfirmed(const std::string& territory)
 {
-    return {territory, true, WriteLineState::writtenNotConfirmed};
+    return {territory, true, WriteLineState::writtenNotConfirmed, std::nullopt, "success"};
 }
 Line takenBeforeTheServerWent(const std::string& territory)
 {
@@ -75,16 +79,16 @@ Line takenBeforeTheServerWent(const std::string& territory)
 }
 Line refused(const std::string& territory, const std::string& code)
 {
-    return {territory, false, WriteLineState::refused, code};
+    return {territory, false, WriteLineState::refused, code, "failed"};
 }
 Line notAttempted(const std::string& territory, const std::string& code)
 {
-    return {territory, false, WriteLineState::notAttempted, code};
+    return {territory, false, WriteLineState::notAttempted, code, "failed"};
 }
 // Sent, with no answer and no read telling what the store kept: the server may hold it or not.
 Line notKnown(const std::string& territory, std::optional<std::string> code, bool changed)
 {
-    return {territory, changed, WriteLineState::unknown, std::move(code)};
+    return {territory, changed, WriteLineState::unknown, std::move(code), "unknown"};
 }
 Line inPlan(Line line, std::string plan)
 {
@@ -425,24 +429,6 @@ std::vector<CsvLine> csvLines(const std::string& csv)
     return lines;
 }
 
-// The Status a line's outcome has in the CSV: success where the store took it, failed where it
-// refused it or it was never attempted, unknown where the program cannot know.
-std::string csvStatus(WriteLineState state)
-{
-    switch (state) {
-    case WriteLineState::written:
-    case WriteLineState::writtenNotConfirmed:
-        return "success";
-    case WriteLineState::unknown:
-        return "unknown";
-    case WriteLineState::refused:
-    case WriteLineState::notAttempted:
-    case WriteLineState::leftOut:
-        break;
-    }
-    return "failed";
-}
-
 // A price as the file writes it: a formula that keeps its digits ("=\"5.99\"").
 std::string priceText(double price)
 {
@@ -458,8 +444,7 @@ void expectCsvLines(const AuditLogEntry& entry, const PricingEntity& product, co
 {
     std::vector<CsvLine> expected;
     for (const Line& line : lines) {
-        expected.emplace_back(line.territory, csvStatus(line.state),
-                              priceText(review.to.at(review.key(line.territory, line.plan))));
+        expected.emplace_back(line.territory, line.csv, priceText(review.to.at(review.key(line.territory, line.plan))));
     }
     std::ranges::sort(expected);
     const MessageTranslator translate

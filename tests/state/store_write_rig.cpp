@@ -5,8 +5,6 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -17,7 +15,6 @@
 #include "fakes/static_price_point_asset.h"
 #include "fakes/task_test_support.h"
 #include "foundation/asset_bundle.h"
-#include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/message_format.h"
 #include "foundation/text.h"
@@ -29,6 +26,7 @@
 #include "services/security/secure_token_store.h"
 #include "services/store_price_update_result_adapters.h"
 #include "state/product_prices/product_price_writer.h"
+#include "support/english_texts.h"
 #include "support/offline_pricing.h"
 
 namespace ferrolin::store_write_paths {
@@ -153,18 +151,7 @@ std::string currencyOf(const std::string& iso3)
 
 std::string english(const std::string& key, const std::map<std::string, std::string>& args)
 {
-    static const Json texts = [] {
-        std::ifstream file(FERROLIN_ASSETS_DIR "/translations/en-US.json");
-        return parseJson(std::string(std::istreambuf_iterator<char>(file), {}));
-    }();
-    const Json* node = &texts;
-    for (const std::string& part : split(key, ".")) {
-        if (!node->is_object() || !node->contains(part)) {
-            throw StateError("Missing translation \"" + key + "\"");
-        }
-        node = &node->at(part);
-    }
-    const std::string text = node->get<std::string>();
+    const std::string text = test::shippedEnglishText(key);
     if (hasTypedArgument(text)) {
         return formatMessage("en-US", text, args);
     }
