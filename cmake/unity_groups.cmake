@@ -817,14 +817,15 @@ ferrolin_unity_group(ferrolin_fakes 3
   tests/fakes/fake_subscription_prices.cpp
   tests/fakes/loopback_server.cpp
   tests/fakes/manual_sleeper.cpp
+  tests/fakes/raw_http_server.cpp
   tests/fakes/recording_error_logger.cpp
   tests/fakes/recording_quentra_service.cpp
   tests/fakes/static_price_point_asset.cpp
-  tests/fakes/test_ec_key.cpp
 )
 ferrolin_unity_group(ferrolin_fakes 4
   tests/fakes/fake_telegram_bot_api.cpp
   tests/fakes/loopback_http_bridge.cpp
+  tests/fakes/test_ec_key.cpp
   tests/fakes/test_rsa_key.cpp
 )
 ferrolin_unity_group(services_tests 0
@@ -875,27 +876,27 @@ ferrolin_unity_group(services_tests 4
   tests/services/google/google_play_products_test.cpp
   tests/services/google/google_token_cache_test.cpp
   tests/services/http/http_client_test.cpp
-  tests/services/http/raw_http_server.cpp
+  tests/services/http/url_path_test.cpp
 )
 ferrolin_unity_group(services_tests 5
   tests/services/apple/apple_ladder_command_test.cpp
   tests/services/google/google_current_prices_test.cpp
   tests/services/http/fake_http_client_test.cpp
-  tests/services/http/url_path_test.cpp
   tests/services/preferences_service_test.cpp
   tests/services/pricing/exchange_rate_repository_test.cpp
   tests/services/progress_state_test.cpp
   tests/services/quentra/quentra_usage_service_test.cpp
+  tests/services/quentra/remote_config_service_test.cpp
 )
 ferrolin_unity_group(services_tests 6
   tests/services/apple/apple_operation_tokens_test.cpp
   tests/services/apple/apple_subscription_price_items_test.cpp
   tests/services/google/google_package_discovery_test.cpp
   tests/services/http/qt_http_client_test.cpp
-  tests/services/quentra/remote_config_service_test.cpp
   tests/services/reporting/app_launch_logger_test.cpp
   tests/services/reporting/global_error_handler_test.cpp
   tests/services/reporting/report_helpers_test.cpp
+  tests/services/security/keychain_entry_probe_test.cpp
 )
 ferrolin_unity_group(services_tests 7
   tests/services/apple/apple_price_updater_test.cpp
@@ -919,7 +920,6 @@ ferrolin_unity_group(services_tests 8
 )
 ferrolin_unity_group(services_tests 9
   tests/services/apple/apple_subscription_price_writer_test.cpp
-  tests/services/security/keychain_entry_probe_test.cpp
   tests/services/support/sleeper_test.cpp
   tests/services/support/turn_queue_test.cpp
 )
@@ -1010,7 +1010,6 @@ ferrolin_unity_group(state_tests 12
 )
 ferrolin_unity_group(state_tests 13
   tests/state/pricing_providers_test.cpp
-  tests/state/store_write_paths_test.cpp
 )
 ferrolin_unity_group(state_tests 14
   tests/state/product_prices/product_price_writer_test.cpp
@@ -1020,6 +1019,9 @@ ferrolin_unity_group(state_tests 15
   tests/state/state_primitives_test.cpp
 )
 ferrolin_unity_group(state_tests 16
+  tests/state/store_write_paths_test.cpp
+)
+ferrolin_unity_group(state_tests 17
   tests/state/strategy_state_test.cpp
 )
 ferrolin_unity_group(ui_tests 0

@@ -70,7 +70,9 @@ std::vector<TerritoryWriteOutcome> outcomesOf(const std::exception_ptr& failure)
 // cause it carries from where it failed or from what stopped the write before it (a time-out, a
 // refused key), which names what went wrong there better than the summary. Its reason is prose
 // with ids and prices and is never read for a code: a line without a cause that the writer left
-// out by its own decision is store_sync_failed.
+// out by its own decision is store_sync_failed. A line whose outcome is unknown without a cause
+// (the store said it took the price, and its list does not show it) has no code: any would tell
+// what the store did, which is what is not known.
 StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const TerritoryWriteOutcome& outcome,
                                       const std::optional<std::string>& failureCode)
 {
@@ -84,6 +86,9 @@ StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const Territo
     if (outcome.isWritten()) {
         result.outcome.note = outcome.note;
         result.startDate = outcome.startDate;
+        return result;
+    }
+    if (outcome.state == WriteLineState::unknown && !outcome.reasonCode && !outcome.cause) {
         return result;
     }
     std::string code;

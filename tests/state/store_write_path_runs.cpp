@@ -11,10 +11,13 @@
 #include "fakes/task_test_support.h"
 #include "foundation/json.h"
 #include "foundation/text_form.h"
+#include "logic/pricing_editor/editor_review_set.h"
 #include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
 #include "models/bulk_pricing_preview.h"
+#include "models/pricing_entity_key.h"
 #include "services/apple/apple_client.h"
+#include "services/apple/apple_upcoming_price_change.h"
 #include "state/app_scope.h"
 
 namespace ferrolin::store_write_paths {
@@ -25,16 +28,35 @@ constexpr const char* kSchedulesPath = "/v1/inAppPurchasePriceSchedules";
 constexpr const char* kOffersPath = "/v1/subscriptionIntroductoryOffers";
 constexpr const char* kPricesPath = "/v1/subscriptionPrices";
 
-// Every territory from one price to the other, in its currency, as a review holds the rows.
-std::vector<TerritoryPricing> reviewRows(double from, double to)
+// A line's price: `pick` of its territory's prices.
+using PricePick = double (*)(const TerritoryPrices&);
+double beforePrice(const TerritoryPrices& prices)
+{
+    return prices.before;
+}
+double afterPrice(const TerritoryPrices& prices)
+{
+    return prices.after;
+}
+double scheduledPrice(const TerritoryPrices& prices)
+{
+    return prices.scheduled;
+}
+double offerPrice(const TerritoryPrices& prices)
+{
+    return prices.offer;
+}
+
+// Every territory from one of its prices to another, in its currency, as a review holds the rows.
+std::vector<TerritoryPricing> reviewRows(PricePick from, PricePick to)
 {
     std::vector<TerritoryPricing> rows;
-    for (const std::string& territory : kTerritories) {
-        rows.push_back(TerritoryPricing{.countryCode = alpha2(territory),
-                                        .iso3Code = territory,
-                                        .currencyCode = currencyOf(territory),
-                                        .oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = from},
-                                        .newPricePoint = ApplePricePoint{.id = "new", .customerPrice = to}});
+    for (const TerritoryPrices& prices : kPrices) {
+        rows.push_back(TerritoryPricing{.countryCode = alpha2(prices.iso3),
+                                        .iso3Code = prices.iso3,
+                                        .currencyCode = currencyOf(prices.iso3),
+                                        .oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = from(prices)},
+                                        .newPricePoint = ApplePricePoint{.id = "new", .customerPrice = to(prices)}});
     }
     return rows;
 }
@@ -49,8 +71,8 @@ BulkPricingPreviewItem bulkItem(StoreWriteRig& rig, const PricingEntity& product
     item.draft.strategy = "ppp";
     item.storePrices = rig.storePrices(product);
     item.rows = std::move(rows);
-    item.requestedUsBasePrice = kBefore;
-    item.usedUsBasePrice = kBefore;
+    item.requestedUsBasePrice = kUnitedStates.before;
+    item.usedUsBasePrice = kUnitedStates.before;
     return item;
 }
 
@@ -62,28 +84,91 @@ void applyInBulk(StoreWriteRig& rig, std::vector<BulkPricingPreviewItem> items)
     rig.settle();
 }
 
-void writeInEditor(StoreWriteRig& rig, const PricingEntity& product, const std::vector<TerritoryPricing>& rows,
-                   const std::vector<StorePrice>& storePrices)
+// Each territory's points as the editor holds them: the subscription's ladder, or the
+// purchase's three points. The ids are the editor's own; the store's are found by price.
+std::map<std::string, std::vector<ApplePricePoint>> editorLadders(const PricingEntity& product)
+{
+    std::map<std::string, std::vector<ApplePricePoint>> ladders;
+    for (const TerritoryPrices& prices : kPrices) {
+        std::vector<double> points{prices.before, prices.after, prices.scheduled};
+        if (product.type == EntityType::subscription) {
+            points = standardSubscriptionLadder();
+        }
+        for (const double price : points) {
+            ladders[prices.iso3].push_back(
+                ApplePricePoint{.id = "ladder-" + prices.iso3 + "-" + textFormValue(price), .customerPrice = price});
+        }
+    }
+    return ladders;
+}
+
+// The review the editor's own model builds when the user sets each territory's new price by hand
+// (a point of its ladder on the App Store, a typed price on Google Play), against the store's
+// prices read just before: the set the sheet shows and the requests confirming it sends.
+EditorReview editorReview(StoreWriteRig& rig, const PricingEntity& product, PricePick to, bool preserve,
+                          const std::vector<StorePrice>& storePrices, DateTime start = DateTime::utc(2025, 6, 2))
+{
+    const std::map<std::string, std::vector<ApplePricePoint>> ladders = editorLadders(product);
+    std::map<std::string, std::string> chosen;
+    for (const TerritoryPrices& prices : kPrices) {
+        chosen[prices.iso3] = product.platform == StorePlatform::google
+            ? textFormValue(to(prices))
+            : "ladder-" + prices.iso3 + "-" + textFormValue(to(prices));
+    }
+    // A price the store has scheduled from an earlier write is no change to make: the editor
+    // reviews against each territory's latest scheduled up-front price.
+    std::map<std::string, double> scheduled;
+    if (product.platform == StorePlatform::apple) {
+        std::map<std::string, DateTime> latest;
+        for (const AppleUpcomingPriceChange& change :
+             waitFor(rig.scope().appleClientProvider().fetchUpcomingPriceChanges(product))) {
+            const std::string iso3 = change.territoryCode;
+            if (change.planType.value_or(kUpfront) == kUpfront
+                && (!latest.contains(iso3) || !change.effectiveDate.isBefore(latest.at(iso3)))) {
+                latest[iso3] = change.effectiveDate;
+                scheduled[iso3] = change.newPrice;
+            }
+        }
+    }
+    return buildEditorReview(EditorReviewSetInput{
+        .entity = product,
+        .entityKey = pricingEntityKey(product),
+        .strategyKey = "ppp",
+        .ladders = &ladders,
+        .manualOverrides = std::move(chosen),
+        .storePrices = storePrices,
+        .startDate = product.platform == StorePlatform::apple ? std::optional(start) : std::nullopt,
+        .preserveCurrentPrices = preserve,
+        .now = rig.scope().clock().now(),
+        .scheduledPrices = std::move(scheduled)});
+}
+
+QCoro::Task<bool> startInEditor(StoreWriteRig& rig, const PricingEntity& product, const EditorReview& review,
+                                const std::vector<StorePrice>& storePrices)
 {
     StoreWriteRequest request{.entity = product,
+                              .changeSetId = review.set.id,
                               .strategyLabel = "PPP",
-                              .operationId = priceUpdateOperationId(product) + "::set",
-                              .write = {.rows = rows, .startDate = DateTime::utc(2025, 6, 2)},
+                              .operationId = priceUpdateOperationId(product) + "::" + review.set.id,
+                              .write = review.write,
                               .storePrices = storePrices};
-    if (product.platform == StorePlatform::google) {
-        static_cast<void>(waitFor(rig.editor().updateGooglePrices(std::move(request), rig.sink())));
-    } else {
-        static_cast<void>(waitFor(rig.editor().updateApplePrices(std::move(request), rig.sink())));
-    }
+    return product.platform == StorePlatform::google ? rig.editor().updateGooglePrices(std::move(request), rig.sink())
+                                                     : rig.editor().updateApplePrices(std::move(request), rig.sink());
+}
+
+void writeInEditor(StoreWriteRig& rig, const PricingEntity& product, const EditorReview& review,
+                   const std::vector<StorePrice>& storePrices)
+{
+    static_cast<void>(waitFor(startInEditor(rig, product, review, storePrices)));
     rig.settle();
 }
 
-// An up-front offer for a month in every territory at kOffer, chosen on the editor's ladder
+// An up-front offer for a month in every territory at its offer price, chosen on the editor's ladder
 // (whose point ids are the editor's own, not the subscription's).
 AppleIntroOfferWriteRequest offerRequest(StoreWriteRig& rig)
 {
     AppleIntroOfferWriteRequest request{.entity = rig.subscription,
-                                        .basePriceUsd = kBefore,
+                                        .basePriceUsd = kUnitedStates.before,
                                         .introConfiguration = {.offerMode = "PAY_UP_FRONT",
                                                                .duration = "ONE_MONTH",
                                                                .numberOfPeriods = 1,
@@ -96,7 +181,7 @@ AppleIntroOfferWriteRequest offerRequest(StoreWriteRig& rig)
         for (const double price : standardSubscriptionLadder()) {
             const std::string id = "ladder-" + territory + "-" + textFormValue(price);
             request.ladders[territory].push_back(ApplePricePoint{.id = id, .customerPrice = price});
-            if (price == kOffer) {
+            if (price == pricesOf(territory).offer) {
                 request.introOverrides[territory] = id;
             }
         }
@@ -123,6 +208,8 @@ void refuse(Path path, const std::set<std::string>& territories, StoreWriteRig& 
         }
         return;
     case Path::editorPurchase:
+    case Path::editorRevertPurchase:
+    case Path::bulkRevertPurchase:
         // One schedule carries every territory: a price refused in one refuses the schedule.
         rig.appStore().enqueue("POST", kSchedulesPath,
                                ascEntityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID",
@@ -164,6 +251,8 @@ void goAway(Path path, StoreWriteRig& rig)
         rig.appleBridge().goAwayAt("POST", kPricesPath);
         return;
     case Path::editorPurchase:
+    case Path::editorRevertPurchase:
+    case Path::bulkRevertPurchase:
         rig.appleBridge().goAwayAt("POST", kSchedulesPath);
         return;
     case Path::editorRevert:
@@ -188,18 +277,29 @@ const char* pathName(Path path)
 {
     // In the order of Path.
     static constexpr std::array kNames{
-        "EditorSubscription", "EditorInAppPurchase",  "EditorGooglePlay",    "EditorRevertScheduled",
-        "IntroductoryOffers", "BulkApplyAppStore",    "BulkApplyGooglePlay", "BulkApplyTwoGooglePlayProducts",
-        "BulkRevertAppStore", "BulkRevertGooglePlay", "RollbackFromHistory"};
+        "EditorSubscription",    "EditorInAppPurchase",       "EditorGooglePlay",
+        "EditorRevertScheduled", "EditorRevertInAppPurchase", "IntroductoryOffers",
+        "BulkApplyAppStore",     "BulkApplyGooglePlay",       "BulkApplyTwoGooglePlayProducts",
+        "BulkRevertAppStore",    "BulkRevertGooglePlay",      "BulkRevertInAppPurchase",
+        "RollbackFromHistory"};
     return kNames.at(static_cast<std::size_t>(path));
 }
 
 const char* answerName(Answer answer)
 {
     // In the order of Answer.
-    static constexpr std::array kNames{
-        "TakesAll",          "TakesPart",         "RefusesAll",           "GoesAwayMidWay", "ScheduledRemovalFails",
-        "SecondPlanRefused", "OneProductRefused", "FirstReadRateLimited", "CutOffMidWay"};
+    static constexpr std::array kNames{"TakesAll",
+                                       "TakesPart",
+                                       "RefusesAll",
+                                       "GoesAwayMidWay",
+                                       "ScheduledRemovalFails",
+                                       "SecondPlanRefused",
+                                       "SecondPlanMissingOnReadBack",
+                                       "OneProductRefused",
+                                       "FirstReadRateLimited",
+                                       "CutOffMidWay",
+                                       "AnswerLostReadFails",
+                                       "ResetAfterSending"};
     return kNames.at(static_cast<std::size_t>(answer));
 }
 
@@ -209,78 +309,125 @@ bool isGoogle(Path path)
         || path == Path::bulkRevertGoogle || path == Path::rollback;
 }
 
-bool saysTableWords(Path path)
-{
-    return path == Path::editorSubscription || path == Path::editorPurchase || path == Path::editorGoogle;
-}
-
 bool isBulk(Path path)
 {
     return path == Path::bulkApple || path == Path::bulkGoogle || path == Path::bulkGoogleTwoProducts
-        || path == Path::bulkRevertApple || path == Path::bulkRevertGoogle;
+        || path == Path::bulkRevertApple || path == Path::bulkRevertGoogle || path == Path::bulkRevertPurchase;
+}
+
+LineKey Review::key(const std::string& territory, const std::optional<std::string>& plan) const
+{
+    const bool plans = product.platform == StorePlatform::apple && product.type == EntityType::subscription && !offers;
+    return {territory, plans ? plan.value_or(kUpfront) : std::string()};
+}
+
+bool needsFrontDoors(Answer answer)
+{
+    return answer == Answer::resetAfterSending;
 }
 
 Review prepare(Path path, Answer answer, StoreWriteRig& rig)
 {
-    Review review{.product = rig.subscription, .from = kBefore, .to = kAfter, .heldOn = kStartDay};
+    Review review{.product = rig.subscription, .heldOn = kStartDay};
     if (isGoogle(path)) {
         review.product = rig.play;
     }
+    // Each territory's line from one of its prices to another: a price moving the wrong way, to
+    // the wrong territory or plan, meets a price of its own.
+    PricePick from = beforePrice;
+    PricePick to = afterPrice;
+    bool fromNone = false;
     switch (path) {
     case Path::editorSubscription:
     case Path::bulkApple:
         if (answer == Answer::scheduledKept) {
             rig.scheduleSubscriptionPrices();
         }
-        if (answer == Answer::monthlyRefused) {
+        if (answer == Answer::monthlyRefused || answer == Answer::monthlyMissing) {
             rig.addMonthlyPlan("DEU");
         }
+        // The editor keeps existing subscribers on their prices by default; the workspace does
+        // not. Either way the request carries what the review says.
+        review.preserve = path == Path::editorSubscription;
         break;
     case Path::editorPurchase:
         review.product = rig.purchase;
         break;
+    case Path::editorRevertPurchase:
+    case Path::bulkRevertPurchase: {
+        // Prices scheduled from kScheduledDay by an earlier write of the editor.
+        review.product = rig.purchase;
+        const std::vector<StorePrice> storePrices = rig.storePrices(rig.purchase);
+        writeInEditor(rig, rig.purchase,
+                      editorReview(rig, rig.purchase, scheduledPrice, false, storePrices, DateTime::utc(2025, 7, 1)),
+                      storePrices);
+        from = scheduledPrice;
+        to = beforePrice;
+        review.heldOn = kScheduledDay;
+        break;
+    }
     case Path::editorRevert:
     case Path::bulkRevertApple:
         rig.scheduleSubscriptionPrices();
-        review.from = kScheduled;
-        review.to = kBefore;
+        from = scheduledPrice;
+        to = beforePrice;
         review.heldOn = kScheduledDay;
         break;
     case Path::introductoryOffers:
-        review.from = std::nullopt;
-        review.to = kOffer;
+        fromNone = true;
+        to = offerPrice;
         review.offers = true;
         review.offerRequest = offerRequest(rig);
         break;
     case Path::bulkRevertGoogle:
         // The revert puts back what the newest recorded bulk write of the product replaced.
-        applyInBulk(rig, {bulkItem(rig, rig.play, reviewRows(kBefore, kAfter))});
-        review.from = kAfter;
-        review.to = kBefore;
+        applyInBulk(rig, {bulkItem(rig, rig.play, reviewRows(beforePrice, afterPrice))});
+        from = afterPrice;
+        to = beforePrice;
         break;
-    case Path::rollback:
+    case Path::rollback: {
         // The rollback is offered from the history's entry of an editor write.
-        writeInEditor(rig, rig.play, reviewRows(kBefore, kAfter), rig.storePrices(rig.play));
+        const std::vector<StorePrice> storePrices = rig.storePrices(rig.play);
+        writeInEditor(rig, rig.play, editorReview(rig, rig.play, afterPrice, false, storePrices), storePrices);
         if (const std::vector<AuditLogEntry> entries = rig.scope().databaseProvider().loadAuditLogs(1);
             !entries.empty()) {
             review.recorded = entries.front().changes;
         }
-        review.from = kAfter;
-        review.to = kBefore;
+        from = afterPrice;
+        to = beforePrice;
         break;
+    }
     case Path::editorGoogle:
     case Path::bulkGoogle:
     case Path::bulkGoogleTwoProducts:
         break;
     }
-    review.rows = reviewRows(review.from.value_or(0), review.to);
+    for (const TerritoryPrices& prices : kPrices) {
+        review.from[review.key(prices.iso3)] = fromNone ? std::nullopt : std::optional(from(prices));
+        review.to[review.key(prices.iso3)] = to(prices);
+    }
+    if (answer == Answer::monthlyRefused || answer == Answer::monthlyMissing) {
+        review.from[review.key("DEU", kMonthly)] = kMonthlyBefore;
+        review.to[review.key("DEU", kMonthly)] = kMonthlyAfter;
+    }
+    review.rows = reviewRows(fromNone ? to : from, to);
+    if (fromNone) {
+        for (TerritoryPricing& row : review.rows) {
+            row.oldPricePoint.reset();
+        }
+    }
     if (path != Path::introductoryOffers) {
         review.storePrices = rig.storePrices(review.product);
     }
+    if (path == Path::editorSubscription || path == Path::editorPurchase || path == Path::editorGoogle) {
+        review.editor = editorReview(rig, review.product, to, review.preserve, review.storePrices);
+    }
     if (isBulk(path)) {
-        review.items = {path == Path::bulkRevertApple || path == Path::bulkRevertGoogle
-                            ? bulkItem(rig, review.product, reviewRows(kBefore, review.from.value_or(0)))
-                            : bulkItem(rig, review.product, review.rows)};
+        const bool revert
+            = path == Path::bulkRevertApple || path == Path::bulkRevertGoogle || path == Path::bulkRevertPurchase;
+        review.items = {revert ? bulkItem(rig, review.product, reviewRows(beforePrice, from))
+                               : bulkItem(rig, review.product, review.rows)};
+        review.items.front().draft.preserveExistingSubscribers = review.preserve;
         if (path == Path::bulkGoogleTwoProducts) {
             review.items.push_back(bulkItem(rig, rig.playPlus, review.rows));
         }
@@ -308,7 +455,10 @@ void answerAs(Answer answer, Path path, StoreWriteRig& rig)
         rig.appStore().failNext("DELETE", std::string(kPricesPath) + "/scheduled-FRA", 500, 3);
         return;
     case Answer::monthlyRefused:
-        rig.subscriptionPrices().refuseNextPrices("DEU", "MONTHLY");
+        rig.subscriptionPrices().refuseNextPrices("DEU", kMonthly);
+        return;
+    case Answer::monthlyMissing:
+        rig.subscriptionPrices().hideNextPrices("DEU", kMonthly);
         return;
     case Answer::oneProductRefused:
         rig.googlePlay().failNext(
@@ -316,13 +466,40 @@ void answerAs(Answer answer, Path path, StoreWriteRig& rig)
             FakeGooglePlay::apiError(400, "The price for region FR is outside the allowed range.", "badRequest"));
         return;
     case Answer::rateLimited:
-        // The transport tries a rate-limited read five times in all.
-        rig.appStore().failNext("GET", "/v2/inAppPurchases/" + *rig.purchase.storeResourceId, 429, 5);
+        // Both stores' clients try a rate-limited read five times in all.
+        if (isGoogle(path)) {
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                rig.googlePlay().failNext("GET",
+                                          "/androidpublisher/v3/applications/com.example.play/subscriptions/"
+                                              + *rig.play.storeProductId,
+                                          FakeGooglePlay::apiError(429, "Rate limit exceeded.", "rateLimitExceeded"));
+            }
+        } else if (path == Path::editorPurchase) {
+            rig.appStore().failNext("GET", "/v2/inAppPurchases/" + *rig.purchase.storeResourceId, 429, 5);
+        } else {
+            rig.appStore().failNext("GET", "/v1/subscriptions/" + *rig.subscription.storeResourceId, 429, 5);
+        }
         return;
     case Answer::cutOff:
         rig.appleBridge().goAwayAt("POST", kPricesPath, 2, false);
         return;
+    case Answer::resetAfterSending:
+        rig.dropConnectionsFrom(isGoogle(path) ? "PATCH" : "POST");
+        return;
+    case Answer::answerLost: {
+        // The subscription's prices go one territory at a time: GBR's is the last. The purchase's
+        // schedule carries every territory.
+        const bool schedule
+            = path == Path::editorPurchase || path == Path::editorRevertPurchase || path == Path::bulkRevertPurchase;
+        rig.appleBridge().goAwayAt("POST", schedule ? kSchedulesPath : kPricesPath, schedule ? 1 : 3, false);
+        return;
     }
+    }
+}
+
+QCoro::Task<bool> startEditorWrite(const Review& review, StoreWriteRig& rig)
+{
+    return startInEditor(rig, review.product, *review.editor, review.storePrices);
 }
 
 void write(Path path, const Review& review, StoreWriteRig& rig)
@@ -331,9 +508,10 @@ void write(Path path, const Review& review, StoreWriteRig& rig)
     case Path::editorSubscription:
     case Path::editorPurchase:
     case Path::editorGoogle:
-        writeInEditor(rig, review.product, review.rows, review.storePrices);
+        writeInEditor(rig, review.product, *review.editor, review.storePrices);
         return;
     case Path::editorRevert:
+    case Path::editorRevertPurchase:
         static_cast<void>(
             waitFor(rig.editor().revertAppleUpcomingChanges({.entity = review.product,
                                                              .operationId = priceUpdateOperationId(review.product),
@@ -350,6 +528,7 @@ void write(Path path, const Review& review, StoreWriteRig& rig)
         return;
     case Path::bulkRevertApple:
     case Path::bulkRevertGoogle:
+    case Path::bulkRevertPurchase:
         rig.bulk().setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = review.items}));
         rig.settle();
         waitFor(rig.bulk().revertPreviewItem(review.items.front()));

@@ -1,12 +1,13 @@
 // Every store write path against every way a store answers, through the App Store Connect and
-// Google Play clients the scope builds, talking to the fake servers over loopback. Per territory:
-// the price the review carried is what the request carried, the server holds what the cell says,
-// and the change history's line says the same (its status and its code). Then the card's closing
-// text and the one message the user is told, by key and arguments: against the keys each cell
-// expects and, where the path speaks in the outcome table's words, against that table read from
-// the stored entry, so that neither can agree with itself alone.
+// Google Play clients the scope builds, talking to the fake servers over loopback. Per territory
+// and plan: the price the review carried is what the request carried, the server holds what the
+// cell says, and the change history's line says the same (its status and its code). Then the
+// card's badge and closing text and the one message the user is told, whole, as en-US reads them:
+// the cells spell every word out, so that no table of the program's can agree with itself.
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,17 +15,27 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/locale_format.h"
+#include "fakes/manual_sleeper.h"
+#include "foundation/csv.h"
+#include "logic/audit_log_export_service.h"
+#include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/dashboard_action_service.h"
+#include "logic/operations/operation_card_plan.h"
+#include "logic/pricing_editor/price_history_model.h"
+#include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
 #include "models/dashboard_snapshot.h"
 #include "models/dashboard_source_data.h"
 #include "models/write_outcome_codes.h"
+#include "services/progress_service.h"
+#include "state/computed.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/store_write_path_runs.h"
 #include "state/store_write_rig.h"
@@ -32,14 +43,17 @@
 namespace ferrolin::store_write_paths {
 namespace {
 
-// One territory of a cell: whether the server holds the reviewed price afterwards, and the line
-// the history keeps of it.
+// One territory of a cell: whether the server holds the reviewed price afterwards, the line the
+// history keeps of it, and the Status the change history's CSV gives it.
 struct Line {
     std::string territory;
     bool changed = false;
     WriteLineState state = WriteLineState::written;
     // The reason of a line not written; the note of a written one.
     std::optional<std::string> code{};
+    // "success" where the store took it, "failed" where it refused it or it was never attempted,
+    // "unknown" where the program cannot know.
+    std::string csv{};
     // Taken while the server was still there: whether the write could read it back before the
     // server went is the writer's to decide, so the line may also say "not confirmed".
     bool readBackOptional = false;
@@ -49,12 +63,13 @@ struct Line {
 
 Line written(const std::string& territory, std::optional<std::string_view> note = std::nullopt)
 {
-    return {territory, true, WriteLineState::written, note ? std::optional(std::string(*note)) : std::nullopt};
+    return {territory, true, WriteLineState::written, note ? std::optional(std::string(*note)) : std::nullopt,
+            "success"};
 }
 // Taken by the store's answer, but not read back: written, not confirmed.
 Line unconfirmed(const std::string& territory)
 {
-    return {territory, true, WriteLineState::writtenNotConfirmed};
+    return {territory, true, WriteLineState::writtenNotConfirmed, std::nullopt, "success"};
 }
 Line takenBeforeTheServerWent(const std::string& territory)
 {
@@ -64,16 +79,16 @@ Line takenBeforeTheServerWent(const std::string& territory)
 }
 Line refused(const std::string& territory, const std::string& code)
 {
-    return {territory, false, WriteLineState::refused, code};
+    return {territory, false, WriteLineState::refused, code, "failed"};
 }
 Line notAttempted(const std::string& territory, const std::string& code)
 {
-    return {territory, false, WriteLineState::notAttempted, code};
+    return {territory, false, WriteLineState::notAttempted, code, "failed"};
 }
 // Sent, with no answer and no read telling what the store kept: the server may hold it or not.
 Line notKnown(const std::string& territory, std::optional<std::string> code, bool changed)
 {
-    return {territory, changed, WriteLineState::unknown, std::move(code)};
+    return {territory, changed, WriteLineState::unknown, std::move(code), "unknown"};
 }
 Line inPlan(Line line, std::string plan)
 {
@@ -81,12 +96,8 @@ Line inPlan(Line line, std::string plan)
     return line;
 }
 
-// The words a surface shows: a key and its arguments, matched against what the surface holds
-// rendered as keys ("key|name=value").
-UserText says(std::string key, std::map<std::string, std::string> args = {})
-{
-    return UserText{.key = std::move(key), .args = std::move(args)};
-}
+// How a card ends, as its badge reads: "Completed" (green), "Partly done" (a warning), "Failed".
+enum class CardEnd { completed, partlyDone, failed };
 
 struct Cell {
     Path path;
@@ -94,9 +105,12 @@ struct Cell {
     std::vector<Line> lines;  // of the reviewed product, in review order
     // The history's entry of the write; none: nothing is recorded.
     std::optional<AuditEntryStatus> entry;
-    UserText told;  // the one message
-    bool cardSucceeded;
-    UserText card;  // what the card closes with (its beginning; a bulk run card anywhere in it)
+    // The one message, whole, as the user reads it in en-US: the editor's sentence and, on a line
+    // of its own, the sentences after it; the workspace's notice as it shows it.
+    std::string told;
+    CardEnd card;
+    // The card's closing text, whole; none: the message's own.
+    std::optional<std::string> closing = std::nullopt;
     bool retryable = false;
     // A fault of the program this cell shows and that is not mended yet: the cell is skipped with
     // it, so that it stays in the table and says what remains.
@@ -104,20 +118,30 @@ struct Cell {
 };
 
 constexpr auto done = AuditEntryStatus::done;
-constexpr auto unknown = AuditEntryStatus::outcomeUnknown;
+constexpr auto completed = CardEnd::completed;
+constexpr auto partlyDone = CardEnd::partlyDone;
+constexpr auto failed = CardEnd::failed;
 const std::string kRefused = "store_refused";
 const std::string kNetwork = "network_unavailable";
 const std::string kServer = "store_server_error";
 const std::string kRateLimited = "rate_limited";
-const UserText kAppleWritten = says("write_outcome.app_store.written");
-const UserText kApplePartly = says("write_outcome.app_store.partly_written");
-const UserText kAppleFailed = says("pricing.app_store_update_failed_title");
-const UserText kAppleNotAttempted = says("write_outcome.app_store.not_attempted");
-const UserText kPlayWritten = says("prices_updated_google_play");
-const UserText kPlayFailed = says("write_outcome.google_play.failed");
-const UserText kAppleUnknown = says("write_outcome.app_store.unknown");
-const UserText kPlayUnknown = says("write_outcome.google_play.unknown");
-const UserText kBulkUpdated = says("bulk_pricing.titles.update");
+
+// The sentences the cells' words are made of, as en-US reads them.
+const std::string kRefusedWhy
+    = "The store refused the request. Check the product and the account in the store, then try again.";
+const std::string kUnreachable = "The store could not be reached. Check the internet connection, then try again.";
+const std::string kSlowDown = "The store asked to slow down. Wait a few minutes, then try again.";
+const std::string kApplyAgain = "Prices that were not written stay in the editor, ready to apply again.";
+const std::string kCheckStore = "Open the product to read its prices from the store again; what the store does not "
+                                "hold can be applied again.";
+const std::string kFromJune2 = "The new prices take effect on Jun 2, 2025.";
+const std::string kAppleUpdated = "App Store prices updated\n" + kFromJune2;
+const std::string kAppleFailed = "App Store update failed\n" + kRefusedWhy + " " + kApplyAgain;
+const std::string kPlayFailed = "Google Play update failed\n" + kRefusedWhy + " " + kApplyAgain;
+const std::string kNotKnown3 = "It is not known whether the store took 3 prices. " + kUnreachable + " " + kCheckStore;
+const std::string kAppleNotKnown = "App Store update not confirmed\n" + kNotKnown3;
+const std::string kPlayNotKnown = "Google Play update not confirmed\n" + kNotKnown3;
+const std::string kPlayRevertedThree = "Reverted the prices of 3 regions on Google Play";
 
 std::vector<Line> each(const std::function<Line(const std::string&)>& line)
 {
@@ -138,131 +162,211 @@ const std::vector<Line> partRefused{written("DEU"), refused("FRA", kRefused), wr
 // The server went once DEU was written: what comes after never reached it.
 const std::vector<Line> firstOnly{takenBeforeTheServerWent("DEU"), notAttempted("FRA", kNetwork),
                                   notAttempted("GBR", kNetwork)};
+// The write stopped at a read the store kept rate limited: nothing was sent.
+const std::vector<Line> notAttemptedRateLimited
+    = each([](const std::string& t) { return notAttempted(t, kRateLimited); });
 // An entry whose outcome is unknown: no line reads as written or refused.
 const std::vector<Line> outcomeUnknownLines
     = each([](const std::string& t) { return notKnown(t, "network_unavailable", false); });
 
-UserText productNotUpdated(const std::string& product)
-{
-    return says("bulk_pricing.messages.product_not_updated",
-                {{"product", product}, {"reason", "errors.store_refused"}});
-}
-UserText revertedCount(int count)
-{
-    return says("feature_ux.pricing_editor.revert_success", {{"count", std::to_string(count)}});
-}
-UserText revertRefused(int count)
-{
-    return says("feature_ux.pricing_editor.revert_skipped", {{"count", std::to_string(count)}});
-}
-UserText revertedPart(int reverted, int skipped)
-{
-    return says("feature_ux.pricing_editor.revert_partial",
-                {{"reverted", std::to_string(reverted)}, {"skipped", std::to_string(skipped)}});
-}
-
 const std::vector<Cell> kCells{
     // The editor's App Store subscription write: one request per territory and plan.
-    {Path::editorSubscription, Answer::takesAll, allWritten, done, kAppleWritten, true, kAppleWritten},
-    {Path::editorSubscription, Answer::takesPart, partRefused, done, kApplePartly, false, kApplePartly},
-    {Path::editorSubscription, Answer::refusesAll, allRefused, done, kAppleFailed, false, kAppleFailed},
-    {Path::editorSubscription, Answer::goesAway, firstOnly, done, kApplePartly, false, kApplePartly},
+    {Path::editorSubscription, Answer::takesAll, allWritten, done, kAppleUpdated, completed},
+    {Path::editorSubscription, Answer::takesPart, partRefused, done,
+     "App Store update partly applied\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
+         + kFromJune2 + " " + kApplyAgain,
+     partlyDone},
+    {Path::editorSubscription, Answer::refusesAll, allRefused, done, kAppleFailed, failed},
+    {Path::editorSubscription, Answer::goesAway, firstOnly, done,
+     "App Store update partly applied\n1 of 3 prices were written. 2 prices were not reached before the update "
+     "stopped. "
+         + kUnreachable + " " + kFromJune2 + " " + kApplyAgain,
+     partlyDone},
     // FRA's new price stands and so does its scheduled one; the write goes on after it.
     {Path::editorSubscription,
      Answer::scheduledKept,
      {written("DEU"), written("FRA", kScheduledPriceKeptCode), written("GBR")},
      done,
-     kAppleWritten,
-     false,
-     kAppleWritten},
+     kAppleUpdated + " 1 territory keeps a price scheduled earlier.",
+     partlyDone},
     // DEU's upfront price stands; only its monthly commitment price was refused, on a line of its own.
     {Path::editorSubscription,
      Answer::monthlyRefused,
-     {inPlan(written("DEU"), "UPFRONT"), inPlan(refused("DEU", kRefused), "MONTHLY"), written("FRA"), written("GBR")},
+     {inPlan(written("DEU"), kUpfront), inPlan(refused("DEU", kRefused), kMonthly), written("FRA"), written("GBR")},
      done,
-     kApplePartly,
-     false,
-     kApplePartly},
+     "App Store update partly applied\n3 of 4 prices were written. The store refused 1 price. " + kRefusedWhy + " "
+         + kFromJune2 + " " + kApplyAgain,
+     partlyDone},
+    // DEU's monthly commitment price was answered as created, and reading back does not show it:
+    // which holds is not known, and no reason claims what the store did. Its upfront price,
+    // shown, stays written.
+    {Path::editorSubscription,
+     Answer::monthlyMissing,
+     {inPlan(written("DEU"), kUpfront), inPlan(notKnown("DEU", std::nullopt, false), kMonthly), written("FRA"),
+      written("GBR")},
+     done,
+     "App Store update partly applied\n3 of 4 prices were written. It is not known whether the store took 1 price. "
+         + kFromJune2 + " " + kCheckStore,
+     partlyDone},
     // FRA's price reached the store but its answer did not, and the server went before it could
     // be read back: the program cannot know that the store holds it.
     {Path::editorSubscription,
      Answer::cutOff,
      {takenBeforeTheServerWent("DEU"), notKnown("FRA", kNetwork, true), notAttempted("GBR", kNetwork)},
      done,
-     kApplePartly,
-     false,
-     kApplePartly},
+     "App Store update partly applied\n1 of 3 prices were written. 1 price was not reached before the update "
+     "stopped. It is not known whether the store took 1 price. "
+         + kUnreachable + " " + kFromJune2 + " " + kCheckStore,
+     partlyDone},
+
+    // The write's first read stays rate limited: nothing is sent, and every line is not attempted.
+    {Path::editorSubscription, Answer::rateLimited, notAttemptedRateLimited, done,
+     "App Store prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
+    // GBR's price reached the store and its answer was lost with the server, so the prices cannot
+    // be read back: DEU's and FRA's were answered, GBR's is not known.
+    {Path::editorSubscription,
+     Answer::answerLost,
+     {unconfirmed("DEU"), unconfirmed("FRA"), notKnown("GBR", kNetwork, true)},
+     done,
+     "App Store update partly applied\n2 of 3 prices were written. It is not known whether the store took 1 price. "
+         + kUnreachable + " " + kFromJune2 + " 2 prices were taken but not read back yet. " + kCheckStore,
+     partlyDone},
+
+    // Each price is read whole and its connection reset before it reaches the store, and reading
+    // back fails alike: sent once, and not known, never "not sent" nor refused.
+    {Path::editorSubscription, Answer::resetAfterSending,
+     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kAppleNotKnown, partlyDone},
 
     // The editor's in-app purchase write: one schedule carries every territory.
-    {Path::editorPurchase, Answer::takesAll, allWritten, done, kAppleWritten, true, kAppleWritten},
-    {Path::editorPurchase, Answer::takesPart, allRefused, done, kAppleFailed, false, kAppleFailed},
-    {Path::editorPurchase, Answer::refusesAll, allRefused, done, kAppleFailed, false, kAppleFailed},
+    {Path::editorPurchase, Answer::takesAll, allWritten, done, kAppleUpdated, completed},
+    {Path::editorPurchase, Answer::takesPart, allRefused, done, kAppleFailed, failed},
+    {Path::editorPurchase, Answer::refusesAll, allRefused, done, kAppleFailed, failed},
     // The store answered the schedule, then went before it could be read back.
-    {Path::editorPurchase, Answer::goesAway, allUnconfirmed, done, kAppleWritten, false, kAppleWritten},
-    {Path::editorPurchase, Answer::rateLimited,
-     each([](const std::string& t) { return notAttempted(t, kRateLimited); }), done, kAppleNotAttempted, false,
-     kAppleNotAttempted, true},
+    {Path::editorPurchase, Answer::goesAway, allUnconfirmed, done,
+     kAppleUpdated + " 3 prices were taken but not read back yet.", partlyDone},
+    // The schedule reached the store and its answer was lost with the server: nothing can be read
+    // back, and no line is known.
+    {Path::editorPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, partlyDone},
+    {Path::editorPurchase, Answer::rateLimited, notAttemptedRateLimited, done,
+     "App Store prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
 
     // The editor's Google Play write: one PATCH, taken whole or refused whole. Its answer lost and
     // the read failing too, the program cannot know what Google holds.
-    {Path::editorGoogle, Answer::takesAll, allWritten, done, kPlayWritten, true, kPlayWritten},
-    {Path::editorGoogle, Answer::takesPart, allRefused, done, kPlayFailed, false, kPlayFailed},
-    {Path::editorGoogle, Answer::refusesAll, allRefused, done, kPlayFailed, false, kPlayFailed},
-    {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
+    {Path::editorGoogle, Answer::takesAll, allWritten, done, "Prices updated on Google Play", completed},
+    {Path::editorGoogle, Answer::takesPart, allRefused, done, kPlayFailed, failed},
+    {Path::editorGoogle, Answer::refusesAll, allRefused, done, kPlayFailed, failed},
+    {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, partlyDone},
+    {Path::editorGoogle, Answer::rateLimited, notAttemptedRateLimited, done,
+     "Google Play prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
+    {Path::editorGoogle, Answer::resetAfterSending,
+     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kPlayNotKnown, partlyDone},
 
     // The editor's revert of the scheduled prices of every territory. Gone before the deletions:
-    // the program cannot read back what stayed, so the entry's outcome is unknown, and no line
-    // claims a deletion it cannot know of.
-    {Path::editorRevert, Answer::takesAll, allWritten, done, revertedCount(3), true, revertedCount(3)},
-    {Path::editorRevert, Answer::takesPart, partRefused, done, revertedPart(2, 1), false, revertedPart(2, 1)},
-    {Path::editorRevert, Answer::refusesAll, allRefused, done, revertRefused(3), false, revertRefused(3)},
-    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, unknown, kAppleUnknown, false, kAppleUnknown},
+    // the program cannot read back what stayed, so no line claims a deletion it cannot know of.
+    // The revert ran to its end all the same: its entry is done, with lines whose outcome is
+    // unknown, and never one the program was stopped in (the history would say Ferrolin stopped).
+    {Path::editorRevert, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
+    {Path::editorRevert, Answer::takesPart, partRefused, done,
+     "Reverted 2 territories; 1 skipped\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
+         + kApplyAgain,
+     partlyDone},
+    {Path::editorRevert, Answer::refusesAll, allRefused, done,
+     "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain, failed},
+    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, done, kAppleNotKnown, partlyDone},
+
+    // The editor's revert of an in-app purchase's scheduled prices, one schedule for them all: its
+    // history entry and lines as a subscription's revert has them.
+    {Path::editorRevertPurchase, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
+    {Path::editorRevertPurchase, Answer::refusesAll, allRefused, done,
+     "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain, failed},
+    // The store took the schedule without the scheduled prices, and its answer was lost with the
+    // server: what it kept cannot be read back.
+    {Path::editorRevertPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, partlyDone},
 
     // The editor's introductory offers, one request per territory.
-    {Path::introductoryOffers, Answer::takesAll, allWritten, done, says("feature_ux.pricing_editor.intro_updated"),
-     true, says("feature_ux.pricing_editor.intro_updated")},
-    {Path::introductoryOffers, Answer::takesPart, partRefused, done, kApplePartly, false, kApplePartly},
-    {Path::introductoryOffers, Answer::refusesAll, allRefused, done, kAppleFailed, false, kAppleFailed},
-    {Path::introductoryOffers, Answer::goesAway, firstOnly, done, kApplePartly, false, kApplePartly},
+    {Path::introductoryOffers, Answer::takesAll, allWritten, done, "Introductory offers updated", completed},
+    {Path::introductoryOffers, Answer::takesPart, partRefused, done,
+     "App Store update partly applied\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
+         + kApplyAgain,
+     partlyDone},
+    {Path::introductoryOffers, Answer::refusesAll, allRefused, done, kAppleFailed, failed},
+    {Path::introductoryOffers, Answer::goesAway, firstOnly, done,
+     "App Store update partly applied\n1 of 3 prices were written. 2 prices were not reached before the update "
+     "stopped. "
+         + kUnreachable + " 1 price was taken but not read back yet. " + kApplyAgain,
+     partlyDone},
 
     // Bulk apply: a product the store took nothing of is not recorded; one it took part of, or
-    // may have, is.
-    {Path::bulkApple, Answer::takesAll, allWritten, done, kBulkUpdated, true,
-     says("bulk_pricing.progress.updated", {{"count", "1"}})},
-    {Path::bulkApple, Answer::takesPart, partRefused, done, kApplePartly, false, kApplePartly},
-    {Path::bulkApple, Answer::refusesAll, allRefused, std::nullopt, productNotUpdated("Pro"), false,
-     productNotUpdated("Pro")},
-    {Path::bulkApple, Answer::goesAway, firstOnly, done, kApplePartly, false, kApplePartly},
-    {Path::bulkGoogle, Answer::takesAll, allWritten, done, kBulkUpdated, true,
-     says("bulk_pricing.progress.updated", {{"count", "1"}})},
-    {Path::bulkGoogle, Answer::takesPart, allRefused, std::nullopt, productNotUpdated("Pro Play"), false,
-     productNotUpdated("Pro Play")},
-    {Path::bulkGoogle, Answer::refusesAll, allRefused, std::nullopt, productNotUpdated("Pro Play"), false,
-     productNotUpdated("Pro Play")},
-    {Path::bulkGoogle, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
+    // may have, is. The notice heads with the count of products updated whole.
+    {Path::bulkApple, Answer::takesAll, allWritten, done, "Bulk update: 1 product", completed, "Products updated: 1"},
+    {Path::bulkApple, Answer::takesPart, partRefused, done,
+     "0 products\nPro: App Store update partly applied 2 of 3 prices were written. The store refused 1 price. "
+         + kRefusedWhy + " " + kApplyAgain,
+     partlyDone,
+     "Products updated: 0 Pro: App Store update partly applied 2 of 3 prices were written. The store refused 1 "
+     "price. "
+         + kRefusedWhy + " " + kApplyAgain},
+    {Path::bulkApple, Answer::refusesAll, allRefused, std::nullopt,
+     "0 products · 1 error\nPro was not updated. " + kRefusedWhy, failed,
+     "Products updated: 0. Failed: 1. Pro was not updated. " + kRefusedWhy},
+    {Path::bulkApple, Answer::goesAway, firstOnly, done,
+     "0 products\nPro: App Store update partly applied 1 of 3 prices were written. 2 prices were not reached "
+     "before the update stopped. "
+         + kUnreachable + " " + kApplyAgain,
+     partlyDone,
+     "Products updated: 0 Pro: App Store update partly applied 1 of 3 prices were written. 2 prices were not "
+     "reached before the update stopped. "
+         + kUnreachable + " " + kApplyAgain},
+    {Path::bulkGoogle, Answer::takesAll, allWritten, done, "Bulk update: 1 product", completed, "Products updated: 1"},
+    {Path::bulkGoogle, Answer::takesPart, allRefused, std::nullopt,
+     "0 products · 1 error\nPro Play was not updated. " + kRefusedWhy, failed,
+     "Products updated: 0. Failed: 1. Pro Play was not updated. " + kRefusedWhy},
+    {Path::bulkGoogle, Answer::refusesAll, allRefused, std::nullopt,
+     "0 products · 1 error\nPro Play was not updated. " + kRefusedWhy, failed,
+     "Products updated: 0. Failed: 1. Pro Play was not updated. " + kRefusedWhy},
+    {Path::bulkGoogle, Answer::goesAway, allUnknownTaken, done,
+     "0 products\nPro Play: Google Play update not confirmed " + kNotKnown3, partlyDone,
+     "Products updated: 0 Pro Play: Google Play update not confirmed " + kNotKnown3},
     // The first product is written; the second, refused, is named.
-    {Path::bulkGoogleTwoProducts, Answer::oneProductRefused, allWritten, done, productNotUpdated("Plus Play"), false,
-     productNotUpdated("Plus Play")},
+    {Path::bulkGoogleTwoProducts, Answer::oneProductRefused, allWritten, done,
+     "1 product · 1 error\nPlus Play was not updated. " + kRefusedWhy, partlyDone,
+     "Products updated: 1. Failed: 1. Plus Play was not updated. " + kRefusedWhy},
 
-    // Bulk revert.
-    {Path::bulkRevertApple, Answer::takesAll, allWritten, done, revertedCount(3), true, revertedCount(3)},
-    {Path::bulkRevertApple, Answer::takesPart, partRefused, done, revertedPart(2, 1), false, revertedPart(2, 1)},
-    {Path::bulkRevertApple, Answer::refusesAll, allRefused, std::nullopt, revertRefused(3), false, revertRefused(3)},
-    {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, unknown, kAppleUnknown, false, kAppleUnknown},
-    {Path::bulkRevertGoogle, Answer::takesAll, allWritten, done,
-     says("feature_ux.pricing_editor.google_revert_success", {{"count", "3"}}), true,
-     says("feature_ux.pricing_editor.google_revert_success", {{"count", "3"}})},
-    {Path::bulkRevertGoogle, Answer::takesPart, allRefused, std::nullopt, kPlayFailed, false, kPlayFailed},
-    {Path::bulkRevertGoogle, Answer::refusesAll, allRefused, std::nullopt, kPlayFailed, false, kPlayFailed},
-    {Path::bulkRevertGoogle, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
+    // Bulk revert: the notice's sentences each on a line of their own.
+    {Path::bulkRevertApple, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
+    {Path::bulkRevertApple, Answer::takesPart, partRefused, done,
+     "Reverted 2 territories; 1 skipped\n2 of 3 prices were written.\nThe store refused 1 price.\n" + kRefusedWhy + "\n"
+         + kApplyAgain,
+     partlyDone,
+     "Reverted 2 territories; 1 skipped\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
+         + kApplyAgain},
+    {Path::bulkRevertApple, Answer::refusesAll, allRefused, std::nullopt,
+     "3 territories skipped\n" + kRefusedWhy + "\n" + kApplyAgain, failed,
+     "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain},
+    {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, done,
+     "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kUnreachable + "\n"
+         + kCheckStore,
+     partlyDone, kAppleNotKnown},
+    {Path::bulkRevertPurchase, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
+    {Path::bulkRevertPurchase, Answer::answerLost, allUnknownTaken, done,
+     "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kUnreachable + "\n"
+         + kCheckStore,
+     partlyDone, kAppleNotKnown},
+    {Path::bulkRevertGoogle, Answer::takesAll, allWritten, done, kPlayRevertedThree, completed},
+    {Path::bulkRevertGoogle, Answer::takesPart, allRefused, std::nullopt,
+     "Google Play update failed\n" + kRefusedWhy + "\n" + kApplyAgain, failed, kPlayFailed},
+    {Path::bulkRevertGoogle, Answer::refusesAll, allRefused, std::nullopt,
+     "Google Play update failed\n" + kRefusedWhy + "\n" + kApplyAgain, failed, kPlayFailed},
+    {Path::bulkRevertGoogle, Answer::goesAway, allUnknownTaken, done,
+     "Google Play update not confirmed\nIt is not known whether the store took 3 prices.\n" + kUnreachable + "\n"
+         + kCheckStore,
+     partlyDone, kPlayNotKnown},
 
     // Rollback of a recorded Google Play write from the history.
-    {Path::rollback, Answer::takesAll, allWritten, done,
-     says("feature_ux.pricing_editor.google_revert_success", {{"count", "3"}}), true,
-     says("feature_ux.pricing_editor.google_revert_success", {{"count", "3"}})},
-    {Path::rollback, Answer::takesPart, allRefused, done, kPlayFailed, false, kPlayFailed},
-    {Path::rollback, Answer::refusesAll, allRefused, done, kPlayFailed, false, kPlayFailed},
-    {Path::rollback, Answer::goesAway, allUnknownTaken, done, kPlayUnknown, false, kPlayUnknown},
+    {Path::rollback, Answer::takesAll, allWritten, done, kPlayRevertedThree, completed},
+    {Path::rollback, Answer::takesPart, allRefused, done, kPlayFailed, failed},
+    {Path::rollback, Answer::refusesAll, allRefused, done, kPlayFailed, failed},
+    {Path::rollback, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, partlyDone},
 };
 
 // gtest names a failing cell by its path and answer.
@@ -276,22 +380,20 @@ std::string cellName(const testing::TestParamInfo<Cell>& info)
     return std::string(pathName(info.param.path)) + "_" + answerName(info.param.answer);
 }
 
-// Sentences that say a write failed or never reached the store: a write the store took part of
+// Words that say a write failed or never reached the store: a write the store took part of
 // never reads like that.
-const std::set<std::string> kFailureWords{"pricing.app_store_update_failed_title",
-                                          "write_outcome.google_play.failed",
-                                          "write_outcome.app_store.not_attempted",
-                                          "write_outcome.google_play.not_attempted",
-                                          "feature_ux.audit.status.failed",
-                                          "feature_ux.audit.status.not_applied",
-                                          "bulk_pricing.messages.product_not_updated",
-                                          "bulk_pricing.progress.partly_failed",
-                                          "pricing.failed_to_update_intro_offers"};
+const std::vector<std::string> kFailureWords{"update failed", "prices not updated", "was not updated",
+                                             "Failed",        "Not applied",        "Could not update"};
+// Words that say the store took a write, or that it did not: a write nothing of which is known
+// never reads like either.
+const std::vector<std::string> kKnownWords{"prices updated", "Prices updated", "partly applied", "Applied",
+                                           "was taken",      "were taken",     "Reverted",       "Completed",
+                                           "update failed",  "not updated",    "not reached",    "refused"};
 
-bool readsAsFailure(const std::string& text)
+bool says(const std::string& text, const std::vector<std::string>& words)
 {
-    return std::ranges::any_of(kFailureWords,
-                               [&text](const std::string& key) { return text.find(key) != std::string::npos; });
+    return std::ranges::any_of(words,
+                               [&text](const std::string& word) { return text.find(word) != std::string::npos; });
 }
 
 // An argument that is a code the user should never read ("store_refused").
@@ -301,14 +403,74 @@ bool isBareCode(const std::string& value)
     return std::regex_match(value, code);
 }
 
+// What the change history's CSV says of each line: its territory, its Status and its new price.
+using CsvLine = std::tuple<std::string, std::string, std::string>;
+
+// The lines of a CSV the change history exported, in the file's order.
+std::vector<CsvLine> csvLines(const std::string& csv)
+{
+    const std::optional<std::vector<CsvRecord>> records = splitCsvRecords(csv);
+    if (!records || records->empty()) {
+        ADD_FAILURE() << "not a CSV: " << csv;
+        return {};
+    }
+    const CsvRecord& header = records->front();
+    const auto column = [&header](const std::string& name) {
+        return static_cast<std::size_t>(std::ranges::find(header, name) - header.begin());
+    };
+    const std::size_t country = column("Country Code");
+    const std::size_t status = column("Status");
+    const std::size_t newPrice = column("New Price");
+    std::vector<CsvLine> lines;
+    for (std::size_t i = 1; i < records->size(); ++i) {
+        const CsvRecord& record = records->at(i);
+        lines.emplace_back(record.at(country), record.at(status), record.at(newPrice));
+    }
+    return lines;
+}
+
+// A price as the file writes it: a formula that keeps its digits ("=\"5.99\"").
+std::string priceText(double price)
+{
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "=\"%.2f\"", price);
+    return text.data();
+}
+
+// Both exports of the entry, the change-history list's and the product's history sheet's, give
+// each line its own Status and new price.
+void expectCsvLines(const AuditLogEntry& entry, const PricingEntity& product, const std::vector<Line>& lines,
+                    const Review& review)
+{
+    std::vector<CsvLine> expected;
+    for (const Line& line : lines) {
+        expected.emplace_back(line.territory, line.csv, priceText(review.to.at(review.key(line.territory, line.plan))));
+    }
+    std::ranges::sort(expected);
+    const MessageTranslator translate
+        = [](const std::string& key, const std::map<std::string, std::string>& args) { return english(key, args); };
+    const AuditEntryViewModel listed = auditEntryViewModel(entry, AuditLookup{}, "en-US", translate);
+    const std::vector<PriceHistoryItem> items = priceHistoryItems({entry}, product.id);
+    ASSERT_EQ(items.size(), 1U);
+    const AuditEntryDetails details(items.front(), product.platform);
+    for (const auto& [exporter, rows] : {std::pair{"list", toExportRows(AuditLookup{}, {listed}, {listed})},
+                                         std::pair{"sheet", priceHistoryExportRows(details, product, {entry})}}) {
+        SCOPED_TRACE(std::string("the CSV of the ") + exporter);
+        std::vector<CsvLine> exported = csvLines(AuditLogExportService().buildCsv(rows));
+        std::ranges::sort(exported);
+        EXPECT_EQ(exported, expected);
+    }
+}
+
 class StoreWritePaths
     : public test::PricingScopeTest
     , public testing::WithParamInterface<Cell> {
 protected:
-    [[nodiscard]] std::optional<StorePrice> held(const StoreWriteRig& rig, const Review& review,
-                                                 const PricingEntity& product, const std::string& territory) const
+    [[nodiscard]] static std::optional<StorePrice> held(const StoreWriteRig& rig, const Review& review,
+                                                        const LineKey& key)
     {
-        return review.offers ? rig.heldOffer(territory) : rig.held(product, territory, review.heldOn);
+        return review.offers ? rig.heldOffer(key.first)
+                             : rig.held(review.product, key.first, review.heldOn, key.second);
     }
 };
 
@@ -318,36 +480,64 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
     if (cell.openFault != nullptr) {
         GTEST_SKIP() << cell.openFault;
     }
-    StoreWriteRig rig(overrides(), clock);
+    StoreWriteRig rig(overrides(), clock, needsFrontDoors(cell.answer));
     const Review review = prepare(cell.path, cell.answer, rig);
     std::set<std::string> earlier;
     for (const AuditLogEntry& entry : database->loadAuditLogs(50)) {
         earlier.insert(entry.id);
+    }
+    if (review.editor) {
+        // The sheet shows each territory from the store's price to its own new one, each to be sent.
+        ASSERT_EQ(review.editor->set.rows.size(), kTerritories.size());
+        for (const PricingChangeRow& row : review.editor->set.rows) {
+            SCOPED_TRACE("reviewed " + row.iso3Code);
+            const LineKey key = review.key(row.iso3Code);
+            EXPECT_EQ(row.status, PricingChangeRowStatus::ready);
+            EXPECT_NEAR(row.oldPrice.value_or(0), review.from.at(key).value_or(0), 1e-6);
+            EXPECT_NEAR(row.newPrice.value_or(0), review.to.at(key), 1e-6);
+        }
+        EXPECT_EQ(review.editor->write.rows.size(), kTerritories.size());
     }
     const std::size_t sentBefore = rig.sent(review.product, review.offers).size();
     answerAs(cell.answer, cell.path, rig);
 
     write(cell.path, review, rig);
 
-    // (a) What the requests carried: the reviewed price, in the territory's currency.
+    // (a) What the requests carried: each line's own reviewed price, in its territory's currency,
+    // asking for existing subscribers what the review asked; nothing for a line never attempted.
     const std::vector<SentPrice> sent = rig.sent(review.product, review.offers);
     for (std::size_t i = sentBefore; i < sent.size(); ++i) {
-        SCOPED_TRACE("sent for " + sent[i].territory);
-        EXPECT_DOUBLE_EQ(sent[i].price, review.to);
+        const LineKey key
+            = review.key(sent[i].territory, sent[i].plan.empty() ? std::nullopt : std::optional(sent[i].plan));
+        SCOPED_TRACE("sent for " + key.first + " " + key.second);
+        ASSERT_TRUE(review.to.contains(key));
+        EXPECT_DOUBLE_EQ(sent[i].price, review.to.at(key));
         EXPECT_EQ(sent[i].currency, currencyOf(sent[i].territory));
+        if (sent[i].preserve) {
+            EXPECT_EQ(*sent[i].preserve, review.preserve);
+        }
+        EXPECT_FALSE(std::ranges::any_of(cell.lines, [&](const Line& line) {
+            return line.state == WriteLineState::notAttempted && review.key(line.territory, line.plan) == key;
+        })) << "a price was sent for a line not attempted";
     }
     for (const std::string& id : rig.deleted()) {
         EXPECT_TRUE(id.starts_with("scheduled-")) << "deleted " << id;
     }
+    // A write request whose connection broke after it went out is never sent again: each arrived
+    // once, and none reached the store.
+    if (cell.answer == Answer::resetAfterSending) {
+        const std::vector<std::string> arrived = rig.arrived(isGoogle(cell.path) ? "PATCH" : "POST");
+        EXPECT_EQ(arrived.size(), isGoogle(cell.path) ? 1U : kTerritories.size());
+        EXPECT_EQ(std::set<std::string>(arrived.begin(), arrived.end()).size(), arrived.size())
+            << "a write request arrived twice";
+        EXPECT_EQ(sent.size(), sentBefore);
+    }
     // (b) What the server holds.
     for (const Line& line : cell.lines) {
-        if (line.plan == "MONTHLY") {
-            // The server's price of a territory is its UPFRONT one.
-            continue;
-        }
-        SCOPED_TRACE("held in " + line.territory);
-        const std::optional<double> expected = line.changed ? std::optional(review.to) : review.from;
-        const std::optional<StorePrice> price = held(rig, review, review.product, line.territory);
+        const LineKey key = review.key(line.territory, line.plan);
+        SCOPED_TRACE("held in " + key.first + " " + key.second);
+        const std::optional<double> expected = line.changed ? std::optional(review.to.at(key)) : review.from.at(key);
+        const std::optional<StorePrice> price = held(rig, review, key);
         ASSERT_EQ(price.has_value(), expected.has_value());
         if (price) {
             EXPECT_DOUBLE_EQ(price->amount, *expected);
@@ -359,8 +549,9 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
         }
     }
     if (cell.path == Path::bulkGoogleTwoProducts) {
-        for (const std::string& territory : kTerritories) {
-            EXPECT_DOUBLE_EQ(rig.held(rig.playPlus, territory, kStartDay).value_or(StorePrice{}).amount, kBefore);
+        for (const TerritoryPrices& prices : kPrices) {
+            EXPECT_DOUBLE_EQ(rig.held(rig.playPlus, prices.iso3, kStartDay).value_or(StorePrice{}).amount,
+                             prices.before);
         }
     }
     // (c) The history: one entry of the write, one line per territory, as the server says.
@@ -398,8 +589,12 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
             if (entry.status == done && recorded.state != WriteLineState::unknown) {
                 EXPECT_EQ(recorded.isWritten(), cell.lines[i].changed);
             }
-            if (!cell.lines[i].plan || cell.lines[i].plan == "UPFRONT") {
-                EXPECT_DOUBLE_EQ(entry.changes[i].newPrice, review.to);
+            const LineKey key = review.key(cell.lines[i].territory, cell.lines[i].plan);
+            EXPECT_DOUBLE_EQ(entry.changes[i].newPrice, review.to.at(key));
+            if (const std::optional<double>& before = review.from.at(key)) {
+                EXPECT_DOUBLE_EQ(entry.changes[i].oldPrice, *before);
+            } else {
+                EXPECT_TRUE(entry.changes[i].created);
             }
         }
         EXPECT_EQ(entry.success, std::ranges::all_of(cell.lines, [](const Line& line) {
@@ -431,15 +626,13 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
                       outcome->kind == WriteOutcomeKind::unknown)
                 << item->titleKey;
         }
+        // The CSV: each line's Status as the line's outcome has it.
+        expectCsvLines(entry, review.product, cell.lines, review);
     }
-    // (d) The one message, by key and arguments; never a code among them.
+    // (d) The one message, whole, in en-US; never a code among its arguments.
     ASSERT_EQ(rig.told().size(), 1U) << testing::PrintToString(rig.told().size());
     const Said& said = rig.told().front();
-    if (isBulk(cell.path)) {
-        EXPECT_NE(said.text.find(rendered(cell.told)), std::string::npos) << said.text;
-    } else {
-        EXPECT_EQ(rendered(said.message), rendered(cell.told));
-    }
+    EXPECT_EQ(said.text, cell.told);
     for (const UserText& part : [&said] {
              std::vector<UserText> parts{said.message};
              parts.insert(parts.end(), said.details.begin(), said.details.end());
@@ -449,41 +642,26 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
             EXPECT_FALSE(isBareCode(value)) << part.key << " shows the code " << value;
         }
     }
-    // (e) The card.
+    // (e) The card: its badge and its closing text, whole.
     const std::optional<ProgressState> card = rig.card();
     ASSERT_TRUE(card.has_value());
     const std::string closing = card->completionMessage.value_or("");
-    EXPECT_EQ(card->success, cell.cardSucceeded);
-    if (isBulk(cell.path)) {
-        EXPECT_NE(closing.find(rendered(cell.card)), std::string::npos) << closing;
-    } else {
-        EXPECT_TRUE(closing.starts_with(rendered(cell.card))) << closing;
-    }
-    // (f) Where the path speaks in the outcome table's words, the message and the card are that
-    // table's words for the entry the history kept.
-    const StorePlatform platform = isGoogle(cell.path) ? StorePlatform::google : StorePlatform::apple;
-    const bool tableWords = saysTableWords(cell.path)
-        || (cell.path == Path::rollback && outcome && outcome->kind != WriteOutcomeKind::allWritten);
-    if (tableWords && outcome) {
-        const std::optional<std::string> day = platform == StorePlatform::apple
-            ? std::optional(formatShortDate(DateTime::local(2025, 6, 2), formatLocale()))
-            : std::nullopt;
-        const WriteOutcomeWords words = writeOutcomeWords(*outcome, platform, day);
-        EXPECT_EQ(said.message, words.title);
-        EXPECT_EQ(said.details, words.details);
-        EXPECT_EQ(closing, writeOutcomeText(words, &renderKey));
-    }
-    // (g) A write the store took part of never reads as failed or as never sent.
+    EXPECT_EQ(card->success, cell.card == CardEnd::completed);
+    EXPECT_EQ(card->partlyDone, cell.card == CardEnd::partlyDone);
+    EXPECT_EQ(closing, cell.closing.value_or(cell.told));
+    // (f) A write the store took part of never reads as failed or as never sent; one nothing of
+    // which is known reads neither as taken nor as refused or not sent, and its card is never green.
     if (partly) {
-        EXPECT_FALSE(readsAsFailure(said.text)) << said.text;
-        EXPECT_FALSE(readsAsFailure(rendered(said.message))) << rendered(said.message);
-        EXPECT_FALSE(readsAsFailure(closing)) << closing;
-        EXPECT_TRUE(card->partlyDone);
-        if (outcome) {
-            EXPECT_FALSE(readsAsFailure(writeOutcomeWords(*outcome, platform).badge.key));
-        }
+        EXPECT_FALSE(says(said.text, kFailureWords)) << said.text;
+        EXPECT_FALSE(says(closing, kFailureWords)) << closing;
+        EXPECT_NE(cell.card, CardEnd::failed);
     }
-    // (h) What the store adapter answered: a rate limit is worth trying again.
+    if (std::ranges::all_of(cell.lines, [](const Line& line) { return line.state == WriteLineState::unknown; })) {
+        EXPECT_FALSE(says(said.text, kKnownWords)) << said.text;
+        EXPECT_FALSE(says(closing, kKnownWords)) << closing;
+        EXPECT_EQ(cell.card, CardEnd::partlyDone);
+    }
+    // (g) What the store adapter answered: a rate limit is worth trying again.
     if (cell.retryable) {
         ASSERT_FALSE(rig.answers().empty());
         for (const StorePriceUpdateRowResult& row : rig.answers().back().rowResults) {
@@ -493,6 +671,180 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, StoreWritePaths, testing::ValuesIn(kCells), cellName);
+
+// What follows a write: later writes, other products, other surfaces. The clock moves a minute
+// between writes, so that each entry has its own moment.
+class StoreWriteFollowUps : public test::PricingScopeTest {
+protected:
+    std::shared_ptr<FixedClock> moving = std::make_shared<FixedClock>(DateTime::utc(2025, 6, 1, 12));
+
+    [[nodiscard]] AppScope::Overrides movingOverrides()
+    {
+        AppScope::Overrides base = overrides();
+        base.clock = moving;
+        return base;
+    }
+
+    // Prepares and runs the path as the cells do, the store answering as `answer` says.
+    static Review run(Path path, Answer answer, StoreWriteRig& rig)
+    {
+        Review review = prepare(path, answer, rig);
+        answerAs(answer, path, rig);
+        write(path, review, rig);
+        return review;
+    }
+};
+
+// The dashboard's attention items of change-history entries, in en-US: title and description.
+std::vector<std::string> auditItems(StoreWriteRig& rig)
+{
+    rig.settle();
+    const DashboardSnapshot* snapshot = rig.scope().dashboardSnapshotProvider().value().dataOrNull();
+    if (snapshot == nullptr) {
+        ADD_FAILURE() << "the dashboard has no snapshot";
+        return {};
+    }
+    std::vector<std::string> items;
+    for (const DashboardActionItem& item : snapshot->actionItems) {
+        if (item.type == DashboardActionType::failedAudit) {
+            items.push_back(english(item.titleKey, item.localizationArgs) + ": "
+                            + english(item.descriptionKey, item.localizationArgs));
+        }
+    }
+    return items;
+}
+
+// A write the store took part of stays on the dashboard until a later write of the same product
+// takes the lines it did not: a write of another product does not settle it, nor does the later
+// write send again what the store has scheduled already.
+TEST_F(StoreWriteFollowUps, APartialWriteLeavesTheDashboardOnceALaterWriteOfTheProductTakesTheRest)
+{
+    StoreWriteRig rig(movingOverrides(), moving);
+    static_cast<void>(run(Path::editorSubscription, Answer::takesPart, rig));
+    const std::vector<std::string> partial{
+        "Price update partly applied: Only 2 of 3 prices of a recent update reached the store. Open the change "
+        "history for details."};
+    EXPECT_EQ(auditItems(rig), partial);
+
+    moving->advanceSeconds(60);
+    static_cast<void>(run(Path::editorPurchase, Answer::takesAll, rig));
+    EXPECT_EQ(auditItems(rig), partial);
+
+    moving->advanceSeconds(60);
+    const Review again = run(Path::editorSubscription, Answer::takesAll, rig);
+    ASSERT_TRUE(again.editor.has_value());
+    ASSERT_EQ(again.editor->write.rows.size(), 1U);
+    EXPECT_EQ(again.editor->write.rows.front().iso3Code, "FRA");
+    EXPECT_DOUBLE_EQ(rig.held(rig.subscription, "FRA", kStartDay).value_or(StorePrice{}).amount, 7.99);
+    EXPECT_EQ(auditItems(rig), std::vector<std::string>{});
+}
+
+// What the operation cards show, as the overlay plans them from the progress registry: per card,
+// its members' ids, its state, its progress and its step text (a running card's), else its
+// closing text.
+struct ShownCard {
+    std::vector<std::string> members;
+    OperationStatus status = OperationStatus::running;
+    std::optional<int> totalSteps;
+    int currentStep = 0;
+    std::string text;
+
+    bool operator==(const ShownCard&) const = default;
+};
+
+void PrintTo(const ShownCard& card, std::ostream* out)
+{
+    *out << testing::PrintToString(card.members) << " " << static_cast<int>(card.status) << " " << card.currentStep
+         << "/" << card.totalSteps.value_or(-1) << " \"" << card.text << "\"";
+}
+
+std::vector<ShownCard> shownCards(const ProgressService& progress)
+{
+    const std::vector<ProgressState> operations = progress.operations();
+    std::vector<OperationEntry> entries;
+    for (const ProgressState& state : operations) {
+        OperationStatus status = OperationStatus::running;
+        if (state.isCompleted) {
+            status = state.success ? OperationStatus::succeeded
+                                   : (state.partlyDone ? OperationStatus::partlyDone : OperationStatus::failed);
+        }
+        entries.push_back(OperationEntry{.id = state.id,
+                                         .partOf = state.partOf,
+                                         .status = status,
+                                         .totalSteps = state.totalSteps,
+                                         .currentStep = state.currentStep,
+                                         .cancellable = state.isCancellable,
+                                         .message = state.completionMessage.value_or("")});
+    }
+    std::vector<ShownCard> cards;
+    for (const OperationCardPlan& plan : planOperationCards(entries)) {
+        ShownCard card{.members = {},
+                       .status = plan.status,
+                       .totalSteps = plan.totalSteps,
+                       .currentStep = plan.currentStep,
+                       .text = {}};
+        for (const std::size_t member : plan.members) {
+            card.members.push_back(operations[member].id);
+        }
+        if (plan.stepFrom) {
+            card.text = operations[*plan.stepFrom].currentStepDescription.value_or("");
+        } else if (plan.messageFrom) {
+            card.text = operations[*plan.messageFrom].completionMessage.value_or("");
+        }
+        cards.push_back(std::move(card));
+    }
+    return cards;
+}
+
+// Two products written at once, one of them held by the store's rate limit: each write has a card
+// of its own, with its own progress, and the wait shows on the held one only.
+TEST_F(StoreWriteFollowUps, TwoProductsWrittenAtOnceEachShowTheirOwnCardProgressAndWait)
+{
+    auto waits = std::make_shared<ManualSleeper>();
+    AppScope::Overrides base = movingOverrides();
+    base.sleeper = waits;
+    StoreWriteRig rig(base, moving);
+    const Review subscription = prepare(Path::editorSubscription, Answer::takesAll, rig);
+    const Review purchase = prepare(Path::editorPurchase, Answer::takesAll, rig);
+    // The purchase's first read is told to come back in a minute; the subscription's second price
+    // in half a minute.
+    HttpResponse later = FakeAppStoreConnect::storeErrorResponse(429);
+    later.headers.emplace_back("Retry-After", "60");
+    rig.appStore().enqueue("GET", "/v2/inAppPurchases/" + *rig.purchase.storeResourceId, later);
+    rig.subscriptionPrices().refuseNextPrices("FRA", kUpfront, 1, [] {
+        HttpResponse soon = FakeAppStoreConnect::storeErrorResponse(429);
+        soon.headers.emplace_back("Retry-After", "30");
+        return soon;
+    }());
+
+    QCoro::Task<bool> subscriptionWrite = startEditorWrite(subscription, rig);
+    QCoro::Task<bool> purchaseWrite = startEditorWrite(purchase, rig);
+    rig.settle();
+    const std::string subscriptionCard = priceUpdateOperationId(rig.subscription) + "::" + subscription.editor->set.id;
+    const std::string purchaseCard = priceUpdateOperationId(rig.purchase) + "::" + purchase.editor->set.id;
+    const ProgressService& progress = rig.scope().progressServiceProvider();
+    const std::string minute = "The store is busy. Trying again in 60 seconds…";
+    EXPECT_EQ(
+        shownCards(progress),
+        (std::vector<ShownCard>{
+            {{subscriptionCard}, OperationStatus::running, 3, 1, "The store is busy. Trying again in 30 seconds…"},
+            {{purchaseCard}, OperationStatus::running, 3, 0, minute}}));
+
+    // The subscription goes on and ends; the purchase still waits, its card as it was.
+    waits->advance(std::chrono::seconds(30));
+    rig.settle();
+    EXPECT_TRUE(waitFor(std::move(subscriptionWrite)));
+    EXPECT_EQ(shownCards(progress),
+              (std::vector<ShownCard>{{{subscriptionCard}, OperationStatus::succeeded, std::nullopt, 0, kAppleUpdated},
+                                      {{purchaseCard}, OperationStatus::running, 3, 0, minute}}));
+
+    waits->advance(std::chrono::seconds(30));
+    rig.settle();
+    EXPECT_TRUE(waitFor(std::move(purchaseWrite)));
+    EXPECT_EQ(shownCards(progress),
+              (std::vector<ShownCard>{{{purchaseCard}, OperationStatus::succeeded, std::nullopt, 0, kAppleUpdated}}));
+    EXPECT_DOUBLE_EQ(rig.held(rig.purchase, "GBR", kStartDay).value_or(StorePrice{}).amount, 8.99);
+}
 
 }  // namespace
 }  // namespace ferrolin::store_write_paths

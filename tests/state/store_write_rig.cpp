@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 #include "fakes/apple_client_harness.h"
@@ -15,6 +16,8 @@
 #include "fakes/task_test_support.h"
 #include "foundation/asset_bundle.h"
 #include "foundation/json.h"
+#include "foundation/message_format.h"
+#include "foundation/text.h"
 #include "logic/apple_price_point_ids.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_static_price_points.h"
@@ -23,6 +26,7 @@
 #include "services/security/secure_token_store.h"
 #include "services/store_price_update_result_adapters.h"
 #include "state/product_prices/product_price_writer.h"
+#include "support/english_texts.h"
 #include "support/offline_pricing.h"
 
 namespace ferrolin::store_write_paths {
@@ -34,8 +38,10 @@ constexpr const char* kGoogleConnection = "google-1";
 constexpr const char* kPlayPackage = "com.example.play";
 constexpr const char* kSubscriptionId = "6450000001";
 constexpr const char* kPurchaseId = "6460000001";
+// The purchase's tiers: the same three in every territory, each at that territory's own price.
 constexpr const char* kBeforeTier = "10005";
 constexpr const char* kAfterTier = "10006";
+constexpr const char* kScheduledTier = "10007";
 
 // The rig's ladders first, the pricing fixtures' files for everything else.
 class LayeredAssets : public AssetBundle {
@@ -127,6 +133,12 @@ std::optional<StorePrice> regionPrice(const Json& resource, const std::string& r
 
 }  // namespace
 
+const TerritoryPrices& pricesOf(const std::string& iso3)
+{
+    const auto found = std::ranges::find(kPrices, iso3, &TerritoryPrices::iso3);
+    return found == kPrices.end() ? kUnitedStates : *found;
+}
+
 std::string alpha2(const std::string& iso3)
 {
     return iso3 == "DEU" ? "DE" : iso3 == "FRA" ? "FR" : iso3 == "GBR" ? "GB" : "US";
@@ -137,18 +149,26 @@ std::string currencyOf(const std::string& iso3)
     return iso3 == "GBR" ? "GBP" : iso3 == "USA" ? "USD" : "EUR";
 }
 
-std::string renderKey(const std::string& key, const std::map<std::string, std::string>& args)
+std::string english(const std::string& key, const std::map<std::string, std::string>& args)
 {
-    std::string text = key;
-    for (const auto& [name, value] : args) {
-        text += "|" + name + "=" + value;
+    const std::string text = test::shippedEnglishText(key);
+    if (hasTypedArgument(text)) {
+        return formatMessage("en-US", text, args);
     }
-    return text;
+    std::string filled = text;
+    for (const auto& [name, value] : args) {
+        const std::string placeholder = "{" + name + "}";
+        for (std::size_t at = filled.find(placeholder); at != std::string::npos;
+             at = filled.find(placeholder, at + value.size())) {
+            filled.replace(at, placeholder.size(), value);
+        }
+    }
+    return filled;
 }
 
-std::string rendered(const UserText& text)
+std::string english(const UserText& text)
 {
-    return renderKey(text.key, text.args);
+    return english(text.key, text.args);
 }
 
 class StoreWriteRig::Sink : public EditorMessageSink {
@@ -158,11 +178,18 @@ public:
     { }
     void showEditorMessage(const UserText& message, EditorMessageTone) override
     {
-        told_.push_back(Said{.message = message, .details = {}, .text = rendered(message)});
+        told_.push_back(Said{.message = message, .details = {}, .text = english(message)});
     }
     void showEditorOutcome(const UserText& message, const std::vector<UserText>& details, EditorMessageTone) override
     {
-        told_.push_back(Said{.message = message, .details = details, .text = rendered(message)});
+        // The page shows the sentence above the sentences after it.
+        std::vector<std::string> after;
+        for (const UserText& detail : details) {
+            after.push_back(english(detail));
+        }
+        told_.push_back(Said{.message = message,
+                             .details = details,
+                             .text = after.empty() ? english(message) : english(message) + "\n" + join(after, " ")});
     }
 
 private:
@@ -181,7 +208,12 @@ public:
         const UserText head = notice.title ? *notice.title
             : notice.details.empty()       ? UserText{}
                                            : notice.details.front();
-        told_.push_back(Said{.message = head, .details = notice.details, .text = noticeText(notice, &renderKey)});
+        told_.push_back(
+            Said{.message = head,
+                 .details = notice.details,
+                 .text = noticeText(notice, [](const std::string& key, const std::map<std::string, std::string>& args) {
+                     return english(key, args);
+                 })});
     }
     void scrollToPreview() override { }
     void scrollToResults() override { }
@@ -190,12 +222,34 @@ private:
     std::vector<Said>& told_;
 };
 
-StoreWriteRig::StoreWriteRig(AppScope::Overrides base, std::shared_ptr<const Clock> clock)
+// The bare servers in front of the stores, and when they start dropping connections.
+struct StoreWriteRig::Doors {
+    std::mutex mutex;
+    std::optional<std::string> dropFrom;  // the method of the first request dropped
+    bool dropping = false;
+    std::unique_ptr<RawHttpServer> apple;
+    std::unique_ptr<RawHttpServer> google;
+
+    RawHttpServer::Act act(const std::string& method)
+    {
+        const std::lock_guard lock(mutex);
+        dropping = dropping || dropFrom == method;
+        return dropping ? RawHttpServer::Act::reset : RawHttpServer::Act::relay;
+    }
+};
+
+StoreWriteRig::StoreWriteRig(AppScope::Overrides base, std::shared_ptr<const Clock> clock, bool frontDoors)
     : clock_(std::move(clock))
     , overrides_(std::move(base))
 {
     appleBridge_ = std::make_unique<LoopbackHttpBridge>(loop_);
     googleBridge_ = std::make_unique<LoopbackHttpBridge>(loop_);
+    if (frontDoors) {
+        doors_ = std::make_shared<Doors>();
+        const auto plan = [doors = doors_.get()](const std::string& method, int) { return doors->act(method); };
+        doors_->apple = std::make_unique<RawHttpServer>(plan, appleBridge_->baseUrl());
+        doors_->google = std::make_unique<RawHttpServer>(plan, googleBridge_->baseUrl());
+    }
     rates_ = std::make_unique<LoopbackServer>([](httplib::Server& server) {
         server.Get(".*", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(R"({"result":"success","rates":{"EUR":0.9,"GBP":0.8}})",
@@ -244,6 +298,10 @@ StoreWriteRig::~StoreWriteRig()
     scope_.reset();
     // What the scope's clients still had in flight ends with them; the servers finish answering.
     settle();
+    if (doors_) {
+        doors_->apple.reset();
+        doors_->google.reset();
+    }
 }
 
 GoogleApiEndpoints StoreWriteRig::googleEndpoints() const
@@ -259,26 +317,29 @@ GoogleApiEndpoints StoreWriteRig::googleEndpoints() const
 
 void StoreWriteRig::seedAppStore()
 {
-    for (const std::string& territory : kTerritories) {
-        subscriptionPrices_->setCurrency(territory, currencyOf(territory));
+    for (const TerritoryPrices& territory : kPrices) {
+        subscriptionPrices_->setCurrency(territory.iso3, currencyOf(territory.iso3));
         for (const double price : subscriptionLadder()) {
-            pointPrices_[subscriptionPrices_->pricePointId(territory, price)] = price;
+            pointPrices_[subscriptionPrices_->pricePointId(territory.iso3, price)] = price;
         }
-        subscriptionPrices_->addPrice("current-" + territory, territory, "UPFRONT", kBefore, "2025-01-01");
+        subscriptionPrices_->addPrice("current-" + territory.iso3, territory.iso3, kUpfront, territory.before,
+                                      "2025-01-01");
     }
-    subscriptionPrices_->addPlanAvailability("UPFRONT", kTerritories);
+    subscriptionPrices_->addPlanAvailability(kUpfront, kTerritories);
     ladders_->put(AppleStaticPricePoints::kAssetKey, subscriptionLadderAsset());
 
-    std::vector<std::string> purchaseTerritories = kTerritories;
-    purchaseTerritories.emplace_back("USA");  // the schedule's base territory
-    for (const std::string& territory : purchaseTerritories) {
-        purchasePrices_->setCurrency(territory, currencyOf(territory));
-        for (const auto& [tier, price] : {std::pair{kBeforeTier, kBefore}, std::pair{kAfterTier, kAfter}}) {
-            purchasePrices_->addPricePoint(territory, tier, price);
-            pointPrices_[purchasePrices_->pricePointId(territory, tier)] = price;
+    std::vector<TerritoryPrices> purchaseTerritories = kPrices;
+    purchaseTerritories.push_back(kUnitedStates);  // the schedule's base territory
+    for (const TerritoryPrices& territory : purchaseTerritories) {
+        purchasePrices_->setCurrency(territory.iso3, currencyOf(territory.iso3));
+        for (const auto& [tier, price] :
+             {std::pair{kBeforeTier, territory.before}, std::pair{kAfterTier, territory.after},
+              std::pair{kScheduledTier, territory.scheduled}}) {
+            purchasePrices_->addPricePoint(territory.iso3, tier, price);
+            pointPrices_[purchasePrices_->pricePointId(territory.iso3, tier)] = price;
         }
-        purchasePrices_->addManualPrice({.territory = territory,
-                                         .pricePointId = purchasePrices_->pricePointId(territory, kBeforeTier),
+        purchasePrices_->addManualPrice({.territory = territory.iso3,
+                                         .pricePointId = purchasePrices_->pricePointId(territory.iso3, kBeforeTier),
                                          .startDate = std::nullopt,
                                          .endDate = std::nullopt});
     }
@@ -289,8 +350,10 @@ void StoreWriteRig::seedGooglePlay()
     using namespace google_resources;
     for (const char* product : {"pro", "plus"}) {
         std::vector<Json> regions;
-        for (const std::string& territory : kTerritories) {
-            regions.push_back(regionalPrice(alpha2(territory), currencyOf(territory), 4, 990000000));
+        for (const TerritoryPrices& territory : kPrices) {
+            regions.push_back(
+                Json{{"regionCode", alpha2(territory.iso3)},
+                     {"price", FakeGooglePlay::moneyFromAmount(currencyOf(territory.iso3), territory.before)}});
         }
         googlePlay_->addSubscription(kPlayPackage,
                                      google_resources::subscription(kPlayPackage, product, std::string(product),
@@ -300,15 +363,16 @@ void StoreWriteRig::seedGooglePlay()
 
 void StoreWriteRig::scheduleSubscriptionPrices()
 {
-    for (const std::string& territory : kTerritories) {
-        subscriptionPrices_->addPrice("scheduled-" + territory, territory, "UPFRONT", kScheduled, kScheduledDay);
+    for (const TerritoryPrices& territory : kPrices) {
+        subscriptionPrices_->addPrice("scheduled-" + territory.iso3, territory.iso3, kUpfront, territory.scheduled,
+                                      kScheduledDay);
     }
 }
 
 void StoreWriteRig::addMonthlyPlan(const std::string& territory)
 {
-    subscriptionPrices_->addPrice("monthly-" + territory, territory, "MONTHLY", 0.49, "2025-01-01");
-    subscriptionPrices_->addPlanAvailability("MONTHLY", {territory});
+    subscriptionPrices_->addPrice("monthly-" + territory, territory, kMonthly, kMonthlyBefore, "2025-01-01");
+    subscriptionPrices_->addPlanAvailability(kMonthly, {territory});
 }
 
 AppScope& StoreWriteRig::scope()
@@ -326,11 +390,15 @@ AppScope& StoreWriteRig::scope()
     given.usageEvents = usage_;
     given.assets = std::make_shared<LayeredAssets>(ladders_);
     given.remoteConfigService = test::offlineRemoteConfig();
-    given.messageTranslator = &renderKey;
-    given.hosts.appStoreConnectApiBaseUrl = appleBridge_->baseUrl();
+    given.messageTranslator
+        = [](const std::string& key, const std::map<std::string, std::string>& args) { return english(key, args); };
+    given.hosts.appStoreConnectApiBaseUrl = doors_ ? doors_->apple->baseUrl() : appleBridge_->baseUrl();
     given.hosts.appStoreLookupBaseUrl = appleBridge_->baseUrl();
     given.hosts.appStoreWebBaseUrl = appleBridge_->baseUrl();
     given.hosts.google = googleEndpoints();
+    if (doors_) {
+        given.hosts.google.androidPublisherBaseUrl = doors_->google->baseUrl();
+    }
     given.hosts.exchangeRateApiBaseUrl = rates_->baseUrl();
     given.hosts.quentraApiBaseUrl = rates_->baseUrl();
     given.hosts.remoteConfigBaseUrl = rates_->baseUrl();
@@ -391,7 +459,9 @@ EditorStoreWriter& StoreWriteRig::editor()
 BulkPricingScreenController& StoreWriteRig::bulk()
 {
     if (!bulk_) {
-        bulk_ = std::make_unique<BulkPricingScreenController>(scope(), &renderKey);
+        bulk_ = std::make_unique<BulkPricingScreenController>(
+            scope(),
+            [](const std::string& key, const std::map<std::string, std::string>& args) { return english(key, args); });
         ui_ = std::make_unique<Ui>(told_);
         bulk_->setUi(ui_.get());
         settle();
@@ -400,7 +470,7 @@ BulkPricingScreenController& StoreWriteRig::bulk()
 }
 
 std::optional<StorePrice> StoreWriteRig::held(const PricingEntity& product, const std::string& iso3,
-                                              const std::string& day) const
+                                              const std::string& day, const std::string& plan) const
 {
     if (product.platform == StorePlatform::google) {
         return regionPrice(googlePlay_->subscription(kPlayPackage, *product.storeProductId), alpha2(iso3));
@@ -414,7 +484,8 @@ std::optional<StorePrice> StoreWriteRig::held(const PricingEntity& product, cons
     };
     if (product.type == EntityType::subscription) {
         for (const Json& price : subscriptionPrices_->prices()) {
-            if (relatedId(price, "territory") == iso3 && ascPlanOf(price, "planType") == "UPFRONT") {
+            if (relatedId(price, "territory") == iso3
+                && ascPlanOf(price, "planType") == (plan.empty() ? kUpfront : plan)) {
                 consider(ascAttributeText(price, "startDate"), relatedId(price, "subscriptionPricePoint"));
             }
         }
@@ -453,10 +524,12 @@ bool StoreWriteRig::scheduledStays(const std::string& iso3) const
 std::vector<SentPrice> StoreWriteRig::sent(const PricingEntity& product, bool offers) const
 {
     std::vector<SentPrice> prices;
-    const auto add = [this, &prices](const std::string& territory, double price, const std::string& currency) {
-        if (std::ranges::find(kTerritories, territory) != kTerritories.end()) {
-            prices.push_back(SentPrice{.territory = territory, .price = price, .currency = currency});
+    const auto add = [&prices](const std::string& territory, double price, const std::string& currency) -> SentPrice* {
+        if (std::ranges::find(kTerritories, territory) == kTerritories.end()) {
+            return nullptr;
         }
+        prices.push_back(SentPrice{.territory = territory, .price = price, .currency = currency});
+        return &prices.back();
     };
     if (product.platform == StorePlatform::google) {
         for (const FakeAscRequest& request : googlePlay_->requests()) {
@@ -477,11 +550,14 @@ std::vector<SentPrice> StoreWriteRig::sent(const PricingEntity& product, bool of
         for (const Json& body : subscriptionPrices_->postedBodies()) {
             const Json& data = body.at("data");
             const auto point = pointPrices_.find(relatedId(data, "subscriptionPricePoint"));
-            // The MONTHLY plan's price is its own, not the reviewed one.
-            if (data.value("type", "") == type && point != pointPrices_.end()
-                && (offers || ascPlanOf(data, "planType") == "UPFRONT")) {
-                const std::string territory = relatedId(data, "territory");
-                add(territory, point->second, currencyOf(territory));
+            if (data.value("type", "") != type || point == pointPrices_.end()) {
+                continue;
+            }
+            const std::string territory = relatedId(data, "territory");
+            if (SentPrice* price = add(territory, point->second, currencyOf(territory)); price != nullptr && !offers) {
+                const Json attributes = data.value("attributes", Json::object());
+                price->plan = ascPlanOf(data, "planType");
+                price->preserve = attributes.value("preserveCurrentPrice", false);
             }
         }
         return prices;
@@ -495,9 +571,10 @@ std::vector<SentPrice> StoreWriteRig::sent(const PricingEntity& product, bool of
                 continue;
             }
             for (const std::string& territory : kTerritories) {
-                if (purchasePrices_->pricePointId(territory, kBeforeTier) == point->first
-                    || purchasePrices_->pricePointId(territory, kAfterTier) == point->first) {
-                    add(territory, point->second, currencyOf(territory));
+                for (const char* tier : {kBeforeTier, kAfterTier, kScheduledTier}) {
+                    if (purchasePrices_->pricePointId(territory, tier) == point->first) {
+                        add(territory, point->second, currencyOf(territory));
+                    }
                 }
             }
         }
@@ -514,6 +591,25 @@ std::vector<std::string> StoreWriteRig::deleted() const
         }
     }
     return ids;
+}
+
+void StoreWriteRig::dropConnectionsFrom(std::string method)
+{
+    ASSERT_TRUE(doors_) << "the rig was built without front doors";
+    const std::lock_guard lock(doors_->mutex);
+    doors_->dropFrom = std::move(method);
+}
+
+std::vector<std::string> StoreWriteRig::arrived(const std::string& method) const
+{
+    if (!doors_) {
+        return {};
+    }
+    std::vector<std::string> bodies = doors_->apple->bodies(method);
+    for (std::string& body : doors_->google->bodies(method)) {
+        bodies.push_back(std::move(body));
+    }
+    return bodies;
 }
 
 std::vector<StorePrice> StoreWriteRig::storePrices(const PricingEntity& product)

@@ -15,6 +15,7 @@
 #include "fakes/loopback_http_bridge.h"
 #include "fakes/loopback_server.h"
 #include "fakes/memory_asset_bundle.h"
+#include "fakes/raw_http_server.h"
 #include "fakes/recording_quentra_service.h"
 #include "fakes/test_ec_key.h"
 #include "foundation/clock.h"
@@ -39,28 +40,51 @@
 
 namespace ferrolin::store_write_paths {
 
-// Every product sells at kBefore in each of kTerritories and the reviews move it to kAfter; the
-// subscription can have kScheduled scheduled from kScheduledDay. An introductory offer is
-// written at kOffer. The clock stands at 2025-06-01 12:00 UTC, so kStartDay is the first day a
-// new App Store price may start.
-inline constexpr double kBefore = 4.99;
-inline constexpr double kAfter = 5.99;
-inline constexpr double kScheduled = 6.99;
-inline constexpr double kOffer = 1.99;
+// The prices of one reviewed territory, each its own, so that a price sent to another territory
+// or plan never passes for the right one: what every product sells at there now (the
+// subscription's UPFRONT plan, the purchase, the Google Play base plan), what the reviews move it
+// to, the price a cell may have scheduled from kScheduledDay, and an introductory offer.
+struct TerritoryPrices {
+    std::string iso3{};
+    double before = 0.0;
+    double after = 0.0;
+    double scheduled = 0.0;
+    double offer = 0.0;
+};
+inline const std::vector<TerritoryPrices> kPrices{
+    {.iso3 = "DEU", .before = 4.99, .after = 5.99, .scheduled = 6.99, .offer = 2.99},
+    {.iso3 = "FRA", .before = 3.99, .after = 7.99, .scheduled = 9.99, .offer = 1.99},
+    {.iso3 = "GBR", .before = 2.99, .after = 8.99, .scheduled = 10.99, .offer = 0.99}};
+inline const std::vector<std::string> kTerritories{"DEU", "FRA", "GBR"};  // reviewed in this order
+// The in-app purchase's schedule is based on the United States, which no review touches.
+inline constexpr TerritoryPrices kUnitedStates{.iso3 = "USA", .before = 4.99, .after = 5.99, .scheduled = 6.99};
+// The subscription's MONTHLY commitment plan where a cell adds it: 0.49 a month now. A new upfront
+// price takes it to the ladder's point nearest to the same share of the new price (0.49 / 4.99 of
+// 5.99 in DEU): 0.59.
+inline constexpr double kMonthlyBefore = 0.49;
+inline constexpr double kMonthlyAfter = 0.59;
+// The plans of a subscription's prices on the App Store; a line of another product names none.
+inline constexpr const char* kUpfront = "UPFRONT";
+inline constexpr const char* kMonthly = "MONTHLY";
+// The clock stands at 2025-06-01 12:00 UTC, so kStartDay is the first day a new App Store price
+// may start.
 inline constexpr const char* kStartDay = "2025-06-02";
 inline constexpr const char* kScheduledDay = "2025-07-01";
-inline const std::vector<std::string> kTerritories{"DEU", "FRA", "GBR"};  // reviewed in this order
 
+[[nodiscard]] const TerritoryPrices& pricesOf(const std::string& iso3);
 [[nodiscard]] std::string alpha2(const std::string& iso3);
 [[nodiscard]] std::string currencyOf(const std::string& iso3);
 
-// Texts as their keys: "key|name=value|…"; what the program translates before it passes a text
-// on (a reason inside a sentence) reads the same way inside the argument.
-[[nodiscard]] std::string renderKey(const std::string& key, const std::map<std::string, std::string>& args);
-[[nodiscard]] std::string rendered(const UserText& text);
+// Texts as the user reads them in en-US: the shipped translation file's text of the key, filled
+// in as the application fills it (ICU for a text with a typed argument); a key the file does not
+// hold fails. What the program translates before it passes a text on (a reason inside a
+// sentence) arrives as English in the argument.
+[[nodiscard]] std::string english(const std::string& key, const std::map<std::string, std::string>& args);
+[[nodiscard]] std::string english(const UserText& text);
 
 // One thing the user was told: an editor message with the sentences after it, or a bulk notice
-// (its title, else its first line; its whole text as `text`).
+// (its title, else its first line), and its whole text in en-US: the editor's sentence, then the
+// sentences after it on a line of their own; the notice as the workspace shows it.
 struct Said {
     UserText message{};
     std::vector<UserText> details{};
@@ -72,13 +96,20 @@ struct SentPrice {
     std::string territory{};  // upper-case alpha-3
     double price = 0.0;
     std::string currency{};
+    // The subscription price's plan (kUpfront, kMonthly); empty for any other price.
+    std::string plan{};
+    // Whether an App Store subscription price asked to keep existing subscribers on their current
+    // price ("preserveCurrentPrice"); none for any other price.
+    std::optional<bool> preserve{};
 };
 
 class StoreWriteRig {
 public:
     // `base`: the scope's overrides (database, clock, preferences, …); the store clients, the
-    // HTTP stack, the credential store, the assets and the translator are the rig's.
-    StoreWriteRig(AppScope::Overrides base, std::shared_ptr<const Clock> clock);
+    // HTTP stack, the credential store, the assets and the translator are the rig's. With
+    // `frontDoors` the clients reach App Store Connect and Google Play's publishing API through a
+    // bare server in front of each, which passes every request on until dropConnectionsFrom().
+    StoreWriteRig(AppScope::Overrides base, std::shared_ptr<const Clock> clock, bool frontDoors = false);
     ~StoreWriteRig();
     StoreWriteRig(const StoreWriteRig&) = delete;
     StoreWriteRig& operator=(const StoreWriteRig&) = delete;
@@ -103,24 +134,32 @@ public:
     [[nodiscard]] LoopbackHttpBridge& appleBridge() { return *appleBridge_; }
     [[nodiscard]] LoopbackHttpBridge& googleBridge() { return *googleBridge_; }
 
-    // The subscription's kScheduled from kScheduledDay in every territory (ids "scheduled-<iso3>").
+    // The subscription's scheduled price from kScheduledDay in every territory (ids
+    // "scheduled-<iso3>").
     void scheduleSubscriptionPrices();
-    // The subscription's MONTHLY commitment plan in the territory, at 0.49 a month now.
+    // The subscription's MONTHLY commitment plan in the territory, at kMonthlyBefore a month now.
     void addMonthlyPlan(const std::string& territory);
 
     // The price the product's server holds for the territory on the day ("YYYY-MM-DD"): the
-    // subscription's UPFRONT plan, the purchase's manual price, the Google Play base plan's price
-    // (which has no days); none without a price.
+    // subscription's price of the plan (kUpfront unless named), the purchase's manual price, the
+    // Google Play base plan's price (which has no days); none without a price.
     [[nodiscard]] std::optional<StorePrice> held(const PricingEntity& product, const std::string& iso3,
-                                                 const std::string& day) const;
+                                                 const std::string& day, const std::string& plan = {}) const;
     [[nodiscard]] std::optional<StorePrice> heldOffer(const std::string& iso3) const;
     [[nodiscard]] bool scheduledStays(const std::string& iso3) const;
     // The new prices the product's write requests carried, in the order the server got them:
-    // subscription prices (or introductory offers), the purchase's open-ended manual prices of
-    // the reviewed territories, the base plan's regional prices.
+    // subscription prices of either plan (or introductory offers), the purchase's open-ended
+    // manual prices of the reviewed territories, the base plan's regional prices.
     [[nodiscard]] std::vector<SentPrice> sent(const PricingEntity& product, bool offers = false) const;
     // The price ids DELETE requests named.
     [[nodiscard]] std::vector<std::string> deleted() const;
+
+    // From the next request of the method on, every request that reaches a front door is read
+    // whole and its connection reset before a byte of an answer: the store never gets it, and
+    // the client cannot tell whether it did. Needs the front doors.
+    void dropConnectionsFrom(std::string method);
+    // The bodies of the requests of the method that reached the front doors, in arrival order.
+    [[nodiscard]] std::vector<std::string> arrived(const std::string& method) const;
 
     // The product's current prices as its client reads them from the store.
     [[nodiscard]] std::vector<StorePrice> storePrices(const PricingEntity& product);
@@ -160,6 +199,8 @@ private:
     std::unique_ptr<LoopbackHttpBridge> appleBridge_;
     std::unique_ptr<LoopbackHttpBridge> googleBridge_;
     std::unique_ptr<LoopbackServer> rates_;
+    struct Doors;
+    std::shared_ptr<Doors> doors_;
     std::vector<Said> told_;
     std::map<std::string, ProgressState> cards_;
     std::vector<std::string> cardOrder_;

@@ -239,7 +239,7 @@ QCoro::Task<bool> ProductWriteRun::recordUnknown(StoreWriteAuditInput input, std
             }
         }
     }
-    co_return co_await completed(std::move(entry), AuditEntryStatus::outcomeUnknown);
+    co_return co_await completed(std::move(entry), AuditEntryStatus::done);
 }
 
 QCoro::Task<bool> ProductWriteRun::completed(std::optional<AuditLogEntry> entry, AuditEntryStatus status)

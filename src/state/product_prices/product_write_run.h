@@ -104,8 +104,9 @@ public:
     [[nodiscard]] QCoro::Task<bool> record(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows);
     // The same over lines the write built by its own rules.
     [[nodiscard]] QCoro::Task<bool> recordChanges(StoreWriteAuditInput input, std::vector<AuditLogChange> changes);
-    // Completes the entry stored in progress, of lines the write built by its own rules, as one
-    // whose outcome is unknown: the store was asked, and what it kept cannot be told per line.
+    // Completes the entry stored in progress, of lines the write built by its own rules, each line
+    // unknown: the store was asked, and what it kept cannot be told per line. The write ran to its
+    // end, so the entry is done; only one the program was stopped in is left outcome-unknown.
     // `reasonCode`: what broke the write off, where something did.
     [[nodiscard]] QCoro::Task<bool> recordUnknown(StoreWriteAuditInput input, std::vector<AuditLogChange> changes,
                                                   std::optional<std::string> reasonCode = std::nullopt);

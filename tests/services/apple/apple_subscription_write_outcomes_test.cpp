@@ -127,6 +127,13 @@ StorePriceUpdateRowResult notKnown(const std::string& territory, const std::stri
     return unwritten(WriteLineState::unknown, territory, code);
 }
 
+// Not known, and nothing went wrong that a code could name: the store said it took the price.
+StorePriceUpdateRowResult notKnown(const std::string& territory)
+{
+    return StorePriceUpdateRowResult{.iso3Code = territory,
+                                     .outcome = WriteLineOutcome{.state = WriteLineState::unknown}};
+}
+
 // DEU's two lines: the UPFRONT price at the row's prices, the MONTHLY commitment price at its own.
 std::vector<StorePriceUpdateRowResult> germany(StorePriceUpdateRowResult upfront, StorePriceUpdateRowResult monthly)
 {
@@ -234,11 +241,11 @@ TEST(AppleSubscriptionWriteOutcomes, EveryTerritoryIsReportedAsTheStoreLeftIt)
                 {notConfirmed("ITA"), notConfirmed("ESP"), notConfirmed("AUT"), notConfirmed("BEL")}),
          {"future-FRA"}},
         // DEU's UPFRONT price shows on read-back, its MONTHLY price does not, though the store said
-        // it took it: only the MONTHLY line is not known.
+        // it took it: only the MONTHLY line is not known, and no code says what the store did.
         {"one plan missing on read-back",
          [](OutcomeRig& rig) { rig.store.hideNextPrices("DEU", "MONTHLY"); },
          "App Store update partially failed: 5 succeeded, 1 failed. Failed territories: DEU.",
-         rowsOf(taken("FRA"), germany(taken("DEU"), notKnown("DEU", "store_sync_failed")), restTaken),
+         rowsOf(taken("FRA"), germany(taken("DEU"), notKnown("DEU")), restTaken),
          {}},
     };
     PricingEntity entity;

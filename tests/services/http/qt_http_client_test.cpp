@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "fakes/loopback_server.h"
+#include "fakes/raw_http_server.h"
 #include "fakes/task_test_support.h"
 #include "services/http/http_error.h"
-#include "services/http/raw_http_server.h"
 #include "support/time_scale.h"
 
 #include <arpa/inet.h>

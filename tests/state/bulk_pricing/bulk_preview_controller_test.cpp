@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +13,6 @@
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
-#include "foundation/json.h"
-#include "foundation/text.h"
 #include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/change_history/audit_entry_view_model.h"
@@ -37,6 +33,7 @@
 #include "state/pricing_editor/recording_message_sink.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_scope_fixture.h"
+#include "support/english_texts.h"
 #include "support/time_scale.h"
 
 namespace ferrolin {
@@ -71,17 +68,7 @@ public:
 // as the application's strict translator does.
 std::string shippedKey(const std::string& key, const std::map<std::string, std::string>&)
 {
-    static const Json texts = [] {
-        std::ifstream file(FERROLIN_ASSETS_DIR "/translations/en-US.json");
-        return parseJson(std::string(std::istreambuf_iterator<char>(file), {}));
-    }();
-    const Json* node = &texts;
-    for (const std::string& part : split(key, ".")) {
-        if (!node->is_object() || !node->contains(part)) {
-            throw StateError("Missing translation \"" + key + "\"");
-        }
-        node = &node->at(part);
-    }
+    static_cast<void>(test::shippedEnglishText(key));
     return key;
 }
 

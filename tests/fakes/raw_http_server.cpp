@@ -1,7 +1,8 @@
-#include "services/http/raw_http_server.h"
+#include "fakes/raw_http_server.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -63,10 +64,37 @@ void resetOnClose(int socket)
     ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
 }
 
+// The request with "Connection: close" in place of whatever its head said of the connection, so
+// that the server it goes to ends its answer by closing.
+std::string closingRequest(const std::string& request)
+{
+    const std::size_t headEnd = request.find("\r\n\r\n");
+    std::string head = request.substr(0, headEnd);
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= head.size()) {
+        const std::size_t end = std::min(head.find("\r\n", start), head.size());
+        const std::string line = head.substr(start, end - start);
+        if (!lowered(line).starts_with("connection:")) {
+            kept += line + "\r\n";
+        }
+        start = end + 2;
+    }
+    return kept + "Connection: close\r\n\r\n" + request.substr(headEnd + 4);
+}
+
+// The port of "http://127.0.0.1:<port>"; 0 without one.
+int portOf(const std::string& baseUrl)
+{
+    const std::size_t colon = baseUrl.rfind(':');
+    return colon == std::string::npos || baseUrl.find("://") == colon ? 0 : std::stoi(baseUrl.substr(colon + 1));
+}
+
 }  // namespace
 
-RawHttpServer::RawHttpServer(Plan plan)
+RawHttpServer::RawHttpServer(Plan plan, std::string upstream)
     : plan_(std::move(plan))
+    , upstreamPort_(upstream.empty() ? 0 : portOf(upstream))
     , listener_(::socket(AF_INET, SOCK_STREAM, 0))
 {
     sockaddr_in address{};
@@ -102,6 +130,39 @@ int RawHttpServer::arrivals(const std::string& method) const
     const std::lock_guard lock(mutex_);
     const auto found = arrivals_.find(method);
     return found == arrivals_.end() ? 0 : found->second;
+}
+
+std::vector<std::string> RawHttpServer::bodies(const std::string& method) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto found = bodies_.find(method);
+    return found == bodies_.end() ? std::vector<std::string>{} : found->second;
+}
+
+std::string RawHttpServer::relay(const std::string& request) const
+{
+    const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(upstreamPort_));
+    std::string answer;
+    if (upstream >= 0 && upstreamPort_ != 0
+        && ::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        sendAll(upstream, closingRequest(request));
+        char chunk[16384];
+        while (waitReadable(upstream)) {
+            const ssize_t received = ::recv(upstream, chunk, sizeof(chunk), 0);
+            if (received <= 0) {
+                break;
+            }
+            answer.append(chunk, static_cast<std::size_t>(received));
+        }
+    }
+    if (upstream >= 0) {
+        ::close(upstream);
+    }
+    return answer;
 }
 
 bool RawHttpServer::waitReadable(int socket) const
@@ -148,9 +209,9 @@ std::string RawHttpServer::readRequest(int socket, std::string& pending) const
         }
         pending.append(chunk, static_cast<std::size_t>(received));
     }
-    std::string method = pending.substr(0, pending.find(' '));
+    std::string request = pending.substr(0, total);
     pending.erase(0, total);
-    return method;
+    return request;
 }
 
 void RawHttpServer::serve(int socket)
@@ -158,14 +219,16 @@ void RawHttpServer::serve(int socket)
     std::string pending;
     bool open = true;
     while (open) {
-        const std::string method = readRequest(socket, pending);
-        if (method.empty()) {
+        const std::string request = readRequest(socket, pending);
+        if (request.empty()) {
             break;
         }
+        const std::string method = request.substr(0, request.find(' '));
         int arrival = 0;
         {
             const std::lock_guard lock(mutex_);
             arrival = ++arrivals_[method];
+            bodies_[method].push_back(request.substr(request.find("\r\n\r\n") + 4));
         }
         switch (plan_(method, arrival)) {
         case Act::answer:
@@ -176,6 +239,14 @@ void RawHttpServer::serve(int socket)
             open = false;
             break;
         case Act::close:
+            open = false;
+            break;
+        case Act::relay:
+            if (const std::string answer = relay(request); !answer.empty()) {
+                sendAll(socket, answer);
+            } else {
+                resetOnClose(socket);
+            }
             open = false;
             break;
         case Act::hold:
