@@ -300,37 +300,37 @@ const std::vector<Cell> kCells{
     // may have, is. The notice heads with the count of products updated whole.
     {Path::bulkApple, Answer::takesAll, allWritten, done, "Bulk update: 1 product", completed, "Products updated: 1"},
     {Path::bulkApple, Answer::takesPart, partRefused, done,
-     "0 products\nPro: App Store update partly applied 2 of 3 prices were written. The store refused 1 price. "
+     "0 products\nPro: App Store update partly applied\n2 of 3 prices were written. The store refused 1 price. "
          + kRefusedWhy + " " + kApplyAgain,
      partlyDone,
-     "Products updated: 0 Pro: App Store update partly applied 2 of 3 prices were written. The store refused 1 "
+     "Products updated: 0\nPro: App Store update partly applied\n2 of 3 prices were written. The store refused 1 "
      "price. "
          + kRefusedWhy + " " + kApplyAgain},
     {Path::bulkApple, Answer::refusesAll, allRefused, std::nullopt,
      "0 products · 1 error\nPro was not updated. " + kRefusedWhy, failed,
-     "Products updated: 0. Failed: 1. Pro was not updated. " + kRefusedWhy},
+     "Products updated: 0. Failed: 1.\nPro was not updated. " + kRefusedWhy},
     {Path::bulkApple, Answer::goesAway, firstOnly, done,
-     "0 products\nPro: App Store update partly applied 1 of 3 prices were written. 2 prices were not reached "
+     "0 products\nPro: App Store update partly applied\n1 of 3 prices were written. 2 prices were not reached "
      "before the update stopped. "
          + kUnreachable + " " + kApplyAgain,
      partlyDone,
-     "Products updated: 0 Pro: App Store update partly applied 1 of 3 prices were written. 2 prices were not "
+     "Products updated: 0\nPro: App Store update partly applied\n1 of 3 prices were written. 2 prices were not "
      "reached before the update stopped. "
          + kUnreachable + " " + kApplyAgain},
     {Path::bulkGoogle, Answer::takesAll, allWritten, done, "Bulk update: 1 product", completed, "Products updated: 1"},
     {Path::bulkGoogle, Answer::takesPart, allRefused, std::nullopt,
      "0 products · 1 error\nPro Play was not updated. " + kRefusedWhy, failed,
-     "Products updated: 0. Failed: 1. Pro Play was not updated. " + kRefusedWhy},
+     "Products updated: 0. Failed: 1.\nPro Play was not updated. " + kRefusedWhy},
     {Path::bulkGoogle, Answer::refusesAll, allRefused, std::nullopt,
      "0 products · 1 error\nPro Play was not updated. " + kRefusedWhy, failed,
-     "Products updated: 0. Failed: 1. Pro Play was not updated. " + kRefusedWhy},
+     "Products updated: 0. Failed: 1.\nPro Play was not updated. " + kRefusedWhy},
     {Path::bulkGoogle, Answer::goesAway, allUnknownTaken, done,
-     "0 products\nPro Play: Google Play update not confirmed " + kNotKnown3, partlyDone,
-     "Products updated: 0 Pro Play: Google Play update not confirmed " + kNotKnown3},
+     "0 products\nPro Play: Google Play update not confirmed\n" + kNotKnown3, partlyDone,
+     "Products updated: 0\nPro Play: Google Play update not confirmed\n" + kNotKnown3},
     // The first product is written; the second, refused, is named.
     {Path::bulkGoogleTwoProducts, Answer::oneProductRefused, allWritten, done,
      "1 product · 1 error\nPlus Play was not updated. " + kRefusedWhy, partlyDone,
-     "Products updated: 1. Failed: 1. Plus Play was not updated. " + kRefusedWhy},
+     "Products updated: 1. Failed: 1.\nPlus Play was not updated. " + kRefusedWhy},
 
     // Bulk revert: the notice's sentences each on a line of their own.
     {Path::bulkRevertApple, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},

@@ -23,8 +23,9 @@ std::string runMessage(const BulkPricingRunResult& result, const MessageTranslat
         ? translate("bulk_pricing.progress.updated", {{"count", std::to_string(result.updatedCount)}})
         : translate("bulk_pricing.progress.partly_failed",
                     {{"updated", std::to_string(result.updatedCount)}, {"failed", std::to_string(notWritten)}});
+    // The counts end without a full stop in some languages: each product's line starts a line.
     for (const UserText& line : writeFailureLines(result.failedItems, kNamedWriteFailures, translate)) {
-        message += " " + translate(line.key, line.args);
+        message += "\n" + translate(line.key, line.args);
     }
     if (!result.unrecordedItems.empty()) {
         message += " "

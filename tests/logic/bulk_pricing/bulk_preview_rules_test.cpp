@@ -207,7 +207,7 @@ TEST(BulkPreviewRules, WriteFailuresAreNamedWithTheirReasonThenCounted)
     EXPECT_EQ(writeFailureText(partly, translated),
               (UserText{.key = "bulk_pricing.messages.product_outcome",
                         .args = {{"product", "Plan b"},
-                                 {"outcome", "T:write_outcome.app_store.partly_written T:errors.store_refused"}}}));
+                                 {"outcome", "T:write_outcome.app_store.partly_written\nT:errors.store_refused"}}}));
     EXPECT_EQ(partlyWrittenCount({failed[0], partly, failed[2]}), 1);
 }
 

@@ -382,7 +382,7 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
     // One card for the run, failed with its counts and the product it could not write.
     EXPECT_EQ(operations("bulk_price_update_"),
               std::vector<std::string>{
-                  "bulk_pricing.progress.partly_failed bulk_pricing.messages.product_not_updated (failed)"});
+                  "bulk_pricing.progress.partly_failed\nbulk_pricing.messages.product_not_updated (failed)"});
     const std::vector<AuditLogEntry> entries = history();
     ASSERT_EQ(entries.size(), 3U);
     for (const AuditLogEntry& entry : entries) {
