@@ -4,8 +4,9 @@
 //
 //   BM_ImportLargestTemplate/<width>   from the file picked to the finished preview painted and
 //                                      scrolled once, in a window of 1300 x 900 and of 2560 x 1440
-//   BM_ScrollPreview/2560              then the page scrolled from top to end and back in steps
-//                                      of 120 px, each step until its paint is done
+//   BM_ScrollPreview/<width>           then the page scrolled from top to end and back in steps
+//                                      of 120 px, each step until its paint is done, in the same
+//                                      windows
 //
 // Counters of the import: `longest_gap_ms`, the longest wall-clock time between two turns of the
 // event loop (a 10 ms timer that could not tick), and `longest_work_ms`, the event thread's own
@@ -14,7 +15,8 @@
 // panel did with such a preview on every change before it took its counts once per preview (a
 // copy of the preview and six of its ready items), measured on the same preview for comparison.
 // Counters of the scroll: `longest_step_work_ms` and `longest_step_wall_ms`, the longest step on
-// the event thread's clock and on the wall clock, and `steps`.
+// the event thread's clock and on the wall clock, `largest_paint_kpx`, the most pixels of the page
+// one step repainted, in thousands, and `steps`.
 //
 // Pages keep to a column of 1,248 px, so the preview is as wide at 2560 px as at 1300 px;
 // raised_surface_bench scrolls a raised surface as wide as the window.
@@ -241,7 +243,7 @@ void BM_ScrollPreview(benchmark::State& state)
     }
     bench::countScrollSteps(state, scrolled);
 }
-BENCHMARK(BM_ScrollPreview)->Arg(2560)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ScrollPreview)->Arg(1300)->Arg(2560)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace ferrolin
