@@ -40,6 +40,7 @@
 #include "state/app_scope.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "support/offline_pricing.h"
+#include "ui/design_system/app_theme.h"
 #include "utils/localization.h"
 
 namespace ferrolin::bench {
@@ -268,13 +269,14 @@ struct FakeScope {
 };
 
 // The main() of the screen benches: a widgets application on the offscreen platform unless
-// another is asked for.
+// another is asked for, in the application's style and light theme (its style sheet styles
+// every widget painted).
 inline int runScreenBenchmarks(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    return runEventLoopBenchmarks<QApplication>(argc, argv);
+    return runEventLoopBenchmarks<QApplication>(argc, argv, [] { AppTheme::instance().setMode(ThemeMode::light); });
 }
 
 }  // namespace ferrolin::bench
