@@ -1,12 +1,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QImage>
-#include <QPaintEvent>
 #include <QPushButton>
-#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -26,6 +24,7 @@
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
+#include "ui/design_system/painted_region.h"
 #include "ui/design_system/ui_kit_fixture.h"
 
 namespace ferrolin {
@@ -184,20 +183,6 @@ TEST(AppPageScaffold, LimitsTheBodyAndANarrowPagesHeaderOnWideWindows)
     }
 }
 
-// What a widget was asked to paint.
-class PaintedRegion : public QObject {
-public:
-    explicit PaintedRegion(QWidget& widget) { widget.installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            region += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-    QRegion region;
-};
-
 // A scroll moves what the page painted and paints only the strip that comes into sight, however
 // wide the window; the page's background is the theme's in both themes.
 TEST(AppPageScaffold, AScrollPaintsOnlyWhatComesIntoSight)
@@ -210,7 +195,7 @@ TEST(AppPageScaffold, AScrollPaintsOnlyWhatComesIntoSight)
         AppPageScaffold page({.body = fixedBlock(3000), .scrollable = true});
         layOut(page, 2560, 900);
         QWidget* content = page.scrollArea()->widget();
-        PaintedRegion painted(*content);
+        test::PaintedRegion painted(*content);
         QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
         scroll->setValue(kStep);
         for (int turn = 0; turn < 100 && painted.region.isEmpty(); ++turn) {
