@@ -4,8 +4,12 @@
 //
 //   BM_ImportLargestTemplate/<width>   from the file picked to the finished preview painted and
 //                                      scrolled once, in a window of 1300 x 900 and of 2560 x 1440
-//   BM_ScrollPreview/2560              then the page scrolled from top to end and back in steps
-//                                      of 120 px, each step until its paint is done
+//   BM_ScrollPreview/<width>/<toast>   then the page scrolled from top to end and back in steps
+//                                      of 120 px, each step until its paint is done, in the same
+//                                      windows: with the import's toast still over the page
+//                                      (toast 1; Qt cannot move what lies under another widget,
+//                                      so every step paints the whole view) and once it has gone
+//                                      (toast 0)
 //
 // Counters of the import: `longest_gap_ms`, the longest wall-clock time between two turns of the
 // event loop (a 10 ms timer that could not tick), and `longest_work_ms`, the event thread's own
@@ -14,7 +18,8 @@
 // panel did with such a preview on every change before it took its counts once per preview (a
 // copy of the preview and six of its ready items), measured on the same preview for comparison.
 // Counters of the scroll: `longest_step_work_ms` and `longest_step_wall_ms`, the longest step on
-// the event thread's clock and on the wall clock, and `steps`.
+// the event thread's clock and on the wall clock, `largest_paint_kpx`, the most pixels of the page
+// one step repainted, in thousands, and `steps`.
 //
 // Pages keep to a column of 1,248 px, so the preview is as wide at 2560 px as at 1300 px;
 // raised_surface_bench scrolls a raised surface as wide as the window.
@@ -152,6 +157,13 @@ public:
     // Imports the template and runs the event loop until the preview is finished (every revert
     // known), its scroll into sight has played out with the paints it brings, and the page has
     // scrolled one step more and painted it.
+    // Lets the toasts' time run out, and them go.
+    void closeToasts()
+    {
+        sleeper_.advance(std::chrono::minutes(1));
+        bench::runFor(std::chrono::milliseconds(500));
+    }
+
     [[nodiscard]] bool importAndShow()
     {
         spawn(screen_, controller().importTemplate(), "bulk_screen_bench.import");
@@ -236,12 +248,20 @@ void BM_ScrollPreview(benchmark::State& state)
             state.SkipWithError("the preview did not come");
             break;
         }
+        if (state.range(1) == 0) {
+            bulk.closeToasts();
+        }
         state.ResumeTiming();
         scrolled = bench::scrollThrough(*bulk.screen().scrollArea(), kScrollStep);
     }
     bench::countScrollSteps(state, scrolled);
 }
-BENCHMARK(BM_ScrollPreview)->Arg(2560)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ScrollPreview)
+    ->ArgNames({"width", "toast"})
+    ->ArgsProduct({{1300, 2560}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace ferrolin

@@ -1,15 +1,17 @@
 // Editor scrolling: the pricing editor of a catalogue subscription with its prices corrected, a
-// long page of all 175 territories priced from ladders of their own, offscreen in a window of
-// 2560 x 1440, against fake stores and an in-memory database.
+// long page of all 175 territories priced from ladders of their own, offscreen, against fake stores
+// and an in-memory database.
 //
-//   BM_ScrollEditor/2560   the page scrolled from top to end and back in steps of 120 px, each step
-//                          until its paint is done
+//   BM_ScrollEditor/<width>   in a window of 1300 x 900 and of 2560 x 1440, the page scrolled from
+//                             top to end and back in steps of 120 px, each step until its paint is
+//                             done
 //
 // Counters: `longest_step_work_ms`, the longest step on the event thread's own processor clock
 // (which a busy machine does not inflate), `longest_step_wall_ms` the same on the wall clock,
-// `steps`, and `page_height`, the height of the page scrolled.
+// `largest_paint_kpx`, the most pixels of the page one step repainted, in thousands, `steps`, and
+// `page_height`, the height of the page scrolled.
 //
-// Target: `longest_step_work_ms` under 16 ms.
+// Target: `longest_step_work_ms` under 16 ms at both widths.
 
 #include <QApplication>
 #include <QPushButton>
@@ -132,7 +134,8 @@ void BM_ScrollEditor(benchmark::State& state)
                                     .navigator = navigator,
                                     .routes = Routes::application()};
         navigator.setRoot(new QWidget);
-        navigator.resize(static_cast<int>(state.range(0)), 1440);
+        const int width = static_cast<int>(state.range(0));
+        navigator.resize(width, width >= 2560 ? 1440 : 900);
         navigator.show();
         showRoute(&navigator, context, kPricingEditorRoute,
                   {{QStringLiteral("entityId"), QString::fromLatin1(kProduct)}});
@@ -149,7 +152,7 @@ void BM_ScrollEditor(benchmark::State& state)
     bench::countScrollSteps(state, scrolled);
     state.counters["page_height"] = pageHeight;
 }
-BENCHMARK(BM_ScrollEditor)->Arg(2560)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ScrollEditor)->Arg(1300)->Arg(2560)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace ferrolin

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -38,6 +40,7 @@
 #include "state/app_scope.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "support/offline_pricing.h"
+#include "ui/design_system/app_theme.h"
 #include "utils/localization.h"
 
 namespace ferrolin::bench {
@@ -113,7 +116,7 @@ inline void runFor(std::chrono::milliseconds span)
     (void)waitUntil([&ran, span] { return ran.elapsed() >= span.count(); }, span * 2);
 }
 
-// Counts the paints a widget gets.
+// Counts the paints a widget gets and the pixels they cover.
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
@@ -121,17 +124,24 @@ public:
     {
         if (event->type() == QEvent::Paint) {
             ++paints;
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) {
+                pixels += static_cast<double>(rect.width()) * rect.height();
+            }
         }
         return false;
     }
     int paints = 0;
+    double pixels = 0;
 };
 
 // One scroll step of a view: its bar moved by `step` pixels and the event loop run until the
 // view has painted what came into sight. The event thread's time for both, and the wall clock's.
+// The pixels the view's content repainted tell whether the scroll moved what was painted (a strip
+// as tall as the step) or painted the whole view again.
 struct ScrollStep {
     std::chrono::nanoseconds work{};
     std::chrono::nanoseconds wall{};
+    double paintedPixels = 0;
 };
 
 inline ScrollStep scrollOnce(QScrollArea& view, int step)
@@ -146,10 +156,14 @@ inline ScrollStep scrollOnce(QScrollArea& view, int step)
     for (int turn = 0; painted.paints == 0 && turn < 1000; ++turn) {
         QApplication::processEvents();
     }
-    return {.work = eventThreadTime() - started, .wall = std::chrono::nanoseconds(wall.nsecsElapsed())};
+    return {.work = eventThreadTime() - started,
+            .wall = std::chrono::nanoseconds(wall.nsecsElapsed()),
+            .paintedPixels = painted.pixels};
 }
 
-// The longest of the steps from the top of the view to its end and back, `step` pixels each.
+// The longest of the steps from the top of the view to its end and back, `step` pixels each. The
+// end is the bar's maximum when the step starts: a page that builds what comes into sight grows
+// on the way down.
 struct LongestScrollStep {
     ScrollStep longest{};
     int steps = 0;
@@ -162,11 +176,11 @@ inline LongestScrollStep scrollThrough(QScrollArea& view, int step)
     QApplication::processEvents();
     LongestScrollStep result;
     for (const int direction : {1, -1}) {
-        const int end = direction > 0 ? bar->maximum() : 0;
-        while (bar->value() != end) {
+        while (direction > 0 ? bar->value() < bar->maximum() : bar->value() > 0) {
             const ScrollStep taken = scrollOnce(view, direction * step);
             result.longest.work = std::max(result.longest.work, taken.work);
             result.longest.wall = std::max(result.longest.wall, taken.wall);
+            result.longest.paintedPixels = std::max(result.longest.paintedPixels, taken.paintedPixels);
             ++result.steps;
         }
     }
@@ -174,9 +188,11 @@ inline LongestScrollStep scrollThrough(QScrollArea& view, int step)
 }
 
 // The counters of a scroll: `longest_step_work_ms` and `longest_step_wall_ms`, the longest step on
-// the event thread's clock and on the wall clock, and `steps`.
+// the event thread's clock and on the wall clock, `largest_paint_kpx`, the most pixels of the
+// content one step repainted, in thousands, and `steps`.
 inline void countScrollSteps(benchmark::State& state, const LongestScrollStep& scrolled)
 {
+    state.counters["largest_paint_kpx"] = scrolled.longest.paintedPixels / 1000;
     state.counters["longest_step_work_ms"] = milliseconds(scrolled.longest.work);
     state.counters["longest_step_wall_ms"] = milliseconds(scrolled.longest.wall);
     state.counters["steps"] = scrolled.steps;
@@ -253,13 +269,14 @@ struct FakeScope {
 };
 
 // The main() of the screen benches: a widgets application on the offscreen platform unless
-// another is asked for.
+// another is asked for, in the application's style and light theme (its style sheet styles
+// every widget painted).
 inline int runScreenBenchmarks(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    return runEventLoopBenchmarks<QApplication>(argc, argv);
+    return runEventLoopBenchmarks<QApplication>(argc, argv, [] { AppTheme::instance().setMode(ThemeMode::light); });
 }
 
 }  // namespace ferrolin::bench

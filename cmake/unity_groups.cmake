@@ -487,9 +487,8 @@ ferrolin_unity_group(App 3
 )
 ferrolin_unity_group(App 4
   src/ui/competitor/competitor_watch_screens.cpp
+  src/ui/design_system/app_emoji_painter.cpp
   src/ui/design_system/app_feedback.cpp
-  src/ui/design_system/app_overlay_host.cpp
-  src/ui/design_system/app_sections.cpp
   src/ui/design_system/app_style_sheet.cpp
   src/ui/design_system/app_surface.cpp
   src/ui/design_system/app_text_limit.cpp
@@ -498,10 +497,10 @@ ferrolin_unity_group(App 4
   src/ui/design_system/app_toast.cpp
   src/ui/design_system/app_typography.cpp
   src/ui/design_system/app_wheel_guard.cpp
+  src/ui/design_system/async_view.cpp
 )
 ferrolin_unity_group(App 5
   src/ui/dashboard/dashboard_screen.cpp
-  src/ui/design_system/async_view.cpp
   src/ui/design_system/flow_layout.cpp
   src/ui/design_system/item_list_layout.cpp
   src/ui/design_system/navigator.cpp
@@ -512,10 +511,10 @@ ferrolin_unity_group(App 5
   src/ui/onboarding/pages/onboarding_intro_page.cpp
   src/ui/onboarding/widgets/history_chart_painter.cpp
   src/ui/onboarding/widgets/onboarding_demo.cpp
+  src/ui/onboarding/widgets/onboarding_pager.cpp
 )
 ferrolin_unity_group(App 6
   src/ui/design_system/app_icon.cpp
-  src/ui/onboarding/widgets/onboarding_pager.cpp
   src/ui/onboarding/widgets/onboarding_step_header.cpp
   src/ui/onboarding/widgets/premium_background.cpp
   src/ui/platform/qt_platform_services.cpp
@@ -526,10 +525,12 @@ ferrolin_unity_group(App 6
   src/ui/widgets/length_limit_hint.cpp
   src/ui/widgets/mouse_drag_scrolling.cpp
   src/ui/widgets/network_image.cpp
+  src/ui/widgets/rounded_panel.cpp
 )
 ferrolin_unity_group(App 7
+  src/ui/design_system/app_overlay_host.cpp
+  src/ui/design_system/app_sections.cpp
   src/ui/design_system/background_operations_overlay.cpp
-  src/ui/help/help_screen.cpp
   src/ui/home_shell/home_shell.cpp
   src/ui/onboarding/widgets/bulk_pricing_demo.cpp
   src/ui/onboarding/widgets/platform_card.cpp
@@ -539,25 +540,25 @@ ferrolin_unity_group(App 7
   src/ui/pricing_editor/draft_banner.cpp
   src/ui/pricing_editor/intro_offer_widgets.cpp
   src/ui/pricing_editor/pricing_editor_screen_sections.cpp
-  src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
 )
 ferrolin_unity_group(App 8
+  src/ui/help/help_screen.cpp
   src/ui/onboarding/widgets/price_history_analysis_demo.cpp
   src/ui/pricing_editor/audit_entry_details_sheet.cpp
   src/ui/pricing_editor/base_price_section.cpp
   src/ui/pricing_editor/intro_territory_list.cpp
   src/ui/pricing_editor/price_history_section.cpp
   src/ui/pricing_editor/pricing_editor_screen.cpp
+  src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
   src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
   src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
   src/ui/pricing_editor/pricing_editor_widgets.cpp
-  src/ui/pricing_editor/pricing_review_sheet.cpp
   src/ui/pricing_editor/pricing_rules_card.cpp
-  src/ui/screen_action.cpp
 )
 ferrolin_unity_group(App 9
   src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/pricing_editor/editor_store_write_widgets.cpp
+  src/ui/screen_action.cpp
   src/ui/strategies/strategy_editor_screen.cpp
   src/ui/strategies/strategy_list_screen.cpp
   src/ui/support/support_pages.cpp
@@ -566,10 +567,10 @@ ferrolin_unity_group(App 9
   src/ui/widgets/price_ending_select.cpp
   src/ui/widgets/price_points_banner.cpp
   src/ui/widgets/refresh_shortcut_scope.cpp
-  src/ui/widgets/rounded_panel.cpp
   src/ui/widgets/searchable_price_filter_model.cpp
 )
 ferrolin_unity_group(App 10
+  src/ui/pricing_editor/pricing_review_sheet.cpp
   src/ui/settings/language_selection_screen.cpp
   src/ui/settings/settings_screen.cpp
   src/ui/widgets/app_toast_host.cpp
@@ -581,9 +582,9 @@ ferrolin_unity_group(App 10
   src/ui/widgets/view_helpers.cpp
   src/ui/widgets/write_outcome_view.cpp
   src/utils/currency_format.cpp
-  src/utils/localization.cpp
 )
 ferrolin_unity_group(App 11
+  src/utils/localization.cpp
   src/utils/localization_keys.cpp
 )
 ferrolin_unity_group(darvessa_runner 0
@@ -1057,18 +1058,20 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/apps/app_screens_test.cpp
   tests/ui/change_history/history_words_after_switch_test.cpp
   tests/ui/competitor/competitor_screens_test.cpp
+  tests/ui/design_system/app_emoji_painter_test.cpp
   tests/ui/design_system/app_metric_tile_test.cpp
-  tests/ui/design_system/app_shadow_painter_test.cpp
-  tests/ui/design_system/app_text_limit_test.cpp
   tests/ui/design_system/app_tokens_test.cpp
   tests/ui/design_system/app_wheel_guard_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
   tests/ui/design_system/feedback_overlays_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
+  tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/connections/connections_screen_test.cpp
+  tests/ui/design_system/app_shadow_painter_test.cpp
+  tests/ui/design_system/app_text_limit_test.cpp
   tests/ui/design_system/bottom_tray_test.cpp
   tests/ui/design_system/page_structure_test.cpp
   tests/ui/help/help_screen_test.cpp
@@ -1077,8 +1080,6 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/notification_service_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
-  tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
-  tests/ui/pricing_editor/intro_offer_page_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
@@ -1122,11 +1123,14 @@ ferrolin_unity_group(ui_tests 7
   tests/utils/localization_keys_test.cpp
 )
 ferrolin_unity_group(ui_tests 8
-  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
+  tests/ui/pricing_editor/intro_offer_page_test.cpp
   tests/ui/pricing_editor/pricing_review_sheet_test.cpp
-  tests/ui/pricing_editor/pricing_rules_card_test.cpp
 )
 ferrolin_unity_group(ui_tests 9
+  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
+  tests/ui/pricing_editor/pricing_rules_card_test.cpp
+)
+ferrolin_unity_group(ui_tests 10
   tests/ui/support/support_pages_test.cpp
   tests/ui/widgets/searchable_price_select_test.cpp
 )

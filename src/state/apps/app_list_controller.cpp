@@ -93,7 +93,12 @@ std::set<std::string> AppListController::shownGroupNames(const std::string& defa
 
 bool AppListController::isGroupOpen(const std::string& group, const std::string& defaultAccount) const
 {
-    return openAppGroups(folding_, shownGroupNames(defaultAccount)).contains(group);
+    return openGroupNames(defaultAccount).contains(group);
+}
+
+std::set<std::string> AppListController::openGroupNames(const std::string& defaultAccount) const
+{
+    return openAppGroups(folding_, shownGroupNames(defaultAccount));
 }
 
 void AppListController::toggleGroup(const std::string& group, const std::string& defaultAccount)

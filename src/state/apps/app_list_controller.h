@@ -60,6 +60,8 @@ public:
     [[nodiscard]] std::vector<AppGroup> groups(const std::string& defaultAccount) const;
 
     [[nodiscard]] bool isGroupOpen(const std::string& group, const std::string& defaultAccount) const;
+    // The names of the shown groups that are open, for a list that asks of many groups at once.
+    [[nodiscard]] std::set<std::string> openGroupNames(const std::string& defaultAccount) const;
     void toggleGroup(const std::string& group, const std::string& defaultAccount);
     // The fold button exists with two or more accounts listed.
     [[nodiscard]] bool canToggleAllGroups() const;

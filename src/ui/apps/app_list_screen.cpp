@@ -243,7 +243,13 @@ void AppListScreen::buildPage()
     column->addWidget(packageHolder_);
 
     auto* content = new QWidget;
+    // The groups are built as they come near the view and only lengthen the list below it: what
+    // shows does not change and is not painted again. The column takes the height of its groups
+    // before it lays them out; laid out first in the height the list had, every group shown would
+    // be squeezed for a moment and painted twice.
+    content->setAttribute(Qt::WA_StaticContents);
     contentColumn_ = appColumn(content, 24);
+    contentColumn_->setSizeConstraint(QLayout::SetMinimumSize);
     groupsScroll_ = new QScrollArea;
     groupsScroll_->setObjectName(QStringLiteral("apps-groups"));
     groupsScroll_->setWidgetResizable(true);
@@ -441,6 +447,7 @@ void AppListScreen::renderContent()
             return;
         }
         shownGroups_ = std::move(groups);
+        openGroups_ = controller_->openGroupNames(defaultAccount);
         contentColumn_->addStretch(1);
         buildGroupsInView();
     });
@@ -448,11 +455,10 @@ void AppListScreen::renderContent()
 
 void AppListScreen::buildGroupsInView()
 {
-    const std::string defaultAccount = context_.localization.tr(LocalizationKeys::defaultAccount).toStdString();
     const int wanted = groupsScroll_->verticalScrollBar()->value() + 2 * groupsScroll_->viewport()->height();
     while (builtGroups_ < shownGroups_.size() && builtHeight_ < wanted) {
         const AppGroup& group = shownGroups_[builtGroups_];
-        QWidget* card = buildGroup(group.name, group.entries, controller_->isGroupOpen(group.name, defaultAccount));
+        QWidget* card = buildGroup(group.name, group.entries, openGroups_.contains(group.name));
         // Before the stretch that closes the column.
         contentColumn_->insertWidget(contentColumn_->count() - 1, card);
         builtHeight_ += card->sizeHint().height() + contentColumn_->spacing();
@@ -517,7 +523,10 @@ QWidget* AppListScreen::buildGroup(const std::string& name, const std::vector<Ap
             column->addWidget(new AppTile(entry, localization, icons_.get(), [this, entry] { openApp(entry); }));
         }
     }
-    return new AppSurface(card);
+    auto* surface = new AppSurface(card);
+    // Never less than it asks for: the list grows to hold it.
+    surface->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return surface;
 }
 
 QWidget* AppListScreen::buildEmptyState()

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,10 @@ private:
     AsyncView* view_ = nullptr;
     QScrollArea* groupsScroll_ = nullptr;
     QVBoxLayout* contentColumn_ = nullptr;
-    // The groups of the list as shown, the number of them whose cards are built, and the height
-    // those cards take.
+    // The groups of the list as shown and those of them that are open, the number of them whose
+    // cards are built, and the height those cards take.
     std::vector<AppGroup> shownGroups_;
+    std::set<std::string> openGroups_;
     std::size_t builtGroups_ = 0;
     int builtHeight_ = 0;
 };

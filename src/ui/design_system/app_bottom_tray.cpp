@@ -29,6 +29,17 @@ void requestPlacementIn(const QWidget* anyWidgetInWindow)
     }
 }
 
+class TrayDeclaration;
+
+// Every declaration there is, in the order they were made: the tray looks its page's up on each
+// placement, which a scroll asks for at every step, and a walk of the window's tree of objects
+// would cost what the window holds.
+std::vector<TrayDeclaration*>& everyDeclaration()
+{
+    static std::vector<TrayDeclaration*> declarations;
+    return declarations;
+}
+
 // What a page or a bar declared, kept on it as a child; it tells the tray when what it names
 // shows, hides, moves or changes size.
 class TrayDeclaration : public QObject {
@@ -40,6 +51,7 @@ public:
         , foot_(place.foot)
         , windowFoot_(windowFoot)
     {
+        everyDeclaration().push_back(this);
         setObjectName(QLatin1String(kDeclarationName));
         for (QWidget* widget : {page_.data(), foot_.data()}) {
             if (widget != nullptr) {
@@ -56,6 +68,10 @@ public:
             });
         }
     }
+
+    ~TrayDeclaration() override { std::erase(everyDeclaration(), this); }
+    TrayDeclaration(const TrayDeclaration&) = delete;
+    TrayDeclaration& operator=(const TrayDeclaration&) = delete;
 
     [[nodiscard]] QWidget* page() const { return page_; }
     [[nodiscard]] AppTrayPlace place() const { return {.scrollView = view_, .foot = foot_}; }
@@ -106,14 +122,15 @@ private:
     bool scrolled_ = false;
 };
 
-// The declarations of `root`'s children (or of all below it). A declaration has no meta-object of
-// its own: it is found by its name and its type.
+// The declarations of `root` itself (or of it and every widget in it), in the order they were
+// made.
 std::vector<TrayDeclaration*> declarationsIn(const QWidget& root,
                                              Qt::FindChildOptions options = Qt::FindChildrenRecursively)
 {
     std::vector<TrayDeclaration*> found;
-    for (QObject* child : root.findChildren<QObject*>(QLatin1String(kDeclarationName), options)) {
-        if (auto* declaration = dynamic_cast<TrayDeclaration*>(child)) {
+    for (TrayDeclaration* declaration : everyDeclaration()) {
+        const auto* page = static_cast<const QWidget*>(declaration->parent());
+        if (page == &root || (options.testFlag(Qt::FindChildrenRecursively) && root.isAncestorOf(page))) {
             found.push_back(declaration);
         }
     }
@@ -390,6 +407,16 @@ std::vector<AppControlArea> AppBottomTray::controlsOf(const std::optional<Page>&
 
 void AppBottomTray::place()
 {
+    // An empty tray that pads no view has nothing to measure: a scroll step asks for a placement,
+    // and the page's controls are many.
+    if (!cards_ && !toast_ && !padded_) {
+        band_ = QRect();
+        if (host_) {
+            host_->setBottomReserve(0);
+        }
+        raise();
+        return;
+    }
     const std::optional<Page> page = shownPage();
     Ground ground{.area = areaOf(page)};
     ground.foot = footOf(page, ground.area);

@@ -91,6 +91,32 @@ void addCells(const QAbstractItemView& view, const CellDeclaration& cells, const
     }
 }
 
+// The controls of `widget` and of the widgets in it, which shows at `shown` in the window. What a
+// widget holds shows only inside it: a widget hidden, scrolled out of sight or excepted is passed
+// over with all it holds, so that a long page costs what shows of it.
+void addShownControls(const QWidget& widget, const QRect& shown, const QWidget& window,
+                      const std::vector<const QWidget*>& except, std::vector<AppControlArea>& controls)
+{
+    if (std::ranges::find(except, &widget) != except.end()) {
+        return;
+    }
+    if (isControl(widget)) {
+        controls.push_back({.widget = &widget, .rect = shown});
+    } else if (const CellDeclaration* cells = cellsOf(widget)) {
+        addCells(*qobject_cast<const QAbstractItemView*>(&widget), *cells, window, controls);
+    }
+    for (const QObject* object : widget.children()) {
+        const auto* child = qobject_cast<const QWidget*>(object);
+        if (child == nullptr || child->isWindow() || child->isHidden()) {
+            continue;
+        }
+        const QRect rect = QRect(child->mapTo(&window, QPoint(0, 0)), child->size()) & shown;
+        if (!rect.isEmpty()) {
+            addShownControls(*child, rect, window, except, controls);
+        }
+    }
+}
+
 }  // namespace
 
 bool isControl(const QWidget& widget)
@@ -127,27 +153,9 @@ void declareClickableCells(QAbstractItemView& view, AppCellArea cell)
 std::vector<AppControlArea> shownControls(const QWidget& root, const QWidget& window,
                                           const std::vector<const QWidget*>& except)
 {
-    const auto excepted = [&except](const QWidget* widget) {
-        return std::ranges::any_of(except, [widget](const QWidget* part) {
-            return part != nullptr && (part == widget || part->isAncestorOf(widget));
-        });
-    };
     std::vector<AppControlArea> controls;
-    QList<const QWidget*> widgets{&root};
-    for (const QWidget* child : root.findChildren<QWidget*>()) {
-        widgets.push_back(child);
-    }
-    for (const QWidget* widget : widgets) {
-        if (!widget->isVisible() || excepted(widget)) {
-            continue;
-        }
-        if (isControl(*widget)) {
-            if (const QRect rect = shownRect(*widget, window); !rect.isEmpty()) {
-                controls.push_back({.widget = widget, .rect = rect});
-            }
-        } else if (const CellDeclaration* cells = cellsOf(*widget)) {
-            addCells(*qobject_cast<const QAbstractItemView*>(widget), *cells, window, controls);
-        }
+    if (const QRect shown = shownRect(root, window); root.isVisible() && !shown.isEmpty()) {
+        addShownControls(root, shown, window, except, controls);
     }
     return controls;
 }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QIconEngine>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -83,6 +84,26 @@ private:
     QLayoutItem* item_ = nullptr;
     int maxWidth_;
     bool fullHeight_;
+};
+
+// What a scrolling page scrolls: it paints the page's background itself and is opaque, so a scroll
+// moves the pixels already painted and paints only the strip that comes into sight. Were the page
+// behind it to show through, every step would paint the whole view again.
+class PageScrollContent : public QWidget {
+public:
+    PageScrollContent()
+    {
+        setObjectName(QStringLiteral("pageScrollContent"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        connect(&AppTheme::instance(), &AppTheme::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), AppTheme::instance().appColors().background);
+    }
 };
 
 // An icon drawn as its mirror image: the back arrow points to the start edge, which is the
@@ -470,7 +491,7 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
     auto* root = appColumn(this);
     const bool hasHeader = options_.header != nullptr;
 
-    QWidget* content = options_.scrollable ? new QWidget : this;
+    QWidget* content = options_.scrollable ? static_cast<QWidget*>(new PageScrollContent) : this;
     auto* column = options_.scrollable ? new QVBoxLayout(content) : new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -499,6 +520,7 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
         scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scrollArea_->viewport()->setAutoFillBackground(false);
         scrollArea_->setWidget(content);
+        // The content fills itself; setWidget() turned on a fill from the palette.
         content->setAutoFillBackground(false);
         root->addWidget(scrollArea_, 1);
     } else {

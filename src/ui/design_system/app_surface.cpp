@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "ui/design_system/app_box_painter.h"
 #include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_elevation.h"
 #include "ui/design_system/app_layout.h"
@@ -194,12 +195,10 @@ void AppSurface::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
     if (options_.variant == AppSurfaceVariant::raised) {
-        paintAppShadows(painter, box, kRadiusSurface, AppElevationTokens::resolve(AppElevation::raised, colors));
+        paintAppShadows(painter, box, kRadiusSurface, AppElevationTokens::resolve(AppElevation::raised, colors),
+                        background_.alpha() == 255 ? AppShadowMiddle::hidden : AppShadowMiddle::painted);
     }
-    const qreal inset = borderWidth() / 2.0;
-    painter.setPen(QPen(border_, borderWidth()));
-    painter.setBrush(background_);
-    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kRadiusSurface, kRadiusSurface);
+    paintAppBox(painter, rect(), kRadiusSurface, background_, border_, borderWidth());
 }
 
 void AppSurface::enterEvent(QEnterEvent* event)

@@ -14,6 +14,7 @@
 
 #include "logic/flag_emoji.h"
 #include "ui/design_system/app_control_area.h"
+#include "ui/design_system/app_emoji_painter.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
@@ -215,7 +216,7 @@ public:
             painter->setFont(flagFont);
             painter->setPen(tokens.foreground);
             const QRect flagRect(textLeft, rect.top(), 32, rect.height());
-            painter->drawText(visual(flagRect), Qt::AlignCenter, qt(flagEmoji(row.iso2)));
+            paintEmoji(*painter, visual(flagRect), qt(flagEmoji(row.iso2)));
             textLeft = flagRect.right() + 12;
         }
         const QRect cell(rect.right() - 8 - IntroTerritoryList::kCellWidth, rect.top() + 8,

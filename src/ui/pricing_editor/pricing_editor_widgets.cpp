@@ -23,6 +23,7 @@
 #include "logic/pricing_editor/google_price_cell.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/territory_names.h"
+#include "ui/design_system/app_emoji_painter.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -206,7 +207,7 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(flagFont);
     painter->setPen(tokens.foreground);
     const QRect flagRect(rect.left() + 12, rect.top(), 32, rect.height());
-    painter->drawText(visual(flagRect), Qt::AlignCenter, qt(flagEmoji(row.iso2)));
+    paintEmoji(*painter, visual(flagRect), qt(flagEmoji(row.iso2)));
 
     const int priceRight = row.explanationAvailable ? rect.right() - kInfoWidth : rect.right() - 8;
     const int textLeft = flagRect.right() + 12;

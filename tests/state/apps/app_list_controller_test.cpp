@@ -1,6 +1,8 @@
 #include "state/apps/app_list_controller.h"
 
 #include <QCoreApplication>
+#include <set>
+#include <string>
 
 #include <qcoro/qcorotask.h>
 
@@ -93,6 +95,29 @@ TEST_F(AppListScreen, SwitchingTheStoreClearsSelectionSearchAndFolding)
     EXPECT_TRUE(controller->search().empty());
     controller->setPlatform(StorePlatform::google);
     EXPECT_TRUE(controller->anyGroupOpen(kDefault));
+}
+
+// The open groups, asked of all at once, are those each answers open for: every group until one
+// is folded.
+TEST_F(AppListScreen, OpenGroupNamesAreTheGroupsThatAreOpen)
+{
+    controller->setPlatform(StorePlatform::google);
+    settle();
+    ASSERT_TRUE(waitFor(controller->refresh()));
+    settle();
+    std::set<std::string> names;
+    for (const AppGroup& group : controller->groups(kDefault)) {
+        names.insert(group.name);
+    }
+    ASSERT_EQ(names.size(), 2U);
+    EXPECT_EQ(controller->openGroupNames(kDefault), names);
+
+    const std::string folded = *names.begin();
+    controller->toggleGroup(folded, kDefault);
+    names.erase(folded);
+    EXPECT_EQ(controller->openGroupNames(kDefault), names);
+    EXPECT_FALSE(controller->isGroupOpen(folded, kDefault));
+    EXPECT_TRUE(controller->isGroupOpen(*names.begin(), kDefault));
 }
 
 TEST_F(AppListScreen, RefreshReportsTheStoreAndIgnoresASecondPressWhileItRuns)

@@ -42,6 +42,7 @@
 #include "ui/design_system/app_toast.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/navigator.h"
+#include "ui/design_system/painted_region.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
@@ -568,6 +569,46 @@ TEST_F(AppListScreen, GroupCardsAreBuiltAsTheyScrollIntoView)
     }
     EXPECT_EQ(built(), kExtra + 2);
     (void)screen;
+}
+
+// Counts how often the group cards already shown change size.
+class GroupResizes : public QObject {
+public:
+    explicit GroupResizes(QWidget& list)
+    {
+        for (QWidget* group : list.findChildren<QWidget*>(QStringLiteral("apps-group"))) {
+            group->installEventFilter(this);
+        }
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Resize ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
+// A group built as the list scrolls lengthens the list below what shows: the groups shown keep
+// their size, and a step of the wheel paints only the strip it brings into sight.
+TEST_F(AppListScreen, GroupsBuiltWhileScrollingLeaveTheShownOnesAsTheyAre)
+{
+    constexpr int kExtra = 28;
+    constexpr int kStep = 120;
+    seedCatalogue(kExtra);
+    (void)open<ferrolin::AppListScreen>();
+    auto* list = find<QScrollArea>("apps-groups");
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto built = [list] { return list->findChildren<QWidget*>(QStringLiteral("apps-group")).size(); };
+    const qsizetype first = built();
+    while (built() == first && bar->value() < bar->maximum()) {
+        GroupResizes resizes(*list);
+        test::PaintedRegion painted(*list->widget());
+        bar->setValue(bar->value() + kStep);
+        settle();
+        EXPECT_EQ(resizes.count, 0);
+        EXPECT_LE(painted.region.boundingRect().height(), kStep);
+    }
+    EXPECT_GT(built(), first);
 }
 
 TEST_F(AppListScreen, TheGoogleTabCarriesThePackageCardOfTheChosenAccountAndSavingSyncs)

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
+#include "ui/design_system/painted_region.h"
 #include "ui/design_system/ui_kit_fixture.h"
 
 namespace ferrolin {
@@ -178,6 +180,33 @@ TEST(AppPageScaffold, LimitsTheBodyAndANarrowPagesHeaderOnWideWindows)
         // A narrow page's title starts where its body starts.
         EXPECT_EQ(header->width(), narrow ? 720 : 1600 - 2 * 24);
         EXPECT_EQ(headerRect.left() == bodyRect.left(), narrow);
+    }
+}
+
+// A scroll moves what the page painted and paints only the strip that comes into sight, however
+// wide the window; the page's background is the theme's in both themes.
+TEST(AppPageScaffold, AScrollPaintsOnlyWhatComesIntoSight)
+{
+    constexpr int kStep = 120;
+    test::ScopedTheme restore;
+    for (const test::ThemeCase theme : test::kScreenshotThemes) {
+        SCOPED_TRACE(theme.name);
+        test::applyThemeMode(theme.mode);
+        AppPageScaffold page({.body = fixedBlock(3000), .scrollable = true});
+        layOut(page, 2560, 900);
+        QWidget* content = page.scrollArea()->widget();
+        test::PaintedRegion painted(*content);
+        QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
+        scroll->setValue(kStep);
+        for (int turn = 0; turn < 100 && painted.region.isEmpty(); ++turn) {
+            QApplication::processEvents();
+        }
+        const QRect strip = painted.region.boundingRect();
+        const QRect shown = page.scrollArea()->viewport()->rect().translated(0, kStep);
+        EXPECT_EQ(strip, QRect(shown.left(), shown.bottom() + 1 - kStep, shown.width(), kStep));
+
+        const QImage shot = page.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(8, 400), AppTheme::instance().appColors().background);
     }
 }
 
