@@ -86,7 +86,8 @@ void paintEmoji(QPainter& painter, const QRect& rect, const QString& emoji)
         return;
     }
     const QString key = QStringLiteral("%1:%2:%3:%4x%5:%6")
-                            .arg(emoji, painter.font().key(), QString::number(static_cast<quint64>(painter.pen().color().rgba64()), 16))
+                            .arg(emoji, painter.font().key(),
+                                 QString::number(static_cast<quint64>(painter.pen().color().rgba64()), 16))
                             .arg(rect.width())
                             .arg(rect.height())
                             .arg(static_cast<int>(painter.layoutDirection()));
