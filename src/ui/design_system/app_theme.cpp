@@ -48,12 +48,19 @@ void keepStyleSheetCacheAlive()
     qAddPostRoutine([] { delete holder.data(); });
 }
 
+quint64 themeRevision = 0;
+
 }  // namespace
 
 AppTheme& AppTheme::instance()
 {
     static AppTheme* theme = new AppTheme(createSystemAppearance(), qApp);
     return *theme;
+}
+
+quint64 AppTheme::revision()
+{
+    return themeRevision;
 }
 
 AppTheme::AppTheme(std::unique_ptr<SystemAppearance> appearance, QObject* parent)
@@ -102,6 +109,7 @@ void AppTheme::resolve(bool force)
     applyToApplication();
     applied_ = true;
     if (changed) {
+        ++themeRevision;
         emit themeChanged();
     }
 }

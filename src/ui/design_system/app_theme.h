@@ -18,6 +18,10 @@ class AppTheme : public QObject {
 public:
     // The process's theme; created light on first use, applied by the first setMode().
     [[nodiscard]] static AppTheme& instance();
+    // Goes up each time a theme's colours change, before themeChanged(). Caches of what was
+    // painted in a theme's colours compare it; unlike instance(), it may be read while the theme
+    // is being made (its style sheet paints icons).
+    [[nodiscard]] static quint64 revision();
 
     explicit AppTheme(std::unique_ptr<SystemAppearance> appearance, QObject* parent = nullptr);
     ~AppTheme() override;
