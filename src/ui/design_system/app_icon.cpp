@@ -1,6 +1,8 @@
 #include "ui/design_system/app_icon.h"
 
 #include <QIconEngine>
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "ui/design_system/app_image_cache.h"
 #include "ui/design_system/app_theme.h"
 
 namespace ferrolin {
@@ -445,17 +448,24 @@ bool AppIcon::pointsAlongTheLine(AppIconRole role)
     return role == AppIconRole::back || role == AppIconRole::chevronLeft || role == AppIconRole::chevronRight;
 }
 
-void AppIcon::paint(QPainter& painter, const QRectF& rect, AppIconRole role, const QColor& color,
-                    Qt::LayoutDirection direction)
+namespace {
+
+// Every icon in a few sizes and colours, in both directions.
+constexpr int kMostImages = 512;
+
+AppImageCache& iconImages()
 {
-    const qreal side = std::min(rect.width(), rect.height());
-    if (side <= 0) {
-        return;
-    }
+    static AppImageCache images(kMostImages);
+    return images;
+}
+
+void strokeGlyph(QPainter& painter, const QRectF& rect, qreal side, AppIconRole role, const QColor& color,
+                 Qt::LayoutDirection direction)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.center() - QPointF(side / 2, side / 2));
-    if (direction == Qt::RightToLeft && pointsAlongTheLine(role)) {
+    if (direction == Qt::RightToLeft && AppIcon::pointsAlongTheLine(role)) {
         painter.translate(side, 0);
         painter.scale(-1, 1);
     }
@@ -464,6 +474,42 @@ void AppIcon::paint(QPainter& painter, const QRectF& rect, AppIconRole role, con
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(glyphOf(role).draw());
     painter.restore();
+}
+
+}  // namespace
+
+// Stroking an icon's outline is slow next to copying its pixels, and icons repaint with every row
+// and badge that shows them: an icon whose box lands on whole device pixels paints from an image
+// of it stroked once.
+void AppIcon::paint(QPainter& painter, const QRectF& rect, AppIconRole role, const QColor& color,
+                    Qt::LayoutDirection direction)
+{
+    const qreal side = std::min(rect.width(), rect.height());
+    if (side <= 0) {
+        return;
+    }
+    const QRect box = rect.toRect();
+    if (QRectF(box) != rect || !coversWholeDevicePixels(painter, box)) {
+        strokeGlyph(painter, rect, side, role, color, direction);
+        return;
+    }
+    const bool mirrored = direction == Qt::RightToLeft && pointsAlongTheLine(role);
+    const QString key = QStringLiteral("%1:%2x%3:%4:%5")
+                            .arg(static_cast<int>(role))
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(static_cast<quint64>(color.rgba64()), 0, 16)
+                            .arg(mirrored ? 1 : 0);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QImage& image = iconImages().image(*painter.device(), key, [&] {
+        QImage stroked((QSizeF(box.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        stroked.setDevicePixelRatio(ratio);
+        stroked.fill(Qt::transparent);
+        QPainter onImage(&stroked);
+        strokeGlyph(onImage, QRectF(QPointF(0, 0), QSizeF(box.size())), side, role, color, direction);
+        return stroked;
+    });
+    painter.drawImage(box.topLeft(), image);
 }
 
 }  // namespace ferrolin
