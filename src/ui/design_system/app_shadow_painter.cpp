@@ -150,7 +150,16 @@ QPixmap shadowPiece(const ShadowAxis& across, const ShadowAxis& down, qreal radi
     return cached;
 }
 
-void paintShadow(QPainter& painter, const QRectF& surface, QSize size, qreal radius, const AppShadow& shadow)
+// Whether `part` lies inside the rounded rectangle of `surface`: inside the surface cut by the
+// radius at its sides or at its top and bottom.
+bool insideRounded(const QRectF& part, const QRectF& surface, qreal radius)
+{
+    return surface.adjusted(radius, 0, -radius, 0).contains(part)
+        || surface.adjusted(0, radius, 0, -radius).contains(part);
+}
+
+void paintShadow(QPainter& painter, const QRectF& surface, QSize size, qreal radius, const AppShadow& shadow,
+                 AppShadowMiddle middle)
 {
     const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const ShadowBlur blur = ShadowBlur::of(radius, shadow.blur, ratio);
@@ -165,6 +174,10 @@ void paintShadow(QPainter& painter, const QRectF& surface, QSize size, qreal rad
         for (int row = 0; row < rows.count; ++row) {
             const Span& y = rows.parts[static_cast<size_t>(row)];
             const QRectF target(origin + QPointF(x.to, y.to) / ratio, QSizeF(x.toLength, y.toLength) / ratio);
+            const bool stretchedMiddle = column == 1 && row == 1;
+            if (stretchedMiddle && middle == AppShadowMiddle::hidden && insideRounded(target, surface, radius)) {
+                continue;
+            }
             painter.drawPixmap(target, piece, QRectF(x.from, y.from, x.fromLength, y.fromLength));
         }
     }
@@ -172,14 +185,15 @@ void paintShadow(QPainter& painter, const QRectF& surface, QSize size, qreal rad
 
 }  // namespace
 
-void paintAppShadows(QPainter& painter, const QRectF& surface, qreal radius, const std::vector<AppShadow>& shadows)
+void paintAppShadows(QPainter& painter, const QRectF& surface, qreal radius, const std::vector<AppShadow>& shadows,
+                     AppShadowMiddle middle)
 {
     const QSize size = surface.size().toSize();
     if (size.isEmpty()) {
         return;
     }
     for (const AppShadow& shadow : shadows) {
-        paintShadow(painter, surface, size, radius, shadow);
+        paintShadow(painter, surface, size, radius, shadow, middle);
     }
 }
 

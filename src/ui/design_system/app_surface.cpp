@@ -194,7 +194,8 @@ void AppSurface::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
     if (options_.variant == AppSurfaceVariant::raised) {
-        paintAppShadows(painter, box, kRadiusSurface, AppElevationTokens::resolve(AppElevation::raised, colors));
+        paintAppShadows(painter, box, kRadiusSurface, AppElevationTokens::resolve(AppElevation::raised, colors),
+                        background_.alpha() == 255 ? AppShadowMiddle::hidden : AppShadowMiddle::painted);
     }
     const qreal inset = borderWidth() / 2.0;
     painter.setPen(QPen(border_, borderWidth()));

@@ -194,6 +194,56 @@ TEST(AppShadowPainter, ASurfaceOfAnySizeCastsItsShadow)
     EXPECT_EQ(difference.largest, 0) << "at " << difference.at.x() << "," << difference.at.y();
 }
 
+// A surface that fills its rounded rectangle opaquely over its shadows shows the same pixels
+// whether the shadow's middle under it was painted or left out.
+TEST(AppShadowPainter, AMiddleHiddenByTheSurfaceIsLeftOut)
+{
+    struct Case {
+        const char* name;
+        QSize surface;
+        std::vector<AppShadow> shadows;
+        qreal ratio = 1.0;
+    };
+    const std::vector<AppShadow> ink{{.color = QColor(0, 0, 0), .offset = QPointF(0, 2), .blur = 8}};
+    const std::vector<Case> table{
+        {"a raised card", {400, 260}, shadowsOf(AppElevation::raised, kLightTokens)},
+        {"a deep sheet", {700, 520}, shadowsOf(kDeep, kDarkTokens)},
+        {"the first stretched middle", {37, 37}, ink},
+        {"too short to stretch down", {300, 30}, ink},
+        {"twice the density", {400, 260}, ink, 2.0},
+        {"a quarter more density", {401, 261}, ink, 1.25},
+    };
+    const auto paintedUnder = [](const Case& c, const QRectF& surface, QSize canvas, AppShadowMiddle middle) {
+        QImage image = blankCanvas(canvas, c.ratio);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintAppShadows(painter, surface, kRadiusSurface, c.shadows, middle);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(250, 250, 250));
+        painter.drawRoundedRect(surface, kRadiusSurface, kRadiusSurface);
+        return image;
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        const QRectF surface(QPointF(60, 48), QSizeF(c.surface));
+        const QSize canvas = c.surface + QSize(120, 120);
+        const QImage hidden = paintedUnder(c, surface, canvas, AppShadowMiddle::hidden);
+        const QImage painted = paintedUnder(c, surface, canvas, AppShadowMiddle::painted);
+        const Difference difference = differenceOf(hidden, painted, painted.rect());
+        EXPECT_EQ(difference.largest, 0) << "at " << difference.at.x() << "," << difference.at.y();
+    }
+    // Without the surface over it, the middle is what is missing.
+    const Case card = table.front();
+    const QRectF surface(QPointF(60, 48), QSizeF(card.surface));
+    QImage bare = blankCanvas(card.surface + QSize(120, 120));
+    QPainter painter(&bare);
+    paintAppShadows(painter, surface, kRadiusSurface, card.shadows, AppShadowMiddle::hidden);
+    painter.end();
+    EXPECT_EQ(qAlpha(bare.pixel(surface.center().toPoint())), 0);
+    EXPECT_GT(
+        qAlpha(bare.pixel(QPoint(static_cast<int>(surface.center().x()), static_cast<int>(surface.bottom()) + 2))), 0);
+}
+
 // Room around a sheet for the deep shadow, drawn in full: a raised surface's own paint keeps its
 // shadow within its bounds.
 class ShadowedSheet : public QWidget {
