@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "ui/change_history/audit_log_widgets.h"
+#include "ui/design_system/app_box_painter.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
@@ -149,11 +150,8 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const bool hovered = (option.state & QStyle::State_MouseOver) != 0;
     const bool focused = (option.state & QStyle::State_HasFocus) != 0;
     const int border = focused ? 2 : 1;
-    const qreal inset = border / 2.0;
-    painter->setPen(QPen(focused ? tokens.ring : tokens.border, border));
     const QColor background = hovered ? tokens.surfaceSubtle : tokens.surface;
-    painter->setBrush(background);
-    painter->drawRoundedRect(QRectF(card).adjusted(inset, inset, -inset, -inset), kRadiusSurface, kRadiusSurface);
+    paintAppBox(*painter, card, kRadiusSurface, background, focused ? tokens.ring : tokens.border, border);
 
     // The parts are laid out left to right and mirrored as a whole in a right-to-left layout;
     // texts keep relative alignments, which the painter mirrors too.

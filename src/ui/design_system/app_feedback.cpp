@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_box_painter.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_page.h"
@@ -123,9 +124,7 @@ void AppInlineBanner::paintEvent(QPaintEvent*)
     const AppToneColors colors = toneColors(tone_, AppTheme::instance().appColors());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withAlpha(colors.color, 0.30), 1));
-    painter.setBrush(colors.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadiusSurface, kRadiusSurface);
+    paintAppBox(painter, rect(), kRadiusSurface, colors.surface, withAlpha(colors.color, 0.30), 1);
 }
 
 void AppInlineBanner::showEvent(QShowEvent* event)

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "ui/design_system/app_box_painter.h"
 #include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_elevation.h"
 #include "ui/design_system/app_layout.h"
@@ -197,10 +198,7 @@ void AppSurface::paintEvent(QPaintEvent*)
         paintAppShadows(painter, box, kRadiusSurface, AppElevationTokens::resolve(AppElevation::raised, colors),
                         background_.alpha() == 255 ? AppShadowMiddle::hidden : AppShadowMiddle::painted);
     }
-    const qreal inset = borderWidth() / 2.0;
-    painter.setPen(QPen(border_, borderWidth()));
-    painter.setBrush(background_);
-    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kRadiusSurface, kRadiusSurface);
+    paintAppBox(painter, rect(), kRadiusSurface, background_, border_, borderWidth());
 }
 
 void AppSurface::enterEvent(QEnterEvent* event)

@@ -12,6 +12,7 @@
 #include "foundation/text.h"
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
 #include "logic/number_entry.h"
+#include "ui/design_system/app_box_painter.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme.h"
@@ -421,9 +422,7 @@ void ProductRowDelegate::paintCard(QPainter& painter, const QRect& rect, const B
     const RowStyles styles = rowStyles();
     const AppColorTokens& tokens = AppTheme::instance().appColors();
     const CardParts parts = cardParts(rect);
-    painter.setPen(QPen(tokens.border, 1));
-    painter.setBrush(tokens.surface);
-    painter.drawRoundedRect(QRectF(parts.surface).adjusted(0.5, 0.5, -0.5, -0.5), kRadiusSurface, kRadiusSurface);
+    paintAppBox(painter, parts.surface, kRadiusSurface, tokens.surface, tokens.border, 1);
 
     // The name, with the app's name at the end of its line.
     const QRect& content = parts.content;
