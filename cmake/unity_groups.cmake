@@ -467,40 +467,43 @@ ferrolin_unity_group(App 2
   src/ui/connections/connections_screen.cpp
   src/ui/connections/google_connection_form.cpp
   src/ui/design_system/accessibility_settings.cpp
+  src/ui/design_system/app_box_painter.cpp
   src/ui/design_system/app_calendar_style.cpp
   src/ui/design_system/app_check_box.cpp
-  src/ui/design_system/app_color_tokens.cpp
 )
 ferrolin_unity_group(App 3
   src/ui/change_history/audit_log_list.cpp
   src/ui/competitor/competitor_analysis_screen.cpp
   src/ui/design_system/app_bottom_tray.cpp
+  src/ui/design_system/app_color_tokens.cpp
   src/ui/design_system/app_control_area.cpp
   src/ui/design_system/app_elevation.cpp
+  src/ui/design_system/app_emoji_painter.cpp
   src/ui/design_system/app_icon_button.cpp
+  src/ui/design_system/app_image_cache.cpp
   src/ui/design_system/app_kit_widgets.cpp
   src/ui/design_system/app_page.cpp
   src/ui/design_system/app_proxy_style.cpp
-  src/ui/design_system/app_responsive_grid.cpp
-  src/ui/design_system/app_shadow_painter.cpp
-  src/ui/design_system/app_status_tone.cpp
 )
 ferrolin_unity_group(App 4
   src/ui/competitor/competitor_watch_screens.cpp
-  src/ui/design_system/app_emoji_painter.cpp
   src/ui/design_system/app_feedback.cpp
+  src/ui/design_system/app_overlay_host.cpp
+  src/ui/design_system/app_responsive_grid.cpp
+  src/ui/design_system/app_sections.cpp
+  src/ui/design_system/app_shadow_painter.cpp
+  src/ui/design_system/app_status_tone.cpp
   src/ui/design_system/app_style_sheet.cpp
   src/ui/design_system/app_surface.cpp
   src/ui/design_system/app_text_limit.cpp
   src/ui/design_system/app_theme.cpp
   src/ui/design_system/app_theme_data.cpp
-  src/ui/design_system/app_toast.cpp
-  src/ui/design_system/app_typography.cpp
-  src/ui/design_system/app_wheel_guard.cpp
-  src/ui/design_system/async_view.cpp
 )
 ferrolin_unity_group(App 5
   src/ui/dashboard/dashboard_screen.cpp
+  src/ui/design_system/app_toast.cpp
+  src/ui/design_system/app_wheel_guard.cpp
+  src/ui/design_system/async_view.cpp
   src/ui/design_system/flow_layout.cpp
   src/ui/design_system/item_list_layout.cpp
   src/ui/design_system/navigator.cpp
@@ -509,30 +512,27 @@ ferrolin_unity_group(App 5
   src/ui/onboarding/onboarding_screen.cpp
   src/ui/onboarding/pages/connection_page.cpp
   src/ui/onboarding/pages/onboarding_intro_page.cpp
-  src/ui/onboarding/widgets/history_chart_painter.cpp
-  src/ui/onboarding/widgets/onboarding_demo.cpp
-  src/ui/onboarding/widgets/onboarding_pager.cpp
 )
 ferrolin_unity_group(App 6
   src/ui/design_system/app_icon.cpp
+  src/ui/design_system/app_typography.cpp
+  src/ui/onboarding/widgets/history_chart_painter.cpp
+  src/ui/onboarding/widgets/onboarding_pager.cpp
   src/ui/onboarding/widgets/onboarding_step_header.cpp
   src/ui/onboarding/widgets/premium_background.cpp
   src/ui/platform/qt_platform_services.cpp
   src/ui/screen_context.cpp
-  src/ui/widgets/app_responsive_builder.cpp
   src/ui/widgets/config_row.cpp
   src/ui/widgets/dismiss_keyboard_on_tap_outside.cpp
   src/ui/widgets/length_limit_hint.cpp
   src/ui/widgets/mouse_drag_scrolling.cpp
-  src/ui/widgets/network_image.cpp
-  src/ui/widgets/rounded_panel.cpp
 )
 ferrolin_unity_group(App 7
-  src/ui/design_system/app_overlay_host.cpp
-  src/ui/design_system/app_sections.cpp
   src/ui/design_system/background_operations_overlay.cpp
+  src/ui/help/help_screen.cpp
   src/ui/home_shell/home_shell.cpp
   src/ui/onboarding/widgets/bulk_pricing_demo.cpp
+  src/ui/onboarding/widgets/onboarding_demo.cpp
   src/ui/onboarding/widgets/platform_card.cpp
   src/ui/onboarding/widgets/two_line_text.cpp
   src/ui/price_preview/price_preview_screen.cpp
@@ -542,7 +542,6 @@ ferrolin_unity_group(App 7
   src/ui/pricing_editor/pricing_editor_screen_sections.cpp
 )
 ferrolin_unity_group(App 8
-  src/ui/help/help_screen.cpp
   src/ui/onboarding/widgets/price_history_analysis_demo.cpp
   src/ui/pricing_editor/audit_entry_details_sheet.cpp
   src/ui/pricing_editor/base_price_section.cpp
@@ -553,6 +552,7 @@ ferrolin_unity_group(App 8
   src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
   src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
   src/ui/pricing_editor/pricing_editor_widgets.cpp
+  src/ui/pricing_editor/pricing_review_sheet.cpp
   src/ui/pricing_editor/pricing_rules_card.cpp
 )
 ferrolin_unity_group(App 9
@@ -562,28 +562,30 @@ ferrolin_unity_group(App 9
   src/ui/strategies/strategy_editor_screen.cpp
   src/ui/strategies/strategy_list_screen.cpp
   src/ui/support/support_pages.cpp
+  src/ui/widgets/app_responsive_builder.cpp
   src/ui/widgets/google_package_manager_card.cpp
+  src/ui/widgets/network_image.cpp
   src/ui/widgets/platform_logo.cpp
   src/ui/widgets/price_ending_select.cpp
   src/ui/widgets/price_points_banner.cpp
-  src/ui/widgets/refresh_shortcut_scope.cpp
-  src/ui/widgets/searchable_price_filter_model.cpp
 )
 ferrolin_unity_group(App 10
-  src/ui/pricing_editor/pricing_review_sheet.cpp
   src/ui/settings/language_selection_screen.cpp
   src/ui/settings/settings_screen.cpp
   src/ui/widgets/app_toast_host.cpp
+  src/ui/widgets/refresh_shortcut_scope.cpp
+  src/ui/widgets/rounded_panel.cpp
+  src/ui/widgets/searchable_price_filter_model.cpp
   src/ui/widgets/searchable_price_select.cpp
   src/ui/widgets/start_date_picker.cpp
   src/ui/widgets/store_switch.cpp
   src/ui/widgets/strategy_icon.cpp
   src/ui/widgets/strategy_picker_sheet.cpp
   src/ui/widgets/view_helpers.cpp
-  src/ui/widgets/write_outcome_view.cpp
-  src/utils/currency_format.cpp
 )
 ferrolin_unity_group(App 11
+  src/ui/widgets/write_outcome_view.cpp
+  src/utils/currency_format.cpp
   src/utils/localization.cpp
   src/utils/localization_keys.cpp
 )
@@ -1043,45 +1045,46 @@ ferrolin_unity_group(ui_tests 1
   tests/ui/competitor/country_name_list_test.cpp
   tests/ui/design_system/app_calendar_style_test.cpp
   tests/ui/design_system/app_controls_test.cpp
+  tests/ui/design_system/app_icon_test.cpp
   tests/ui/design_system/app_style_sheet_test.cpp
   tests/ui/design_system/app_theme_test.cpp
   tests/ui/design_system/async_view_test.cpp
   tests/ui/home_shell/bottom_tray_pages_test.cpp
   tests/ui/home_shell/home_shell_resize_test.cpp
   tests/ui/home_shell/language_switch_routes_test.cpp
-  tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
 )
 ferrolin_unity_group(ui_tests 2
   tests/runner/single_instance_test.cpp
   tests/ui/apps/app_screens_test.cpp
   tests/ui/change_history/history_words_after_switch_test.cpp
   tests/ui/competitor/competitor_screens_test.cpp
-  tests/ui/design_system/app_emoji_painter_test.cpp
+  tests/ui/design_system/app_box_painter_test.cpp
+  tests/ui/design_system/app_image_cache_test.cpp
   tests/ui/design_system/app_metric_tile_test.cpp
+  tests/ui/design_system/app_shadow_painter_test.cpp
+  tests/ui/design_system/app_text_limit_test.cpp
   tests/ui/design_system/app_tokens_test.cpp
   tests/ui/design_system/app_wheel_guard_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
-  tests/ui/design_system/feedback_overlays_test.cpp
-  tests/ui/price_preview/price_preview_price_points_test.cpp
-  tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/connections/connections_screen_test.cpp
-  tests/ui/design_system/app_shadow_painter_test.cpp
-  tests/ui/design_system/app_text_limit_test.cpp
-  tests/ui/design_system/bottom_tray_test.cpp
-  tests/ui/design_system/page_structure_test.cpp
+  tests/ui/design_system/app_emoji_painter_test.cpp
+  tests/ui/design_system/feedback_overlays_test.cpp
   tests/ui/help/help_screen_test.cpp
-  tests/ui/home_shell/home_shell_test.cpp
+  tests/ui/home_shell/home_shell_tray_test.cpp
   tests/ui/home_shell/wheel_over_pages_test.cpp
-  tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/notification_service_test.cpp
-  tests/ui/price_preview/price_preview_screen_test.cpp
+  tests/ui/price_preview/price_preview_price_points_test.cpp
+  tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
+  tests/ui/pricing_editor/intro_offer_page_test.cpp
+  tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
-  tests/ui/design_system/right_to_left_test.cpp
+  tests/ui/design_system/page_structure_test.cpp
+  tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/screen_action_test.cpp
   tests/ui/settings/language_selection_test.cpp
@@ -1091,42 +1094,44 @@ ferrolin_unity_group(ui_tests 4
   tests/ui/widgets/store_switch_test.cpp
   tests/ui/widgets/strategy_picker_sheet_test.cpp
   tests/utils/code_texts_test.cpp
-  tests/utils/currency_format_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
-  tests/ui/home_shell/home_shell_tray_test.cpp
+  tests/ui/design_system/bottom_tray_test.cpp
+  tests/ui/home_shell/home_shell_test.cpp
+  tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/onboarding/onboarding_screen_test.cpp
-  tests/ui/platform/platform_services_test.cpp
-  tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
-  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
+  tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
   tests/ui/pricing_editor/pricing_review_flow_test.cpp
   tests/ui/settings/settings_screen_test.cpp
-  tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
+  tests/ui/widgets/network_image_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
 )
 ferrolin_unity_group(ui_tests 6
   tests/ui/design_system/app_select_popup_test.cpp
+  tests/ui/design_system/right_to_left_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
+  tests/utils/currency_format_test.cpp
   tests/utils/localization_files_test.cpp
-  tests/utils/localization_test.cpp
   tests/utils/translation_files_test.cpp
   tests/utils/translation_texts.cpp
 )
 ferrolin_unity_group(ui_tests 7
   tests/ui/kit_gallery/kit_gallery_test.cpp
-  tests/ui/widgets/network_image_test.cpp
+  tests/ui/platform/platform_services_test.cpp
   tests/utils/localization_keys_test.cpp
+  tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 8
-  tests/ui/pricing_editor/intro_offer_page_test.cpp
+  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
   tests/ui/pricing_editor/pricing_review_sheet_test.cpp
+  tests/ui/pricing_editor/pricing_rules_card_test.cpp
 )
 ferrolin_unity_group(ui_tests 9
-  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
-  tests/ui/pricing_editor/pricing_rules_card_test.cpp
+  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
+  tests/ui/strategies/strategy_list_screen_test.cpp
 )
 ferrolin_unity_group(ui_tests 10
   tests/ui/support/support_pages_test.cpp
