@@ -38,18 +38,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/routes.h"
-#include "fakes/manual_sleeper.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "models/bulk_pricing_preview.h"
 #include "screen_bench_support.h"
 #include "services/support/task_helpers.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
-#include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
-#include "ui/notification_service.h"
-#include "ui/screen_context.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -134,12 +129,8 @@ bool revertsKnown(const BulkPricingScreenController& controller)
 class BulkWindow {
 public:
     BulkWindow(Localization& localization, const std::string& file, QSize size)
-        : context_{.scope = *scope_.scope,
-                   .localization = localization,
-                   .notifications = notifications_,
-                   .navigator = navigator_,
-                   .routes = Routes::application()}
-        , screen_(new BulkPricingScreen(context_))
+        : shown_(*scope_.scope, localization)
+        , screen_(new BulkPricingScreen(shown_.context))
         , window_(localization, screen_)
     {
         window_.resize(size);
@@ -160,7 +151,7 @@ public:
     // Lets the toasts' time run out, and them go.
     void closeToasts()
     {
-        sleeper_.advance(std::chrono::minutes(1));
+        shown_.sleeper.advance(std::chrono::minutes(1));
         bench::runFor(std::chrono::milliseconds(500));
     }
 
@@ -182,10 +173,7 @@ public:
 
 private:
     bench::FakeScope scope_;
-    ManualSleeper sleeper_;
-    NotificationService notifications_{sleeper_};
-    Navigator navigator_;
-    ScreenContext context_;
+    bench::ScreenWindow shown_;
     BulkPricingScreen* screen_;
     WorkflowScreen window_;
     bool loaded_ = false;

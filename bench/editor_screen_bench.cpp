@@ -29,14 +29,12 @@
 #include "app/routes.h"
 #include "data/local_assets/asset_formats.h"
 #include "data/local_assets/local_asset_repository.h"
-#include "fakes/manual_sleeper.h"
 #include "foundation/json.h"
 #include "models/ladder_values.h"
 #include "models/store_price.h"
 #include "screen_bench_support.h"
 #include "services/support/qt_resource_asset_bundle.h"
 #include "ui/design_system/navigator.h"
-#include "ui/notification_service.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
 #include "ui/screen_context.h"
 #include "utils/localization.h"
@@ -125,19 +123,13 @@ void BM_ScrollEditor(benchmark::State& state)
         auto laddered = std::make_shared<EveryTerritoryLaddered>();
         bench::FakeScope fakes(laddered, laddered->rates());
         fakes.apple->currentPrices = laddered->storePrices();
-        ManualSleeper sleeper;
-        NotificationService notifications(sleeper);
-        Navigator navigator;
-        const ScreenContext context{.scope = *fakes.scope,
-                                    .localization = texts.localization(),
-                                    .notifications = notifications,
-                                    .navigator = navigator,
-                                    .routes = Routes::application()};
+        bench::ScreenWindow window(*fakes.scope, texts.localization());
+        Navigator& navigator = window.navigator;
         navigator.setRoot(new QWidget);
         const int width = static_cast<int>(state.range(0));
         navigator.resize(width, width >= 2560 ? 1440 : 900);
         navigator.show();
-        showRoute(&navigator, context, kPricingEditorRoute,
+        showRoute(&navigator, window.context, kPricingEditorRoute,
                   {{QStringLiteral("entityId"), QString::fromLatin1(kProduct)}});
         auto* editor = qobject_cast<PricingEditorScreen*>(navigator.currentPage());
         if (editor == nullptr || !showCorrectedPrices(*editor)) {

@@ -29,7 +29,6 @@
 #include <benchmark/benchmark.h>
 
 #include "app/routes.h"
-#include "fakes/manual_sleeper.h"
 #include "models/app_connection.h"
 #include "models/app_metadata.h"
 #include "models/audit_log_entry.h"
@@ -38,7 +37,6 @@
 #include "screen_bench_support.h"
 #include "state/home_navigation.h"
 #include "ui/design_system/navigator.h"
-#include "ui/notification_service.h"
 #include "ui/screen_context.h"
 #include "utils/localization.h"
 
@@ -56,20 +54,6 @@ const DateTime kNow = DateTime::utc(2025, 6, 1, 12);
 std::string accountId(int account)
 {
     return "acct-" + std::to_string(account);
-}
-
-PricingEntity product(const std::string& appId, const std::string& connectionId, EntityType type,
-                      const std::string& productId, double usPrice)
-{
-    PricingEntity entity;
-    entity.id = appId + "|" + std::string(name(type)) + "|" + productId;
-    entity.name = productId;
-    entity.type = type;
-    entity.platform = StorePlatform::apple;
-    entity.storeProductId = productId;
-    entity.connectionId = connectionId;
-    entity.historicalPrices = std::map<std::string, double>{{"USA", usPrice}};
-    return entity;
 }
 
 void seedAccounts(LocalDatabaseApi& database)
@@ -103,14 +87,15 @@ void seedCatalogue(LocalDatabaseApi& database)
         for (int app = 0; app < kAppsPerAccount; ++app) {
             const std::string appId = "com.studio" + std::to_string(account) + ".app" + std::to_string(app);
             const std::string connection = accountId(account);
-            apps[connection + "::" + appId] = {.appId = appId,
-                                               .displayName = "App " + std::to_string(account * 100 + app),
-                                               .bundleId = appId,
-                                               .platform = StorePlatform::apple,
-                                               .connectionId = connection};
-            products.push_back(product(appId, connection, EntityType::subscription, "monthly", 4.99));
-            products.push_back(product(appId, connection, EntityType::subscription, "yearly", 39.99));
-            products.push_back(product(appId, connection, EntityType::inAppPurchase, "coins", 0.99));
+            using Catalogue = test::BulkPricingCatalogue;
+            apps[connection + "::" + appId]
+                = Catalogue::metadata(appId, "App " + std::to_string(account * 100 + app), connection);
+            products.push_back(
+                Catalogue::product(appId, connection, EntityType::subscription, "monthly", "Monthly", 4.99));
+            products.push_back(
+                Catalogue::product(appId, connection, EntityType::subscription, "yearly", "Yearly", 39.99));
+            products.push_back(
+                Catalogue::product(appId, connection, EntityType::inAppPurchase, "coins", "Coins", 0.99));
         }
     }
     database.replaceAppMetadataForPlatform(apps, StorePlatform::apple);
@@ -183,15 +168,9 @@ void scrollTab(benchmark::State& state, HomeTab tab, const char* scrollName, QSi
         seedCatalogue(*fakes.database);
         seedDrafts(*fakes.database);
         seedPastWrites(*fakes.database);
-        ManualSleeper sleeper;
-        NotificationService notifications(sleeper);
-        Navigator navigator;
-        const ScreenContext context{.scope = *fakes.scope,
-                                    .localization = texts.localization(),
-                                    .notifications = notifications,
-                                    .navigator = navigator,
-                                    .routes = Routes::application()};
-        navigator.setRoot(Routes::application().buildTab(tab, context));
+        bench::ScreenWindow screen(*fakes.scope, texts.localization());
+        Navigator& navigator = screen.navigator;
+        navigator.setRoot(Routes::application().buildTab(tab, screen.context));
         navigator.resize(window(static_cast<int>(state.range(0))));
         navigator.show();
         auto* view = navigator.findChild<QScrollArea*>(QString::fromLatin1(scrollName));

@@ -24,12 +24,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/routes.h"
 #include "event_loop_bench.h"
 #include "fakes/fake_apple_client.h"
 #include "fakes/fake_google_client.h"
 #include "fakes/fake_http_client.h"
 #include "fakes/fake_platform_services.h"
 #include "fakes/flaky_local_database.h"
+#include "fakes/manual_sleeper.h"
 #include "fakes/recording_error_logger.h"
 #include "foundation/asset_bundle.h"
 #include "foundation/clock.h"
@@ -41,6 +43,9 @@
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "support/offline_pricing.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/navigator.h"
+#include "ui/notification_service.h"
+#include "ui/screen_context.h"
 #include "utils/localization.h"
 
 namespace ferrolin::bench {
@@ -266,6 +271,23 @@ struct FakeScope {
     std::shared_ptr<FakeAppleClient> apple = std::make_shared<FakeAppleClient>();
     std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
     std::unique_ptr<AppScope> scope;
+};
+
+// A window with the page stack over a scope, in the shipped texts, whose toasts wait on a sleeper
+// that only the bench moves.
+struct ScreenWindow {
+    ScreenWindow(AppScope& scope, Localization& localization)
+        : context{.scope = scope,
+                  .localization = localization,
+                  .notifications = notifications,
+                  .navigator = navigator,
+                  .routes = Routes::application()}
+    { }
+
+    ManualSleeper sleeper;
+    NotificationService notifications{sleeper};
+    Navigator navigator;
+    ScreenContext context;
 };
 
 // The main() of the screen benches: a widgets application on the offscreen platform unless

@@ -1048,12 +1048,12 @@ ferrolin_unity_group(ui_tests 1
   tests/ui/design_system/app_calendar_style_test.cpp
   tests/ui/design_system/app_controls_test.cpp
   tests/ui/design_system/app_icon_test.cpp
+  tests/ui/design_system/app_shadow_painter_test.cpp
   tests/ui/design_system/app_style_sheet_test.cpp
   tests/ui/design_system/app_theme_test.cpp
   tests/ui/design_system/async_view_test.cpp
   tests/ui/home_shell/bottom_tray_pages_test.cpp
   tests/ui/home_shell/home_shell_resize_test.cpp
-  tests/ui/home_shell/language_switch_routes_test.cpp
 )
 ferrolin_unity_group(ui_tests 2
   tests/runner/single_instance_test.cpp
@@ -1063,18 +1063,18 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/design_system/app_box_painter_test.cpp
   tests/ui/design_system/app_image_cache_test.cpp
   tests/ui/design_system/app_metric_tile_test.cpp
-  tests/ui/design_system/app_shadow_painter_test.cpp
   tests/ui/design_system/app_text_limit_test.cpp
   tests/ui/design_system/app_tokens_test.cpp
   tests/ui/design_system/app_wheel_guard_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
+  tests/ui/design_system/feedback_overlays_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/connections/connections_screen_test.cpp
   tests/ui/design_system/app_emoji_painter_test.cpp
-  tests/ui/design_system/feedback_overlays_test.cpp
   tests/ui/help/help_screen_test.cpp
+  tests/ui/home_shell/home_shell_test.cpp
   tests/ui/home_shell/home_shell_tray_test.cpp
   tests/ui/home_shell/wheel_over_pages_test.cpp
   tests/ui/notification_service_test.cpp
@@ -1086,6 +1086,7 @@ ferrolin_unity_group(ui_tests 3
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
   tests/ui/design_system/page_structure_test.cpp
+  tests/ui/home_shell/language_switch_routes_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/screen_action_test.cpp
@@ -1095,12 +1096,10 @@ ferrolin_unity_group(ui_tests 4
   tests/ui/widgets/small_components_test.cpp
   tests/ui/widgets/store_switch_test.cpp
   tests/ui/widgets/strategy_picker_sheet_test.cpp
-  tests/utils/code_texts_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
   tests/ui/design_system/bottom_tray_test.cpp
-  tests/ui/home_shell/home_shell_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/onboarding/onboarding_screen_test.cpp
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
@@ -1110,6 +1109,7 @@ ferrolin_unity_group(ui_tests 5
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/network_image_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
+  tests/utils/code_texts_test.cpp
 )
 ferrolin_unity_group(ui_tests 6
   tests/ui/design_system/app_select_popup_test.cpp

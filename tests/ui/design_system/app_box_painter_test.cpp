@@ -11,6 +11,7 @@
 
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_layout.h"
+#include "ui/design_system/image_difference.h"
 
 namespace ferrolin {
 namespace {
@@ -45,20 +46,6 @@ int differingPixelsOutsideCorners(const QImage& one, const QImage& other, const 
         }
     }
     return differing;
-}
-
-int largestDifference(const QImage& one, const QImage& other)
-{
-    int largest = 0;
-    for (int y = 0; y < one.height(); ++y) {
-        for (int x = 0; x < one.width(); ++x) {
-            const QRgb a = one.pixel(x, y);
-            const QRgb b = other.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        }
-    }
-    return largest;
 }
 
 // The box from its pieces shows what its outline, rasterised whole, shows: exactly but for the
@@ -105,7 +92,7 @@ TEST(AppBoxPainter, PaintsWhatTheWholeOutlinePaints)
             QPainter painter(&pieces);
             paintAppBox(painter, box, c.radius, c.fill, c.border, c.borderWidth);
         }
-        EXPECT_LE(largestDifference(pieces, whole), c.tolerance);
+        EXPECT_LE(test::largestDifference(pieces, whole), c.tolerance);
         if (c.fill.alpha() == 255 && c.border.alpha() == 255) {
             EXPECT_EQ(differingPixelsOutsideCorners(pieces, whole, box, c.radius, c.ratio), 0);
         }

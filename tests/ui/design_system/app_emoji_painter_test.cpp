@@ -4,13 +4,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
-#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "logic/flag_emoji.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/image_difference.h"
 
 namespace ferrolin {
 namespace {
@@ -39,20 +39,6 @@ QImage painted(qreal ratio, QColor ground, Qt::LayoutDirection direction, const 
     painter.setPen(QColor(20, 20, 30));
     draw(painter);
     return canvas;
-}
-
-int largestDifference(const QImage& one, const QImage& other)
-{
-    int largest = 0;
-    for (int y = 0; y < one.height(); ++y) {
-        for (int x = 0; x < one.width(); ++x) {
-            const QRgb a = one.pixel(x, y);
-            const QRgb b = other.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        }
-    }
-    return largest;
 }
 
 QString flag(const char* iso2)
@@ -86,7 +72,7 @@ TEST(AppEmojiPainter, PaintsWhatTheTextPaints)
             = painted(c.ratio, c.ground, c.direction, [&](QPainter& painter) { paintEmoji(painter, kBox, emoji); });
         EXPECT_EQ(heldEmojiImages(), held + 1) << "the flag was not painted from an image";
         EXPECT_NE(text, canvasOf(c.ratio, c.ground)) << "the flag painted nothing";
-        EXPECT_LE(largestDifference(image, text), 2);
+        EXPECT_LE(test::largestDifference(image, text), 2);
     }
 }
 

@@ -4,9 +4,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
-#include <algorithm>
 
 #include <gtest/gtest.h>
+
+#include "ui/design_system/image_difference.h"
 
 namespace ferrolin {
 namespace {
@@ -17,20 +18,6 @@ QImage canvasOf(qreal ratio)
     canvas.setDevicePixelRatio(ratio);
     canvas.fill(QColor(250, 250, 248));
     return canvas;
-}
-
-int largestDifference(const QImage& one, const QImage& other)
-{
-    int largest = 0;
-    for (int y = 0; y < one.height(); ++y) {
-        for (int x = 0; x < one.width(); ++x) {
-            const QRgb a = one.pixel(x, y);
-            const QRgb b = other.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        }
-    }
-    return largest;
 }
 
 // An icon on whole pixels paints from an image of it what its outline, stroked on the page,
@@ -62,7 +49,7 @@ TEST(AppIcon, PaintsFromItsImageWhatItsOutlinePaints)
                         AppIcon::paint(painter, box, role, ink, direction);
                     }
                     EXPECT_NE(stroked, canvasOf(ratio));
-                    EXPECT_LE(largestDifference(fromImage, stroked), 1);
+                    EXPECT_LE(test::largestDifference(fromImage, stroked), 1);
                 }
             }
         }

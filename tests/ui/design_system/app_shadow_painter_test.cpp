@@ -137,20 +137,22 @@ std::vector<AppShadow> shadowsOf(AppElevation level, const AppColorTokens& token
 
 constexpr auto kDeep = static_cast<AppElevation>(2);
 
+// A surface of a size, its shadows and the density it is painted at.
+struct ShadowCase {
+    const char* name;
+    QSize surface;
+    std::vector<AppShadow> shadows;
+    qreal ratio = 1.0;
+};
+
 TEST(AppShadowPainter, PaintsWhatOneBlurredImageOfTheWholeSurfaceShows)
 {
-    struct Case {
-        const char* name;
-        QSize surface;
-        std::vector<AppShadow> shadows;
-        qreal ratio = 1.0;
-    };
     const std::vector<AppShadow> raised = shadowsOf(AppElevation::raised, kLightTokens);
     const std::vector<AppShadow> deep = shadowsOf(kDeep, kDarkTokens);
     // The themes' shadows are faint; opaque ones show every step of the mask at full scale.
     const std::vector<AppShadow> ink{{.color = QColor(0, 0, 0), .offset = raised[0].offset, .blur = raised[0].blur}};
     const std::vector<AppShadow> deepInk{{.color = QColor(200, 0, 0), .offset = deep[0].offset, .blur = deep[0].blur}};
-    const std::vector<Case> table{
+    const std::vector<ShadowCase> table{
         {"smaller than its corners", {20, 14}, ink},
         {"too short to stretch down", {300, 30}, ink},
         {"too narrow to stretch across", {30, 300}, ink},
@@ -168,7 +170,7 @@ TEST(AppShadowPainter, PaintsWhatOneBlurredImageOfTheWholeSurfaceShows)
         {"a deep shadow at one and a half the density", {400, 260}, deepInk, 1.5},
         {"an odd size at a quarter more density", {401, 261}, ink, 1.25},
     };
-    for (const Case& c : table) {
+    for (const ShadowCase& c : table) {
         SCOPED_TRACE(c.name);
         const QRectF surface(QPointF(60, 48), QSizeF(c.surface));
         const QSize canvas = c.surface + QSize(120, 120);
@@ -198,14 +200,8 @@ TEST(AppShadowPainter, ASurfaceOfAnySizeCastsItsShadow)
 // whether the shadow's middle under it was painted or left out.
 TEST(AppShadowPainter, AMiddleHiddenByTheSurfaceIsLeftOut)
 {
-    struct Case {
-        const char* name;
-        QSize surface;
-        std::vector<AppShadow> shadows;
-        qreal ratio = 1.0;
-    };
     const std::vector<AppShadow> ink{{.color = QColor(0, 0, 0), .offset = QPointF(0, 2), .blur = 8}};
-    const std::vector<Case> table{
+    const std::vector<ShadowCase> table{
         {"a raised card", {400, 260}, shadowsOf(AppElevation::raised, kLightTokens)},
         {"a deep sheet", {700, 520}, shadowsOf(kDeep, kDarkTokens)},
         {"the first stretched middle", {37, 37}, ink},
@@ -213,7 +209,7 @@ TEST(AppShadowPainter, AMiddleHiddenByTheSurfaceIsLeftOut)
         {"twice the density", {400, 260}, ink, 2.0},
         {"a quarter more density", {401, 261}, ink, 1.25},
     };
-    const auto paintedUnder = [](const Case& c, const QRectF& surface, QSize canvas, AppShadowMiddle middle) {
+    const auto paintedUnder = [](const ShadowCase& c, const QRectF& surface, QSize canvas, AppShadowMiddle middle) {
         QImage image = blankCanvas(canvas, c.ratio);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -223,7 +219,7 @@ TEST(AppShadowPainter, AMiddleHiddenByTheSurfaceIsLeftOut)
         painter.drawRoundedRect(surface, kRadiusSurface, kRadiusSurface);
         return image;
     };
-    for (const Case& c : table) {
+    for (const ShadowCase& c : table) {
         SCOPED_TRACE(c.name);
         const QRectF surface(QPointF(60, 48), QSizeF(c.surface));
         const QSize canvas = c.surface + QSize(120, 120);
@@ -233,7 +229,7 @@ TEST(AppShadowPainter, AMiddleHiddenByTheSurfaceIsLeftOut)
         EXPECT_EQ(difference.largest, 0) << "at " << difference.at.x() << "," << difference.at.y();
     }
     // Without the surface over it, the middle is what is missing.
-    const Case card = table.front();
+    const ShadowCase card = table.front();
     const QRectF surface(QPointF(60, 48), QSizeF(card.surface));
     QImage bare = blankCanvas(card.surface + QSize(120, 120));
     QPainter painter(&bare);

@@ -274,7 +274,7 @@ TEST_F(IntroOfferScreenPageTest, PageScreenshotsAtTwoWidthsInBothThemes)
     test::ScopedTheme restore;
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
-        for (const int width : {500, 700, 1300}) {
+        for (const int width : {500, 700, 1300, 1400}) {
             SCOPED_TRACE(width);
             resetScope();
             // The previous picture's start date is no draft of this one.

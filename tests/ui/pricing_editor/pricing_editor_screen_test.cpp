@@ -1,14 +1,17 @@
 #include "ui/pricing_editor/pricing_editor_screen.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -32,6 +35,7 @@
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
+#include "ui/design_system/painted_region.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
@@ -570,6 +574,46 @@ TEST_F(PricingEditorScreenTest, PricesAWriteScheduledAreShownScheduledNotAsChang
                 }
             }
             save(QStringLiteral("scheduled"), width, theme.name);
+        }
+    }
+}
+
+// The territory rows scrolled into sight a wheel's step at a time show on screen what a fresh
+// paint of the window shows: each step moved what was painted and painted only the strip that
+// came into sight, flags included. The window as the screen has it is the shot.
+TEST_F(PricingEditorScreenTest, RowsScrolledInStepsShowWhatAFreshPaintShows)
+{
+    constexpr int kStep = 120;
+    test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {500, 1400}) {
+            SCOPED_TRACE(testing::Message() << width << " " << theme.name);
+            PricingEditorScreen& page = open(kApple, width);
+            page.correctButton()->click();
+            settle();
+            if (QPropertyAnimation* reveal = page.revealAnimation()) {
+                reveal->setCurrentTime(reveal->duration());
+            }
+            QWidget* content = page.scrollArea()->widget();
+            QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+            for (int step = 0; step < 6 && bar->value() < bar->maximum(); ++step) {
+                test::PaintedRegion painted(*content);
+                bar->setValue(bar->value() + kStep);
+                // The window paints on its next frame.
+                ASSERT_TRUE(QTest::qWaitFor([&painted] { return !painted.region.isEmpty(); }));
+                EXPECT_LE(painted.region.boundingRect().height(), kStep);
+            }
+            // What the screen shows comes with the window's next frame.
+            QWidget* window = navigator_->window();
+            const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QImage onScreen;
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                onScreen = window->windowHandle()->screen()->grabWindow(window->winId()).toImage();
+                return onScreen.convertToFormat(QImage::Format_RGB32) == fresh;
+            }));
+            const QString name = QStringLiteral("pricing_editor_rows_%1_%2.png").arg(width).arg(theme.name);
+            ASSERT_TRUE(onScreen.save(test::screenshotDirectory().filePath(name)));
         }
     }
 }
