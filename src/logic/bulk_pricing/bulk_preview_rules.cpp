@@ -235,14 +235,10 @@ std::optional<UserText> writeFailureText(const BulkPricingPreviewItem& item, con
     const BulkPricingWriteFailure& failure = *item.writeFailure;
     // A product the store took part of was not "not updated": its outcome says what it did.
     if (failure.partlyWritten && !failure.outcome.empty()) {
-        // The title is a heading without a full stop: its details start a line of their own.
-        std::string outcome = translate(failure.outcome.front().key, failure.outcome.front().args);
-        const std::vector<UserText> details(failure.outcome.begin() + 1, failure.outcome.end());
-        if (!details.empty()) {
-            outcome += "\n" + joinedWords(details, translate);
-        }
+        const WriteOutcomeWords words{.title = failure.outcome.front(),
+                                      .details = {failure.outcome.begin() + 1, failure.outcome.end()}};
         return UserText{.key = "bulk_pricing.messages.product_outcome",
-                        .args = {{"product", item.displayName()}, {"outcome", std::move(outcome)}}};
+                        .args = {{"product", item.displayName()}, {"outcome", writeOutcomeText(words, translate)}}};
     }
     return UserText{
         .key = "bulk_pricing.messages.product_not_updated",
