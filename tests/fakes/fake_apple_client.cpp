@@ -1,6 +1,7 @@
 #include "fakes/fake_apple_client.h"
 
 #include "foundation/errors.h"
+#include "foundation/text.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_ladder_exporter.h"
 #include "services/apple/apple_price_update_exception.h"
