@@ -3,14 +3,23 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <algorithm>
 #include <array>
 #include <cmath>
 
+#include "ui/design_system/app_image_cache.h"
+
 namespace ferrolin {
 namespace {
+
+// A few sizes of surface per theme, each with its one or two shadows.
+constexpr int kMostPieces = 128;
+
+AppImageCache& shadowPieces()
+{
+    static AppImageCache pieces(kMostPieces);
+    return pieces;
+}
 
 // One pass of a running-sum box blur over the alpha channel, along rows or columns.
 void boxBlurAlpha(QImage& image, int radius, bool alongRows)
@@ -109,45 +118,39 @@ Spans spansOf(const ShadowAxis& axis, const ShadowBlur& blur)
             3};
 }
 
-// The blurred shape as a white-on-transparent mask, then tinted. Cached by what makes its pixels:
-// the shape's size in the piece, the radius, the blur, the colour (the theme's own, so each
-// theme has its pieces) and the device pixel ratio; the offset only moves it.
-QPixmap shadowPiece(const ShadowAxis& across, const ShadowAxis& down, qreal radius, const AppShadow& shadow,
-                    const ShadowBlur& blur, qreal ratio)
+// The blurred shape as a black-on-transparent mask, then tinted. Held by what makes its pixels:
+// the shape's size in the piece, the radius, the blur and the colour; the cache keeps one theme
+// and one pixel ratio, and the offset only moves the piece.
+const QImage& shadowPiece(const QPaintDevice& device, const ShadowAxis& across, const ShadowAxis& down, qreal radius,
+                          const AppShadow& shadow, const ShadowBlur& blur, qreal ratio)
 {
-    const QString key = QStringLiteral("appShadowPiece:%1x%2:%3:%4:%5:%6")
+    const QString key = QStringLiteral("%1x%2:%3:%4:%5")
                             .arg(across.pieceSide)
                             .arg(down.pieceSide)
                             .arg(radius)
                             .arg(shadow.blur)
-                            .arg(shadow.color.name(QColor::HexArgb))
-                            .arg(ratio);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached)) {
-        return cached;
-    }
-    QImage image(across.pieceLength(blur), down.pieceLength(blur), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawRoundedRect(QRectF(blur.margin, blur.margin, across.pieceSide, down.pieceSide), radius * ratio,
-                                radius * ratio);
-    }
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlurAlpha(image, blur.pass, true);
-        boxBlurAlpha(image, blur.pass, false);
-    }
-    {
+                            .arg(shadow.color.name(QColor::HexArgb));
+    return shadowPieces().image(device, key, [&] {
+        QImage image(across.pieceLength(blur), down.pieceLength(blur), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            painter.drawRoundedRect(QRectF(blur.margin, blur.margin, across.pieceSide, down.pieceSide), radius * ratio,
+                                    radius * ratio);
+        }
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlurAlpha(image, blur.pass, true);
+            boxBlurAlpha(image, blur.pass, false);
+        }
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), shadow.color);
-    }
-    cached = QPixmap::fromImage(image);
-    QPixmapCache::insert(key, cached);
-    return cached;
+        painter.end();
+        return image;
+    });
 }
 
 // Whether `part` lies inside the rounded rectangle of `surface`: inside the surface cut by the
@@ -161,11 +164,14 @@ bool insideRounded(const QRectF& part, const QRectF& surface, qreal radius)
 void paintShadow(QPainter& painter, const QRectF& surface, QSize size, qreal radius, const AppShadow& shadow,
                  AppShadowMiddle middle)
 {
-    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    if (painter.device() == nullptr) {
+        return;
+    }
+    const qreal ratio = painter.device()->devicePixelRatioF();
     const ShadowBlur blur = ShadowBlur::of(radius, shadow.blur, ratio);
     const ShadowAxis across = ShadowAxis::of(size.width() * ratio, blur);
     const ShadowAxis down = ShadowAxis::of(size.height() * ratio, blur);
-    const QPixmap piece = shadowPiece(across, down, radius, shadow, blur, ratio);
+    const QImage& piece = shadowPiece(*painter.device(), across, down, radius, shadow, blur, ratio);
     const QPointF origin = surface.topLeft() + shadow.offset - QPointF(blur.margin, blur.margin) / ratio;
     const Spans columns = spansOf(across, blur);
     const Spans rows = spansOf(down, blur);
@@ -178,7 +184,7 @@ void paintShadow(QPainter& painter, const QRectF& surface, QSize size, qreal rad
             if (stretchedMiddle && middle == AppShadowMiddle::hidden && insideRounded(target, surface, radius)) {
                 continue;
             }
-            painter.drawPixmap(target, piece, QRectF(x.from, y.from, x.fromLength, y.fromLength));
+            painter.drawImage(target, piece, QRectF(x.from, y.from, x.fromLength, y.fromLength));
         }
     }
 }
