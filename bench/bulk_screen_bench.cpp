@@ -7,9 +7,8 @@
 //   BM_ScrollPreview/<width>/<toast>   then the page scrolled from top to end and back in steps
 //                                      of 120 px, each step until its paint is done, in the same
 //                                      windows: with the import's toast still over the page
-//                                      (toast 1; Qt cannot move what lies under another widget,
-//                                      so every step paints the whole view) and once it has gone
-//                                      (toast 0)
+//                                      (toast 1; each step paints the strip that comes into sight
+//                                      and the toast's place) and once it has gone (toast 0)
 //
 // Counters of the import: `longest_gap_ms`, the longest wall-clock time between two turns of the
 // event loop (a 10 ms timer that could not tick), and `longest_work_ms`, the event thread's own
@@ -145,9 +144,6 @@ public:
     [[nodiscard]] BulkPricingScreen& screen() const { return *screen_; }
     [[nodiscard]] BulkPricingScreenController& controller() const { return screen_->controller(); }
 
-    // Imports the template and runs the event loop until the preview is finished (every revert
-    // known), its scroll into sight has played out with the paints it brings, and the page has
-    // scrolled one step more and painted it.
     // Lets the toasts' time run out, and them go.
     void closeToasts()
     {
@@ -155,6 +151,9 @@ public:
         bench::runFor(std::chrono::milliseconds(500));
     }
 
+    // Imports the template and runs the event loop until the preview is finished (every revert
+    // known), its scroll into sight has played out with the paints it brings, and the page has
+    // scrolled one step more and painted it.
     [[nodiscard]] bool importAndShow()
     {
         spawn(screen_, controller().importTemplate(), "bulk_screen_bench.import");

@@ -490,6 +490,7 @@ ferrolin_unity_group(App 4
   src/ui/design_system/app_feedback.cpp
   src/ui/design_system/app_overlay_host.cpp
   src/ui/design_system/app_responsive_grid.cpp
+  src/ui/design_system/app_scroll_area.cpp
   src/ui/design_system/app_sections.cpp
   src/ui/design_system/app_shadow_painter.cpp
   src/ui/design_system/app_status_tone.cpp
@@ -497,10 +498,10 @@ ferrolin_unity_group(App 4
   src/ui/design_system/app_surface.cpp
   src/ui/design_system/app_text_limit.cpp
   src/ui/design_system/app_theme.cpp
-  src/ui/design_system/app_theme_data.cpp
 )
 ferrolin_unity_group(App 5
   src/ui/dashboard/dashboard_screen.cpp
+  src/ui/design_system/app_theme_data.cpp
   src/ui/design_system/app_toast.cpp
   src/ui/design_system/app_wheel_guard.cpp
   src/ui/design_system/async_view.cpp
@@ -511,11 +512,11 @@ ferrolin_unity_group(App 5
   src/ui/notification_service.cpp
   src/ui/onboarding/onboarding_screen.cpp
   src/ui/onboarding/pages/connection_page.cpp
-  src/ui/onboarding/pages/onboarding_intro_page.cpp
 )
 ferrolin_unity_group(App 6
   src/ui/design_system/app_icon.cpp
   src/ui/design_system/app_typography.cpp
+  src/ui/onboarding/pages/onboarding_intro_page.cpp
   src/ui/onboarding/widgets/history_chart_painter.cpp
   src/ui/onboarding/widgets/onboarding_pager.cpp
   src/ui/onboarding/widgets/onboarding_step_header.cpp
@@ -525,7 +526,6 @@ ferrolin_unity_group(App 6
   src/ui/widgets/config_row.cpp
   src/ui/widgets/dismiss_keyboard_on_tap_outside.cpp
   src/ui/widgets/length_limit_hint.cpp
-  src/ui/widgets/mouse_drag_scrolling.cpp
 )
 ferrolin_unity_group(App 7
   src/ui/design_system/background_operations_overlay.cpp
@@ -564,15 +564,16 @@ ferrolin_unity_group(App 9
   src/ui/support/support_pages.cpp
   src/ui/widgets/app_responsive_builder.cpp
   src/ui/widgets/google_package_manager_card.cpp
+  src/ui/widgets/mouse_drag_scrolling.cpp
   src/ui/widgets/network_image.cpp
   src/ui/widgets/platform_logo.cpp
   src/ui/widgets/price_ending_select.cpp
-  src/ui/widgets/price_points_banner.cpp
 )
 ferrolin_unity_group(App 10
   src/ui/settings/language_selection_screen.cpp
   src/ui/settings/settings_screen.cpp
   src/ui/widgets/app_toast_host.cpp
+  src/ui/widgets/price_points_banner.cpp
   src/ui/widgets/refresh_shortcut_scope.cpp
   src/ui/widgets/rounded_panel.cpp
   src/ui/widgets/searchable_price_filter_model.cpp
@@ -581,9 +582,9 @@ ferrolin_unity_group(App 10
   src/ui/widgets/store_switch.cpp
   src/ui/widgets/strategy_icon.cpp
   src/ui/widgets/strategy_picker_sheet.cpp
-  src/ui/widgets/view_helpers.cpp
 )
 ferrolin_unity_group(App 11
+  src/ui/widgets/view_helpers.cpp
   src/ui/widgets/write_outcome_view.cpp
   src/utils/currency_format.cpp
   src/utils/localization.cpp

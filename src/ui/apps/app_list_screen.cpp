@@ -27,6 +27,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_text_limit.h"
@@ -250,7 +251,7 @@ void AppListScreen::buildPage()
     content->setAttribute(Qt::WA_StaticContents);
     contentColumn_ = appColumn(content, 24);
     contentColumn_->setSizeConstraint(QLayout::SetMinimumSize);
-    groupsScroll_ = new QScrollArea;
+    groupsScroll_ = new AppScrollArea;
     groupsScroll_->setObjectName(QStringLiteral("apps-groups"));
     groupsScroll_->setWidgetResizable(true);
     groupsScroll_->setFrameShape(QFrame::NoFrame);

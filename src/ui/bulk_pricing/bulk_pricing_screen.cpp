@@ -25,6 +25,7 @@
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/async_view.h"
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
@@ -214,7 +215,7 @@ void BulkPricingScreen::buildPage()
     column->addWidget(warnings_);
     column->addWidget(previewSlot_);
     column->addStretch(1);
-    scroll_ = new QScrollArea;
+    scroll_ = new AppScrollArea;
     scroll_->setObjectName(QStringLiteral("bulk-scroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);

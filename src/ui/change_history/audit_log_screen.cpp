@@ -26,6 +26,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_text_limit.h"
 #include "ui/design_system/async_view.h"
@@ -176,7 +177,7 @@ void AuditLogScreen::buildPage()
     shownCaption_ = styledLabel(QString(), AppTextRole{.style = &AppTypography::caption});
     shownCaption_->setObjectName(QStringLiteral("audit-shown-caption"));
     column->addWidget(shownCaption_);
-    list_ = new QScrollArea;
+    list_ = new AppScrollArea;
     list_->setObjectName(QStringLiteral("audit-list"));
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);

@@ -25,6 +25,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/navigator.h"
 #include "ui/notification_service.h"
@@ -184,7 +185,7 @@ void CompetitorAnalysisScreen::buildPage()
     column->addWidget(results);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = new AppScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

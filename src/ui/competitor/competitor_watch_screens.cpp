@@ -27,6 +27,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/async_view.h"
@@ -53,7 +54,7 @@ QString refreshTooltip(const CompetitorWatchItem& item, const Localization& loca
 
 QScrollArea* scrolling(QWidget* content)
 {
-    auto* scroll = new QScrollArea;
+    auto* scroll = new AppScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -27,6 +27,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_responsive_grid.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
@@ -257,7 +258,7 @@ void DashboardScreen::buildPage()
 
     auto* content = new QWidget;
     column_ = appColumn(content, 20);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new AppScrollArea;
     scroll->setObjectName(QStringLiteral("dashboard-content"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -15,6 +15,7 @@
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/flow_layout.h"
 #include "ui/design_system/navigator.h"
@@ -513,7 +514,7 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
         body->setBottomOverride(options_.stickyActionBar != nullptr ? kBottomGapWithBar : kBottomGap);
         column->addWidget(body);
         column->addStretch(1);
-        scrollArea_ = new QScrollArea(this);
+        scrollArea_ = new AppScrollArea(this);
         scrollArea_->setObjectName(QStringLiteral("pageScrollArea"));
         scrollArea_->setFrameShape(QFrame::NoFrame);
         scrollArea_->setWidgetResizable(true);

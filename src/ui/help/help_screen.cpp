@@ -26,6 +26,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_text_limit.h"
@@ -206,7 +207,7 @@ HelpTopicDialog::HelpTopicDialog(const HelpTopic& topic, const ScreenContext& co
     : QWidget(parent)
     , context_(context)
     , topic_(topic)
-    , lines_(new QScrollArea)
+    , lines_(new AppScrollArea)
 {
     const Localization& texts = context.localization;
     setObjectName(QStringLiteral("help-topic-dialog"));

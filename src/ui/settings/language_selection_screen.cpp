@@ -18,6 +18,7 @@
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_text_limit.h"
 #include "ui/design_system/app_typography.h"
@@ -56,7 +57,7 @@ void LanguageSelectionScreen::buildPage()
     search_->installEventFilter(this);
     column->addWidget(search_);
     column->addSpacing(16);
-    auto* list = new QScrollArea;
+    auto* list = new AppScrollArea;
     list->setObjectName(QStringLiteral("language-list"));
     list->setWidgetResizable(true);
     list->setFrameShape(QFrame::NoFrame);

@@ -28,6 +28,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_typography.h"
@@ -199,7 +200,7 @@ void SettingsScreen::buildPage()
     rail_->setFixedWidth(kRailWidth);
     row->addWidget(rail_);
 
-    list_ = new QScrollArea;
+    list_ = new AppScrollArea;
     list_->setObjectName(QStringLiteral("settings-section-list"));
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);

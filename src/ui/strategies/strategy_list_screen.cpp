@@ -22,6 +22,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/flow_layout.h"
@@ -169,7 +170,7 @@ void StrategyListScreen::changeEvent(QEvent* event)
 void StrategyListScreen::buildPage()
 {
     const Localization& localization = context_.localization;
-    auto* scroll = new QScrollArea;
+    auto* scroll = new AppScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_toast.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/painted_region.h"
 #include "ui/design_system/ui_kit_fixture.h"
@@ -207,6 +209,55 @@ TEST(AppPageScaffold, AScrollPaintsOnlyWhatComesIntoSight)
 
         const QImage shot = page.grab().toImage();
         EXPECT_EQ(shot.pixelColor(8, 400), AppTheme::instance().appColors().background);
+    }
+}
+
+// A toast floating over the view, as the window's tray floats it over the page, leaves a scroll
+// to move what was painted all the same: each step paints the strip that comes into sight and the
+// toast's place before and after, and the screen shows what a fresh paint of the window shows,
+// the toast's rounded corners whole and no trace of it where it was moved along.
+TEST(AppPageScaffold, AScrollUnderAFloatingToastPaintsTheStripAndTheToastOnly)
+{
+    constexpr int kStep = 120;
+    test::ScopedTheme restore;
+    for (const test::ThemeCase theme : test::kScreenshotThemes) {
+        SCOPED_TRACE(theme.name);
+        test::applyThemeMode(theme.mode);
+        auto* rows = new QWidget;
+        auto* column = new QVBoxLayout(rows);
+        for (int row = 0; row < 80; ++row) {
+            column->addWidget(new QLabel(QStringLiteral("Territory %1 \u2014 US$ %2.99").arg(row).arg(row % 40)));
+        }
+        AppPageScaffold page({.body = rows, .scrollable = true});
+        layOut(page, 1400, 700);
+        auto* toast = new AppToast(ToastKind::success, QStringLiteral("Prices saved for 175 territories."), &page);
+        toast->adjustSize();
+        const QRect viewport = geometryIn(page.scrollArea()->viewport(), &page);
+        toast->move(viewport.center() - QPoint(toast->width() / 2, 0));
+        toast->show();
+        toast->raise();
+        QApplication::processEvents();
+
+        QWidget* content = page.scrollArea()->widget();
+        QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
+        for (int step = 0; step < 5 && scroll->value() < scroll->maximum(); ++step) {
+            SCOPED_TRACE(step);
+            test::PaintedRegion painted(*content);
+            scroll->setValue(scroll->value() + kStep);
+            ASSERT_TRUE(QTest::qWaitFor([&painted] { return !painted.region.isEmpty(); }));
+            const QPoint shownAt = content->mapFrom(&page, viewport.topLeft());
+            const QRect strip(shownAt.x(), shownAt.y() + viewport.height() - kStep, viewport.width(), kStep);
+            const QRect toastNow(content->mapFrom(&page, toast->pos()), toast->size());
+            const QRegion allowed = QRegion(strip) + toastNow + toastNow.translated(0, -kStep);
+            EXPECT_TRUE((painted.region - allowed).isEmpty()) << painted.region.boundingRect().height();
+
+            const QImage fresh = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QImage onScreen;
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                onScreen = page.windowHandle()->screen()->grabWindow(page.winId()).toImage();
+                return onScreen.convertToFormat(QImage::Format_RGB32) == fresh;
+            }));
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_scroll_area.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/onboarding/widgets/onboarding_step_header.h"
 #include "ui/onboarding/widgets/platform_card.h"
@@ -110,7 +111,7 @@ ConnectionPage::ConnectionPage(const ScreenContext& context, const QString& badg
     cardColumn->addWidget(infoHolder);
     cardColumn->addStretch(1);
 
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new AppScrollArea(this);
     scroll->setObjectName(QStringLiteral("onboarding-connection-scroll"));
     scroll->setWidget(cards);
     scroll->setWidgetResizable(true);
