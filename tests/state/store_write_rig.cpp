@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "fakes/apple_client_harness.h"
 #include "fakes/fake_introductory_offer_terms.h"
 #include "fakes/google_client_harness.h"

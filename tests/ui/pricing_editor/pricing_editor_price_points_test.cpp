@@ -1,6 +1,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <memory>
 
 #include <gtest/gtest.h>
