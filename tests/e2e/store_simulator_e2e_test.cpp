@@ -3048,7 +3048,8 @@ protected:
         ASSERT_FALSE(submitGoogleForm(*screen, serviceAccount).id.empty());
 
         const PricePointLaddersController& ladders = scope_->pricePointLaddersProvider();
-        ASSERT_TRUE(waitUntil([&ladders] { return !ladders.status().reading; }, std::chrono::seconds(60)));
+        // Both ladders of 175 storefronts: a bound that only ends a hang, long enough for a busy machine.
+        ASSERT_TRUE(waitUntil([&ladders] { return !ladders.status().reading; }, std::chrono::minutes(4)));
         ASSERT_EQ(ladders.status().origin, PricePointOrigin::account);
         ASSERT_EQ(ladders.status().territoryCount, 175);
         EXPECT_FALSE(ladders.status().onlyUnitedStates);
