@@ -298,30 +298,31 @@ ferrolin_unity_group(ferrolin_services 9
   src/services/support/dot_env.cpp
   src/services/support/error_hooks.cpp
   src/services/support/in_memory_key_value_store.cpp
-  src/services/support/key_value_store.cpp
+  src/services/support/incomplete_read_error.cpp
 )
 ferrolin_unity_group(ferrolin_services 10
   src/services/apple/apple_static_price_points.cpp
+  src/services/support/key_value_store.cpp
   src/services/support/qt_log_sink.cpp
   src/services/support/qt_resource_asset_bundle.cpp
   src/services/support/qt_time_zone_database.cpp
   src/services/support/report_platform.cpp
   src/services/support/safe_error_service.cpp
   src/services/support/secret_redactor.cpp
-  src/services/support/settings_key_value_store.cpp
 )
 ferrolin_unity_group(ferrolin_services 11
   src/services/apple/apple_subscription_price_items.cpp
+  src/services/support/settings_key_value_store.cpp
   src/services/support/shared_preferences_secure_store_backend.cpp
   src/services/support/sleeper.cpp
   src/services/support/task_helpers.cpp
   src/services/support/turn_queue.cpp
   src/services/support/user_id.cpp
   src/services/support_contact.cpp
-  src/services/write_delivery.cpp
 )
 ferrolin_unity_group(ferrolin_services 12
   src/services/apple/apple_subscription_price_writer.cpp
+  src/services/write_delivery.cpp
 )
 ferrolin_unity_group(ferrolin_services 13
   src/services/apple/apple_subscription_prices.cpp
@@ -938,12 +939,13 @@ ferrolin_unity_group(services_tests 11
 )
 ferrolin_unity_group(services_tests 12
   tests/services/pricing/ppp_compute_service_test.cpp
-  tests/services/support/safe_error_service_test.cpp
+  tests/services/request_repeats_test.cpp
   tests/services/support/task_test_support_test.cpp
 )
 ferrolin_unity_group(services_tests 13
   tests/services/pricing_draft_autosave_controller_test.cpp
   tests/services/security/encrypted_secure_token_store_test.cpp
+  tests/services/support/safe_error_service_test.cpp
 )
 ferrolin_unity_group(services_tests 14
   tests/services/store_price_update_result_adapters_test.cpp

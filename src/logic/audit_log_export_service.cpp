@@ -31,6 +31,8 @@ std::string_view statusText(WriteLineState state)
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The cell of a price the program never read: an em dash, as the screens show it.
+const std::string kNoPrice = "\xE2\x80\x94";
 constexpr std::string_view kHeader
     = "Date,Prev. Change Date,Platform,Status,Account,App ID,App Name,Product ID,Product Name,"
       "Preserve Current Prices,Index Name,Base Price USD,Multiplier,Country Code,Country Name,Currency,"
@@ -101,11 +103,17 @@ std::vector<std::string> exportValues(const AuditLogExportRow& row)
         neutralizeFormula(row.countryCode),
         neutralizeFormula(row.countryName),
         neutralizeFormula(currency),
-        // A created line has no old price, so neither a change nor a percentage.
-        row.created ? "" : moneyForm(row.oldPrice, currency),
-        moneyForm(row.newPrice, currency),
-        row.created ? "" : moneyForm(change, currency),
-        !row.created && std::abs(row.oldPrice) > 1e-9 ? spreadsheetText(change / row.oldPrice * 100, 2) : "",
+        // A created line has no old price, so neither a change nor a percentage; a line that
+        // holds no price says so rather than show a price of 0.
+        row.noPrice       ? kNoPrice
+            : row.created ? ""
+                          : moneyForm(row.oldPrice, currency),
+        row.noPrice ? kNoPrice : moneyForm(row.newPrice, currency),
+        row.noPrice       ? kNoPrice
+            : row.created ? ""
+                          : moneyForm(change, currency),
+        !row.noPrice && !row.created && std::abs(row.oldPrice) > 1e-9 ? spreadsheetText(change / row.oldPrice * 100, 2)
+                                                                      : "",
     };
 }
 

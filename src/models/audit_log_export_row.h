@@ -30,6 +30,8 @@ struct AuditLogExportRow {
     std::optional<double> multiplier{};
     std::optional<bool> preserveCurrentPrices{};
     bool created = false;  // no old price: the write made what it names
+    // No price at all: a left-out region whose store price was not read ("—" for both).
+    bool noPrice = false;
 
     bool operator==(const AuditLogExportRow&) const = default;
 };

@@ -26,4 +26,19 @@ WriteDelivery writeDeliveryOf(const std::exception_ptr& error)
     }
 }
 
+SendingEnd sendingEndOf(const std::exception_ptr& error)
+{
+    if (!error) {
+        return SendingEnd::answered;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppleApiException& e) {
+        return e.statusCode() == 429 ? SendingEnd::turnedAway : SendingEnd::answered;
+    } catch (const GoogleApiException& e) {
+        return e.statusCode() == 429 ? SendingEnd::turnedAway : SendingEnd::answered;
+    } catch (...) { }
+    return writeDeliveryOf(error) == WriteDelivery::notSent ? SendingEnd::notSent : SendingEnd::answerLost;
+}
+
 }  // namespace ferrolin

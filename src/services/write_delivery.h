@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "services/http/http_client.h"
+
 namespace ferrolin {
 
 // What a store write request that failed tells of its delivery.
@@ -13,5 +15,10 @@ namespace ferrolin {
 enum class WriteDelivery { answered, notSent, answerLost };
 
 [[nodiscard]] WriteDelivery writeDeliveryOf(const std::exception_ptr& error);
+
+// How a request that failed with `error` ended, for maySendAgain: a store's 429 turned it away,
+// another store answer may have acted on it, and a failure without an answer tells as
+// writeDeliveryOf does.
+[[nodiscard]] SendingEnd sendingEndOf(const std::exception_ptr& error);
 
 }  // namespace ferrolin

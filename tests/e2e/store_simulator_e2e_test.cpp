@@ -62,11 +62,13 @@
 #include "models/apple_introductory_offer.h"
 #include "models/audit_log_entry.h"
 #include "models/dashboard_snapshot.h"
+#include "models/iso_mappings.h"
 #include "models/pricing_draft.h"
 #include "models/pricing_entity_key.h"
 #include "models/pricing_models.h"
 #include "models/stored_user_text.h"
 #include "services/app_lifecycle.h"
+#include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_ladder_command.h"
 #include "services/google/google_client.h"
@@ -3008,6 +3010,116 @@ TEST_F(StoreSimulatorEndToEndTest, EditorIntroOffersSwitchCorrectPickAndUpdate)
     editor->scrollArea()->ensureWidgetVisible(history, 0, 600);
     settleE2e();
     screenshot("pricing-intro-07-history");
+}
+
+// A schedule of new prices in every territory fills more than one page of the store's lists: the
+// editor reads every page and counts every territory; a client that cannot follow the store's
+// next page (here: it reaches the store by another name than the one the store's links give)
+// fails naming how far it read, never takes the first page for the whole schedule.
+TEST_F(StoreSimulatorEndToEndTest, AScheduleOfEveryTerritoryIsReadAcrossPagesOrTheReadFails)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    ASSERT_TRUE(
+        waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60)).success);
+    const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto maps = std::ranges::find(entities, std::optional<std::string>("com.example.trailnote.maps"),
+                                        &PricingEntity::storeProductId);
+    ASSERT_NE(maps, entities.end());
+    const PricingEntity product = *maps;
+
+    // Offline Maps is given, in every territory, the Season Pass's price (a price of the ladder)
+    // from a month ahead, and its own back a month later: two entries a territory, more than a
+    // page of the store's list holds.
+    QFile seedFile(QStringLiteral(FERROLIN_SIMULATOR_SEED));
+    ASSERT_TRUE(seedFile.open(QIODevice::ReadOnly));
+    const Json seed = parseJson(seedFile.readAll().toStdString());
+    std::map<std::string, std::string> currencies;
+    for (const Json& territory : seed.at("apple").at("territories")) {
+        const Json& currency = territory.at("currency");
+        currencies[territory.at("code").get<std::string>()]
+            = currency.is_string() ? currency.get<std::string>() : "USD";
+    }
+    std::map<std::string, double> mapsPrices;
+    std::map<std::string, double> seasonPrices;
+    for (const Json& app : seed.at("apple").at("apps")) {
+        for (const Json& purchase : app.at("inAppPurchases")) {
+            const std::string id = purchase.at("productId").get<std::string>();
+            for (const auto& [territory, price] : purchase.at("prices").items()) {
+                if (id == "com.example.trailnote.maps") {
+                    mapsPrices[territory] = price.get<double>();
+                } else if (id == "com.example.trailnote.season") {
+                    seasonPrices[territory] = price.get<double>();
+                }
+            }
+        }
+    }
+    const auto rowsFrom = [&](const std::map<std::string, double>& from, const std::map<std::string, double>& to) {
+        std::vector<TerritoryPricing> rows;
+        for (const auto& [territory, price] : to) {
+            if (from.contains(territory) && std::abs(from.at(territory) - price) > 1e-6) {
+                rows.push_back(
+                    TerritoryPricing{.countryCode = iso2ForIso3(territory).value_or(territory),
+                                     .iso3Code = territory,
+                                     .currencyCode = currencies[territory],
+                                     .oldPricePoint = ApplePricePoint{.id = "", .customerPrice = from.at(territory)},
+                                     .newPricePoint = ApplePricePoint{.id = "", .customerPrice = price}});
+            }
+        }
+        return rows;
+    };
+    std::set<std::string> written;
+    for (const int month : {1, 2}) {
+        const std::vector<TerritoryPricing> rows
+            = month == 1 ? rowsFrom(mapsPrices, seasonPrices) : rowsFrom(seasonPrices, mapsPrices);
+        ASSERT_GT(rows.size(), 150U);
+        const DateTime start = clock_.now().toUtc().addDays(30 * month);
+        const std::vector<TerritoryWriteOutcome> outcomes = waitFor(
+            scope_->appleClientProvider().updatePrices(product, {}, false, rows, start), std::chrono::seconds(120));
+        for (const TerritoryWriteOutcome& outcome : outcomes) {
+            if (outcome.state == WriteLineState::written || outcome.state == WriteLineState::writtenNotConfirmed) {
+                written.insert(outcome.iso3Code);
+            }
+        }
+    }
+    ASSERT_GT(written.size(), 150U);
+
+    PricingEditorScreen* editor = openEditor(product);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount > 0; }));
+    std::set<std::string> shown;
+    for (const AppleUpcomingPriceChange& change : editor->controller().scheduledChanges()) {
+        shown.insert(change.territoryCode);
+    }
+    EXPECT_EQ(shown, written);
+    EXPECT_TRUE(editor->upcomingChangesCard()->description()->text().endsWith(
+        localization_->tr(LocalizationKeys::featureUxPricingTerritoriesCount,
+                          {{"count", QString::number(static_cast<int>(written.size()))}})))
+        << editor->upcomingChangesCard()->description()->text().toStdString();
+    screenshot("pricing-upcoming-every-territory");
+
+    // The same read through a name of the store's host that its next links do not use.
+    std::string elsewhere = environment_.at("FERROLIN_APPSTORE_API_BASE");
+    const std::size_t host = elsewhere.find("127.0.0.1");
+    ASSERT_NE(host, std::string::npos);
+    elsewhere.replace(host, std::string("127.0.0.1").size(), "localhost");
+    QNetworkAccessManager network;
+    QtHttpClient http(&network);
+    TimerSleeper sleeper;
+    LogLineErrorLogger errorLogger;
+    LocalAssetRepository ladders(assets_);
+    AppStoreConnectClient client(*secureStore_, http, sleeper, errorLogger, clock_, ladders, elsewhere);
+    std::optional<std::string> failure;
+    try {
+        const std::vector<AppleUpcomingPriceChange> changes
+            = waitFor(client.fetchUpcomingPriceChanges(product), std::chrono::seconds(60));
+        ADD_FAILURE() << "the read gave " << changes.size() << " changes of " << written.size();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(contains(*failure, "stopped after 1 page and 200 items: the next page is on another host."))
+        << *failure;
 }
 
 // A new user's whole job against the simulator: both accounts saved through the connections

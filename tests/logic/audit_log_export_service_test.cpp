@@ -81,6 +81,7 @@ TEST(AuditLogExport, PricesAreAmountsBesideTheirCurrencyCode)
         std::optional<std::string> currency;
         std::string currencyAndPrices;  // Currency, Old Price, New Price, Change, %Change
         bool created = false;
+        bool noPrice = false;
     };
     const auto cells = [](const std::string& currency, const std::string& oldPrice, const std::string& newPrice,
                           const std::string& change, const std::string& percent) {
@@ -93,6 +94,8 @@ TEST(AuditLogExport, PricesAreAmountsBesideTheirCurrencyCode)
         {"decrease", 4.99, 3.49, "usd", cells("USD", "4.99", "3.49", "-1.50", "-30.06")},
         {"old price 0", 0, 1.99, "GBP", cells("GBP", "0.00", "1.99", "1.99", "")},
         {"created, no old price", 0, 1.99, "GBP", "GBP,," + textCell("1.99") + ",,", true},
+        // A region left out whose store price was never read: no price, rather than one of 0.
+        {"no price read", 0, 0, "TWD", "TWD,\u2014,\u2014,\u2014,", false, true},
         {"yen, no minor units", 480, 500, "JPY", cells("JPY", "480", "500", "20", "4.17")},
         {"whole tenge", 882, 990, "KZT", cells("KZT", "882", "990", "108", "12.24")},
         {"tenge with tiyn", 882.5, 990, "KZT", cells("KZT", "882.50", "990", "107.50", "12.18")},
@@ -108,6 +111,7 @@ TEST(AuditLogExport, PricesAreAmountsBesideTheirCurrencyCode)
         row.newPrice = c.newPrice;
         row.currencyCode = c.currency;
         row.created = c.created;
+        row.noPrice = c.noPrice;
         const std::string line = split(kService.buildCsv({row}), "\n")[1];
         EXPECT_TRUE(line.ends_with(",Germany," + c.currencyAndPrices)) << line;
     }

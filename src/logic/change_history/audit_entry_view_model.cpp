@@ -472,6 +472,7 @@ std::vector<AuditLogExportRow> toExportRows(const AuditLookup& lookup, const std
                 .multiplier = change.multiplier,
                 .preserveCurrentPrices = entry.preserveCurrentPrices,
                 .created = change.created,
+                .noPrice = holdsNoPrice(change),
             };
             // Older rows were stored without their index; a row that stored any of the three
             // keeps what it stored.

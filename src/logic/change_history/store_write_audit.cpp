@@ -138,9 +138,21 @@ std::vector<AuditLogChange> buildLeftOutAuditChanges(const StoreWriteAuditSource
         change.entityId = source.entityId;
         change.countryName = countryNameOf(iso3, source);
         change.outcome = WriteLineOutcome{.state = WriteLineState::leftOut, .reasonCode = {}, .note = {}};
+        // The store kept what it held: that price before and after, in its currency.
+        const StorePrice* held = source.storePricesByIso3 != nullptr ? source.storePricesByIso3->find(iso3) : nullptr;
+        if (held != nullptr && std::isfinite(held->amount)) {
+            change.oldPrice = held->amount;
+            change.newPrice = held->amount;
+            change.currencyCode = upperTrimmed(held->currencyCode);
+        }
         changes.push_back(std::move(change));
     }
     return changes;
+}
+
+bool holdsNoPrice(const AuditLogChange& change)
+{
+    return isLeftOutChange(change) && (!change.currencyCode || change.currencyCode->empty());
 }
 
 bool isLeftOutChange(const AuditLogChange& change)

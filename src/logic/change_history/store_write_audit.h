@@ -47,15 +47,19 @@ void applyStoreWriteResult(std::vector<AuditLogChange>& changes, const StorePric
 // the store kept.
 void markAllUnknown(std::vector<AuditLogChange>& changes, const std::string& errorCode);
 
-// The user left a territory out of a write (a Google Play region without a current price): the
-// entry names it in a left-out line. Such a line was neither written nor tried; its prices are
-// placeholders (0) and it is no change of the territory's price.
+// The user left a territory out of a write (a Google Play region the strategy cannot price): the
+// entry names it in a left-out line. Such a line was neither written nor tried and is no change
+// of the territory's price: both its prices are the one the store held, with that currency, when
+// the write had read it (storePricesByIso3); without a currency it holds no price (0 only because
+// the columns need a number, as older entries stored every left-out line), shown as "—".
 
 // One left-out line per territory (trimmed, upper-cased), sorted by code, named as
 // buildStoreWriteAuditChanges names its lines.
 [[nodiscard]] std::vector<AuditLogChange> buildLeftOutAuditChanges(const StoreWriteAuditSource& source,
                                                                    const std::set<std::string>& territories);
 [[nodiscard]] bool isLeftOutChange(const AuditLogChange& change);
+// A left-out line without the store's price (it was not read).
+[[nodiscard]] bool holdsNoPrice(const AuditLogChange& change);
 // The lines without the left-out ones, in order.
 [[nodiscard]] std::vector<AuditLogChange> withoutLeftOutChanges(const std::vector<AuditLogChange>& changes);
 // The names of the left-out lines (the code where a line has no name), in order.

@@ -8,6 +8,8 @@
 #include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
+#include "services/support/incomplete_read_error.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 namespace {
@@ -68,23 +70,30 @@ QCoro::Task<AppleCollectionResult> AppleCollectionPager::collectPages(std::strin
     IncludedCollector included;
     std::set<std::string> requested;
     int pages = 0;
-    bool reachedPageCap = false;
     std::string uri = transport_.buildUri(path, queryParameters, false);
+    const auto stopped = [&](IncompleteReadError::Stop stop, std::exception_ptr failure = nullptr) {
+        IncompleteReadError error(path, pages, data.size(), stop, kMaxPages, std::move(failure));
+        logWarning(kLog, error.message());
+        return error;
+    };
     while (true) {
-        if (!requested.insert(uri).second) {
-            logWarning(kLog,
-                       "Pagination cycle detected for " + path + "; stopping at " + std::to_string(requested.size())
-                           + " pages");
-            break;
-        }
-        if (++pages > kMaxPages) {
-            logWarning(kLog,
-                       "Pagination limit reached for " + path + "; stopping after " + std::to_string(pages) + " pages");
-            reachedPageCap = true;
-            break;
-        }
+        requested.insert(uri);
         // The page is this loop's own copy, so its items move instead of being copied again.
-        Json page = co_await transport_.getJsonFromUri(allowedStatusCodes, path, token, uri);
+        Json page;
+        std::exception_ptr failure;
+        try {
+            page = co_await transport_.getJsonFromUri(allowedStatusCodes, path, token, uri);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // Nothing read yet: the first page's own failure says all there is to say.
+            if (pages == 0 || isOwnerDestroyed(failure)) {
+                std::rethrow_exception(failure);
+            }
+            throw stopped(IncompleteReadError::Stop::pageFailed, failure);
+        }
+        ++pages;
         if (const Json* pageData = presentValue(page, "data"); pageData != nullptr && pageData->is_array()) {
             data.reserve(data.size() + pageData->size());
             for (Json& element : page.at("data")) {
@@ -100,19 +109,19 @@ QCoro::Task<AppleCollectionResult> AppleCollectionPager::collectPages(std::strin
         if (!next) {
             break;
         }
-        if (*next == uri) {
-            logWarning(kLog, "Next link equals current for " + path + "; stopping");
-            break;
-        }
         // The bearer token goes to the API host only.
         if (!transport_.isOnApiHost(*next)) {
-            logWarning(kLog, "Next link for " + path + " leaves the App Store Connect API host; stopping");
-            break;
+            throw stopped(IncompleteReadError::Stop::otherHost);
+        }
+        if (requested.contains(*next)) {
+            throw stopped(IncompleteReadError::Stop::loop);
+        }
+        if (pages == kMaxPages) {
+            throw stopped(IncompleteReadError::Stop::pageCap);
         }
         uri = *next;
     }
-    co_return AppleCollectionResult{
-        .data = std::move(data), .included = included.take(), .reachedPageCap = reachedPageCap};
+    co_return AppleCollectionResult{.data = std::move(data), .included = included.take()};
 }
 
 }  // namespace ferrolin

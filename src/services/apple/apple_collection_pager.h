@@ -17,15 +17,15 @@ class AppleTransport;
 struct AppleCollectionResult {
     std::vector<Json> data;
     std::vector<Json> included;
-    // More pages remained when the page cap (kMaxPages) stopped the read: the data is partial.
-    bool reachedPageCap = false;
 
     bool operator==(const AppleCollectionResult&) const = default;
 };
 
-// Follows the "next" links of an App Store Connect collection through the transport's GETs:
-// at most kMaxPages pages, never a link to another host (it would carry the bearer token), and
-// never the same page twice.
+// Follows the "next" links of an App Store Connect collection through the transport's GETs to
+// the last page, or fails: a collection is never returned shorter than the store holds it. A
+// next link to another host (it would carry the bearer token), to a page already read, or past
+// kMaxPages pages, and a page after the first that fails, end the read with IncompleteReadError
+// naming the pages and items read; a first page that fails throws its own failure.
 class AppleCollectionPager {
 public:
     static constexpr int kMaxPages = 20;

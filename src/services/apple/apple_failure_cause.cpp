@@ -11,6 +11,7 @@
 #include "services/apple/apple_delete_resources_exception.h"
 #include "services/apple/apple_timeout_exception.h"
 #include "services/http/http_error.h"
+#include "services/support/incomplete_read_error.h"
 
 namespace ferrolin {
 namespace {
@@ -48,6 +49,12 @@ FailureCause appleFailureCause(const std::exception_ptr& error)
     } catch (const AppleDeleteResourcesException& e) {
         if (e.firstFailure()) {
             return appleFailureCause(e.firstFailure());
+        }
+        return FailureCause{.kind = FailureKind::other};
+    } catch (const IncompleteReadError& e) {
+        // A page that failed names the cause; a list that led elsewhere is no store failure.
+        if (e.failure()) {
+            return appleFailureCause(e.failure());
         }
         return FailureCause{.kind = FailureKind::other};
     } catch (const AppleApiException& e) {

@@ -24,6 +24,7 @@
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/url_path.h"
+#include "services/support/incomplete_read_error.h"
 #include "services/write_delivery.h"
 
 namespace ferrolin {
@@ -43,10 +44,18 @@ QueryParameters manualPriceQuery()
     return {{"include", "inAppPurchasePricePoint,territory"}, {"limit", "200"}};
 }
 
-std::string pageCapMessage(const std::string& what)
+// A list the store would not give whole (its pages led elsewhere, in a circle or past the cap):
+// a partial ladder would pick wrong points, so nothing is written from it. A page that failed
+// is a read failure like any other.
+void throwIfCutShort(const std::exception_ptr& error, const std::string& what)
 {
-    return what + " run past the transport's cap of " + std::to_string(AppleTransport::kMaxPages)
-        + " pages; not written from a partial list";
+    try {
+        std::rethrow_exception(error);
+    } catch (const IncompleteReadError& e) {
+        if (e.stop() != IncompleteReadError::Stop::pageFailed) {
+            throw Exception(what + ": " + e.message() + " Not written from a partial list.");
+        }
+    } catch (...) { }
 }
 
 QueryParameters scheduleInfoQuery()
@@ -430,8 +439,9 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
     const Liveness::Token alive = liveness_.token();
     std::exception_ptr error;
     try {
+        // The whole schedule: it replaces what the store holds, so a second arrival changes nothing.
         co_await transport_.postJson(buildScheduleBody(purchaseId, baseTerritory, schedule, hexStamp(clock_.now())),
-                                     token, kSchedulesPath);
+                                     token, kSchedulesPath, Repeatable::yes);
     } catch (...) {
         error = std::current_exception();
     }
@@ -663,6 +673,7 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
         } catch (...) {
             rethrowIfOwnerDestroyed(std::current_exception());
             alive.check();
+            throwIfCutShort(std::current_exception(), "the price points of " + territory + " for IAP " + purchaseId);
             logWarning(kLogComponent,
                        label + ": failed to fetch price points of " + territory + " for " + purchaseId + ": "
                            + errorText(std::current_exception()));
@@ -670,9 +681,6 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
             continue;
         }
         alive.check();
-        if (points.reachedPageCap) {
-            throw Exception(pageCapMessage("the price points of " + territory + " for IAP " + purchaseId));
-        }
         for (const Json& item : points.data) {
             const std::optional<std::string> id = optionalString(item, "id");
             const Json* attributes = id ? optionalObject(item, "attributes") : nullptr;
@@ -714,9 +722,6 @@ QCoro::Task<std::vector<IapScheduledPrice>> AppleInAppPurchasePriceWriter::fetch
     const AppleCollectionResult answer = co_await transport_.fetchCollectionWithIncluded(
         token, std::string(kSchedulesPath) + "/" + pathSegment(scheduleId) + "/manualPrices", manualPriceQuery());
     alive.check();
-    if (answer.reachedPageCap) {
-        throw Exception(pageCapMessage("the manual prices of schedule " + scheduleId));
-    }
     std::vector<IapScheduledPrice> prices;
     for (const Json& item : answer.data) {
         const Json& relationships = memberObject(item, "relationships");

@@ -110,8 +110,8 @@ public:
 
     // The price points of each territory (alpha-3), one filtered read per territory with the
     // largest page the store allows. A territory whose read fails has none (logged); one whose
-    // points run past the transport's page cap throws Exception naming the cap, since a partial
-    // ladder would pick wrong points.
+    // points the store would not give whole (IncompleteReadError other than a failed page)
+    // throws Exception naming how far the read got, since a partial ladder would pick wrong points.
     [[nodiscard]] QCoro::Task<IapPricePointCatalog> fetchPricePoints(std::string purchaseId, std::string token,
                                                                      std::string label,
                                                                      std::vector<std::string> territories);

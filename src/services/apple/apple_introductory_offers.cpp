@@ -489,7 +489,7 @@ AppleIntroductoryOffers::replaceOffers(AppleIntroductoryOfferConfiguration confi
     try {
         Json body = buildIntroductoryOfferCreateBody(configuration, replacement.pricePointId, subscriptionId,
                                                      replacement.iso3);
-        co_await transport_.postJson(std::move(body), token, kOffersPath);
+        co_await transport_.postJson(std::move(body), token, kOffersPath, Repeatable::no);
     } catch (...) {
         refusal = std::current_exception();
     }
@@ -526,7 +526,7 @@ AppleIntroductoryOffers::replaceOffers(AppleIntroductoryOfferConfiguration confi
             Json body
                 = buildIntroductoryOfferCreateBody(normalizeIntroductoryOfferConfiguration(configurationOf(offer), now),
                                                    offer.pricePointId, subscriptionId, replacement.iso3);
-            co_await transport_.postJson(std::move(body), token, kOffersPath);
+            co_await transport_.postJson(std::move(body), token, kOffersPath, Repeatable::no);
         } catch (...) {
             rethrowIfOwnerDestroyed(std::current_exception());
             lost.push_back(errorText(std::current_exception()));

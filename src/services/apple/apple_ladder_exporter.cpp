@@ -245,9 +245,6 @@ QCoro::Task<ListedTerritoryLadder> AppleLadderExporter::readTerritory(std::strin
     const AppleCollectionResult result
         = co_await transport_.fetchCollectionWithIncluded(std::move(token), std::move(path), std::move(query));
     alive.check();
-    if (result.reachedPageCap) {
-        throw Exception("the list did not end within " + std::to_string(AppleTransport::kMaxPages) + " pages");
-    }
     ListedTerritoryLadder listed;
     listed.points.reserve(result.data.size());
     for (const Json& point : result.data) {

@@ -15,6 +15,7 @@
 #include "services/http/url_path.h"
 #include "services/support/retry.h"
 #include "services/support/task_helpers.h"
+#include "services/write_delivery.h"
 
 namespace ferrolin {
 namespace {
@@ -181,7 +182,8 @@ QCoro::Task<> ApplePriceResourceDeleter::deletePriceResourceWithRetry(std::strin
             [stopOnUndeletable](const std::exception_ptr& error) {
                 // A first answer of 404: the resource never existed, and asking again will not change it.
                 return (stopOnUndeletable && isUndeletableFuturePriceChangeError(error))
-                    || appleFailureCause(error).httpStatus == 404;
+                    || appleFailureCause(error).httpStatus == 404
+                    || !maySendAgain(AppleTransport::kDeleteRepeatable, sendingEndOf(error));
             },
         .budget = transport_.waitBudgetOf(token),
     };

@@ -45,7 +45,8 @@ public:
     deletePriceResources(std::vector<std::string> ids, std::string token, std::string label, std::string collectionPath,
                          bool skipUndeletableFutureChanges = false);
 
-    // One DELETE with up to kMaxAttempts attempts, each limited to attemptTimeout(attempt), waiting
+    // One DELETE with up to kMaxAttempts attempts (after any failure, time-outs and resets too:
+    // a DELETE by id is repeatable, AppleTransport::kDeleteRepeatable), each limited to attemptTimeout(attempt), waiting
     // retryPolicy()'s delays between them; an undeletable-change error ends the attempts when
     // `stopOnUndeletable` is set. A 404 on a later attempt is success: an earlier attempt that
     // timed out may have deleted the resource; a 404 on the first attempt is

@@ -350,7 +350,9 @@ AppleScheduledPriceChanges::revertInAppPurchase(PricingEntity entity, std::strin
         = AppleInAppPurchasePriceWriter::mergeSchedule(kept, {}, usPacificToday(now));
     Json body = AppleInAppPurchasePriceWriter::buildScheduleBody(purchaseId, *schedule->baseTerritoryId, remaining,
                                                                  stampOf(now));
-    co_await transport_.postJson(std::move(body), token, AppleInAppPurchasePriceWriter::kSchedulesPath);
+    // The whole schedule without the reverted prices: it replaces what the store holds.
+    co_await transport_.postJson(std::move(body), token, AppleInAppPurchasePriceWriter::kSchedulesPath,
+                                 Repeatable::yes);
     alive.check();
     logInfo(kLog, label + ": reverted " + std::to_string(removed.size()) + " scheduled prices of " + purchaseId);
     co_return AppleRevertUpcomingPriceChangesResult{.deletedCount = static_cast<int>(removed.size()),

@@ -33,10 +33,6 @@ AppleSubscriptionPricePoints::fetchPricePoints(std::string token, std::string su
         const AppleCollectionResult read
             = co_await transport_.fetchCollectionWithIncluded(token, path, std::move(query));
         alive.check();
-        if (read.reachedPageCap) {
-            throw Exception("The price points of subscription " + subscriptionId + " run past "
-                            + std::to_string(AppleTransport::kMaxPages) + " pages.");
-        }
         for (auto& [territory, list] : pricePointsByTerritory(read)) {
             points[territory] = std::move(list);
         }

@@ -567,7 +567,8 @@ AppleSubscriptionPriceWriter::postPlanPrice(const WriteCall& call, std::string t
                                                  calendarDateText(start), call.subscriptionId, territory);
     PostAttempt attempt;
     try {
-        const Json created = co_await transport_.postJson(std::move(body), call.token, kSubscriptionPricesPath);
+        const Json created
+            = co_await transport_.postJson(std::move(body), call.token, kSubscriptionPricesPath, Repeatable::no);
         static_cast<void>(created);
     } catch (const AppleApiException& e) {
         attempt.earliestStart = extractMinimumAllowedStartDate(e);

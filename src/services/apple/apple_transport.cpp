@@ -21,6 +21,7 @@
 #include "services/support/error_logger.h"
 #include "services/support/retry.h"
 #include "services/support/sleeper.h"
+#include "services/write_delivery.h"
 
 namespace ferrolin {
 namespace {
@@ -331,13 +332,14 @@ QCoro::Task<> AppleTransport::reportFinalGetError(std::string path, std::excepti
     alive.check();
 }
 
-QCoro::Task<Json> AppleTransport::postJson(Json body, std::string token, std::string path)
+QCoro::Task<Json> AppleTransport::postJson(Json body, std::string token, std::string path, Repeatable repeatable)
 {
     WriteRequest request{.method = "POST",
                          .path = std::move(path),
                          .token = std::move(token),
                          .body = std::move(body),
-                         .timeout = kRequestTimeout};
+                         .timeout = kRequestTimeout,
+                         .repeatable = repeatable};
     co_return co_await sendWithRateLimitRetry(std::move(request));
 }
 
@@ -347,7 +349,8 @@ QCoro::Task<> AppleTransport::deleteNoContent(std::string token, std::string pat
                          .path = std::move(path),
                          .token = std::move(token),
                          .body = std::nullopt,
-                         .timeout = timeout};
+                         .timeout = timeout,
+                         .repeatable = kDeleteRepeatable};
     co_await sendWithRateLimitRetry(std::move(request));
 }
 
@@ -367,6 +370,8 @@ QCoro::Task<Json> AppleTransport::sendWithRateLimitRetry(WriteRequest request)
                     logWarning(kLog, label + " gave up: the operation has waited as long as it may for the store");
                 }
             },
+        .isFinal = [repeatable = request.repeatable](
+                       const std::exception_ptr& error) { return !maySendAgain(repeatable, sendingEndOf(error)); },
         .budget = waitBudgetOf(request.token),
     };
     co_return co_await runWithRetries(sleeper_, writeRetryPolicy(), std::move(call), liveness_.token());
@@ -381,7 +386,9 @@ QCoro::Task<Json> AppleTransport::writeAttempt(WriteRequest request)
                             .url = uri,
                             .headers = {},
                             .body = request.body ? compactText(*request.body) : std::string(),
-                            .timeout = request.timeout};
+                            .timeout = request.timeout,
+                            .maxResponseBytes = std::nullopt,
+                            .repeatable = request.repeatable};
     HttpResponse response;
     try {
         response = co_await sendAuthorized(std::move(httpRequest), request.token, true);

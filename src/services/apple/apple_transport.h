@@ -67,7 +67,8 @@ public:
     // waits of one operation (the requests of one registered token source) come out of its
     // WaitBudget: a retry that does not fit fails the request instead.
     [[nodiscard]] static RetryPolicy getRetryPolicy();
-    // The POST and DELETE policy: rate limits only, as for GET.
+    // The POST and DELETE policy: rate limits only, as for GET. A 429 turned the request away, so
+    // any request may be sent again after it (maySendAgain).
     [[nodiscard]] static RetryPolicy writeRetryPolicy();
 
     // The dependencies are not owned and must outlive the transport. `apiBaseUrl` is scheme,
@@ -89,7 +90,8 @@ public:
     // The waiting budget of the token's operation; a fresh one for a token without a source.
     [[nodiscard]] std::shared_ptr<WaitBudget> waitBudgetOf(const std::string& token) const;
 
-    // Every page's "data" objects, following "next" links on the API host, at most 20 pages.
+    // Every page's "data" objects, following "next" links on the API host to the last page, at
+    // most 20 pages; a read that cannot get there fails (AppleCollectionPager).
     [[nodiscard]] QCoro::Task<std::vector<Json>> fetchCollection(std::string token, std::string path,
                                                                  QueryParameters queryParameters,
                                                                  StatusCodes allowedStatusCodes = okOnly());
@@ -102,9 +104,13 @@ public:
                                                     StatusCodes allowedStatusCodes = okOnly(),
                                                     QueryParameters queryParameters = {});
 
-    // Accepts 201 only.
-    [[nodiscard]] QCoro::Task<Json> postJson(Json body, std::string token, std::string path);
-    // Accepts 204 only; `timeout` limits each attempt.
+    // Accepts 201 only. `repeatable`: the body replaces what the store holds (a whole price
+    // schedule), so sending it twice leaves what sending it once does; a body that creates a
+    // resource is not.
+    [[nodiscard]] QCoro::Task<Json> postJson(Json body, std::string token, std::string path, Repeatable repeatable);
+    // A DELETE names one resource by its path: a second one finds it gone, so it may be repeated.
+    static constexpr Repeatable kDeleteRepeatable = Repeatable::yes;
+    // Accepts 204 only; `timeout` limits each attempt. Sent as kDeleteRepeatable.
     [[nodiscard]] QCoro::Task<> deleteNoContent(std::string token, std::string path, std::chrono::milliseconds timeout);
 
     // The JSON objects of a list value; empty for anything that is not a list.
@@ -148,6 +154,7 @@ private:
         std::string token;
         std::optional<Json> body;
         std::chrono::milliseconds timeout;
+        Repeatable repeatable = Repeatable::no;
     };
     [[nodiscard]] QCoro::Task<Json> sendWithRateLimitRetry(WriteRequest request);
     [[nodiscard]] QCoro::Task<Json> writeAttempt(WriteRequest request);

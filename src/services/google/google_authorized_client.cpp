@@ -4,7 +4,6 @@
 #include <QString>
 #include <QUrl>
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "foundation/json.h"
@@ -22,16 +21,15 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kLog = "GoogleClient";
 
-// A POST may create a second resource when sent twice; these methods give the same result.
-bool isRepeatable(std::string_view method)
-{
-    constexpr std::array<std::string_view, 4> kRepeatable{"GET", "PUT", "PATCH", "DELETE"};
-    return std::ranges::find(kRepeatable, toUpperAscii(method)) != kRepeatable.end();
-}
-
 bool isRetriedStatus(int status)
 {
     return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+}
+
+// A 429 turned the request away; any other answer may come after Google acted on part of it.
+SendingEnd sendingEndOf(const HttpResponse& response)
+{
+    return response.status == 429 ? SendingEnd::turnedAway : SendingEnd::answered;
 }
 
 // Whole seconds above 0; an HTTP date is not read.
@@ -88,14 +86,13 @@ RetryPolicy GoogleAuthorizedClient::retryPolicy()
 QCoro::Task<HttpResponse> GoogleAuthorizedClient::send(HttpRequest request)
 {
     const Liveness::Token alive = liveness_.token();
-    const bool repeatable = isRepeatable(request.method);
     const std::string label = request.method + " " + QUrl(QString::fromStdString(request.url)).path().toStdString();
     for (int retries = 0;; ++retries) {
         // A named task: GCC 12 destroys temporaries of an awaiting expression twice when it throws.
         QCoro::Task<HttpResponse> attempt = sendOnce(request);
         HttpResponse response = co_await std::move(attempt);
         alive.check();
-        if (!repeatable || !isRetriedStatus(response.status)) {
+        if (!isRetriedStatus(response.status) || !maySendAgain(request, sendingEndOf(response))) {
             co_return response;
         }
         const FailureCause cause{

@@ -27,10 +27,11 @@ using UrlQuery = std::vector<std::pair<std::string, std::string>>;
 // The authenticated client of one operation against the two Google Play APIs: every request
 // carries "Authorization: Bearer <token>" of one service account, taken from the shared token
 // cache, which replaces the token before it expires. It sets no time-out of its own beyond the
-// request's. Reads and idempotent writes (GET, PUT, PATCH, DELETE) answered 429, 500, 502, 503 or
-// 504 are sent again by retryPolicy(), after Retry-After when Google gives one (at most 60 s);
-// all the waits of the operation come out of one five-minute budget, after which the last answer
-// stands. The bearer token never appears in a log line or error text.
+// request's. A request answered 429 (Google did nothing with it), and a repeatable one
+// (HttpRequest::mayBeRepeated) answered 500, 502, 503 or 504, is sent again by retryPolicy(),
+// after Retry-After when Google gives one (at most 60 s); a failure without an answer is never
+// sent again here. All the waits of the operation come out of one five-minute budget, after which
+// the last answer stands. The bearer token never appears in a log line or error text.
 class GoogleAuthorizedClient : public HttpClient {
 public:
     static constexpr std::chrono::seconds kLongestRetryAfter{60};

@@ -2,6 +2,7 @@
 // metadata and an entity's current regional prices.
 
 #include <algorithm>
+#include <exception>
 #include <set>
 
 #include "data/local_assets/local_asset_repository.h"
@@ -17,6 +18,7 @@
 #include "services/google/google_store_page.h"
 #include "services/security/connection_credential_keys.h"
 #include "services/support/error_logger.h"
+#include "services/support/incomplete_read_error.h"
 
 namespace ferrolin {
 namespace {
@@ -93,23 +95,41 @@ QCoro::Task<GooglePage<GoogleSubscription>> listSubscriptionsPage(std::shared_pt
     co_return googleSubscriptionsPageFromJson(body);
 }
 
-// Every item of a list, page after page. Google ends a list by leaving the token out; a token
-// handed back a second time would never end it.
+// Every item of a list, page after page, or a failure: never a shorter list. Google ends a list
+// by leaving the token out; a token handed back a second time would never end it, and a page
+// after the first that fails leaves the rest unread (IncompleteReadError, naming how far it got).
 template <typename T>
-QCoro::Task<std::vector<T>> readAllPages(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
-                                         QCoro::Task<GooglePage<T>> (*readPage)(std::shared_ptr<GoogleAuthorizedClient>,
-                                                                                std::string, std::string))
+QCoro::Task<std::vector<T>>
+readAllPages(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName, std::string collection,
+             QCoro::Task<GooglePage<T>> (*readPage)(std::shared_ptr<GoogleAuthorizedClient>, std::string, std::string))
 {
     std::vector<T> items;
     std::set<std::string> seenTokens;
     std::string pageToken;
+    int pages = 0;
     do {
-        GooglePage<T> page = co_await readPage(client, packageName, pageToken);
+        GooglePage<T> page;
+        std::exception_ptr failure;
+        try {
+            page = co_await readPage(client, packageName, pageToken);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (pages == 0 || isOwnerDestroyed(failure)) {
+                std::rethrow_exception(failure);
+            }
+            throw IncompleteReadError(collection + " of " + packageName, pages, items.size(),
+                                      IncompleteReadError::Stop::pageFailed, 0, failure);
+        }
+        ++pages;
         append(items, std::move(page.items));
         pageToken = std::move(page.nextPageToken);
         if (!pageToken.empty() && !seenTokens.insert(pageToken).second) {
-            logWarning(kLog, "Paging stopped for " + packageName + ": page token repeated");
-            break;
+            IncompleteReadError looped(collection + " of " + packageName, pages, items.size(),
+                                       IncompleteReadError::Stop::loop);
+            logWarning(kLog, looped.message());
+            throw looped;
         }
     } while (!pageToken.empty());
     co_return items;
@@ -297,13 +317,14 @@ QCoro::Task<GoogleFetchResult> GooglePlayClient::fetchPackageEntities(std::share
 QCoro::Task<std::vector<GoogleSubscription>>
 GooglePlayClient::listSubscriptionsForPackage(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName)
 {
-    return readAllPages<GoogleSubscription>(std::move(client), std::move(packageName), listSubscriptionsPage);
+    return readAllPages<GoogleSubscription>(std::move(client), std::move(packageName), "the subscriptions",
+                                            listSubscriptionsPage);
 }
 
 QCoro::Task<std::vector<GoogleOneTimeProduct>>
 GooglePlayClient::listOneTimeProductsForPackage(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName)
 {
-    return readAllPages<GoogleOneTimeProduct>(std::move(client), std::move(packageName),
+    return readAllPages<GoogleOneTimeProduct>(std::move(client), std::move(packageName), "the one-time products",
                                               PageReader{listOneTimeProductsPageSafe});
 }
 

@@ -655,10 +655,14 @@ UrlQuery GooglePlayClient::withVersion(UrlQuery query, const std::string& versio
 QCoro::Task<> GooglePlayClient::sendPatch(std::shared_ptr<GoogleAuthorizedClient> client, std::string url,
                                           const Json& body)
 {
+    // The body holds the resource's whole list of regional prices, which replaces Google's.
     HttpRequest request{.method = "PATCH",
                         .url = std::move(url),
                         .headers = {{"Content-Type", "application/json; charset=UTF-8"}},
-                        .body = compactText(body)};
+                        .body = compactText(body),
+                        .timeout = HttpRequest{}.timeout,
+                        .maxResponseBytes = std::nullopt,
+                        .repeatable = Repeatable::yes};
     HttpResponse response;
     std::exception_ptr failure;
     try {

@@ -20,6 +20,30 @@ std::string HttpRequest::header(std::string_view name) const
     return headerValue(headers, name);
 }
 
+bool HttpRequest::mayBeRepeated() const
+{
+    const std::string verb = toUpperAscii(method);
+    return repeatable == Repeatable::yes || verb == "GET" || verb == "HEAD";
+}
+
+bool maySendAgain(Repeatable repeatable, SendingEnd end)
+{
+    switch (end) {
+    case SendingEnd::turnedAway:
+    case SendingEnd::notSent:
+        return true;
+    case SendingEnd::answered:
+    case SendingEnd::answerLost:
+        break;
+    }
+    return repeatable == Repeatable::yes;
+}
+
+bool maySendAgain(const HttpRequest& request, SendingEnd end)
+{
+    return maySendAgain(request.mayBeRepeated() ? Repeatable::yes : Repeatable::no, end);
+}
+
 std::string HttpResponse::header(std::string_view name) const
 {
     return headerValue(headers, name);

@@ -19,6 +19,20 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 // The largest answer body a request takes unless it names its own bound.
 inline constexpr std::size_t kDefaultMaxResponseBytes = 32 * 1024 * 1024;
 
+// Whether a request may be sent again once the server may have acted on it: a read, a delete by
+// id, or a whole price list that replaces what the server holds leaves the same state however
+// often it arrives; a request that creates something (a price from a day, an offer) does not.
+// A GET or HEAD is repeatable whatever it says.
+enum class Repeatable { no, yes };
+
+// How one sending of a request ended, for a retry loop deciding whether to send it again.
+enum class SendingEnd {
+    turnedAway,  // answered 429 (or 401 before a new signature): the server did not act on it
+    notSent,     // no connection could be opened: nothing of it reached the server
+    answered,    // any other answer (5xx, 408, 409, …): the server may have acted on part of it
+    answerLost,  // it went out, or may have, and no answer came (a time-out, a reset)
+};
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url{};
@@ -29,9 +43,13 @@ struct HttpRequest {
     // The largest answer body taken, for an endpoint known to answer more than the default; a
     // larger answer is not read further and fails (HttpError::answerTooLarge).
     std::optional<std::size_t> maxResponseBytes{};
+    // Read by the retry loops above the client; the client itself sends a request once.
+    Repeatable repeatable = Repeatable::no;
 
     // Case-insensitive header lookup; empty when absent.
     [[nodiscard]] std::string header(std::string_view name) const;
+    // A GET, a HEAD, or a request marked repeatable.
+    [[nodiscard]] bool mayBeRepeated() const;
     bool operator==(const HttpRequest&) const = default;
 };
 
@@ -45,11 +63,18 @@ struct HttpResponse {
     bool operator==(const HttpResponse&) const = default;
 };
 
+// The one rule of every retry loop above the client: after a 429, or when nothing was sent, any
+// request may be sent again (and after a 401, once, with a new signature); after any other answer, or one lost, only a repeatable one. The
+// loop's own policy decides whether it retries at all.
+[[nodiscard]] bool maySendAgain(Repeatable repeatable, SendingEnd end);
+[[nodiscard]] bool maySendAgain(const HttpRequest& request, SendingEnd end);
+
 // Any HTTP status is a response, not an error. Transport failures throw HttpError whose text
 // says what happened: "… timed out …", "… connection …" or "… network …", which the error
 // sanitiser classifies, and which tells whether the request may have reached the server. A write
 // (any method but GET and HEAD) is sent at most once per call: a connection that breaks after it
-// went out fails the call, and it is never sent again on a new one. An answer larger than the
+// went out fails the call, and it is never sent again on a new one; whether a caller may send it
+// again is maySendAgain's to say. An answer larger than the
 // request's bound fails, and so does a request redirected more than 10 times.
 class HttpClient {
 public:

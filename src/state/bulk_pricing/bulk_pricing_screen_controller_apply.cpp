@@ -10,6 +10,7 @@
 #include "logic/change_history/write_outcome.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/product_write_operation.h"
+#include "logic/territory_names.h"
 #include "models/bulk_pricing_preview.h"
 #include "models/dashboard_snapshot.h"
 #include "services/apple/apple_client.h"
@@ -185,7 +186,8 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
             return writeBulkProduct(context, std::move(write));
         };
         // One card for the whole run; each product's own operation is a step of it.
-        BulkApplyObserver runProgress = bulkRunProgress(scope_.progressServiceProvider(), translate_, runId);
+        BulkApplyObserver runProgress = bulkRunProgress(scope_.progressServiceProvider(), translate_, runId,
+                                                        englishTerritoryNames(scope_.assets()));
         QCoro::Task<BulkPricingRunResult> run = service->applyPreview(shown, std::move(record), std::move(runProgress));
         const BulkPricingRunResult result = co_await std::move(run);
         if (!alive.alive()) {

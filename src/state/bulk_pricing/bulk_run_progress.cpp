@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "foundation/bidi_text.h"
+#include "foundation/locale_format.h"
 #include "foundation/message_format.h"
 #include "logic/bulk_pricing/bulk_preview_rules.h"
+#include "logic/territory_names.h"
 #include "models/bulk_pricing_preview.h"
 #include "services/bulk_pricing/bulk_pricing_update_service.h"
 #include "services/progress_service.h"
@@ -37,7 +39,8 @@ std::string runMessage(const BulkPricingRunResult& result, const MessageTranslat
 
 }  // namespace
 
-BulkApplyObserver bulkRunProgress(ProgressService& progress, MessageTranslator translate, std::string operationId)
+BulkApplyObserver bulkRunProgress(ProgressService& progress, MessageTranslator translate, std::string operationId,
+                                  std::map<std::string, std::string> territoryNames)
 {
     const QPointer<ProgressService> service(&progress);
     const auto step = [service, operationId](int done, std::string text) {
@@ -63,9 +66,14 @@ BulkApplyObserver bulkRunProgress(ProgressService& progress, MessageTranslator t
             },
         .productStarted = [step, updating](const std::string& name, int done) { step(done, updating(name)); },
         .productProgress =
-            [step, updating](const std::string& name, int done, const std::optional<std::string>& territory) {
-                // The product's name set apart, so that it keeps its order in a right-to-left line.
-                step(done, territory ? isolatedValue(name) + " \xE2\x80\xA2 " + *territory : updating(name));
+            [step, updating, names = std::move(territoryNames)](const std::string& name, int done,
+                                                                const std::optional<std::string>& territory) {
+                // The product's name set apart, so that it keeps its order in a right-to-left line;
+                // the store reports the territory by its code, which the user never reads.
+                step(done,
+                     territory ? isolatedValue(name) + " \xE2\x80\xA2 "
+                             + territoryNameOfCode(*territory, names, formatLocale())
+                               : updating(name));
             },
         .productFinished = [step](const std::string& name, int done) { step(done, name); },
         .finished =

@@ -1,5 +1,6 @@
 #include "logic/change_history/store_write_audit.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,6 +71,48 @@ TEST(StoreWriteAuditTest, FallsBackToTheStorePriceAndTheCountryNameMap)
     EXPECT_FALSE(buildStoreWriteAuditChanges({.entityId = "e1", .countryNames = &names}, {row("DEU", 1.0, 2.0)})
                      .front()
                      .countryName.has_value());
+}
+
+// A region left out of a write keeps what the store held: that price is the line's, before and
+// after; a region whose store price was not read holds none, never a price of 0.
+TEST(StoreWriteAuditTest, ALeftOutRegionHoldsTheStoresPriceOrNone)
+{
+    const auto storePrices
+        = buildStorePriceByIso3Map({{.territoryCode = "TW", .currencyCode = "twd", .amount = 157},
+                                    {.territoryCode = "AIA", .currencyCode = "USD", .amount = 4.99}});
+    struct Case {
+        std::string territory;
+        double price;
+        std::optional<std::string> currency;
+        bool noPrice;
+    };
+    const std::vector<Case> cases{
+        {"TWN", 157, "TWD", false},
+        {"AIA", 4.99, "USD", false},
+        {"MSR", 0, std::nullopt, true},
+    };
+    const std::vector<AuditLogChange> lines
+        = buildLeftOutAuditChanges({.entityId = "e1", .storePricesByIso3 = &storePrices}, {" twn", "AIA", "MSR"});
+    ASSERT_EQ(lines.size(), cases.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.territory);
+        const auto line = std::ranges::find(lines, c.territory, &AuditLogChange::countryCode);
+        ASSERT_NE(line, lines.end());
+        EXPECT_EQ(line->outcome.state, WriteLineState::leftOut);
+        EXPECT_EQ(line->oldPrice, c.price);
+        EXPECT_EQ(line->newPrice, c.price);
+        EXPECT_EQ(line->currencyCode, c.currency);
+        EXPECT_EQ(holdsNoPrice(*line), c.noPrice);
+    }
+    // Without the store's prices at all, no line holds one.
+    for (const AuditLogChange& line : buildLeftOutAuditChanges({.entityId = "e1"}, {"TWN"})) {
+        EXPECT_TRUE(holdsNoPrice(line));
+    }
+    // A written line is never one without a price.
+    AuditLogChange written = lines.front();
+    written.outcome = WriteLineOutcome{.state = WriteLineState::written};
+    written.currencyCode = std::nullopt;
+    EXPECT_FALSE(holdsNoPrice(written));
 }
 
 TEST(StoreWriteAuditTest, TakesTheStoreResultPerTerritoryAndKnowsNothingOnAThrow)

@@ -335,7 +335,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, TheFakeTakesOnlyCalendarDates)
         body["included"][0]["attributes"]["endDate"] = spelling;
         body["included"][1]["attributes"]["startDate"] = spelling;
         try {
-            (void)waitFor(harness_.transport().postJson(body, harness_.token(), kSchedulesPath));
+            (void)waitFor(harness_.transport().postJson(body, harness_.token(), kSchedulesPath, Repeatable::yes));
             ADD_FAILURE() << "the fake took " << spelling;
         } catch (const AppleApiException& e) {
             EXPECT_EQ(e.statusCode(), 409);
@@ -530,7 +530,10 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFails
 
     EXPECT_EQ(capped.error,
               "In-app purchase: the price points of FRA for IAP " + std::string(kPurchaseId)
-                  + " run past the transport's cap of 20 pages; not written from a partial list");
+                  + ": The read of /v2/inAppPurchases/" + std::string(kPurchaseId)
+                  + "/pricePoints stopped after 20 pages and 20 items: more pages follow the 20 it may read. Not "
+                    "written from a "
+                    "partial list.");
     EXPECT_EQ(capped.outcomes[0].state, WriteLineState::notAttempted);
     EXPECT_EQ(store_.postedBodies().size(), posts);
 }

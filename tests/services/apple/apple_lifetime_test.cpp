@@ -40,7 +40,7 @@ TEST(AppleLifetime, ATransportDestroyedWhileItsRequestsAreHeldIsNeverTouched)
           {"relationships",
            {{"subscription", {{"data", {{"type", "subscriptions"}, {"id", "1"}}}}},
             {"subscriptionPricePoint", {{"data", {{"type", "subscriptionPricePoints"}, {"id", "eyJzIjoiMSJ9"}}}}}}}}}};
-    QCoro::Task<Json> write = transport->postJson(price, token, "/v1/subscriptionPrices");
+    QCoro::Task<Json> write = transport->postJson(price, token, "/v1/subscriptionPrices", Repeatable::no);
     QCoro::Task<std::vector<Json>> pages = transport->fetchCollection(token, "/v1/apps", pageOf200());
     settle();
     ASSERT_EQ(h.server.heldCount(), 3);

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "foundation/text.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_token_source.h"
+#include "services/support/incomplete_read_error.h"
 
 namespace ferrolin {
 namespace {
@@ -358,7 +361,7 @@ TEST(AppleTransport, PostAndDeleteAcceptOneStatusAndRetryOnlyRateLimits)
         std::optional<std::string> failure;
         try {
             if (c.method == "POST") {
-                const Json result = waitFor(h.transport().postJson(body, h.token(), path));
+                const Json result = waitFor(h.transport().postJson(body, h.token(), path, Repeatable::no));
                 EXPECT_EQ(result, parseJson(created.body));
             } else {
                 waitFor(h.transport().deleteNoContent(h.token(), path, 55s));
@@ -414,7 +417,9 @@ TEST(AppleTransport, TheRequestsOfOneOperationShareFiveMinutesOfWaiting)
     EXPECT_EQ(h.clientSleeper.waits(), Waits(6, 60s));
 }
 
-TEST(AppleTransport, PagingStopsOnCyclesLimitsAndForeignHosts)
+// A collection is read to its last page or not at all: a next page that cannot be followed ends
+// the read with an error that says how far it got, never with the pages read so far.
+TEST(AppleTransport, ACollectionIsReadToItsLastPageOrFailsNamingWhatWasRead)
 {
     const std::string path = "/v1/apps/app-1/inAppPurchasesV2";
     using NextLink
@@ -423,61 +428,68 @@ TEST(AppleTransport, PagingStopsOnCyclesLimitsAndForeignHosts)
         return page == 1 ? server.url(path, {{"limit", "200"}})
                          : server.url(path, {{"limit", "200"}, {"cursor", std::to_string(page)}});
     };
+    const auto upTo = [&](int last) {
+        return [&, last](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
+            return page < last ? std::optional(pageUrl(s, page + 1)) : std::nullopt;
+        };
+    };
+    const auto elsewhere = [](std::string link) {
+        return [link](int, const FakeAscRequest&, const FakeAppStoreConnect&) { return std::optional(link); };
+    };
+    const std::string anotherHost = "The read of " + path
+        + " stopped after 1 page and 1 item: the next page is on "
+          "another host.";
     struct Case {
         std::string name;
         NextLink next;
+        std::optional<int> failingPage;  // answers 500 however often it is asked
         int requests;
-        std::optional<std::string> logLine;
+        // The error's text; none: every page read.
+        std::optional<std::string> error;
     };
     const std::vector<Case> cases{
-        {"three pages",
-         [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
-             return page < 3 ? std::optional(pageUrl(s, page + 1)) : std::nullopt;
-         },
-         3, std::nullopt},
-        {"a repeated next link",
-         [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
-             return std::optional(pageUrl(s, page == 1 ? 2 : 1));
-         },
-         2, "Pagination cycle detected for " + path + "; stopping at 2 pages"},
-        {"a next link equal to the current one",
-         [](int, const FakeAscRequest& r, const FakeAppStoreConnect&) { return std::optional(r.raw.url); }, 1,
-         "Next link equals current for " + path + "; stopping"},
-        {"endless new next links",
-         [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
-             return std::optional(pageUrl(s, page + 1));
-         },
-         20, "Pagination limit reached for " + path + "; stopping after 21 pages"},
-        {"another host",
-         [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
-             return std::optional<std::string>("https://api.appstoreconnect.apple.com.example.net"
-                                               + std::string("/v1/apps/app-1/inAppPurchasesV2?cursor=2"));
-         },
-         1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
-        {"another port",
-         [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
-             return std::optional<std::string>(
-                 "https://api.appstoreconnect.apple.com:8443/v1/apps/app-1/inAppPurchasesV2?cursor=2");
-         },
-         1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
+        {"three pages", upTo(3), std::nullopt, 3, std::nullopt},
         {"raw brackets in a next link on the API host",
          [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
              return page < 2 ? std::optional(s.baseUrl() + path + "?limit=200&fields[inAppPurchases]=name&cursor=2")
                              : std::nullopt;
          },
-         2, std::nullopt},
+         std::nullopt, 2, std::nullopt},
+        {"twenty pages, the most a read takes", upTo(20), std::nullopt, 20, std::nullopt},
+        {"a repeated next link",
+         [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
+             return std::optional(pageUrl(s, page == 1 ? 2 : 1));
+         },
+         std::nullopt, 2,
+         "The read of " + path + " stopped after 2 pages and 2 items: the next page is one already read."},
+        {"a next link equal to the current one",
+         [](int, const FakeAscRequest& r, const FakeAppStoreConnect&) { return std::optional(r.raw.url); },
+         std::nullopt, 1,
+         "The read of " + path + " stopped after 1 page and 1 item: the next page is one already read."},
+        {"endless new next links",
+         [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
+             return std::optional(pageUrl(s, page + 1));
+         },
+         std::nullopt, 20,
+         "The read of " + path + " stopped after 20 pages and 20 items: more pages follow the 20 it may read."},
+        {"another host",
+         elsewhere("https://api.appstoreconnect.apple.com.example.net/v1/apps/app-1/inAppPurchasesV2?cursor=2"),
+         std::nullopt, 1, anotherHost},
+        {"another port",
+         elsewhere("https://api.appstoreconnect.apple.com:8443/v1/apps/app-1/inAppPurchasesV2?cursor=2"), std::nullopt,
+         1, anotherHost},
         {"user info in front of another host",
-         [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
-             return std::optional<std::string>(
-                 "https://api.appstoreconnect.apple.com@example.net/v1/apps/app-1/inAppPurchasesV2?cursor=2");
-         },
-         1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
-        {"another scheme",
-         [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
-             return std::optional<std::string>(
-                 "http://api.appstoreconnect.apple.com/v1/apps/app-1/inAppPurchasesV2?cursor=2");
-         },
-         1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
+         elsewhere("https://api.appstoreconnect.apple.com@example.net/v1/apps/app-1/inAppPurchasesV2?cursor=2"),
+         std::nullopt, 1, anotherHost},
+        {"another scheme", elsewhere("http://api.appstoreconnect.apple.com/v1/apps/app-1/inAppPurchasesV2?cursor=2"),
+         std::nullopt, 1, anotherHost},
+        // The page's GET is tried three times, as any GET, before the read gives up.
+        {"a second page that fails", upTo(3), 2, 4,
+         "The read of " + path + " stopped after 1 page and 1 item: page 2 failed: Failed to fetch " + path
+             + " (HTTP 500). "},
+        {"a third page that fails", upTo(3), 3, 5,
+         "The read of " + path + " stopped after 2 pages and 2 items: page 3 failed: Failed to fetch " + path
+             + " (HTTP 500). "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,6 +497,9 @@ TEST(AppleTransport, PagingStopsOnCyclesLimitsAndForeignHosts)
         AppleClientHarness h;
         h.server.route("GET", "/v1/apps/{appId}/inAppPurchasesV2", [&](const FakeAscRequest& request) {
             const int page = static_cast<int>(std::stoi(request.queryValue("cursor").value_or("1")));
+            if (c.failingPage == page) {
+                return FakeAppStoreConnect::storeErrorResponse(500);
+            }
             Json body{{"data", Json::array({{{"type", "inAppPurchases"}, {"id", "iap-" + std::to_string(page)}}})},
                       {"links", {{"self", request.raw.url}}}};
             if (const std::optional<std::string> next = c.next(page, request, h.server)) {
@@ -493,16 +508,46 @@ TEST(AppleTransport, PagingStopsOnCyclesLimitsAndForeignHosts)
             return FakeAppStoreConnect::jsonResponse(200, body);
         });
 
-        const std::vector<Json> items = waitFor(h.transport().fetchCollection(h.token(), path, {{"limit", "200"}}));
+        std::optional<std::string> error;
+        std::vector<Json> items;
+        try {
+            items = waitFor(h.transport().fetchCollection(h.token(), path, {{"limit", "200"}}));
+        } catch (const IncompleteReadError& e) {
+            error = e.message();
+        }
 
         EXPECT_EQ(static_cast<int>(h.server.requests().size()), c.requests);
-        ASSERT_EQ(static_cast<int>(items.size()), c.requests);
-        EXPECT_EQ(items.back().at("id"), "iap-" + std::to_string(c.requests));
         for (const FakeAscRequest& request : h.server.requests()) {
             EXPECT_EQ(request.origin, "https://api.appstoreconnect.apple.com");
         }
+        if (!c.error) {
+            EXPECT_EQ(error, std::nullopt);
+            ASSERT_EQ(static_cast<int>(items.size()), c.requests);
+            EXPECT_EQ(items.back().at("id"), "iap-" + std::to_string(c.requests));
+            continue;
+        }
+        ASSERT_TRUE(error.has_value()) << "a shorter list of " << items.size() << " came back";
+        // The failing page's text carries the store's body after the status.
+        EXPECT_TRUE(error->starts_with(*c.error)) << *error;
+        EXPECT_TRUE(items.empty());
         const std::vector<std::string> lines = capture.sink().messages("AppleClient");
-        EXPECT_EQ(lines, c.logLine ? std::vector<std::string>{*c.logLine} : std::vector<std::string>{});
+        EXPECT_TRUE(std::ranges::find(lines, *error) != lines.end()) << "the log does not say where the read stopped";
+    }
+}
+
+// The first page's own failure is the read's: nothing was read, so there is nothing to name.
+TEST(AppleTransport, AFirstPageThatFailsThrowsItsOwnFailure)
+{
+    AppleClientHarness h;
+    const std::string path = "/v1/apps/app-1/inAppPurchasesV2";
+    h.server.route("GET", "/v1/apps/{appId}/inAppPurchasesV2",
+                   [](const FakeAscRequest&) { return FakeAppStoreConnect::storeErrorResponse(403); });
+
+    try {
+        (void)waitFor(h.transport().fetchCollection(h.token(), path, {{"limit", "200"}}));
+        ADD_FAILURE() << "the read did not fail";
+    } catch (const AppleApiException& e) {
+        EXPECT_EQ(e.statusCode(), 403);
     }
 }
 

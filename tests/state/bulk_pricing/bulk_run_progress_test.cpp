@@ -10,6 +10,7 @@
 #include "fakes/manual_sleeper.h"
 #include "foundation/clock.h"
 #include "foundation/date_time.h"
+#include "foundation/locale_format.h"
 #include "models/bulk_pricing_preview.h"
 #include "services/bulk_pricing/bulk_pricing_update_service.h"
 #include "services/progress_service.h"
@@ -32,7 +33,8 @@ protected:
     FixedClock clock_{DateTime::utc(2026, 3, 1, 12)};
     ManualSleeper sleeper_;
     std::unique_ptr<ProgressService> progress_ = std::make_unique<ProgressService>(clock_, sleeper_);
-    BulkApplyObserver run_ = bulkRunProgress(*progress_, &test::keyText, kRun);
+    BulkApplyObserver run_ = bulkRunProgress(*progress_, &test::keyText, kRun,
+                                             {{"DEU", "Germany"}, {"GBR", "United Kingdom"}, {"XKS", "Kosovo"}});
 };
 
 TEST_F(BulkRunProgressTest, TheRunIsOneBackgroundCardWhoseStepsNameTheProductAndItsTerritory)
@@ -54,8 +56,9 @@ TEST_F(BulkRunProgressTest, TheRunIsOneBackgroundCardWhoseStepsNameTheProductAnd
     EXPECT_EQ(started.relatedEntityId, std::nullopt);
 
     run_.productStarted("Pro", 0);
+    // The store names the territory by its code; the card by its name in the user's language.
     run_.productProgress("Pro", 1, "DEU");
-    run_.productProgress("Pro", 2, "GBR");
+    run_.productProgress("Pro", 2, "NL");
     // The store's last report names no territory: the step is the product's again.
     run_.productProgress("Pro", 2, std::nullopt);
     run_.productFinished("Pro", 4);
@@ -64,8 +67,8 @@ TEST_F(BulkRunProgressTest, TheRunIsOneBackgroundCardWhoseStepsNameTheProductAnd
     EXPECT_EQ(steps,
               (std::vector<std::pair<int, std::string>>{{0, ""},
                                                         {0, "T:bulk_pricing.progress.updating(name=Pro)"},
-                                                        {1, "Pro \xE2\x80\xA2 DEU"},
-                                                        {2, "Pro \xE2\x80\xA2 GBR"},
+                                                        {1, "Pro \xE2\x80\xA2 Germany"},
+                                                        {2, "Pro \xE2\x80\xA2 Netherlands"},
                                                         {2, "T:bulk_pricing.progress.updating(name=Pro)"},
                                                         {4, "Pro"},
                                                         {4, "T:bulk_pricing.progress.updating(name=Coins)"},
@@ -104,6 +107,28 @@ TEST_F(BulkRunProgressTest, TheCardCompletesWithTheRunsCountsAndFailsOnAFailureO
         EXPECT_EQ(done.success, c.success);
         EXPECT_EQ(done.completionMessage, c.message);
     }
+}
+
+// The territory is named in the language the user reads, as every screen names it.
+TEST_F(BulkRunProgressTest, TheTerritoryOfAStepIsNamedInTheUsersLanguage)
+{
+    const std::string before = formatLocale();
+    const struct {
+        std::string locale;
+        std::string step;
+    } cases[] = {
+        {"de-DE", "Pro \xE2\x80\xA2 Niederlande"},
+        {"ja-JP", "Pro \xE2\x80\xA2 \xE3\x82\xAA\xE3\x83\xA9\xE3\x83\xB3\xE3\x83\x80"},
+        {"en-US", "Pro \xE2\x80\xA2 Netherlands"},
+    };
+    run_.started(1, 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        setFormatLocale(c.locale);
+        run_.productProgress("Pro", 1, "NLD");
+        EXPECT_EQ(card().currentStepDescription, c.step);
+    }
+    setFormatLocale(before);
 }
 
 // At exit the progress service may go before a run's last report.

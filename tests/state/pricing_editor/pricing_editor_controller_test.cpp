@@ -1155,6 +1155,12 @@ TEST_F(PricingEditorApplyTest, LeavingRegionsOutWritesTheOthersAndTheChangeHisto
     std::vector<std::string> expected = leftOut;
     std::ranges::sort(expected);
     EXPECT_EQ(named, expected);
+    // The store kept the price it held in a region left out, and the line says which, never 0.
+    const auto taiwan = std::ranges::find(entries[0].changes, std::string("TWN"), &AuditLogChange::countryCode);
+    ASSERT_NE(taiwan, entries[0].changes.end());
+    EXPECT_EQ(taiwan->oldPrice, 60);
+    EXPECT_EQ(taiwan->newPrice, 60);
+    EXPECT_EQ(taiwan->currencyCode, "TWD");
     EXPECT_TRUE(controller->workingState().leftOutRegions.empty());
 }
 
