@@ -987,6 +987,10 @@ TEST_F(StoreSimulatorEndToEndTest, AWriteWhoseAnswerWasLostSettlesWhenTheProduct
     EXPECT_TRUE(waitUntil([&] { return !dashboardItem(); }));
     EXPECT_FALSE(cardListed());
     screenshot("settle-02-settled");
+    // Back on the dashboard, nothing of the write asks for the user.
+    app_->navigator().pop();
+    settleE2e();
+    screenshot("settle-03-dashboard");
 }
 
 TEST_F(StoreSimulatorEndToEndTest, ConnectionsScreenAddsImportsAndRemovesAccountsAgainstTheSimulator)
