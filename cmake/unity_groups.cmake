@@ -57,28 +57,28 @@ ferrolin_unity_group(ferrolin_core 5
   src/logic/change_history/audit_rollback_selection.cpp
   src/logic/change_history/change_history_filters.cpp
   src/logic/change_history/google_rollback_rows.cpp
+  src/logic/change_history/write_settlement.cpp
   src/logic/changed_price_rows.cpp
-  src/logic/code_texts.cpp
 )
 ferrolin_unity_group(ferrolin_core 6
   src/logic/change_history/store_write_audit.cpp
+  src/logic/code_texts.cpp
   src/logic/competitor/competitor_screen_rules.cpp
   src/logic/competitor_watch_rules.cpp
   src/logic/connected_stores.cpp
   src/logic/connection_bulk_import_service.cpp
   src/logic/connections/connection_rules.cpp
   src/logic/connections/default_account_label.cpp
-  src/logic/dashboard/dashboard_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 7
   src/logic/change_history/write_outcome.cpp
+  src/logic/dashboard/dashboard_rules.cpp
   src/logic/ladders.cpp
   src/logic/message_translator.cpp
   src/logic/onboarding/onboarding_timelines.cpp
   src/logic/price_candidate.cpp
   src/logic/pricing_edit_history.cpp
   src/logic/pricing_editor/intro_offer_dates.cpp
-  src/logic/pricing_explanation_builder.cpp
 )
 ferrolin_unity_group(ferrolin_core 8
   src/logic/dashboard_action_service.cpp
@@ -114,11 +114,11 @@ ferrolin_unity_group(ferrolin_core 11
   src/logic/pricing_editor/editor_store_write_rules.cpp
   src/logic/pricing_editor/google_price_cell.cpp
   src/logic/pricing_editor/pricing_editor_formatters.cpp
+  src/logic/pricing_explanation_builder.cpp
   src/logic/pricing_risk_service.cpp
   src/logic/pricing_strategies/pricing_strategy_options.cpp
   src/logic/pricing_strategies/store_product_words.cpp
   src/logic/pricing_strategies/strategy_coverage_text.cpp
-  src/logic/pricing_strategies/strategy_picker_choices.cpp
 )
 ferrolin_unity_group(ferrolin_core 12
   src/logic/pricing_editor/intro_offer_rules.cpp
@@ -132,8 +132,8 @@ ferrolin_unity_group(ferrolin_core 12
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/standard_territory_rows.cpp
+  src/logic/pricing_strategies/strategy_picker_choices.cpp
   src/logic/search_no_match.cpp
-  src/logic/settings/language_options.cpp
   src/logic/settings/settings_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_selection_key.cpp
@@ -141,6 +141,7 @@ ferrolin_unity_group(ferrolin_core 13
   src/logic/support/contact_page.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
+  src/logic/settings/language_options.cpp
   src/logic/static_price_point_table.cpp
   src/logic/support/legal_document.cpp
   src/logic/territory_names.cpp
@@ -148,9 +149,9 @@ ferrolin_unity_group(ferrolin_core 14
   src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
-  src/models/app_metadata.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/app_metadata.cpp
   src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
@@ -158,9 +159,9 @@ ferrolin_unity_group(ferrolin_core 15
   src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
-  src/models/bulk_pricing_preview.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/bulk_pricing_preview.cpp
   src/models/bulk_pricing_template.cpp
   src/models/competitor_price_result.cpp
   src/models/competitor_snapshot.cpp
@@ -168,9 +169,9 @@ ferrolin_unity_group(ferrolin_core 16
   src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
-  src/models/dashboard_action_item.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/dashboard_action_item.cpp
   src/models/dashboard_snapshot.cpp
   src/models/dashboard_source_data.cpp
   src/models/failure_cause.cpp
@@ -178,9 +179,9 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
-  src/models/pricing_change_row.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/pricing_change_row.cpp
   src/models/pricing_change_set.cpp
   src/models/pricing_change_set_fingerprint.cpp
   src/models/pricing_draft.cpp
@@ -188,9 +189,9 @@ ferrolin_unity_group(ferrolin_core 18
   src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
-  src/models/pricing_risk_issue.cpp
 )
 ferrolin_unity_group(ferrolin_core 19
+  src/models/pricing_risk_issue.cpp
   src/models/pricing_risk_policy.cpp
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
@@ -198,6 +199,8 @@ ferrolin_unity_group(ferrolin_core 19
   src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
+)
+ferrolin_unity_group(ferrolin_core 20
   src/models/write_line_outcome.cpp
 )
 ferrolin_unity_group(ferrolin_services 0
@@ -403,30 +406,31 @@ ferrolin_unity_group(ferrolin_state 5
   src/state/product_prices/audit_rollback.cpp
   src/state/product_prices/product_price_writer_offers.cpp
   src/state/product_prices/product_price_writer_revert.cpp
-  src/state/scope/automation_area.cpp
+  src/state/product_prices/product_price_writer_settle.cpp
 )
 ferrolin_unity_group(ferrolin_state 6
   src/state/pricing_editor/editor_store_writer.cpp
   src/state/pricing_providers.cpp
+  src/state/scope/automation_area.cpp
   src/state/scope/catalogue_area.cpp
   src/state/scope/competitors_area.cpp
   src/state/scope/history_area.cpp
   src/state/scope/platform_area.cpp
   src/state/scope/pricing_area.cpp
-  src/state/scope/scope_area.cpp
 )
 ferrolin_unity_group(ferrolin_state 7
   src/state/pricing_editor/pricing_editor_controller.cpp
   src/state/product_prices/product_write_run.cpp
+  src/state/scope/scope_area.cpp
   src/state/scope/settings_area.cpp
   src/state/scope/store_wait_sleeper.cpp
   src/state/settings/settings_controller.cpp
   src/state/strategies/strategy_list_controller.cpp
   src/state/strategy_coverage_provider.cpp
-  src/state/support/contact_us_controller.cpp
 )
 ferrolin_unity_group(ferrolin_state 8
   src/state/strategies/strategy_editor_controller.cpp
+  src/state/support/contact_us_controller.cpp
   src/state/table_watch.cpp
   src/state/watch.cpp
 )
@@ -755,25 +759,25 @@ ferrolin_unity_group(core_tests 14
   tests/models/territory_write_outcome_test.cpp
 )
 ferrolin_unity_group(core_tests 15
+  tests/logic/change_history/write_settlement_test.cpp
+  tests/logic/price_update_rows_test.cpp
+  tests/models/pricing_models_test.cpp
+)
+ferrolin_unity_group(core_tests 16
   tests/logic/competitor/competitor_screen_rules_test.cpp
   tests/logic/connection_bulk_import_service_test.cpp
   tests/models/pricing_change_set_test.cpp
   tests/models/store_price_update_result_test.cpp
 )
-ferrolin_unity_group(core_tests 16
+ferrolin_unity_group(core_tests 17
   tests/logic/competitor_watch_rules_test.cpp
   tests/logic/strategies/strategy_editor_rules_test.cpp
 )
-ferrolin_unity_group(core_tests 17
+ferrolin_unity_group(core_tests 18
   tests/logic/dashboard_action_service_test.cpp
 )
-ferrolin_unity_group(core_tests 18
-  tests/logic/price_points/price_point_texts_test.cpp
-)
 ferrolin_unity_group(core_tests 19
-  tests/logic/price_update_rows_test.cpp
-  tests/logic/strategy_coverage_test.cpp
-  tests/models/pricing_models_test.cpp
+  tests/logic/price_points/price_point_texts_test.cpp
 )
 ferrolin_unity_group(core_tests 20
   tests/logic/pricing_editor/editor_review_set_test.cpp
@@ -785,6 +789,9 @@ ferrolin_unity_group(core_tests 22
   tests/logic/pricing_editor/pricing_review_model_test.cpp
 )
 ferrolin_unity_group(core_tests 23
+  tests/logic/strategy_coverage_test.cpp
+)
+ferrolin_unity_group(core_tests 24
   tests/models/retry_policy_test.cpp
 )
 ferrolin_unity_group(ferrolin_fakes 0

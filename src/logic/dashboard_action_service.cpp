@@ -12,6 +12,7 @@
 
 #include "foundation/text.h"
 #include "logic/change_history/write_outcome.h"
+#include "logic/change_history/write_settlement.h"
 #include "models/pricing_entity_key.h"
 
 namespace ferrolin {
@@ -229,9 +230,8 @@ private:
             // A write still running has not failed; it is listed, in progress, before the store
             // answers. One the store took whole, read back or not, needs nothing.
             const WriteOutcome outcome = writeOutcome(audit);
-            if (outcome.kind == WriteOutcomeKind::inProgress || outcome.kind == WriteOutcomeKind::allWritten
-                || outcome.kind == WriteOutcomeKind::writtenNotConfirmed
-                || age(now_, audit.timestamp) >= kRecentFailureWindow || settledLater(audit)) {
+            if (outcome.kind == WriteOutcomeKind::inProgress || age(now_, audit.timestamp) >= kRecentFailureWindow
+                || entryIsSettled(audit, source_.audits)) {
                 continue;
             }
             // Some prices reached the store: the item says so, and never that the update failed.
@@ -249,43 +249,6 @@ private:
             items_.push_back(std::move(item));
             ++snapshot_.recentFailureCount;
         }
-    }
-
-    // Whether later writes of the same product took every line this one did not (each territory
-    // and plan it left refused, not reached or unknown): then nothing of it needs the user any
-    // more. A line that names no plan (one stored before lines had plans) is settled by a later
-    // line of its territory in any plan.
-    bool settledLater(const AuditLogEntry& audit) const
-    {
-        std::vector<const AuditLogChange*> open;
-        for (const AuditLogChange& change : audit.changes) {
-            if (!change.outcome.isWritten() && change.outcome.state != WriteLineState::leftOut) {
-                open.push_back(&change);
-            }
-        }
-        if (open.empty()) {
-            // An entry without lines names nothing a later write could take.
-            return false;
-        }
-        for (const AuditLogEntry& later : source_.audits) {
-            if (open.empty()) {
-                break;
-            }
-            if (later.platform != audit.platform || later.status != AuditEntryStatus::done
-                || !audit.timestamp.isBefore(later.timestamp)) {
-                continue;
-            }
-            for (const AuditLogChange& change : later.changes) {
-                if (!change.outcome.isWritten()) {
-                    continue;
-                }
-                std::erase_if(open, [&change](const AuditLogChange* line) {
-                    return line->entityId == change.entityId && line->countryCode == change.countryCode
-                        && (!line->planType || !change.planType || line->planType == change.planType);
-                });
-            }
-        }
-        return open.empty();
     }
 
     void addUpcomingChangeItems()

@@ -21,6 +21,7 @@ std::string describe(const AuditLogChange& value)
         .field("outcome", value.outcome)
         .field("created", value.created)
         .field("planType", value.planType)
+        .field("settledAt", value.settledAt)
         .str();
 }
 
@@ -49,6 +50,7 @@ Json auditLogChangeToJson(const AuditLogChange& value)
     }
     json["created"] = value.created;
     json["planType"] = optionalToJson(value.planType);
+    json["settledAt"] = value.settledAt ? Json(value.settledAt->toIso8601String()) : Json(nullptr);
     return json;
 }
 

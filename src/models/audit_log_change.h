@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/date_time.h"
 #include "models/write_line_outcome.h"
 
 namespace ferrolin {
@@ -25,6 +26,10 @@ struct AuditLogChange {
     // The subscription plan of an App Store price ("UPFRONT", or "MONTHLY" under a commitment):
     // a territory sold in both plans has a line for each. None where the write names no plan.
     std::optional<std::string> planType = std::nullopt;
+    // The line's write ended without knowing what the store kept (unknown), and a later read of
+    // the product's store prices told it: when that read settled the outcome above. None for a
+    // line whose write itself told.
+    std::optional<DateTime> settledAt = std::nullopt;
 
     bool operator==(const AuditLogChange&) const = default;
 };

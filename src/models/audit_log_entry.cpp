@@ -39,6 +39,7 @@ std::string describe(const AuditLogEntry& value)
         .field("automationRunId", value.automationRunId)
         .field("changeSetId", value.changeSetId)
         .field("status", value.status)
+        .field("introductoryOffers", value.introductoryOffers)
         .str();
 }
 
@@ -58,6 +59,7 @@ Json auditLogEntryToJson(const AuditLogEntry& value)
     json["automationRunId"] = optionalToJson(value.automationRunId);
     json["changeSetId"] = optionalToJson(value.changeSetId);
     json["status"] = std::string(name(value.status));
+    json["introductoryOffers"] = value.introductoryOffers;
     return json;
 }
 

@@ -44,6 +44,9 @@ struct AuditLogEntry {
     std::optional<std::string> automationRunId;
     std::optional<std::string> changeSetId;  // the PricingChangeSet that was written
     AuditEntryStatus status = AuditEntryStatus::done;
+    // A write of the product's introductory offers, not of its prices: a read of its prices tells
+    // nothing of its lines. False for entries stored before the mark.
+    bool introductoryOffers = false;
 
     bool operator==(const AuditLogEntry&) const = default;
 };

@@ -35,14 +35,21 @@ bool isAppleSubscription(const PricingEntity& entity)
     return entity.platform == StorePlatform::apple && entity.type == EntityType::subscription;
 }
 
-QCoro::Task<std::vector<StorePrice>> readStorePrices(AppleClient* apple, GoogleClient* google, PricingEntity entity)
+QCoro::Task<std::vector<StorePrice>> readStorePrices(AppleClient* apple, GoogleClient* google,
+                                                     StorePriceReadObserver* observer, PricingEntity entity)
 {
+    const std::optional<StoreReadMark> mark
+        = observer ? std::optional(observer->storeReadStarting(entity)) : std::nullopt;
+    std::vector<StorePrice> prices;
     if (entity.platform == StorePlatform::google) {
-        std::vector<StorePrice> prices = co_await google->fetchCurrentPrices(entity);
-        co_return prices;
+        prices = co_await google->fetchCurrentPrices(entity);
+    } else {
+        // A read that fails is told as such: an empty list would read "no current prices".
+        prices = co_await apple->fetchCurrentPricesOrFail(entity);
     }
-    // A read that fails is told as such: an empty list would read "no current prices".
-    std::vector<StorePrice> prices = co_await apple->fetchCurrentPricesOrFail(entity);
+    if (mark && mark->observer.alive()) {
+        observer->storePricesRead(entity, prices, mark->writes);
+    }
     co_return prices;
 }
 
@@ -67,14 +74,21 @@ QCoro::Task<std::vector<AppleIntroductoryOffer>> readIntroductoryOffers(AppleCli
 }
 
 QCoro::Task<std::vector<AppleUpcomingPriceChange>> readUpcomingChanges(AppleClient* apple, LocalDatabaseApi* database,
-                                                                       const Clock* clock, PricingEntity entity)
+                                                                       const Clock* clock,
+                                                                       StorePriceReadObserver* observer,
+                                                                       PricingEntity entity)
 {
     if (entity.platform != StorePlatform::apple) {
         co_return std::vector<AppleUpcomingPriceChange>{};
     }
+    const std::optional<StoreReadMark> mark
+        = observer ? std::optional(observer->storeReadStarting(entity)) : std::nullopt;
     // A repository per read: it keeps nothing between reads.
     UpcomingChangesRepository repository(*apple, *database, *clock);
     std::vector<AppleUpcomingPriceChange> changes = co_await repository.fetchAndCache(entity);
+    if (mark && mark->observer.alive()) {
+        observer->scheduledPricesRead(entity, changes, mark->writes);
+    }
     co_return changes;
 }
 
@@ -126,11 +140,11 @@ std::unique_ptr<PricingComputationFamily> makePricingComputationFamily(PricingCo
         FamilyDisposal::autoDispose);
 }
 
-std::unique_ptr<ProductStoreDataFamily<StorePrice>> makeProductStorePricesFamily(AppleClient& apple,
-                                                                                 GoogleClient& google)
+std::unique_ptr<ProductStoreDataFamily<StorePrice>>
+makeProductStorePricesFamily(AppleClient& apple, GoogleClient& google, StorePriceReadObserver* observer)
 {
-    return makeFamily<StorePrice>([apple = &apple, google = &google](const PricingEntity& entity) {
-        return readStorePrices(apple, google, entity);
+    return makeFamily<StorePrice>([apple = &apple, google = &google, observer](const PricingEntity& entity) {
+        return readStorePrices(apple, google, observer, entity);
     });
 }
 
@@ -149,11 +163,12 @@ makeProductAppleIntroductoryOffersFamily(AppleClient& apple)
 }
 
 std::unique_ptr<ProductStoreDataFamily<AppleUpcomingPriceChange>>
-makeProductAppleUpcomingChangesFamily(AppleClient& apple, LocalDatabaseApi& database, const Clock& clock)
+makeProductAppleUpcomingChangesFamily(AppleClient& apple, LocalDatabaseApi& database, const Clock& clock,
+                                      StorePriceReadObserver* observer)
 {
     return makeFamily<AppleUpcomingPriceChange>(
-        [apple = &apple, database = &database, clock = &clock](const PricingEntity& entity) {
-            return readUpcomingChanges(apple, database, clock, entity);
+        [apple = &apple, database = &database, clock = &clock, observer](const PricingEntity& entity) {
+            return readUpcomingChanges(apple, database, clock, observer, entity);
         });
 }
 

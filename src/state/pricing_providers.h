@@ -15,6 +15,7 @@
 #include "services/apple/apple_upcoming_price_change.h"
 #include "state/computed.h"
 #include "state/family.h"
+#include "state/product_prices/store_price_read_observer.h"
 #include "state/state_cell.h"
 
 namespace ferrolin {
@@ -65,9 +66,10 @@ selectedCustomStrategy(const std::string& strategyKey, const AsyncValue<std::vec
 template <typename T>
 using ProductStoreDataFamily = Family<PricingEntity, Computed<std::vector<T>>>;
 
-// None of the dependencies is owned; all must outlive the family.
-[[nodiscard]] std::unique_ptr<ProductStoreDataFamily<StorePrice>> makeProductStorePricesFamily(AppleClient& apple,
-                                                                                               GoogleClient& google);
+// None of the dependencies is owned; all must outlive the family. The observer, where given, is
+// told of every read.
+[[nodiscard]] std::unique_ptr<ProductStoreDataFamily<StorePrice>>
+makeProductStorePricesFamily(AppleClient& apple, GoogleClient& google, StorePriceReadObserver* observer = nullptr);
 // Only Apple auto-renewable subscriptions ask the store; everything else is empty at once.
 [[nodiscard]] std::unique_ptr<ProductStoreDataFamily<AppleSubscriptionPlanAvailability>>
 makeProductApplePlanAvailabilitiesFamily(AppleClient& apple);
@@ -76,6 +78,7 @@ makeProductAppleIntroductoryOffersFamily(AppleClient& apple);
 // Apple products read their scheduled changes and store the product's summary of them (with
 // `clock`'s time); Google products have none.
 [[nodiscard]] std::unique_ptr<ProductStoreDataFamily<AppleUpcomingPriceChange>>
-makeProductAppleUpcomingChangesFamily(AppleClient& apple, LocalDatabaseApi& database, const Clock& clock);
+makeProductAppleUpcomingChangesFamily(AppleClient& apple, LocalDatabaseApi& database, const Clock& clock,
+                                      StorePriceReadObserver* observer = nullptr);
 
 }  // namespace ferrolin

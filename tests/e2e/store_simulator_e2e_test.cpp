@@ -57,6 +57,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/pricing_editor/price_history_model.h"
+#include "logic/product_write_operation.h"
 #include "logic/strategy_template_service.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/apple_introductory_offer.h"
@@ -104,6 +105,7 @@
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_options_notifier.h"
+#include "state/product_prices/product_price_writer.h"
 #include "state/settings/settings_services.h"
 #include "state/state_cell.h"
 #include "state/state_test_support.h"
@@ -910,6 +912,87 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesA
         mapsPrices[price.territoryCode] = price;
     }
     EXPECT_EQ(mapsPrices["US"].amount, 3.49);
+}
+
+// Google Play takes a write whose answer is lost on the way back, and the read after it fails
+// too: what the store kept is not known, and the dashboard and the card say so. Opening the
+// product reads its prices: the store holds them, so its lines settle as written, the entry says
+// when, and the item and the card go.
+TEST_F(StoreSimulatorEndToEndTest, AWriteWhoseAnswerWasLostSettlesWhenTheProductIsNextRead)
+{
+    const QString product = QStringLiteral("/androidpublisher/v3/applications/com.example.trailnote/");
+    // The catalogue's sync and the write each read the product once before its PATCH; the read
+    // after the lost answer fails with every retry.
+    ASSERT_NO_FATAL_FAILURE(buildApplication({"--fail", "PATCH:" + product + "onetimeproducts/offline_maps=lost",
+                                              "--fail", "GET:" + product + "oneTimeProducts/offline_maps=500x3@2"}));
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success);
+    const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto maps
+        = std::ranges::find(entities, std::optional<std::string>("offline_maps"), &PricingEntity::storeProductId);
+    ASSERT_NE(maps, entities.end());
+
+    const std::string operationId = priceUpdateOperationId(*maps) + "::e2e";
+    ProductPriceWriteRequest request{
+        .start = ProductWriteStart{.entity = *maps, .operationId = operationId, .title = "Offline Maps"},
+        .rows = {changedRow("US", "USA", "USD", 2.99, 3.49), changedRow("GB", "GBR", "GBP", 2.49, 2.99)},
+        .audit = StoreWriteAuditInput{.strategyLabel = "manual"}};
+    const ProductPriceWriteResult written
+        = waitFor(scope_->productPriceWriterProvider().writePrices(std::move(request)), std::chrono::seconds(60));
+    EXPECT_EQ(written.outcome.kind, WriteOutcomeKind::unknown);
+    EXPECT_EQ(written.outcome.unknown, 2);
+
+    const auto entry = [this] {
+        const std::vector<AuditLogEntry> history = scope_->databaseProvider().loadAuditLogs(1);
+        return history.empty() ? AuditLogEntry{} : history.front();
+    };
+    const std::string entryId = entry().id;
+    ASSERT_EQ(entry().changes.size(), 2U);
+    for (const AuditLogChange& line : entry().changes) {
+        EXPECT_EQ(line.outcome.state, WriteLineState::unknown) << describe(line);
+        EXPECT_EQ(line.settledAt, std::nullopt);
+    }
+    const auto dashboardItem = [this, &entryId] {
+        const DashboardSnapshot* snapshot = scope_->dashboardSnapshotProvider().value().valueOrNull();
+        return snapshot != nullptr
+            && std::ranges::any_of(snapshot->actionItems,
+                                   [&entryId](const DashboardActionItem& item) { return item.auditId == entryId; });
+    };
+    const auto cardListed = [this, &operationId] {
+        return std::ranges::any_of(progress_.operations(),
+                                   [&operationId](const ProgressState& state) { return state.id == operationId; });
+    };
+    EXPECT_TRUE(waitUntil(dashboardItem));
+    EXPECT_TRUE(cardListed());
+    // The store kept both prices: the answer was lost, not the write.
+    std::map<std::string, double> held;
+    for (const StorePrice& price :
+         waitFor(scope_->googleClientProvider().fetchCurrentPrices(*maps), std::chrono::seconds(30))) {
+        held[price.territoryCode] = price.amount;
+    }
+    EXPECT_DOUBLE_EQ(held["US"], 3.49);
+    EXPECT_DOUBLE_EQ(held["GB"], 2.99);
+    screenshot("settle-01-unknown");
+
+    PricingEditorScreen* editor = openEditor(*maps);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        return std::ranges::all_of(entry().changes, [](const AuditLogChange& line) {
+            return line.outcome.state == WriteLineState::written && line.settledAt.has_value();
+        });
+    })) << describe(entry());
+    EXPECT_EQ(entry().id, entryId);
+    EXPECT_EQ(entry().status, AuditEntryStatus::done);
+    EXPECT_TRUE(entry().success);
+    EXPECT_TRUE(waitUntil([&] { return !dashboardItem(); }));
+    EXPECT_FALSE(cardListed());
+    screenshot("settle-02-settled");
+    // Back on the dashboard, nothing of the write asks for the user.
+    app_->navigator().pop();
+    settleE2e();
+    screenshot("settle-03-dashboard");
 }
 
 TEST_F(StoreSimulatorEndToEndTest, ConnectionsScreenAddsImportsAndRemovesAccountsAgainstTheSimulator)

@@ -56,7 +56,8 @@ TEST(AuditLogEntry, JsonWritesAbsentValuesAsNullAndTimeAsHeld)
               R"({"id":"a1","platform":"google","appId":"com.g",)"
               R"("timestamp":"2025-03-01T10:15:30.123","summary":"Updated","connectionId":null,)"
               R"("changes":[],"success":true,"preserveCurrentPrices":null,)"
-              R"("automationRuleId":null,"automationRunId":null,"changeSetId":null,"status":"done"})");
+              R"("automationRuleId":null,"automationRunId":null,"changeSetId":null,"status":"done",)"
+              R"("introductoryOffers":false})");
 }
 
 TEST(AuditLogChange, JsonWritesEveryKeyInOrder)
@@ -69,7 +70,8 @@ TEST(AuditLogChange, JsonWritesEveryKeyInOrder)
               R"({"countryCode":"FRA","entityId":"com.a|subscription|1","oldPrice":4.99,)"
               R"("newPrice":5.0,"countryName":null,"currencyCode":"EUR","indexName":"ppp",)"
               R"("basePriceUsd":4.99,"multiplier":null,"outcome":"refused",)"
-              R"("reasonCode":"price_point_missing","note":null,"created":true,"planType":"MONTHLY"})");
+              R"("reasonCode":"price_point_missing","note":null,"created":true,"planType":"MONTHLY",)"
+              R"("settledAt":null})");
 }
 
 TEST(AuditLogEntry, TextFormNamesEveryField)
@@ -92,7 +94,8 @@ TEST(AuditLogEntry, TextFormNamesEveryField)
               "AuditLogEntry(id: a1, platform: StorePlatform.apple, appId: com.a, "
               "timestamp: 2025-01-02T00:00:00.000Z, summary: s, connectionId: acc1, changes: [], "
               "success: false, preserveCurrentPrices: true, automationRuleId: null, "
-              "automationRunId: null, changeSetId: set, status: AuditEntryStatus.outcome_unknown)");
+              "automationRunId: null, changeSetId: set, status: AuditEntryStatus.outcome_unknown, "
+              "introductoryOffers: false)");
 }
 
 }  // namespace

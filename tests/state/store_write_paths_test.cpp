@@ -34,6 +34,7 @@
 #include "models/dashboard_snapshot.h"
 #include "models/dashboard_source_data.h"
 #include "models/write_outcome_codes.h"
+#include "services/http/http_error.h"
 #include "services/progress_service.h"
 #include "state/computed.h"
 #include "state/pricing_scope_fixture.h"
@@ -844,6 +845,84 @@ TEST_F(StoreWriteFollowUps, TwoProductsWrittenAtOnceEachShowTheirOwnCardProgress
     EXPECT_EQ(shownCards(progress),
               (std::vector<ShownCard>{{{purchaseCard}, OperationStatus::succeeded, std::nullopt, 0, kAppleUpdated}}));
     EXPECT_DOUBLE_EQ(rig.held(rig.purchase, "GBR", kStartDay).value_or(StorePrice{}).amount, 8.99);
+}
+
+// The product's operations the registry lists: the cards of its writes.
+std::vector<ProgressState> productCards(StoreWriteRig& rig, const PricingEntity& product)
+{
+    std::vector<ProgressState> cards;
+    for (const ProgressState& state : rig.scope().progressServiceProvider().operations()) {
+        if (inOperationFamily(state.id, priceUpdateOperationId(product))) {
+            cards.push_back(state);
+        }
+    }
+    return cards;
+}
+
+// Google Play takes a write whose answer is lost, and the read after it fails too: nothing tells
+// what the store kept, so the lines are unknown, the dashboard asks to open the product and the
+// card stays. The next read of the product's prices (the editor opening it) shows the store
+// holding every price: the lines are written, the entry says when, and the item and the card go.
+TEST_F(StoreWriteFollowUps, AnUnknownWriteSettlesOnTheNextReadOfTheProductAndItsItemAndCardGo)
+{
+    StoreWriteRig rig(movingOverrides(), moving);
+    const Review review = prepare(Path::editorGoogle, Answer::takesAll, rig);
+    const std::string path = "/androidpublisher/v3/applications/com.example.play/subscriptions/pro";
+    rig.googlePlay().loseAnswerOfNext("PATCH", path, HttpError::Kind::timeout, "timed out");
+    // The write reads the subscription once before its PATCH.
+    rig.googlePlay().failNextWithTransportError("GET", path, HttpError::Kind::network, "connection reset", 1);
+    write(Path::editorGoogle, review, rig);
+    const auto entry = [&] { return database->loadAuditLogs(1).front(); };
+    ASSERT_EQ(entry().changes.size(), kTerritories.size());
+    for (const AuditLogChange& line : entry().changes) {
+        EXPECT_EQ(line.outcome.state, WriteLineState::unknown) << describe(line);
+        EXPECT_DOUBLE_EQ(rig.held(rig.play, line.countryCode, kStartDay).value_or(StorePrice{}).amount,
+                         review.to.at(review.key(line.countryCode)));
+    }
+    EXPECT_EQ(auditItems(rig).size(), 1U);
+    ASSERT_EQ(productCards(rig, rig.play).size(), 1U);
+    EXPECT_TRUE(productCards(rig, rig.play).front().partlyDone);
+
+    moving->advanceSeconds(60);
+    {
+        auto prices = rig.scope().productStorePricesProvider().watch(rig.play);
+        rig.settle();
+        ASSERT_TRUE(prices->value().hasData());
+    }
+    const AuditLogEntry settled = entry();
+    for (const AuditLogChange& line : settled.changes) {
+        SCOPED_TRACE(line.countryCode);
+        EXPECT_EQ(line.outcome, (WriteLineOutcome{.state = WriteLineState::written}));
+        ASSERT_TRUE(line.settledAt.has_value());
+        EXPECT_FALSE(line.settledAt->isBefore(settled.timestamp));
+    }
+    EXPECT_EQ(settled.status, AuditEntryStatus::done);
+    EXPECT_TRUE(settled.success);
+    EXPECT_EQ(auditItems(rig), std::vector<std::string>{});
+    EXPECT_TRUE(productCards(rig, rig.play).empty());
+}
+
+// A write cut off part-way, then applied again for what the store lacks: the later write takes
+// the rest, so the earlier card goes and the later one's own shows.
+TEST_F(StoreWriteFollowUps, ALaterWriteThatTakesTheRestClearsTheEarlierCardAndShowsItsOwn)
+{
+    // A finished success stays listed while no time passes.
+    AppScope::Overrides base = movingOverrides();
+    base.sleeper = std::make_shared<ManualSleeper>();
+    StoreWriteRig rig(base, moving);
+    static_cast<void>(run(Path::editorSubscription, Answer::takesPart, rig));
+    ASSERT_EQ(productCards(rig, rig.subscription).size(), 1U);
+    EXPECT_TRUE(productCards(rig, rig.subscription).front().partlyDone);
+
+    moving->advanceSeconds(60);
+    const Review again = run(Path::editorSubscription, Answer::takesAll, rig);
+
+    const std::vector<ProgressState> cards = productCards(rig, rig.subscription);
+    ASSERT_EQ(cards.size(), 1U);
+    EXPECT_EQ(cards.front().id, priceUpdateOperationId(rig.subscription) + "::" + again.editor->set.id);
+    EXPECT_EQ(
+        shownCards(rig.scope().progressServiceProvider()),
+        (std::vector<ShownCard>{{{cards.front().id}, OperationStatus::succeeded, std::nullopt, 0, kAppleUpdated}}));
 }
 
 }  // namespace

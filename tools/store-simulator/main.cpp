@@ -5,10 +5,13 @@
 // Store territory) and converts prices into each of them at the seed's rates.
 //
 //   ferrolin-store-simulator --seed seed.json --keys-dir DIR [--latency-ms N]
-//       [--fail METHOD:PATH=STATUS[xCOUNT]]... [--record FILE]
+//       [--fail METHOD:PATH=STATUS[xCOUNT][@PASSED]]... [--record FILE]
 //
 // A Google Play path may also answer "api-disabled:PROJECT[xCOUNT]": Google's 403 for a Cloud
-// project (digits) whose Android Publisher API is not enabled.
+// project (digits) whose Android Publisher API is not enabled. Any path may answer "lost[xCOUNT]":
+// the request is served as usual (a write is kept), and the connection then closes before the
+// answer, as when an answer is lost on the way back. "@PASSED" (Google Play paths) lets that many
+// such requests pass first.
 //
 // Apple's public lookup also answers competitor price lookups ("/lookup?id=…&country=…") for
 // one competitor app, whose App Store pages are served too: priced in the US, GB and DE, failing
@@ -82,8 +85,8 @@ struct Options {
 {
     std::cerr << "ferrolin-store-simulator: " << problem << "\n"
               << "usage: ferrolin-store-simulator --seed FILE --keys-dir DIR [--latency-ms N]"
-                 " [--fail METHOD:PATH=STATUS[xCOUNT]]... [--record FILE]\n"
-                 "       (a Google Play path's STATUS may be api-disabled:PROJECT)\n"
+                 " [--fail METHOD:PATH=STATUS[xCOUNT][@PASSED]]... [--record FILE]\n"
+                 "       (STATUS may be lost; a Google Play path's api-disabled:PROJECT, and PASSED)\n"
                  "       ferrolin-store-simulator --seed FILE --check\n";
     std::exit(2);
 }
@@ -154,6 +157,14 @@ public:
     HttpBridge& operator=(const HttpBridge&) = delete;
 
     [[nodiscard]] std::string baseUrl() const { return server_.baseUrl(); }
+
+    // The next `count` requests of the method to the path (no query) are served, and their
+    // answers lost: the connection closes after the head, before the body.
+    void loseAnswers(const std::string& method, const std::string& path, int count)
+    {
+        const std::lock_guard lock(mutex_);
+        lost_[{method, path}] += count;
+    }
 
     // Stops serving. Stopping the server waits for its threads, so the requests still in their
     // latency or waiting for the event loop are answered 503 first, and any that come after
@@ -234,6 +245,13 @@ private:
             }
         }
         const HttpResponse result = answer(std::move(forwarded));
+        if (takeLost(request.method, request.path)) {
+            // A provider that gives nothing ends the connection once the head has gone.
+            response.status = result.status;
+            response.set_content_provider(std::max<std::size_t>(result.body.size(), 1), "application/json",
+                                          [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
         response.status = result.status;
         std::string contentType = "application/json";
         for (const auto& [name, value] : result.headers) {
@@ -252,6 +270,17 @@ private:
         response.set_content(result.body, contentType);
     }
 
+    [[nodiscard]] bool takeLost(const std::string& method, const std::string& path)
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = lost_.find({method, path});
+        if (found == lost_.end() || found->second == 0) {
+            return false;
+        }
+        --found->second;
+        return true;
+    }
+
     static constexpr std::size_t kUncompressedAbove = 8 * 1024;
 
     HttpClient& fake_;
@@ -260,6 +289,7 @@ private:
     std::mutex mutex_;
     std::condition_variable closed_;                               // notified once closing_
     bool closing_ = false;                                         // under mutex_
+    std::map<std::pair<std::string, std::string>, int> lost_;      // under mutex_
     std::uint64_t lastId_ = 0;                                     // under mutex_
     std::map<std::uint64_t, std::promise<HttpResponse>> pending_;  // under mutex_: waiting on the loop
     LoopbackServer server_{};
@@ -950,10 +980,21 @@ private:
     std::map<std::pair<std::string, std::string>, std::vector<int>> queued_;
 };
 
-// "METHOD:PATH=STATUS" or "METHOD:PATH=STATUSxCOUNT": the next COUNT requests (default 1) of the
-// method and path answer the status, on whichever service owns the path, in that service's
-// error for it (App Store Connect's code for the status: RATE_LIMIT_EXCEEDED for 429, …).
-void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGooglePlay& google, RateFailures& rates)
+// The services whose requests a --fail may fail.
+struct FailureTargets {
+    FakeAppStoreConnect& apple;
+    FakeGooglePlay& google;
+    RateFailures& rates;
+    HttpBridge& appleBridge;
+    HttpBridge& googleBridge;
+};
+
+// "METHOD:PATH=STATUS", "METHOD:PATH=STATUSxCOUNT" or either with "@PASSED": the next COUNT
+// requests (default 1) of the method and path answer the status, on whichever service owns the
+// path, in that service's error for it (App Store Connect's code for the status:
+// RATE_LIMIT_EXCEEDED for 429, …), once PASSED of them (Google Play only) were answered as usual.
+// STATUS "lost": they are served, and their answers lost.
+void addFailure(const std::string& spec, const FailureTargets& to)
 {
     const auto colon = spec.find(':');
     const auto equals = spec.rfind('=');
@@ -962,12 +1003,29 @@ void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGoogleP
     }
     const std::string method = spec.substr(0, colon);
     const std::string path = spec.substr(colon + 1, equals - colon - 1);
-    const std::string answer = spec.substr(equals + 1);
+    std::string answer = spec.substr(equals + 1);
+    int passed = 0;
+    if (const auto at = answer.find('@'); at != std::string::npos) {
+        passed = std::stoi(answer.substr(at + 1));
+        answer.resize(at);
+    }
     const auto times = answer.find('x');
     const std::string kind = answer.substr(0, times);
     const int count = times == std::string::npos ? 1 : std::stoi(answer.substr(times + 1));
     const bool isApple = path.starts_with("/v1/") || path.starts_with("/v2/") || path.starts_with("/v3/");
     const bool isRates = path.starts_with("/v6/");
+    if ((isApple || isRates) && passed > 0) {
+        usage("bad --fail " + spec);
+    }
+    FakeAppStoreConnect& apple = to.apple;
+    FakeGooglePlay& google = to.google;
+    if (kind == "lost") {
+        if (isRates || passed > 0) {
+            usage("bad --fail " + spec);
+        }
+        (isApple ? to.appleBridge : to.googleBridge).loseAnswers(method, path, count);
+        return;
+    }
     constexpr std::string_view kApiDisabled = "api-disabled:";
     if (kind.starts_with(kApiDisabled)) {
         const std::string project = kind.substr(kApiDisabled.size());
@@ -976,19 +1034,21 @@ void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGoogleP
             usage("bad --fail " + spec);
         }
         for (int i = 0; i < count; ++i) {
-            google.failNext(method, path, FakeGooglePlay::apiDisabled(project));
+            // The first scripted answer lets the requests pass; the others follow it at once.
+            google.failNext(method, path, FakeGooglePlay::apiDisabled(project), i == 0 ? passed : 0);
         }
         return;
     }
     const int status = std::stoi(kind);
     for (int i = 0; i < count; ++i) {
         if (isRates) {
-            rates.add(method, path, status);
+            to.rates.add(method, path, status);
         } else if (isApple) {
             apple.failNext(method, path, status);
         } else {
             google.failNext(method, path,
-                            FakeGooglePlay::apiError(status, "Internal error encountered.", "backendError"));
+                            FakeGooglePlay::apiError(status, "Internal error encountered.", "backendError"),
+                            i == 0 ? passed : 0);
         }
     }
 }
@@ -1340,8 +1400,13 @@ int main(int argc, char** argv)
     AppleCatalogue catalogue(apple, seed.at("apple"), ladders);
     seedGoogle(google, seed.at("google"), seed.at("rates").at("USD"));
     RateFailures rateFailures;
+    const FailureTargets failureTargets{.apple = apple,
+                                        .google = google,
+                                        .rates = rateFailures,
+                                        .appleBridge = appleBridge,
+                                        .googleBridge = googleBridge};
     for (const std::string& failure : options.failures) {
-        addFailure(failure, apple, google, rateFailures);
+        addFailure(failure, failureTargets);
     }
 
     const Json rates = seed.at("rates").at("USD");

@@ -36,7 +36,8 @@ CREATE TABLE audit_logs (
   automation_rule_id TEXT,
   automation_run_id TEXT,
   change_set_id TEXT,
-  status TEXT NOT NULL DEFAULT 'done'
+  status TEXT NOT NULL DEFAULT 'done',
+  introductory_offers INTEGER NOT NULL DEFAULT 0
 ))sql";
 
 constexpr const char* kCreateAuditLogChanges = R"sql(
@@ -58,7 +59,8 @@ CREATE TABLE audit_log_changes (
   reason_code TEXT,
   note_code TEXT,
   note_price REAL,
-  note_date TEXT
+  note_date TEXT,
+  settled_at TEXT
 ))sql";
 
 // Steps 2 and 3 create these with IF NOT EXISTS; a new file without.
@@ -416,6 +418,13 @@ void upgradeSchema(SQLite::Database& db, int oldVersion)
     }
     if (oldVersion < 15) {
         storeLineOutcomes(db);
+    }
+    if (oldVersion < 16) {
+        // Lines stored before a read of the store could settle them were settled by their write;
+        // entries stored before the mark are taken as writes of prices.
+        addColumnsIfMissing(db, "audit_log_changes", {{"settled_at", "settled_at TEXT"}});
+        addColumnsIfMissing(db, "audit_logs",
+                            {{"introductory_offers", "introductory_offers INTEGER NOT NULL DEFAULT 0"}});
     }
 }
 

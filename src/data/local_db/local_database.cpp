@@ -136,27 +136,29 @@ UpcomingChangeSummary summaryFromRow(const SQLite::Statement& row)
 
 // ---- audit_logs and audit_log_changes ------------------------------------------------------
 
-const std::string kUpsertAuditLog
-    = upsertSql("audit_logs",
-                {"id", "platform", "app_id", "timestamp", "summary", "success", "connection_id",
-                 "preserve_current_prices", "automation_rule_id", "automation_run_id", "change_set_id", "status"},
-                "id");
+const std::string kUpsertAuditLog = upsertSql("audit_logs",
+                                              {"id", "platform", "app_id", "timestamp", "summary", "success",
+                                               "connection_id", "preserve_current_prices", "automation_rule_id",
+                                               "automation_run_id", "change_set_id", "status", "introductory_offers"},
+                                              "id");
 
 const std::string kInsertAuditChange
     = "INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price, "
       "country_name, currency_code, index_name, base_price_usd, multiplier, created, plan_type, outcome, "
-      "reason_code, note_code, note_price, note_date) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+      "reason_code, note_code, note_price, note_date, settled_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 const std::string kSelectAuditLogs = "SELECT id, platform, app_id, timestamp, summary, success, connection_id, "
                                      "preserve_current_prices, automation_rule_id, automation_run_id, change_set_id, "
-                                     "status FROM audit_logs ORDER BY timestamp DESC LIMIT ? OFFSET ?";
+                                     "status, introductory_offers FROM audit_logs ORDER BY timestamp DESC LIMIT ? "
+                                     "OFFSET ?";
 
 // Ordered by id so that every entry reads its changes back in the order they were saved.
 const std::string kSelectAuditChanges
     = "SELECT audit_id, country_code, entity_id, old_price, new_price, country_name, "
       "currency_code, index_name, base_price_usd, multiplier, created, plan_type, outcome, reason_code, "
-      "note_code, note_price, note_date FROM audit_log_changes WHERE audit_id IN (SELECT value FROM json_each(?)) "
+      "note_code, note_price, note_date, settled_at FROM audit_log_changes WHERE audit_id IN (SELECT value FROM "
+      "json_each(?)) "
       "ORDER BY id";
 
 // The first change row of an entry is its lowest id, and SQLite takes the bare entity_id from the
@@ -196,6 +198,7 @@ AuditLogEntry auditLogFromRow(const SQLite::Statement& row)
         .automationRunId = optionalText(row.getColumn(9)),
         .changeSetId = optionalText(row.getColumn(10)),
         .status = auditEntryStatusFromStored(optionalText(row.getColumn(11))),
+        .introductoryOffers = isOne(row.getColumn(12)),
     };
 }
 
@@ -231,6 +234,7 @@ AuditLogChange auditChangeFromRow(const SQLite::Statement& row)
         .outcome = lineOutcomeFromRow(row),
         .created = isOne(row.getColumn(10)),
         .planType = optionalText(row.getColumn(11)),
+        .settledAt = parseDbDate(row.getColumn(17)),
     };
 }
 
@@ -552,7 +556,7 @@ void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
     SQLite::Transaction transaction(database);
     execute(database, kUpsertAuditLog, entry.id, name(entry.platform), entry.appId, toUtcIsoString(entry.timestamp),
             entry.summary, entry.success, entry.connectionId, entry.preserveCurrentPrices, entry.automationRuleId,
-            entry.automationRunId, entry.changeSetId, name(entry.status));
+            entry.automationRunId, entry.changeSetId, name(entry.status), entry.introductoryOffers);
     execute(database, "DELETE FROM audit_log_changes WHERE audit_id = ?", entry.id);
     SQLite::Statement insert(database, kInsertAuditChange);
     for (const AuditLogChange& change : entry.changes) {
@@ -562,7 +566,8 @@ void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
                         change.multiplier, change.created, change.planType, name(change.outcome.state),
                         change.outcome.reasonCode, note ? std::optional(note->code) : std::nullopt,
                         note ? note->price : std::nullopt,
-                        note && note->date ? std::optional(toUtcIsoString(*note->date)) : std::nullopt);
+                        note && note->date ? std::optional(toUtcIsoString(*note->date)) : std::nullopt,
+                        change.settledAt ? std::optional(toUtcIsoString(*change.settledAt)) : std::nullopt);
     }
     transaction.commit();
 }

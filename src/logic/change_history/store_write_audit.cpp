@@ -229,6 +229,7 @@ std::optional<AuditLogEntry> buildStoreWriteAuditEntryOfChanges(const StoreWrite
         .automationRuleId = std::nullopt,
         .automationRunId = std::nullopt,
         .changeSetId = input.changeSetId,
+        .introductoryOffers = input.introductoryOffers,
     };
 }
 

@@ -84,6 +84,8 @@ struct StoreWriteAuditInput {
     DateTime now{};
     // Territories the user left out of the write: named by left-out lines after the written ones.
     std::set<std::string> leftOutTerritories{};
+    // A write of the product's introductory offers, not of its prices.
+    bool introductoryOffers = false;
 };
 
 // The entry "<platform>_<entity id>_<µs>"; none when no line remains. Without a summary in the

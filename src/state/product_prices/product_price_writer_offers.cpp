@@ -36,6 +36,7 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
     const Liveness::Token alive = liveness_.token();
     StoreWriteAuditInput audit = request.audit;
     audit.success = false;
+    audit.introductoryOffers = true;
     run->sending(request.rows);
     {
         // In the history before the first store request, so that a stop mid-write leaves a trace.

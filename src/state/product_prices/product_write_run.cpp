@@ -31,6 +31,7 @@ ProductWriteRun::ProductWriteRun(ProductPriceWriter& writer, ProductWriteStart s
                                                    .totalSteps = start_.totalSteps,
                                                    .isForeground = start_.foreground,
                                                    .relatedEntityId = start_.entity.id});
+    writer_.writeStarted(start_.entity, start_.operationId);
 }
 
 ProductWriteRun::~ProductWriteRun()
@@ -43,6 +44,9 @@ ProductWriteRun::~ProductWriteRun()
     }
     if (writerAlive_.alive()) {
         writer_.inFlight_.erase(start_.operationId);
+        if (!finished_) {
+            writer_.raiseWriteMark(start_.entity);
+        }
     }
 }
 
@@ -252,6 +256,7 @@ QCoro::Task<bool> ProductWriteRun::completed(std::optional<AuditLogEntry> entry,
         entry->id = *std::exchange(startedEntryId_, std::nullopt);
     }
     entry->status = status;
+    recordedEntryId_ = entry->id;
     co_return co_await store(std::move(entry));
 }
 
@@ -319,6 +324,7 @@ void ProductWriteRun::finish(ProgressOutcome outcome, const std::string& message
     if (progress_) {
         progress_->completeOperation(start_.operationId, outcome, message);
     }
+    writer_.writeEnded(start_.entity, start_.operationId, outcome, recordedEntryId_);
 }
 
 }  // namespace ferrolin

@@ -138,7 +138,8 @@ private:
     ProductWriteStart start_;
     bool finished_ = false;
     std::optional<DateTime> recordedAt_;
-    std::optional<std::string> startedEntryId_;  // the entry stored in progress, until completed
+    std::optional<std::string> startedEntryId_;   // the entry stored in progress, until completed
+    std::optional<std::string> recordedEntryId_;  // the entry stored completed
 };
 
 }  // namespace ferrolin

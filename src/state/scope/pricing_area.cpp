@@ -93,7 +93,9 @@ Family<PricingEntity, Computed<std::vector<StorePrice>>>& PricingArea::productSt
     return provide(productStorePrices_, [this] {
         AppleClient& apple = scope().appleClientProvider();
         GoogleClient& google = scope().googleClientProvider();
-        return std::shared_ptr<ProductStoreDataFamily<StorePrice>>(makeProductStorePricesFamily(apple, google));
+        // What a read shows settles the product's recent writes: the writer hears of every read.
+        return std::shared_ptr<ProductStoreDataFamily<StorePrice>>(
+            makeProductStorePricesFamily(apple, google, &productPriceWriterProvider()));
     });
 }
 
@@ -122,7 +124,7 @@ PricingArea::productAppleUpcomingChangesProvider()
         AppleClient& apple = scope().appleClientProvider();
         LocalDatabaseApi& database = scope().databaseProvider();
         return std::shared_ptr<ProductStoreDataFamily<AppleUpcomingPriceChange>>(
-            makeProductAppleUpcomingChangesFamily(apple, database, scope().clock()));
+            makeProductAppleUpcomingChangesFamily(apple, database, scope().clock(), &productPriceWriterProvider()));
     });
 }
 

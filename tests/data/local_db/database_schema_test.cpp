@@ -102,7 +102,7 @@ void setVersion(const std::string& path, int version)
     db.exec("PRAGMA user_version = " + std::to_string(version));
 }
 
-TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion15)
+TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion16)
 {
     TempDatabaseFile file;
     openThroughDatabase(file.path());
@@ -123,7 +123,7 @@ TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion15)
                                         "idx_automation_rules_due", "idx_automation_runs_rule_time",
                                         "idx_competitor_snapshots_lookup", "idx_pending_change_sets_status",
                                         "idx_pricing_drafts_updated_at"}));
-    EXPECT_EQ(storedSchemaVersion(db), 15);
+    EXPECT_EQ(storedSchemaVersion(db), 16);
     EXPECT_EQ(tablesChildrenFirst().size(), 15U);
 }
 
@@ -142,7 +142,7 @@ TEST(DatabaseSchema, NewFileMatchesTheDeclaredSchemaStatementByStatement)
         created += sql + "\n";
     }
 
-    std::ifstream in(FERROLIN_FIXTURES_DIR "/local_db/schema_v15.sql");
+    std::ifstream in(FERROLIN_FIXTURES_DIR "/local_db/schema_v16.sql");
     ASSERT_TRUE(in);
     const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(created, expected);
@@ -185,7 +185,7 @@ TEST(DatabaseSchema, Version1FileUpgradesToTheSameSchemaAsANewFile)
 
     openThroughDatabase(upgraded.path());
 
-    EXPECT_EQ(fileVersion(upgraded.path()), 15);
+    EXPECT_EQ(fileVersion(upgraded.path()), 16);
     EXPECT_EQ(schemaSignature(upgraded.path()), schemaSignature(created.path()));
     SQLite::Database db(upgraded.path(), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("SELECT is_primary FROM connections").getInt(), 0);
@@ -196,7 +196,7 @@ TEST(DatabaseSchema, Version1FileUpgradesToTheSameSchemaAsANewFile)
 
 TEST(DatabaseSchema, StepsPassOverObjectsTheFileAlreadyHolds)
 {
-    for (const int version : {1, 3, 7, 8, 10, 11, 12, 13, 14}) {
+    for (const int version : {1, 3, 7, 8, 10, 11, 12, 13, 14, 15}) {
         SCOPED_TRACE(version);
         TempDatabaseFile reference;
         openThroughDatabase(reference.path());
@@ -206,7 +206,7 @@ TEST(DatabaseSchema, StepsPassOverObjectsTheFileAlreadyHolds)
 
         openThroughDatabase(file.path());
 
-        EXPECT_EQ(fileVersion(file.path()), 15);
+        EXPECT_EQ(fileVersion(file.path()), 16);
         EXPECT_EQ(schemaSignature(file.path()), schemaSignature(reference.path()));
     }
 }
@@ -279,15 +279,15 @@ TEST(DatabaseSchema, FileOfANewerVersionFailsAndIsLeftUntouched)
 {
     TempDatabaseFile file;
     openThroughDatabase(file.path());
-    setVersion(file.path(), 16);
+    setVersion(file.path(), 17);
     const std::string before = file.bytes();
 
     LocalDatabase database(file.path());
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         EXPECT_EQ(test::thrownText([&] { (void)database.loadConnections(); }),
-                  "Bad state: The database file has schema version 16, which this "
-                  "version of Ferrolin cannot read (it supports up to 15).");
+                  "Bad state: The database file has schema version 17, which this "
+                  "version of Ferrolin cannot read (it supports up to 16).");
     }
 
     EXPECT_EQ(file.bytes(), before);

@@ -244,8 +244,8 @@ TEST_F(LocalDatabaseTest, SavingAnAuditEntryAgainUpdatesItInPlace)
     EXPECT_EQ(database.loadAuditLogs(1), std::vector<AuditLogEntry>{again});
 }
 
-// Each line's outcome is stored as such and read back whole: its state, its reason, and a note
-// with the price and day it names. A state a newer version wrote reads as unknown, never as
+// Each line's outcome is stored as such and read back whole: its state, its reason, a note with
+// the price and day it names, and when a later read settled it. A state a newer version wrote reads as unknown, never as
 // written.
 TEST_F(LocalDatabaseTest, AuditLinesKeepTheirOutcomes)
 {
@@ -265,6 +265,11 @@ TEST_F(LocalDatabaseTest, AuditLinesKeepTheirOutcomes)
         line.outcome = outcome;
         lines.push_back(std::move(line));
     }
+    // Unknown when its write ended, settled by a later read of the store.
+    AuditLogChange settled = change("DEU", 4.49);
+    settled.outcome = {.state = WriteLineState::written};
+    settled.settledAt = DateTime::utc(2026, 3, 2, 9, 30);
+    lines.push_back(std::move(settled));
     const AuditLogEntry entry = auditEntry("a1", kNow, lines);
     database.saveAuditLog(entry);
     EXPECT_EQ(database.loadAuditLogs(1), std::vector<AuditLogEntry>{entry});
