@@ -1131,6 +1131,7 @@ ferrolin_unity_group(ui_tests 6
   tests/utils/translation_texts.cpp
 )
 ferrolin_unity_group(ui_tests 7
+  tests/ui/design_system/navigator_test.cpp
   tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/platform/platform_services_test.cpp
   tests/utils/localization_keys_test.cpp

@@ -1269,6 +1269,13 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRulesStrategyEndingMinimumStartDayPrese
         },
         test::scaledMs(std::chrono::seconds(30))));
     EXPECT_EQ(card->strategyField()->labelText(), localization_->tr(LocalizationKeys::bigmacIndex));
+    // Japan's ladder is in whole yen, as the store's: ".99" takes its nearest point, not the
+    // highest point below ¥200 that a fraction would end in.
+    const TerritoryPricing* japan = computationRowFor(editor->controller().computation(), "JPN");
+    ASSERT_TRUE(japan != nullptr && japan->newPricePoint && japan->targetRawPrice);
+    const double yen = japan->newPricePoint->customerPrice;
+    EXPECT_EQ(yen, std::round(yen));
+    EXPECT_NEAR(yen / *japan->targetRawPrice, 1.0, 0.2) << yen << " for " << *japan->targetRawPrice;
     screenshot("pricing-rules-01-bigmac-99-minimum");
 
     // The first day the picker offers is kept as that day.
@@ -1875,6 +1882,20 @@ TEST_F(StoreSimulatorEndToEndTest, BulkWorkspaceNarrowsToTheAccountSearchesPrice
         EXPECT_EQ(row.entity.connectionId, accountId);
     }
     screenshot("bulk-workspace-02-account");
+    // Each product's current US price is the store's, not "-": the catalogue holds no prices.
+    ASSERT_TRUE(waitUntil([&] { return controller.storeUsPrices().size() == controller.rows().size(); },
+                          std::chrono::seconds(60)));
+    const ProductTableModel& table = screen->pricingPanel()->table()->model();
+    ASSERT_GT(table.rowCount(), 0);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const PricingEntity& entity = table.row(row).entity;
+        const std::vector<StorePrice> prices
+            = waitFor(scope_->appleClientProvider().fetchCurrentPrices(entity), std::chrono::seconds(30));
+        const auto us = std::ranges::find(prices, std::string("USA"), &StorePrice::territoryCode);
+        ASSERT_NE(us, prices.end()) << entity.id;
+        EXPECT_EQ(table.index(row, ProductTableModel::currentUs).data().toString(), formatCurrency("USD", us->amount))
+            << entity.id;
+    }
 
     const auto subscription = std::find_if(controller.rows().begin(), controller.rows().end(),
                                            [](const auto& row) { return row.entity.type == EntityType::subscription; });
@@ -2078,6 +2099,128 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabRefreshesOpensAnAppSearchesAndCopiesAP
     EXPECT_EQ(price->property("priceStatus").toString(), QStringLiteral("free"));
     EXPECT_EQ(app_->findChild<PricingEditorScreen*>(), nullptr);
     screenshot("apps-09-app-price");
+}
+
+// Escape over the review closes the review and nothing else: the editor stays, and so do the
+// app's page and the apps list under it. The keys go where the user's keyboard is.
+TEST_F(StoreSimulatorEndToEndTest, EscapeOverTheReviewClosesTheReviewOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    app_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app_.get()));
+    AppListScreen* screen = refreshedGoogleAppsTab();
+    ASSERT_NE(screen, nullptr);
+    const auto openTile = [](QWidget* tile) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(tile->findChild<AppSurface*>(), &enter);
+    };
+    QWidget* appTile = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (appTile = screen->findChild<QWidget*>(QStringLiteral("app-tile"))) != nullptr; }));
+    openTile(appTile);
+    AppDetailScreen* detail = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (detail = app_->findChild<AppDetailScreen*>()) != nullptr; }));
+    detail->toolbar()->searchField()->setText(QStringLiteral("monthly"));
+    QWidget* productTile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        productTile = detail->findChild<QWidget*>(QStringLiteral("product-tile"));
+        return productTile != nullptr && productCount(detail->controller().visibleGroups()) == 1;
+    }));
+    openTile(productTile);
+    QPointer<PricingEditorScreen> editor;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            editor = qobject_cast<PricingEditorScreen*>(app_->navigator().currentPage());
+            return editor != nullptr && editor->shown() == PricingEditorScreen::Shown::editor
+                && !editor->controller().view().territoryList.rows.empty();
+        },
+        std::chrono::seconds(60)));
+    const int depth = app_->navigator().depth();
+    ASSERT_GE(depth, 3);
+    AppOverlayAnswers::answerNextSheet(QVariant(QStringLiteral("ppp")));
+    editor->rulesCard()->openStrategyPicker();
+    ASSERT_TRUE(waitUntil([this] { return scope_->selectedStrategyKeyProvider().get() == "ppp"; }));
+    AppOverlayAnswers::reset();
+    ASSERT_TRUE(correctPrices(*editor));
+
+    // Pressed with the pointer, as the user does: the button had the keyboard when the review came.
+    QTest::mouseClick(editor->reviewButton(), Qt::LeftButton);
+    PricingReviewSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = app_->findChild<PricingReviewSheet*>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->controller().model().set().rows.empty(); }));
+    screenshot("escape-01-review");
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] {
+        const PricingReviewSheet* shown = app_->findChild<PricingReviewSheet*>();
+        return shown == nullptr || !shown->isVisible();
+    }));
+    EXPECT_EQ(app_->navigator().depth(), depth);
+    EXPECT_EQ(app_->navigator().currentPage(), editor.data());
+    screenshot("escape-02-review-closed");
+    // With nothing over it, Escape goes back a page again.
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return app_->navigator().depth() == depth - 1; }));
+    EXPECT_EQ(app_->navigator().currentPage(), detail);
+}
+
+// A catalogue sync started from the keyboard leaves the keyboard where the user was, in either
+// store and either language: on the refresh button, never on the theme switch, which the next
+// Space would flip.
+TEST_F(StoreSimulatorEndToEndTest, AfterACatalogueSyncTheKeyboardStaysWhereItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    app_->resize(1300, 900);
+    app_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app_.get()));
+    ASSERT_TRUE(waitUntil([this] { return app_->homeShell() != nullptr; }));
+    scope_->homeTabProvider().set(HomeTab::apps);
+    settleE2e();
+    auto* screen = app_->findChild<AppListScreen*>();
+    ASSERT_NE(screen, nullptr);
+    const auto describeFocus = [] {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus == nullptr
+            ? std::string("nothing")
+            : std::string(focus->metaObject()->className()) + " " + focus->objectName().toStdString();
+    };
+    struct Case {
+        const char* locale;
+        const char* storeTab;
+    };
+    for (const Case c : {Case{"en-US", "apps-tab-google"}, Case{"en-US", "apps-tab-apple"},
+                         Case{"ja-JP", "apps-tab-google"}, Case{"ja-JP", "apps-tab-apple"}}) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.storeTab);
+        localization_->setLocale(QString::fromUtf8(c.locale));
+        settleE2e();
+        screen->findChild<QAbstractButton*>(QString::fromUtf8(c.storeTab))->click();
+        ASSERT_TRUE(waitUntil([screen] { return !screen->controller().isSyncing(); }, std::chrono::seconds(60)));
+        settleE2e();
+        QWidget* refresh = screen->findChild<QWidget*>(QStringLiteral("apps-refresh"));
+        ASSERT_NE(refresh, nullptr);
+        refresh->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), refresh);
+        bool synced = false;
+        const QMetaObject::Connection seen = QObject::connect(&screen->controller(), &Observable::changed, screen, [&] {
+            synced = synced || screen->controller().isSyncing();
+        });
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
+        const bool ended
+            = waitUntil([&] { return synced && !screen->controller().isSyncing(); }, std::chrono::seconds(60));
+        QObject::disconnect(seen);
+        ASSERT_TRUE(ended);
+        settleE2e();
+        const QWidget* themeSwitch = nullptr;
+        for (const QWidget* toggle : app_->findChildren<QWidget*>(QStringLiteral("workspace-theme-toggle"))) {
+            themeSwitch = toggle->isVisible() ? toggle : themeSwitch;
+        }
+        ASSERT_NE(themeSwitch, nullptr);
+        EXPECT_NE(QApplication::focusWidget(), themeSwitch);
+        EXPECT_EQ(QApplication::focusWidget(), refresh) << describeFocus();
+    }
+    localization_->setLocale(QStringLiteral("en-US"));
 }
 
 TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayApi)

@@ -5,7 +5,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <string>
@@ -236,6 +238,48 @@ TEST(StoreSimulatorTest, WritingTheBasePriceBackReadsTheSeedsAutomaticPrices)
     ASSERT_NO_FATAL_FAILURE(store.writeBasePrice(kOfflineMaps, usPoints.at(2.99)));
     EXPECT_EQ(pricesByTerritory(store, scheduleId, "automaticPrices"), seeded);
     EXPECT_EQ(pricesByTerritory(store, scheduleId, "manualPrices"), (std::map<std::string, double>{{"USA", 2.99}}));
+}
+
+// Every point of a currency the stores price in whole units is a whole amount, on both ladders
+// (yen, tenge, rupees, dollars of Taiwan: no ¥44.99 as no App Store ladder has one); the others
+// keep their cents below 200 units.
+TEST(StoreSimulatorTest, LaddersKeepEachCurrencysPrecision)
+{
+    const Simulator simulator;
+    ASSERT_TRUE(simulator.ready());
+    AppStoreConnect store(simulator);
+    const Json seed = readJson(FERROLIN_SIMULATOR_SEED);
+    const std::string subscriptionId
+        = seed.at("apple").at("apps").at(0).at("subscriptionGroups").at(0).at("subscriptions").at(0).at("id");
+    struct Case {
+        const char* territory;
+        bool wholeUnits;
+    };
+    const Case cases[]
+        = {{"JPN", true}, {"KAZ", true}, {"PAK", true}, {"TWN", true}, {"GBR", false}, {"TUR", false}, {"HUN", false}};
+    const std::string ladders[] = {"/v1/subscriptions/" + subscriptionId + "/pricePoints",
+                                   std::string("/v2/inAppPurchases/") + kOfflineMaps + "/pricePoints"};
+    for (const Case& c : cases) {
+        for (const std::string& ladder : ladders) {
+            SCOPED_TRACE(std::string(c.territory) + " " + ladder);
+            const std::vector<Json> points
+                = store.getAll(ladder + "?filter[territory]=" + c.territory + "&limit=8000").first;
+            ASSERT_GT(points.size(), 100U);
+            std::vector<double> fractional;
+            for (const Json& point : points) {
+                const double price = std::stod(point.at("attributes").at("customerPrice").get<std::string>());
+                if (price != std::floor(price)) {
+                    fractional.push_back(price);
+                }
+            }
+            if (c.wholeUnits) {
+                EXPECT_TRUE(fractional.empty()) << fractional.front();
+            } else {
+                EXPECT_FALSE(fractional.empty());
+                EXPECT_TRUE(std::ranges::all_of(fractional, [](double price) { return price < 200; }));
+            }
+        }
+    }
 }
 
 // A subscription price from today or earlier (US Pacific days, as App Store Connect counts them)

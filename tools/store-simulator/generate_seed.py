@@ -22,6 +22,7 @@ simulator's convertRegionPrices converts the same way (FakeGooglePlay::converted
 units in the currencies Google prices without decimals.
 """
 import base64
+import functools
 import json
 import math
 import re
@@ -51,12 +52,16 @@ def iso3_to_iso2():
     return {iso3: iso2 for iso2, iso3 in pairs}
 
 
+WHOLE_UNIT_SOURCE = "src/foundation/locale_format.cpp"
+
+
+@functools.cache
 def whole_unit_currencies():
-    """The currencies Google prices in whole units, from the application's own list."""
-    text = (ROOT / "src/services/google/google_price_rules.cpp").read_text()
+    """The currencies the stores price in whole units only, from the application's own list."""
+    text = (ROOT / WHOLE_UNIT_SOURCE).read_text()
     listed = re.search(r"kWholeUnitCurrencies\{([^}]*)\}", text)
     if not listed:
-        sys.exit("generate_seed.py: kWholeUnitCurrencies was not found in src/services/google/google_price_rules.cpp")
+        sys.exit("generate_seed.py: kWholeUnitCurrencies was not found in " + WHOLE_UNIT_SOURCE)
     return set(re.findall(r'"([A-Z]{3})"', listed.group(1)))
 
 
@@ -67,21 +72,20 @@ def google_regions(territories):
 
 
 def store_price(usd, currency):
+    """The price as the stores round it: x.99 below 200 units, the whole unit above in the
+    currencies priced in whole units only (storePrice in main.cpp). Google's converted prices
+    round the same way."""
     if currency == "USD":
         return usd
     value = usd * USD_RATES[currency]
     if value < 1:
-        return round(math.ceil(value * 10) / 10 - 0.01, 2)
-    if value < 200:
-        return round(math.ceil(value) - 0.01, 2)
-    step = 100 if value < 20000 else 1000
-    return float(math.ceil(value / step) * step)
-
-
-def google_price(usd, currency, whole_units):
-    """The converted price the Play Console fills in: the store rounding, whole where Google wants it."""
-    price = store_price(usd, currency)
-    return float(math.ceil(price)) if currency in whole_units else price
+        price = round(math.ceil(value * 10) / 10 - 0.01, 2)
+    elif value < 200:
+        price = round(math.ceil(value) - 0.01, 2)
+    else:
+        step = 100 if value < 20000 else 1000
+        price = float(math.ceil(value / step) * step)
+    return float(math.ceil(price)) if currency in whole_unit_currencies() else price
 
 
 def money(currency, value):
@@ -137,11 +141,11 @@ def in_app_purchase(iid, product_id, name, kind, usd, territories, scheduled_usd
     return priced({"id": iid, "productId": product_id, "name": name, "type": kind}, territories, usd, scheduled_usd)
 
 
-def google_base_plan(plan_id, period, usd, regions, whole_units):
+def google_base_plan(plan_id, period, usd, regions):
     return {"basePlanId": plan_id, "state": "ACTIVE",
             "autoRenewingBasePlanType": {"billingPeriodDuration": period, "legacyCompatible": True},
             "regionalConfigs": [{"regionCode": code, "newSubscriberAvailability": True,
-                                 "price": money(currency, google_price(usd, currency, whole_units))}
+                                 "price": money(currency, store_price(usd, currency))}
                                 for code, currency in regions]}
 
 
@@ -159,7 +163,6 @@ def ladder_tiers():
 def main():
     territories = json.loads((ROOT / "assets/data/apple_territories.json").read_text())["territories"]
     regions = google_regions(territories)
-    whole_units = whole_unit_currencies()
     seed = {
         "apple": {
             "pricePointTiers": ladder_tiers(),
@@ -197,8 +200,8 @@ def main():
                  "subscriptions": [
                      {"packageName": "com.example.trailnote", "productId": "pro",
                       "listings": [{"languageCode": "en-US", "title": "Trailnote Pro"}],
-                      "basePlans": [google_base_plan("monthly", "P1M", 4.99, regions, whole_units),
-                                    google_base_plan("yearly", "P1Y", 39.99, regions, whole_units)]}],
+                      "basePlans": [google_base_plan("monthly", "P1M", 4.99, regions),
+                                    google_base_plan("yearly", "P1Y", 39.99, regions)]}],
                  "oneTimeProducts": [
                      {"packageName": "com.example.trailnote", "productId": "offline_maps",
                       "listings": [{"languageCode": "en-US", "title": "Offline Maps"}],
@@ -206,7 +209,7 @@ def main():
                           {"purchaseOptionId": "buy", "state": "ACTIVE", "buyOption": {"legacyCompatible": True},
                            "regionalPricingAndAvailabilityConfigs": [
                                {"regionCode": code, "availability": "AVAILABLE",
-                                "price": money(currency, google_price(2.99, currency, whole_units))}
+                                "price": money(currency, store_price(2.99, currency))}
                                for code, currency in regions]}]}]}],
         },
         "rates": {"USD": USD_RATES},

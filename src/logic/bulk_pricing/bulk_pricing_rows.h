@@ -51,7 +51,7 @@ struct BulkSelections {
 [[nodiscard]] std::optional<double> usDollarPrice(const std::vector<StorePrice>& prices);
 
 // A product's current US price as the workspace shows it: the store's US price read for it
-// (`storeUsPrices` by entity id: a Google Play product's, whose catalogue holds no prices), else
+// (`storeUsPrices` by entity id, as the catalogue holds no prices), else
 // the price stored with the product (cachedUsPrice); none without either.
 [[nodiscard]] std::optional<double> currentUsPrice(const PricingEntity& entity,
                                                    const std::map<std::string, double>& storeUsPrices);

@@ -128,9 +128,8 @@ void BulkPricingScreenController::refreshRows()
 
 bool BulkPricingScreenController::storeUsPriceUnread() const
 {
-    return std::ranges::any_of(rows_, [this](const BulkProductRow& row) {
-        return row.entity.platform == StorePlatform::google && !storeUsPricesRead_.contains(row.entity.id);
-    });
+    return std::ranges::any_of(
+        rows_, [this](const BulkProductRow& row) { return !storeUsPricesRead_.contains(row.entity.id); });
 }
 
 void BulkPricingScreenController::readStoreUsPrices()
@@ -147,9 +146,8 @@ QCoro::Task<> BulkPricingScreenController::readStoreUsPricesInTurn()
     // One product at a time, each the next of the scope as it is now: a scope changed meanwhile
     // is followed, and a product that left it is not read.
     while (true) {
-        const auto next = std::ranges::find_if(rows_, [this](const BulkProductRow& row) {
-            return row.entity.platform == StorePlatform::google && !storeUsPricesRead_.contains(row.entity.id);
-        });
+        const auto next = std::ranges::find_if(
+            rows_, [this](const BulkProductRow& row) { return !storeUsPricesRead_.contains(row.entity.id); });
         if (next == rows_.end()) {
             break;
         }
@@ -157,7 +155,9 @@ QCoro::Task<> BulkPricingScreenController::readStoreUsPricesInTurn()
         storeUsPricesRead_.insert(entity.id);
         std::optional<double> price;
         try {
-            QCoro::Task<std::vector<StorePrice>> read = scope_.googleClientProvider().fetchCurrentPrices(entity);
+            QCoro::Task<std::vector<StorePrice>> read = entity.platform == StorePlatform::google
+                ? scope_.googleClientProvider().fetchCurrentPrices(entity)
+                : scope_.appleClientProvider().fetchCurrentPrices(entity);
             price = usDollarPrice(co_await std::move(read));
         } catch (const OwnerDestroyedError&) {
             co_return;

@@ -107,8 +107,8 @@ public:
     [[nodiscard]] const std::vector<BulkProductRow>& visibleRows() const { return visibleRows_; }
     // The rows whose typed price is valid.
     [[nodiscard]] std::size_t pricedCount() const { return pricedCount_; }
-    // The US prices read from the store (entity id → US dollars) of the scope's Google Play
-    // products, whose catalogue holds no prices: read one product at a time once its row is in the
+    // The US prices read from the store (entity id → US dollars) of the scope's products, whose
+    // catalogue holds no prices (neither store's sync reads them): read one product at a time once its row is in the
     // scope, and again after a write is recorded. A product not read yet, or whose prices cannot
     // be read, is not in it (its row shows the price stored with it; see currentUsPrice).
     [[nodiscard]] const std::map<std::string, double>& storeUsPrices() const { return storeUsPrices_; }
@@ -262,7 +262,7 @@ private:
     // Tells how a revert ended: what it did, in the one table's words; none when another write of the product ran.
     void revertEnded(const std::optional<WriteOutcomeWords>& words, bool recorded);
 
-    // Reads the US prices of the scope's Google Play products not read yet, unless a reading runs
+    // Reads the US prices of the scope's products not read yet, unless a reading runs
     // (it takes every such product, also those added while it runs).
     void readStoreUsPrices();
     QCoro::Task<> readStoreUsPricesInTurn();

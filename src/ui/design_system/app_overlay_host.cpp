@@ -131,6 +131,19 @@ AppOverlayHost* AppOverlayHost::of(QWidget* context)
     return new AppOverlayHost(window);
 }
 
+QWidget* AppOverlayHost::topOverlayOver(const QWidget* context)
+{
+    if (context == nullptr) {
+        return nullptr;
+    }
+    const auto* host = context->window()->findChild<AppOverlayHost*>(QString(), Qt::FindDirectChildrenOnly);
+    if (host == nullptr) {
+        return nullptr;
+    }
+    const std::vector<QWidget*> shown = host->overlays();
+    return shown.empty() ? nullptr : shown.back();
+}
+
 void AppOverlayHost::add(QWidget* overlay)
 {
     overlay->setParent(window_);
@@ -145,6 +158,11 @@ void AppOverlayHost::add(QWidget* overlay)
     place();
     overlay->show();
     overlay->raise();
+    // The page under it keeps no key: left there, Esc would go back a page behind the overlay.
+    const QWidget* focus = QApplication::focusWidget();
+    if (overlay->focusPolicy() != Qt::NoFocus && (focus == nullptr || !overlay->isAncestorOf(focus))) {
+        overlay->setFocus(Qt::OtherFocusReason);
+    }
     emit overlaysChanged();
     raiseToasts();
 }
@@ -302,7 +320,7 @@ void AppModalBarrier::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     // A press on the panel's own empty space reaches here too; only one beside it dismisses.
-    if (panel_ && panel_->geometry().contains(event->position().toPoint())) {
+    if (!dismissedByClick_ || (panel_ && panel_->geometry().contains(event->position().toPoint()))) {
         return;
     }
     emit dismissed();
@@ -383,7 +401,6 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, const QString& title, c
         dialog->setGeometry((barrier->width() - width) / 2, (barrier->height() - height) / 2, width, height);
     });
     host->add(barrier);
-    barrier->setFocus(Qt::OtherFocusReason);
     return result.result();
 }
 
@@ -599,7 +616,6 @@ QCoro::Task<std::optional<QVariant>> showAppDetailSheet(QWidget* context, const 
     QObject::connect(barrier, &AppModalBarrier::resized, sheet, &AppDetailSheet::settle);
     host->add(barrier);
     sheet->slideIn();
-    barrier->setFocus(Qt::OtherFocusReason);
     return result.result();
 }
 

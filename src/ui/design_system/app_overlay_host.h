@@ -31,9 +31,14 @@ class AppOverlayHost : public QObject {
 public:
     // The host of the window that holds `context`, created on first use.
     [[nodiscard]] static AppOverlayHost* of(QWidget* context);
+    // The overlay on top of the window that holds `context` (the one that takes the keys), or
+    // null while none is open; creates no host.
+    [[nodiscard]] static QWidget* topOverlayOver(const QWidget* context);
 
     [[nodiscard]] QWidget* window() const { return window_; }
-    // Puts an overlay over the window, above every earlier one; it goes when it is deleted.
+    // Puts an overlay over the window, above every earlier one; it goes when it is deleted. It
+    // takes the keyboard unless a widget inside it already has it, so that Esc and Tab act on
+    // it and never on the page under it.
     void add(QWidget* overlay);
     [[nodiscard]] std::vector<QWidget*> overlays() const;
     // Puts the overlays back above whatever the page raised, and the toasts above them.
@@ -61,8 +66,9 @@ private:
     int reserve_ = 0;
 };
 
-// The dimmed layer under a dialog or sheet: it swallows clicks meant for the page, and a click
-// on it or Esc dismisses what it holds. Announced with the label it was given.
+// The dimmed layer under a dialog or sheet: it swallows clicks meant for the page, and Esc (or,
+// unless turned off, a click beside the panel) dismisses what it holds. Announced with the label
+// it was given.
 class AppModalBarrier : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +76,8 @@ public:
     ~AppModalBarrier() override;
 
     void setPanel(QWidget* panel) { panel_ = panel; }
+    // Whether a click beside the panel dismisses it (it does unless turned off); Esc always does.
+    void setDismissedByClick(bool dismissed) { dismissedByClick_ = dismissed; }
     // Gives the keyboard back to the widget that had it when the barrier came, while the focus
     // is still inside the barrier (or nowhere): the page's keys (Esc among them) work again
     // once what the barrier held has closed.
@@ -90,6 +98,7 @@ protected:
 private:
     QPointer<QWidget> panel_;
     QPointer<QWidget> previousFocus_;
+    bool dismissedByClick_ = true;
 };
 
 // The confirmation dialog of showAppConfirmDialog, left in reach for tests.

@@ -6,6 +6,8 @@
 #include <QShortcut>
 #include <QStackedLayout>
 
+#include "ui/design_system/app_overlay_host.h"
+
 namespace ferrolin {
 
 Navigator::Navigator(QWidget* parent)
@@ -21,7 +23,13 @@ Navigator::Navigator(QWidget* parent)
     }
     back->setKeys(keys);
     back->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(back, &QShortcut::activated, this, [this] { pop(); });
+    connect(back, &QShortcut::activated, this, &Navigator::goBackByUser);
+    // A deleted widget takes the keyboard with it and hands it to nobody (Qt clears the focus).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old != nullptr && now == nullptr) {
+            QMetaObject::invokeMethod(this, &Navigator::refocusAfterDeletion, Qt::QueuedConnection);
+        }
+    });
 }
 
 Navigator::~Navigator()
@@ -90,22 +98,107 @@ void Navigator::focusCurrentPage()
     }
 }
 
+bool Navigator::focusNextPrevChild(bool next)
+{
+    // Qt asks for the next widget of the chain when the focused one is hidden or disabled; Tab
+    // and Backtab come from a widget still shown and enabled.
+    QWidget* focus = window()->focusWidget();
+    if (focus != nullptr && isAncestorOf(focus) && (!focus->isVisible() || !focus->isEnabled())) {
+        keepFocusNear(focus);
+        // Done, yet "nothing found": a scroll area on the way would otherwise bring what has the
+        // keys into view and move the page. Qt's callers need no more than the focus moved.
+        return false;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void Navigator::keepFocusNear(QWidget* lost)
+{
+    QWidget* place = nullptr;
+    for (QWidget* around = lost->parentWidget(); around != nullptr && around != this; around = around->parentWidget()) {
+        // A container, not a control: Space and Enter on it do nothing.
+        if (around->isVisible() && around->isEnabled() && (around->focusPolicy() & Qt::TabFocus) == 0) {
+            place = around;
+            break;
+        }
+    }
+    if (place == nullptr) {
+        place = currentPage() != nullptr ? currentPage() : this;
+    }
+    if (keptFrom_ != nullptr) {
+        keptFrom_->removeEventFilter(this);
+    }
+    keptFrom_ = lost;
+    keptAt_ = place;
+    lost->installEventFilter(this);
+    place->setFocus(Qt::OtherFocusReason);
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool back = event->type() == QEvent::EnabledChange || event->type() == QEvent::Show;
+    if (watched == keptFrom_ && back && keptFrom_->isVisible() && keptFrom_->isEnabled()) {
+        QWidget* widget = keptFrom_;
+        widget->removeEventFilter(this);
+        keptFrom_ = nullptr;
+        // Only while the keyboard still rests where it was kept: the user may have moved on.
+        if (keptAt_ != nullptr && window()->focusWidget() == keptAt_) {
+            widget->setFocus(Qt::OtherFocusReason);
+        }
+        keptAt_ = nullptr;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Navigator::refocusAfterDeletion()
+{
+    if (window()->focusWidget() != nullptr || !window()->isActiveWindow()) {
+        return;
+    }
+    if (QWidget* overlay = AppOverlayHost::topOverlayOver(this)) {
+        overlay->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* page = currentPage()) {
+        page->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Navigator::goBackByUser()
+{
+    if (AppOverlayHost::topOverlayOver(this) == nullptr) {
+        pop();
+    }
+}
+
 void Navigator::keyPressEvent(QKeyEvent* event)
 {
     // Escape goes back only when nothing inside the page took it (an editor or a popup may).
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) && canPop()) {
-        pop();
-        event->accept();
+    if (!plain || (event->key() != Qt::Key_Escape && event->key() != Qt::Key_Back)) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    QWidget::keyPressEvent(event);
+    event->accept();
+    // A page that kept the keyboard under a dialog or sheet: the overlay on top closes, not the
+    // page, and holds the keyboard from now on.
+    if (QWidget* overlay = AppOverlayHost::topOverlayOver(this)) {
+        if (event->key() == Qt::Key_Escape) {
+            overlay->setFocus(Qt::OtherFocusReason);
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(overlay, &escape);
+        }
+        return;
+    }
+    if (canPop()) {
+        pop();
+        return;
+    }
+    event->ignore();
 }
 
 void Navigator::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::BackButton && canPop()) {
-        pop();
+        goBackByUser();
         event->accept();
         return;
     }

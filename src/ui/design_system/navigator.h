@@ -19,7 +19,15 @@ namespace ferrolin {
 // table (src/app/routes.cpp); the navigator only stacks them.
 //
 // A pushed page also closes the ways the platform goes back: Escape, Alt+Left, the platform's
-// Back keys and the mouse's back button, each when nothing inside the page takes it first.
+// Back keys and the mouse's back button, each when nothing inside the page takes it first. None
+// of them moves the stack while a dialog or sheet is open over the window: Escape goes to the
+// topmost one, which closes, and the others do nothing.
+//
+// The keyboard stays where the user was. A focused widget of a page that a sync, a write or a
+// rebuild hides, disables or deletes would hand it to the next widget of the window's tab chain
+// (the theme switch, say, which the next Space flips): it goes instead to the nearest container
+// around the widget that is still shown (or the page), which acts on no key, and back to the
+// widget once it is shown and enabled again while the keyboard still rests there.
 class Navigator : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +57,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Route {
@@ -57,11 +67,20 @@ private:
     };
 
     [[nodiscard]] int indexOfPageHolding(const QWidget* widget) const;
+    // A way back the user took: pops the top page unless an overlay covers the window.
+    void goBackByUser();
     // The keys reach the page on top, so that its own controls may take them first.
     void focusCurrentPage();
+    // Where the keyboard goes from `lost`, a focused widget hidden or disabled: see the class.
+    void keepFocusNear(QWidget* lost);
+    // A focused widget was deleted: the page on top (or the overlay over it) takes the keys.
+    void refocusAfterDeletion();
 
     QStackedLayout* stack_;
     std::vector<Route> routes_;
+    // The widget the keyboard left by being hidden or disabled, and where it went.
+    QPointer<QWidget> keptFrom_;
+    QPointer<QWidget> keptAt_;
 };
 
 }  // namespace ferrolin

@@ -588,15 +588,17 @@ QCoro::Task<bool> showPricingReview(QWidget* context, const Localization& locali
         barrier->deleteLater();
     });
     QObject::connect(barrier, &QObject::destroyed, [result] { result.complete(false); });
-    // The dialog is left only through its back button; the sheet also by a click above it.
-    QObject::connect(barrier, &AppModalBarrier::dismissed, controller, [barrier, controller] {
-        if (barrier->width() < PricingReviewSheet::kDialogFromWidth) {
+    // Esc does what the back button does, which stays disabled while applying; a click beside
+    // the panel closes the sheet, never the dialog.
+    QObject::connect(barrier, &AppModalBarrier::dismissed, controller, [controller] {
+        if (!controller->applying()) {
             controller->dismiss();
         }
     });
     QObject::connect(barrier, &AppModalBarrier::resized, sheet, [barrier, sheet] {
         const int width = barrier->width();
         const int height = barrier->height();
+        barrier->setDismissedByClick(width < PricingReviewSheet::kDialogFromWidth);
         if (width >= PricingReviewSheet::kDialogFromWidth) {
             const int panelWidth = std::min(kDialogMaxWidth, width - 2 * kInset);
             const int panelHeight = std::min(kDialogMaxHeight, height - 2 * kInset);

@@ -728,6 +728,25 @@ TEST_F(BulkPricingWorkspace, TheProductsAreAModelWhoseOneEditableCellIsTheNewPri
     EXPECT_EQ(controller.priceText(key), "2,5");
 }
 
+// An App Store product's catalogue holds no prices either: its row shows the US price the store
+// has, read once the row is in the scope, over the one stored with it.
+TEST_F(BulkPricingWorkspace, AnAppStoreRowShowsTheStoresCurrentUsPrice)
+{
+    apple->currentPrices = {StorePrice{.territoryCode = "USA", .currencyCode = "USD", .amount = 9.99},
+                            StorePrice{.territoryCode = "JPN", .currencyCode = "JPY", .amount = 1500}};
+    BulkPricingScreen& screen = open(1300);
+    BulkPricingScreenController& controller = screen.controller();
+    controller.setExportScope(BulkExportScope::allAccounts);
+    settle();
+    const ProductTableModel& model = screen.pricingPanel()->table()->model();
+    ASSERT_GT(model.rowCount(), 0);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(model.row(row).entity.platform, StorePlatform::apple);
+        EXPECT_EQ(model.index(row, ProductTableModel::currentUs).data().toString(), QStringLiteral("$9.99"));
+    }
+}
+
 TEST_F(BulkPricingWorkspace, TabMovesThroughThePriceInputsAndOutOfTheTable)
 {
     BulkPricingScreen& screen = open(1300);

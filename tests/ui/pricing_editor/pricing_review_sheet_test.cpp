@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -226,6 +227,35 @@ TEST_F(PricingReviewSheetTest, BelowNineHundredPixelsItIsABottomSheetAndFromTher
         settle();
         EXPECT_FALSE(waitFor(std::move(*result_)));
         EXPECT_EQ(sheet(), nullptr);
+    }
+}
+
+// The review takes the keyboard from the page's button that opened it, and Esc closes it as its
+// back button does, as a sheet and as a dialog; a click beside the dialog leaves it open.
+TEST_F(PricingReviewSheetTest, EscapeClosesTheReviewAsItsBackButtonDoes)
+{
+    auto* opener = new QPushButton(QStringLiteral("Review"), &window_);
+    for (const int width : {899, 1300}) {
+        SCOPED_TRACE(width);
+        window_.resize(width, 760);
+        window_.show();
+        QApplication::setActiveWindow(&window_);
+        opener->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), opener);
+        open(width, false);
+        ASSERT_NE(sheet(), nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == barrier() || barrier()->isAncestorOf(focus));
+        if (width >= PricingReviewSheet::kDialogFromWidth) {
+            QTest::mouseClick(barrier(), Qt::LeftButton, {}, QPoint(4, 4));
+            settle();
+            ASSERT_NE(sheet(), nullptr);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(waitFor(std::move(*result_)));
+        EXPECT_EQ(sheet(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), opener);
     }
 }
 
