@@ -47,13 +47,14 @@ double basePriceOf(const BulkPricingPreviewItem& item)
     return item.usedUsBasePrice.value_or(item.requestedUsBasePrice.value_or(0.0));
 }
 
-// What a bulk write records beside its rows: the strategy, the US base price and the regions it
-// leaves out.
+// What a bulk write records beside its rows: the strategy, the US base price, the store's prices
+// the rows were computed against (what a region left out keeps) and the regions it leaves out.
 StoreWriteAuditInput bulkAudit(const BulkPricingPreviewItem& item, const std::vector<CustomStrategy>& strategies)
 {
     return StoreWriteAuditInput{.strategyLabel
                                 = storedStrategyLabel(item.draft.strategy, strategies, item.draft.platform),
                                 .basePriceUsd = basePriceOf(item),
+                                .storePrices = item.storePrices,
                                 .success = true,
                                 .leftOutTerritories = item.leftOutTerritories};
 }

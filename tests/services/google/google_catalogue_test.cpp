@@ -223,6 +223,62 @@ TEST(GoogleCatalogue, ShortPagesAreFollowedToTheLastToken)
     EXPECT_EQ(f.h.server.requestCount("GET", "/androidpublisher/v3/applications/com.example.one/subscriptions"), 3);
 }
 
+// A list whose next page cannot be read is an error naming how far it got, never a shorter list
+// of the package's products.
+TEST(GoogleCatalogue, AListThatCannotReachItsLastPageIsAnErrorNotAShorterList)
+{
+    const std::string subscriptionsPath = "/androidpublisher/v3/applications/com.example.one/subscriptions";
+    const std::string prefix = "Error fetching subscriptions for com.example.one: The read of the subscriptions of "
+                               "com.example.one stopped after ";
+    struct Case {
+        std::string name;
+        std::function<void(FakeGooglePlay&)> script;
+        std::string error;  // its start
+        int requests;
+    };
+    const HttpResponse looping = FakeGooglePlay::jsonResponse(
+        200,
+        Json{{"subscriptions", Json::array({subscription(kPackage, "p-loop", std::nullopt)})},
+             {"nextPageToken", "again"}});
+    const HttpResponse failing = FakeGooglePlay::apiError(500, "Internal error encountered.", "backendError");
+    const std::vector<Case> cases{
+        {"a page token handed back twice",
+         [&](FakeGooglePlay& server) {
+             server.failNext("GET", subscriptionsPath, looping);
+             server.failNext("GET", subscriptionsPath, looping);
+         },
+         prefix + "2 pages and 2 items: the next page is one already read.", 2},
+        // The page's GET is tried three times, as any read, before the list gives up.
+        {"a second page that fails",
+         [&](FakeGooglePlay& server) {
+             server.failNext("GET", subscriptionsPath, failing, 1);
+             server.failNext("GET", subscriptionsPath, failing);
+             server.failNext("GET", subscriptionsPath, failing);
+         },
+         prefix + "1 page and 50 items: page 2 failed: Google Play API request failed (HTTP 500)", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogueFixture f;
+        f.setManualPackages(kPackage);
+        f.h.server.setServedPageLimit(50);
+        for (int number = 0; number < 120; ++number) {
+            f.h.server.addSubscription(kPackage, subscription(kPackage, "p" + std::to_string(number), std::nullopt));
+        }
+        f.h.server.addOneTimeProduct(kPackage, oneTimeProduct(kPackage, "coins", "Coins"));
+        c.script(f.h.server);
+
+        const GoogleFetchResult result = f.fetch();
+
+        ASSERT_EQ(result.errors.size(), 1u);
+        EXPECT_TRUE(result.errors[0].starts_with(c.error)) << result.errors[0];
+        EXPECT_EQ(f.h.server.requestCount("GET", subscriptionsPath), c.requests);
+        // No subscription of the part that was read; the one-time products are the package's all.
+        ASSERT_EQ(result.entities.size(), 1u);
+        EXPECT_EQ(result.entities[0].id, "com.example.one|inAppPurchase|coins");
+    }
+}
+
 TEST(GoogleCatalogue, FailedListsBecomeErrorTexts)
 {
     const std::string subscriptionsPath = "/androidpublisher/v3/applications/com.example.one/subscriptions";

@@ -1047,9 +1047,12 @@ TEST_F(BulkPreviewController, AGoogleApplyNamesTheRegionsItLeftOutInItsHistory)
 {
     auto play = std::make_shared<test::RefusingGoogleClient>();
     play->currentPrices = test::playPrices(1, 1);
+    // The store sells in Brazil; it shows no price of India.
+    play->currentPrices.push_back(StorePrice{.territoryCode = "BR", .currencyCode = "BRL", .amount = 19.9});
     const PricingEntity basic = test::playProduct("plan.basic", "Basic Plan");
     BulkPricingScreenController& workspace = open(playOverrides(play));
     BulkPricingPreviewItem item = playItem(basic);
+    item.storePrices = play->currentPrices;
     item.leftOutTerritories = {"BRA", "IND"};
     workspace.setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = {item}}));
     settle();
@@ -1068,6 +1071,15 @@ TEST_F(BulkPreviewController, AGoogleApplyNamesTheRegionsItLeftOutInItsHistory)
         }
     }
     EXPECT_EQ(leftOut, (std::vector<std::string>{"BRA", "IND"}));
+    // A region left out keeps what the store held, which its line says; none where it was not read.
+    const auto brazil = std::ranges::find(entries[0].changes, std::string("BRA"), &AuditLogChange::countryCode);
+    ASSERT_NE(brazil, entries[0].changes.end());
+    EXPECT_EQ(brazil->oldPrice, 19.9);
+    EXPECT_EQ(brazil->newPrice, 19.9);
+    EXPECT_EQ(brazil->currencyCode, "BRL");
+    const auto india = std::ranges::find(entries[0].changes, std::string("IND"), &AuditLogChange::countryCode);
+    ASSERT_NE(india, entries[0].changes.end());
+    EXPECT_TRUE(holdsNoPrice(*india));
 }
 
 // Three Google Play products applied, one refused by the store: the notice and the run's card
