@@ -5,7 +5,12 @@
 // Store territory) and converts prices into each of them at the seed's rates.
 //
 //   ferrolin-store-simulator --seed seed.json --keys-dir DIR [--latency-ms N]
-//       [--fail METHOD:PATH=STATUS[xCOUNT]]... [--record FILE]
+//       [--fail METHOD:PATH=STATUS[xCOUNT][+PASS]]... [--lose METHOD:PATH[xCOUNT]]... [--record FILE]
+//
+// --fail answers the next COUNT requests of the method and path with the status; a Google Play
+// path's failures may start after PASS such requests were answered as usual. --lose lets the
+// store take the next COUNT such requests and then drops each connection before its answer is
+// complete: the client cannot know what the store kept.
 //
 // A Google Play path may also answer "api-disabled:PROJECT[xCOUNT]": Google's 403 for a Cloud
 // project (digits) whose Android Publisher API is not enabled.
@@ -75,6 +80,7 @@ struct Options {
     std::string recordPath;
     int latencyMs = 0;
     std::vector<std::string> failures;
+    std::vector<std::string> losses;
     bool checkOnly = false;
 };
 
@@ -82,7 +88,7 @@ struct Options {
 {
     std::cerr << "ferrolin-store-simulator: " << problem << "\n"
               << "usage: ferrolin-store-simulator --seed FILE --keys-dir DIR [--latency-ms N]"
-                 " [--fail METHOD:PATH=STATUS[xCOUNT]]... [--record FILE]\n"
+                 " [--fail METHOD:PATH=STATUS[xCOUNT][+PASS]]... [--lose METHOD:PATH[xCOUNT]]... [--record FILE]\n"
                  "       (a Google Play path's STATUS may be api-disabled:PROJECT)\n"
                  "       ferrolin-store-simulator --seed FILE --check\n";
     std::exit(2);
@@ -111,6 +117,8 @@ Options parseOptions(const QStringList& arguments)
             options.latencyMs = std::stoi(value);
         } else if (name == "--fail") {
             options.failures.push_back(value);
+        } else if (name == "--lose") {
+            options.losses.push_back(value);
         } else {
             usage("unknown option " + name.toStdString());
         }
@@ -154,6 +162,14 @@ public:
     HttpBridge& operator=(const HttpBridge&) = delete;
 
     [[nodiscard]] std::string baseUrl() const { return server_.baseUrl(); }
+
+    // The next `count` requests of the method to the path (no query) are answered by the fake as
+    // usual, and their answers lost on the way.
+    void loseAnswers(std::string method, std::string path, int count)
+    {
+        const std::lock_guard lock(mutex_);
+        losses_.push_back(Loss{.method = std::move(method), .path = std::move(path), .remaining = count});
+    }
 
     // Stops serving. Stopping the server waits for its threads, so the requests still in their
     // latency or waiting for the event loop are answered 503 first, and any that come after
@@ -221,8 +237,23 @@ private:
         return answered.get();
     }
 
+    // Whether the request's answer is to be lost; counts it.
+    bool takeLoss(const httplib::Request& request)
+    {
+        const std::lock_guard lock(mutex_);
+        const auto loss = std::ranges::find_if(losses_, [&request](const Loss& each) {
+            return each.remaining > 0 && each.method == request.method && each.path == request.path;
+        });
+        if (loss == losses_.end()) {
+            return false;
+        }
+        --loss->remaining;
+        return true;
+    }
+
     void serve(const httplib::Request& request, httplib::Response& response)
     {
+        const bool lose = takeLoss(request);
         HttpRequest forwarded;
         forwarded.method = request.method;
         forwarded.url = server_.baseUrl() + request.target;
@@ -234,6 +265,14 @@ private:
             }
         }
         const HttpResponse result = answer(std::move(forwarded));
+        if (lose) {
+            // The status line and headers go out, then the connection closes before the body:
+            // the client sees a connection that broke off after the store took the request.
+            response.status = 200;
+            response.set_content_provider(1, "application/json",
+                                          [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
         response.status = result.status;
         std::string contentType = "application/json";
         for (const auto& [name, value] : result.headers) {
@@ -254,6 +293,12 @@ private:
 
     static constexpr std::size_t kUncompressedAbove = 8 * 1024;
 
+    struct Loss {
+        std::string method;
+        std::string path;
+        int remaining = 0;
+    };
+
     HttpClient& fake_;
     QObject& loop_;
     int latencyMs_;
@@ -262,6 +307,7 @@ private:
     bool closing_ = false;                                         // under mutex_
     std::uint64_t lastId_ = 0;                                     // under mutex_
     std::map<std::uint64_t, std::promise<HttpResponse>> pending_;  // under mutex_: waiting on the loop
+    std::vector<Loss> losses_;                                     // under mutex_
     LoopbackServer server_{};
 };
 
@@ -962,7 +1008,10 @@ void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGoogleP
     }
     const std::string method = spec.substr(0, colon);
     const std::string path = spec.substr(colon + 1, equals - colon - 1);
-    const std::string answer = spec.substr(equals + 1);
+    const std::string answerAndPass = spec.substr(equals + 1);
+    const auto plus = answerAndPass.find('+');
+    const std::string answer = answerAndPass.substr(0, plus);
+    const int pass = plus == std::string::npos ? 0 : std::stoi(answerAndPass.substr(plus + 1));
     const auto times = answer.find('x');
     const std::string kind = answer.substr(0, times);
     const int count = times == std::string::npos ? 1 : std::stoi(answer.substr(times + 1));
@@ -981,14 +1030,19 @@ void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGoogleP
         return;
     }
     const int status = std::stoi(kind);
+    if (pass > 0 && (isApple || isRates)) {
+        usage("bad --fail " + spec + ": only a Google Play path's failures may start later");
+    }
     for (int i = 0; i < count; ++i) {
         if (isRates) {
             rates.add(method, path, status);
         } else if (isApple) {
             apple.failNext(method, path, status);
         } else {
+            // The first failure waits for the passes; the others follow it.
             google.failNext(method, path,
-                            FakeGooglePlay::apiError(status, "Internal error encountered.", "backendError"));
+                            FakeGooglePlay::apiError(status, "Internal error encountered.", "backendError"),
+                            i == 0 ? pass : 0);
         }
     }
 }
@@ -1342,6 +1396,25 @@ int main(int argc, char** argv)
     RateFailures rateFailures;
     for (const std::string& failure : options.failures) {
         addFailure(failure, apple, google, rateFailures);
+    }
+    for (const std::string& loss : options.losses) {
+        const auto colon = loss.find(':');
+        if (colon == std::string::npos) {
+            usage("bad --lose " + loss);
+        }
+        // A path may hold an "x" of its own: only digits after the last one count.
+        auto times = loss.rfind('x');
+        if (times != std::string::npos
+            && (times + 1 == loss.size()
+                || !std::all_of(loss.begin() + static_cast<std::ptrdiff_t>(times) + 1, loss.end(),
+                                [](char c) { return c >= '0' && c <= '9'; }))) {
+            times = std::string::npos;
+        }
+        const std::string path
+            = loss.substr(colon + 1, times == std::string::npos ? std::string::npos : times - colon - 1);
+        const int count = times == std::string::npos ? 1 : std::stoi(loss.substr(times + 1));
+        const bool isApple = path.starts_with("/v1/") || path.starts_with("/v2/") || path.starts_with("/v3/");
+        (isApple ? appleBridge : googleBridge).loseAnswers(loss.substr(0, colon), path, count);
     }
 
     const Json rates = seed.at("rates").at("USD");
