@@ -330,7 +330,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 899u);
+    EXPECT_EQ(localizationKeyCount, 903u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

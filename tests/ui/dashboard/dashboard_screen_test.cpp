@@ -436,6 +436,7 @@ TEST_F(DashboardScreen, AMixedWriteTellsEachCountAndEveryRowNamesItsProduct)
 
     QStringList shown;
     for (const AppSurface* row : all<AppSurface>("dashboard-attention-row")) {
+        shown << row->semanticLabel();
         for (const QLabel* label : row->findChildren<QLabel*>()) {
             shown << label->text();
         }
