@@ -420,7 +420,7 @@ QWidget* DashboardScreen::buildAttention(const DashboardSnapshot& snapshot)
         QVBoxLayout* textColumn = appColumn(texts, 2);
         textColumn->addWidget(new AppElidedLabel(title, AppTextRole{&AppTypography::bodyStrong}));
         QLabel* description = caption(qt(dashboardItemDescription(item, localization.messageTranslator())));
-        description->setMaximumHeight(2 * description->fontMetrics().lineSpacing() + 2);
+        // A write's item tells each count of its lines: the text wraps whole, never cut mid-line.
         textColumn->addWidget(description);
         row->addWidget(texts, 1);
         row->addWidget(new AppIconView(AppIconRole::chevronRight, 16, tokenColor(&AppColorTokens::mutedForeground)), 0,
