@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "foundation/text.h"
+#include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/change_history/write_settlement.h"
 #include "models/pricing_entity_key.h"
@@ -54,6 +56,20 @@ std::int64_t age(const DateTime& now, const DateTime& time)
     return now.differenceMicroseconds(time);
 }
 
+// What an entry's write did to the prices, as its title says it.
+WriteAction actionOf(const AuditLogEntry& entry)
+{
+    switch (auditEntryKind(entry)) {
+    case AuditEntryKind::revert:
+        return WriteAction::revert;
+    case AuditEntryKind::rollback:
+        return WriteAction::rollback;
+    case AuditEntryKind::change:
+        break;
+    }
+    return WriteAction::prices;
+}
+
 bool isFailedOrPartial(const CompetitorSnapshot& snapshot)
 {
     return snapshot.status == CompetitorFetchStatus::failed || snapshot.status == CompetitorFetchStatus::partial;
@@ -82,6 +98,7 @@ public:
         snapshot_.activeOperations = source_.activeOperations;
         snapshot_.actionItems = sortedForDisplay(std::move(items_));
         snapshot_.recentAuditEntries = recentAudits();
+        snapshot_.recentAuditProducts = productsOf(snapshot_.recentAuditEntries);
         snapshot_.generatedAt = now_;
         return std::move(snapshot_);
     }
@@ -156,12 +173,19 @@ private:
     // ("com.example.app|subscription|monthly" gives "monthly"), never by the whole id.
     static std::string draftProductName(const PricingDraft& draft)
     {
-        std::string_view entityId = draft.entityId;
-        if (isBlank(entityId)) {
-            // The key's entity id: what follows the platform and the connection id.
-            const std::vector<std::string_view> candidates = entityIdCandidates(draft.entityKey);
-            entityId = candidates.empty() ? std::string_view(draft.entityKey) : candidates.front();
-        }
+        return isBlank(draft.entityId) ? productIdOfKey(draft.entityKey) : productIdOf(draft.entityId);
+    }
+
+    // The product id an entity key ends with.
+    static std::string productIdOfKey(std::string_view entityKey)
+    {
+        // The key's entity id: what follows the platform and the connection id.
+        const std::vector<std::string_view> candidates = entityIdCandidates(entityKey);
+        return productIdOf(candidates.empty() ? entityKey : candidates.front());
+    }
+
+    static std::string productIdOf(std::string_view entityId)
+    {
         const std::vector<std::string> parts = split(entityId, "|");
         if (parts.size() >= 3 && !isBlank(parts[2])) {
             return trim(parts[2]);
@@ -234,17 +258,18 @@ private:
                 || entryIsSettled(audit, source_.audits)) {
                 continue;
             }
-            // Some prices reached the store: the item says so, and never that the update failed.
-            // What the program cannot know it never says did not reach the store.
-            const bool partly = outcome.kind == WriteOutcomeKind::partlyWritten;
-            const bool unknown = outcome.kind == WriteOutcomeKind::unknown;
-            DashboardActionItem item = makeItem(Type::failedAudit, Severity::warning, "audit-failure::" + audit.id,
-                                                partly ? "partial_audit" : (unknown ? "unknown_audit" : "failed_audit"),
-                                                audit.timestamp, "openAudit");
-            if (partly) {
-                item.localizationArgs
-                    = {{"written", std::to_string(outcome.written)}, {"total", std::to_string(outcome.total)}};
-            }
+            // The item says what the write did in the one table's words: its title and each count
+            // of its lines, never a count of one state for another.
+            const WriteOutcomeWords words = writeOutcomeWords(outcome, audit.platform, std::nullopt, actionOf(audit));
+            DashboardActionItem item{.id = "audit-failure::" + audit.id,
+                                     .type = Type::failedAudit,
+                                     .severity = Severity::warning,
+                                     .titleKey = words.title.key,
+                                     .descriptionKey = {},
+                                     .descriptionTexts = words.brief,
+                                     .localizationArgs = words.title.args,
+                                     .createdAt = audit.timestamp,
+                                     .primaryAction = "openAudit"};
             item.auditId = audit.id;
             items_.push_back(std::move(item));
             ++snapshot_.recentFailureCount;
@@ -264,6 +289,7 @@ private:
             DashboardActionItem item = makeItem(Type::upcomingChange, Severity::info, "upcoming::" + summary.entityKey,
                                                 "upcoming", summary.fetchedAt, "openProduct");
             item.localizationArgs["count"] = std::to_string(summary.changeCount);
+            item.localizationArgs["product"] = productNameOf(summary.entityKey);
             item.entityKey = summary.entityKey;
             items_.push_back(std::move(item));
         }
@@ -387,6 +413,30 @@ private:
             ids.insert(app.appId);
         }
         return static_cast<int>(ids.size());
+    }
+
+    // The product of an entity key by its name in the catalogue, else by the product id the key
+    // ends with, never by the whole key.
+    [[nodiscard]] std::string productNameOf(const std::string& entityKey) const
+    {
+        for (const PricingEntity& entity : source_.entities) {
+            if (pricingEntityKey(entity) == entityKey) {
+                return entity.name;
+            }
+        }
+        return productIdOfKey(entityKey);
+    }
+
+    [[nodiscard]] std::vector<std::string> productsOf(const std::vector<AuditLogEntry>& entries) const
+    {
+        const AuditLookup lookup(AuditLookupSources{
+            .entities = source_.entities, .connections = source_.connections, .appMetadata = source_.apps});
+        std::vector<std::string> names;
+        names.reserve(entries.size());
+        for (const AuditLogEntry& entry : entries) {
+            names.push_back(auditEntryProductName(entry, lookup));
+        }
+        return names;
     }
 
     [[nodiscard]] std::vector<AuditLogEntry> recentAudits() const

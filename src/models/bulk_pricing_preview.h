@@ -19,8 +19,10 @@ struct BulkPricingWriteFailure {
     // The reason in words to draw when shown: the sentence of the store's sanitised code, or of
     // another write of the product that was running.
     UserText reason{};
-    // The store took some of the item's rows: those prices changed.
+    // The store took some of the item's rows, or may have: those prices changed, or may have.
     bool partlyWritten = false;
+    // Some of the item's rows are known taken.
+    bool someWritten = false;
     // Partly written: what the write did, in the words of the one table of write outcomes (the
     // title, then the counts and the reason).
     std::vector<UserText> outcome{};

@@ -3,8 +3,21 @@
 #include <algorithm>
 
 #include "foundation/text_form.h"
+#include "models/stored_user_text.h"
 
 namespace ferrolin {
+namespace {
+
+std::vector<std::string> descriptionTextsOf(const DashboardActionItem& item)
+{
+    std::vector<std::string> texts;
+    for (const UserText& text : item.descriptionTexts) {
+        texts.push_back(storedUserText(text));
+    }
+    return texts;
+}
+
+}  // namespace
 
 std::string_view name(DashboardActionType value)
 {
@@ -44,6 +57,7 @@ std::string describe(const DashboardActionItem& value)
         .field("severity", value.severity)
         .field("titleKey", value.titleKey)
         .field("descriptionKey", value.descriptionKey)
+        .field("descriptionTexts", descriptionTextsOf(value))
         .field("localizationArgs", value.localizationArgs)
         .field("connectionId", value.connectionId)
         .field("entityKey", value.entityKey)

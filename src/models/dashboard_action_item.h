@@ -8,6 +8,7 @@
 
 #include "foundation/date_time.h"
 #include "foundation/enum_table.h"
+#include "models/user_text.h"
 
 namespace ferrolin {
 
@@ -60,6 +61,9 @@ struct DashboardActionItem {
     DashboardActionSeverity severity = DashboardActionSeverity::info;
     std::string titleKey{};        // translation key
     std::string descriptionKey{};  // translation key
+    // Where not empty, the description in place of `descriptionKey`: these texts one after the
+    // other, each with its own arguments (the words of a write's outcome).
+    std::vector<UserText> descriptionTexts{};
     // Named arguments of both texts, decimal integers as text; equal whatever the order in
     // which the entries were added.
     std::map<std::string, std::string> localizationArgs{};

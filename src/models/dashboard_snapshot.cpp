@@ -18,6 +18,7 @@ std::string describe(const DashboardSnapshot& value)
         .field("activeOperations", value.activeOperations)
         .field("actionItems", value.actionItems)
         .field("recentAuditEntries", value.recentAuditEntries)
+        .field("recentAuditProducts", value.recentAuditProducts)
         .field("generatedAt", value.generatedAt)
         .str();
 }

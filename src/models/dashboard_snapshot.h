@@ -27,6 +27,8 @@ struct DashboardSnapshot {
     int activeOperations = 0;
     std::vector<DashboardActionItem> actionItems{};   // in display order
     std::vector<AuditLogEntry> recentAuditEntries{};  // newest first, at most 5
+    // The product each of recentAuditEntries wrote, by name, in their order.
+    std::vector<std::string> recentAuditProducts{};
     DateTime generatedAt{};
 
     bool operator==(const DashboardSnapshot&) const = default;

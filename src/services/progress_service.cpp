@@ -96,6 +96,7 @@ void ProgressService::completeOperation(const std::string& id, ProgressOutcome o
     next.isCompleted = true;
     next.success = success;
     next.partlyDone = outcome == ProgressOutcome::partlyDone;
+    next.notConfirmed = outcome == ProgressOutcome::notConfirmed;
     if (message) {
         next.completionMessage = std::move(message);
     }

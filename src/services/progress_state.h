@@ -8,7 +8,9 @@
 namespace ferrolin {
 
 // How a completed operation ended.
-enum class ProgressOutcome { succeeded, partlyDone, failed };
+// notConfirmed: nothing of its work is known to be done and some of it may be (a store write whose
+// answers were lost): neither a part done nor a failure.
+enum class ProgressOutcome { succeeded, partlyDone, notConfirmed, failed };
 
 // One long operation (a store price update, a bulk update, an automation run, …) as the
 // progress registry holds it. Replaced as a whole on every change.
@@ -24,6 +26,8 @@ struct ProgressState {
     // Completed with part of its work done and the rest not: not a success (it stays listed so
     // that the user reads what is left), yet not told as a failure either.
     bool partlyDone = false;
+    // Completed with nothing known to be done and something that may be (ProgressOutcome::notConfirmed).
+    bool notConfirmed = false;
     std::optional<std::string> completionMessage{};
     DateTime startTime{};  // local time
     std::optional<DateTime> endTime{};

@@ -532,6 +532,7 @@ namespace ferrolin {
     X(featureUxDashboardNoConnectionsDescription, "feature_ux.dashboard.no_connections_description") \
     X(featureUxDashboardNoRecentChanges, "feature_ux.dashboard.no_recent_changes") \
     X(featureUxDashboardNoRecentChangesDescription, "feature_ux.dashboard.no_recent_changes_description") \
+    X(featureUxDashboardRecentChange, "feature_ux.dashboard.recent_change") \
     X(featureUxDashboardRecentChanges, "feature_ux.dashboard.recent_changes") \
     X(featureUxDashboardRefreshFailed, "feature_ux.dashboard.refresh_failed") \
     X(featureUxDashboardRefreshing, "feature_ux.dashboard.refreshing") \
@@ -895,10 +896,12 @@ namespace ferrolin {
     X(writeOutcomeAppStoreWritten, "write_outcome.app_store.written") \
     X(writeOutcomeAppStoreUnknown, "write_outcome.app_store.unknown") \
     X(writeOutcomeApplyAgain, "write_outcome.apply_again") \
+    X(writeOutcomeCheckProduct, "write_outcome.check_product") \
     X(writeOutcomeCheckStore, "write_outcome.check_store") \
     X(writeOutcomeCountsMonthlyRefused, "write_outcome.counts.monthly_refused") \
-    X(writeOutcomeCountsNotAttempted, "write_outcome.counts.not_attempted") \
+    X(writeOutcomeCountsConfirmed, "write_outcome.counts.confirmed") \
     X(writeOutcomeCountsNotConfirmed, "write_outcome.counts.not_confirmed") \
+    X(writeOutcomeCountsNotSent, "write_outcome.counts.not_sent") \
     X(writeOutcomeCountsRefused, "write_outcome.counts.refused") \
     X(writeOutcomeCountsScheduledKept, "write_outcome.counts.scheduled_kept") \
     X(writeOutcomeCountsUnknown, "write_outcome.counts.unknown") \
@@ -909,7 +912,8 @@ namespace ferrolin {
     X(writeOutcomeGooglePlayUnknown, "write_outcome.google_play.unknown") \
     X(writeOutcomeNotesMonthlyPriceRefused, "write_outcome.notes.monthly_price_refused") \
     X(writeOutcomeNotesScheduledPriceKept, "write_outcome.notes.scheduled_price_kept") \
-    X(writeOutcomeNotesScheduledPriceKeptAt, "write_outcome.notes.scheduled_price_kept_at")
+    X(writeOutcomeNotesScheduledPriceKeptAt, "write_outcome.notes.scheduled_price_kept_at") \
+    X(writeOutcomeReasonsAnswerLost, "write_outcome.reasons.answer_lost")
 // clang-format on
 
 enum class LocalizationKeys {

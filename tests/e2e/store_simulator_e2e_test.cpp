@@ -56,6 +56,9 @@
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/write_outcome.h"
+#include "logic/dashboard/dashboard_rules.h"
 #include "logic/pricing_editor/price_history_model.h"
 #include "logic/product_write_operation.h"
 #include "logic/strategy_template_service.h"
@@ -2847,6 +2850,88 @@ TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyWritesTheReviewedFranceFromT
     EXPECT_EQ(entry->changes[0].countryCode, "FRA");
     EXPECT_EQ(entry->changes[0].newPrice, france.customerPrice);
     EXPECT_EQ(entry->changes[0].outcome.state, WriteLineState::written);
+}
+
+// Google takes a base plan's new prices and the answer is lost on the way (the connection drops
+// after the store took the PATCH), and reading the prices back fails too: the store holds the new
+// prices and the program cannot know it. No surface says of those prices that they did not reach
+// the store, or that the store could not be reached; the card is not "Partly done".
+TEST_F(StoreSimulatorEndToEndTest, AWriteWhoseAnswerIsLostIsNeverToldAsNotReached)
+{
+    const QString path = QStringLiteral("/androidpublisher/v3/applications/com.example.trailnote/subscriptions/pro");
+    // The catalogue's read of the subscription and the write's own read pass; the read-back fails.
+    ASSERT_NO_FATAL_FAILURE(buildApplication({"--fail", "PATCH:" + path + "=lost", "--fail", "GET:" + path + "=500x6@2"}));
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success);
+    const std::vector<PricingEntity>* entities = scope_->pricingEntitiesProvider().state().dataOrNull();
+    ASSERT_NE(entities, nullptr);
+    const auto monthly = std::find_if(entities->begin(), entities->end(),
+                                      [](const PricingEntity& entity) { return entity.basePlanId == "monthly"; });
+    ASSERT_NE(monthly, entities->end());
+
+    const std::string operationId = priceUpdateOperationId(*monthly) + "::e2e-lost";
+    const ProductPriceWriteResult written = waitFor(
+        scope_->productPriceWriterProvider().writePrices(
+            {.start = {.entity = *monthly, .operationId = operationId, .title = "Updating prices"},
+             .rows = {changedRow("US", "USA", "USD", 4.99, 5.49), changedRow("DE", "DEU", "EUR", 4.99, 5.49)}}),
+        std::chrono::seconds(90));
+    ASSERT_EQ(written.outcome.kind, WriteOutcomeKind::unknown) << static_cast<int>(written.outcome.kind);
+    EXPECT_EQ(written.outcome.unknown, 2);
+    // The store did take them.
+    std::map<std::string, double> held;
+    for (const StorePrice& price :
+         waitFor(scope_->googleClientProvider().fetchCurrentPrices(*monthly), std::chrono::seconds(30))) {
+        held[price.territoryCode] = price.amount;
+    }
+    EXPECT_DOUBLE_EQ(held["US"], 5.49);
+
+    const MessageTranslator translate = localization_->messageTranslator();
+    std::vector<std::string> shown;
+    // The card: its closing text, and no "Partly done" badge.
+    const std::vector<ProgressState> operations = progress_.operations();
+    const auto card
+        = std::ranges::find_if(operations, [&](const ProgressState& state) { return state.id == operationId; });
+    ASSERT_NE(card, operations.end());
+    EXPECT_TRUE(card->notConfirmed);
+    EXPECT_FALSE(card->partlyDone);
+    shown.push_back(card->completionMessage.value_or(""));
+    // The change history: the entry's line in the list, its sheet's words and each line's words.
+    std::optional<AuditLogEntry> entry;
+    ASSERT_TRUE(waitUntil([&] { return (entry = recordedWrite(scope_->auditLogProvider())).has_value(); }));
+    ASSERT_EQ(entry->changes.size(), 2U);
+    shown.push_back(auditEntrySummary(*entry, translate));
+    shown.push_back(writeOutcomeText(writeOutcomeWords(writeOutcome(*entry), entry->platform), translate));
+    for (const AuditLogChange& change : entry->changes) {
+        EXPECT_EQ(change.outcome.state, WriteLineState::unknown) << change.countryCode;
+        shown.push_back(writeLineText(writeLineWords(change), translate));
+    }
+    // The dashboard's item of the entry.
+    Computed<DashboardSnapshot>& dashboard = scope_->dashboardSnapshotProvider();
+    dashboard.invalidate();
+    std::optional<DashboardActionItem> item;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const DashboardSnapshot* snapshot = dashboard.value().dataOrNull();
+            for (const DashboardActionItem& each :
+                 snapshot == nullptr ? std::vector<DashboardActionItem>{} : snapshot->actionItems) {
+                if (each.auditId == entry->id) {
+                    item = each;
+                }
+            }
+            return item.has_value();
+        },
+        test::scaledMs(std::chrono::seconds(5))));
+    shown.push_back(translate(item->titleKey, item->localizationArgs));
+    shown.push_back(dashboardItemDescription(*item, translate));
+    EXPECT_EQ(shown.back(), "It is not known whether the store took 2 prices. Open the product to check its prices.");
+    for (const std::string& text : shown) {
+        for (const char* notReached : {"not reached", "did not reach", "could not be reached", "Partly"}) {
+            EXPECT_EQ(text.find(notReached), std::string::npos) << text;
+        }
+    }
+    screenshot("dashboard-answer-lost");
 }
 
 TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyThatTheStoreRefusesEndsInAFailedCardAndAFailedEntry)

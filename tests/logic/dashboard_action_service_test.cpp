@@ -220,7 +220,7 @@ TEST(DashboardActionService, ItemsAndCountsAtAFixedMoment)
         {"a change due in 6 days gives an item, one in 8 days only counts",
          {.upcomingChanges = {upcoming("k6", 2, kNow.addSeconds(6 * kDaySeconds), ago(60)),
                               upcoming("k8", 3, kNow.addSeconds(8 * kDaySeconds), ago(60))}},
-         {"upcomingChange/info upcoming::k6 openProduct count=2 @-60s"},
+         {"upcomingChange/info upcoming::k6 openProduct count=2 product=k6 @-60s"},
          {.upcoming = 5}},
         {"a summary fetched 24 hours ago is not recent",
          {.upcomingChanges = {upcoming("k", 2, kNow.addSeconds(kDaySeconds), ago(kDaySeconds))}},
@@ -352,48 +352,109 @@ TEST(DashboardActionService, ItemsCarryTheirKeysAndReferences)
                                    .primaryAction = "continueDraft"}));
 }
 
-// The attention item reads the write's one record: a write the store took part of only partly
-// reached the store (with its counts), one it took nothing of did not reach it, and one it took
-// whole, read back or not, needs no attention.
-TEST(DashboardActionService, AFailedWriteItemSaysHowMuchReachedTheStore)
+// The attention item of a write is told in the one table's words: its title, and a sentence for
+// each state its lines ended in, so that a mixed entry is never told by one count (the lines the
+// store holds, or may hold, never read as not having reached it). A write the store took whole,
+// read back or not, needs no attention.
+TEST(DashboardActionService, AFailedWriteItemTellsEachCountOfItsLines)
 {
-    const auto withLines = [](std::string id, std::vector<WriteLineOutcome> lines, std::int64_t secondsAgo = 60) {
-        AuditLogEntry value = audit(std::move(id), false, ago(secondsAgo));
-        for (const WriteLineOutcome& outcome : lines) {
-            AuditLogChange change;
-            change.countryCode = "T" + std::to_string(value.changes.size());
-            change.entityId = "product";
-            change.outcome = outcome;
-            value.changes.push_back(change);
-        }
-        value.success = std::ranges::all_of(value.changes,
-                                            [](const AuditLogChange& change) { return change.outcome.isWritten(); });
-        return value;
-    };
     using test::lineOutcome;
     using S = WriteLineState;
-    const DashboardSnapshot snapshot = DashboardActionService().build(
-        kNow,
-        {.audits
-         = {withLines("partly",
-                      {lineOutcome(S::writtenNotConfirmed), lineOutcome(S::notAttempted, "timeout"),
-                       lineOutcome(S::notAttempted, "timeout")}),
-            withLines("nothing", {lineOutcome(S::notAttempted, "timeout"), lineOutcome(S::refused, "store_refused")}),
-            withLines("unknown", {lineOutcome(S::unknown, "timeout"), lineOutcome(S::refused)}),
-            withLines("unconfirmed", {lineOutcome(S::writtenNotConfirmed), lineOutcome(S::written)})}});
-    std::map<std::string, DashboardActionItem> items;
-    for (const DashboardActionItem& item : snapshot.actionItems) {
-        items.emplace(*item.auditId, item);
+    const auto many
+        = [](std::size_t count, WriteLineOutcome outcome) { return std::vector<WriteLineOutcome>(count, outcome); };
+    const auto joined = [](std::vector<std::vector<WriteLineOutcome>> parts) {
+        std::vector<WriteLineOutcome> all;
+        for (const std::vector<WriteLineOutcome>& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
+    const auto counted = [](std::string key, int count) {
+        return UserText{.key = "write_outcome.counts." + key, .args = {{"count", std::to_string(count)}}};
+    };
+    const UserText checkProduct{"write_outcome.check_product", {}};
+    const UserText applyAgain{"write_outcome.apply_again", {}};
+    struct Case {
+        const char* name;
+        StorePlatform platform;
+        std::vector<WriteLineOutcome> lines;
+        std::optional<std::string> title;  // none: no item
+        std::vector<UserText> description;
+    };
+    const std::vector<Case> cases{
+        // The App Store write the store held 160 of: taken but not read back, answers lost, and
+        // two lines never sent. Told with its three counts, never "only 130 reached the store".
+        {"not read back, unknown and not sent",
+         StorePlatform::apple,
+         joined({many(130, lineOutcome(S::writtenNotConfirmed)), many(38, lineOutcome(S::unknown, "timeout")),
+                 many(2, lineOutcome(S::notAttempted, "store_sync_failed"))}),
+         "write_outcome.app_store.partly_written",
+         {counted("not_confirmed", 130), counted("unknown", 38), counted("not_sent", 2), checkProduct}},
+        {"written, unknown and refused",
+         StorePlatform::apple,
+         joined({many(130, lineOutcome(S::written)), many(38, lineOutcome(S::unknown, "network_unavailable")),
+                 many(2, lineOutcome(S::refused, "store_refused"))}),
+         "write_outcome.app_store.partly_written",
+         {counted("confirmed", 130), counted("unknown", 38), counted("refused", 2), checkProduct}},
+        // Google Play's one request, its answer lost: nothing is known to be taken.
+        {"every line unknown",
+         StorePlatform::google,
+         many(170, lineOutcome(S::unknown, "network_unavailable")),
+         "write_outcome.google_play.unknown",
+         {counted("unknown", 170), checkProduct}},
+        {"unknown beside refused",
+         StorePlatform::apple,
+         {lineOutcome(S::unknown, "timeout"), lineOutcome(S::refused)},
+         "write_outcome.app_store.unknown",
+         {counted("unknown", 1), counted("refused", 1), checkProduct}},
+        {"written, the rest not sent",
+         StorePlatform::apple,
+         {lineOutcome(S::writtenNotConfirmed), lineOutcome(S::notAttempted, "timeout"),
+          lineOutcome(S::notAttempted, "timeout")},
+         "write_outcome.app_store.partly_written",
+         {counted("not_confirmed", 1), counted("not_sent", 2), applyAgain}},
+        {"refused and not sent",
+         StorePlatform::google,
+         {lineOutcome(S::notAttempted, "timeout"), lineOutcome(S::refused, "store_refused")},
+         "write_outcome.google_play.failed",
+         {counted("refused", 1), counted("not_sent", 1), applyAgain}},
+        {"nothing sent",
+         StorePlatform::apple,
+         {lineOutcome(S::notAttempted, "network_unavailable")},
+         "write_outcome.app_store.not_attempted",
+         {counted("not_sent", 1), applyAgain}},
+        {"taken whole, one not read back",
+         StorePlatform::apple,
+         {lineOutcome(S::writtenNotConfirmed), lineOutcome(S::written)},
+         std::nullopt,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AuditLogEntry entry = audit("entry", false, ago(60));
+        entry.platform = c.platform;
+        for (const WriteLineOutcome& outcome : c.lines) {
+            AuditLogChange change;
+            change.countryCode = "T" + std::to_string(entry.changes.size());
+            change.entityId = "product";
+            change.outcome = outcome;
+            entry.changes.push_back(change);
+        }
+        const DashboardSnapshot snapshot = DashboardActionService().build(kNow, {.audits = {entry}});
+        const auto item = std::ranges::find_if(snapshot.actionItems, [](const DashboardActionItem& candidate) {
+            return candidate.type == DashboardActionType::failedAudit;
+        });
+        if (!c.title) {
+            EXPECT_EQ(item, snapshot.actionItems.end());
+            EXPECT_EQ(snapshot.recentFailureCount, 0);
+            continue;
+        }
+        ASSERT_NE(item, snapshot.actionItems.end());
+        EXPECT_EQ(item->titleKey, *c.title);
+        EXPECT_EQ(item->descriptionTexts, c.description);
+        EXPECT_EQ(item->auditId, "entry");
+        EXPECT_EQ(snapshot.recentFailureCount, 1);
     }
-    ASSERT_EQ(items.size(), 3U);
-    EXPECT_EQ(items.at("partly").titleKey, "feature_ux.dashboard.partial_audit.title");
-    EXPECT_EQ(items.at("partly").descriptionKey, "feature_ux.dashboard.partial_audit.description");
-    EXPECT_EQ(items.at("partly").localizationArgs,
-              (std::map<std::string, std::string>{{"total", "3"}, {"written", "1"}}));
-    EXPECT_EQ(items.at("nothing").titleKey, "feature_ux.dashboard.failed_audit.title");
-    // What the program cannot know is never said not to have reached the store.
-    EXPECT_EQ(items.at("unknown").titleKey, "feature_ux.dashboard.unknown_audit.title");
-    EXPECT_EQ(snapshot.recentFailureCount, 3);
 }
 
 // A write that left lines unwritten needs the user until a later write of the same product takes
@@ -442,6 +503,37 @@ TEST(DashboardActionService, AFailedWriteItemGoesOnceALaterWriteTookItsLines)
         EXPECT_TRUE(std::ranges::any_of(snapshot.actionItems,
                                         [](const DashboardActionItem& item) { return item.auditId == "partial"; }));
     }
+}
+
+// The dashboard names the product a scheduled change or a recent change is of: by its name in the
+// catalogue, else by the product id its key ends with, never by the whole key.
+TEST(DashboardActionService, ScheduledAndRecentChangesNameTheirProduct)
+{
+    PricingEntity pro;
+    pro.id = "app|subscription|pro";
+    pro.name = "Pro Monthly";
+    pro.platform = StorePlatform::apple;
+    pro.connectionId = "c1";
+    AuditLogEntry written = audit("written", true, ago(60));
+    AuditLogChange line;
+    line.countryCode = "DEU";
+    line.entityId = pro.id;
+    written.changes = {line};
+    AuditLogEntry gone = audit("gone", true, ago(120));
+    line.entityId = "app|subscription|yearly";
+    gone.changes = {line};
+    const DashboardSnapshot snapshot = DashboardActionService().build(
+        kNow,
+        {.entities = {pro},
+         .upcomingChanges = {upcoming(pricingEntityKey(pro), 2, kNow.addSeconds(kDaySeconds), ago(60)),
+                             upcoming("apple::c1::app|subscription|yearly", 1, kNow.addSeconds(kDaySeconds), ago(60))},
+         .audits = {written, gone}});
+    std::vector<std::string> named;
+    for (const DashboardActionItem& item : snapshot.actionItems) {
+        named.push_back(item.localizationArgs.at("product"));
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"Pro Monthly", "yearly"}));
+    EXPECT_EQ(snapshot.recentAuditProducts, (std::vector<std::string>{"Pro Monthly", "yearly"}));
 }
 
 TEST(DashboardActionService, ItemsSortByKindThenNewestFirst)

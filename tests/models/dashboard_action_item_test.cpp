@@ -56,7 +56,7 @@ TEST(DashboardActionItem, TextFormListsEveryFieldInOrder)
               "DashboardActionItem(id: upcoming::apple::none::42, "
               "type: DashboardActionType.upcomingChange, severity: DashboardActionSeverity.info, "
               "titleKey: feature_ux.dashboard.draft.title, "
-              "descriptionKey: feature_ux.dashboard.draft.description, "
+              "descriptionKey: feature_ux.dashboard.draft.description, descriptionTexts: [], "
               "localizationArgs: {count: 3}, connectionId: null, entityKey: apple::none::42, "
               "auditId: null, draftId: null, watchId: null, createdAt: 2025-03-01T12:00:00.000Z, "
               "primaryAction: continueDraft)");
@@ -67,11 +67,12 @@ TEST(DashboardSnapshot, NoRecentSummaryMeansNoUpcomingCount)
     const DashboardSnapshot snapshot{.totalConnections = 1, .generatedAt = kNow};
     EXPECT_EQ(snapshot.upcomingChangeCount, std::nullopt);
     EXPECT_NE(snapshot, (DashboardSnapshot{.totalConnections = 1, .upcomingChangeCount = 0, .generatedAt = kNow}));
-    EXPECT_EQ(describe(snapshot),
-              "DashboardSnapshot(totalConnections: 1, healthyConnections: 0, "
-              "staleConnections: 0, totalApps: 0, totalProducts: 0, activeDrafts: 0, "
-              "upcomingChangeCount: null, recentFailureCount: 0, activeOperations: 0, "
-              "actionItems: [], recentAuditEntries: [], generatedAt: 2025-03-01T12:00:00.000Z)");
+    EXPECT_EQ(
+        describe(snapshot),
+        "DashboardSnapshot(totalConnections: 1, healthyConnections: 0, "
+        "staleConnections: 0, totalApps: 0, totalProducts: 0, activeDrafts: 0, "
+        "upcomingChangeCount: null, recentFailureCount: 0, activeOperations: 0, "
+        "actionItems: [], recentAuditEntries: [], recentAuditProducts: [], generatedAt: 2025-03-01T12:00:00.000Z)");
 }
 
 TEST(DashboardSourceData, ListsCompareInOrder)

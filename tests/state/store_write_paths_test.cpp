@@ -26,6 +26,7 @@
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/write_outcome.h"
+#include "logic/dashboard/dashboard_rules.h"
 #include "logic/dashboard_action_service.h"
 #include "logic/operations/operation_card_plan.h"
 #include "logic/pricing_editor/price_history_model.h"
@@ -97,8 +98,10 @@ Line inPlan(Line line, std::string plan)
     return line;
 }
 
-// How a card ends, as its badge reads: "Completed" (green), "Partly done" (a warning), "Failed".
-enum class CardEnd { completed, partlyDone, failed };
+// How a card ends, as its badge reads: "Completed" (green), "Partly done" (a warning: some line
+// is known taken), "Outcome unknown" (a warning: nothing is known taken, something may be),
+// "Failed".
+enum class CardEnd { completed, partlyDone, notConfirmed, failed };
 
 struct Cell {
     Path path;
@@ -121,6 +124,7 @@ struct Cell {
 constexpr auto done = AuditEntryStatus::done;
 constexpr auto completed = CardEnd::completed;
 constexpr auto partlyDone = CardEnd::partlyDone;
+constexpr auto notConfirmed = CardEnd::notConfirmed;
 constexpr auto failed = CardEnd::failed;
 const std::string kRefused = "store_refused";
 const std::string kNetwork = "network_unavailable";
@@ -139,7 +143,8 @@ const std::string kFromJune2 = "The new prices take effect on Jun 2, 2025.";
 const std::string kAppleUpdated = "App Store prices updated\n" + kFromJune2;
 const std::string kAppleFailed = "App Store update failed\n" + kRefusedWhy + " " + kApplyAgain;
 const std::string kPlayFailed = "Google Play update failed\n" + kRefusedWhy + " " + kApplyAgain;
-const std::string kNotKnown3 = "It is not known whether the store took 3 prices. " + kUnreachable + " " + kCheckStore;
+const std::string kAnswerLost = "The request may have reached the store, but its answer was lost.";
+const std::string kNotKnown3 = "It is not known whether the store took 3 prices. " + kAnswerLost + " " + kCheckStore;
 const std::string kAppleNotKnown = "App Store update not confirmed\n" + kNotKnown3;
 const std::string kPlayNotKnown = "Google Play update not confirmed\n" + kNotKnown3;
 const std::string kPlayRevertedThree = "Reverted the prices of 3 regions on Google Play";
@@ -174,14 +179,13 @@ const std::vector<Cell> kCells{
     // The editor's App Store subscription write: one request per territory and plan.
     {Path::editorSubscription, Answer::takesAll, allWritten, done, kAppleUpdated, completed},
     {Path::editorSubscription, Answer::takesPart, partRefused, done,
-     "App Store update partly applied\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
-         + kFromJune2 + " " + kApplyAgain,
+     "App Store update partly applied\n2 prices were written and read back. The store refused 1 price. " + kRefusedWhy
+         + " " + kFromJune2 + " " + kApplyAgain,
      partlyDone},
     {Path::editorSubscription, Answer::refusesAll, allRefused, done, kAppleFailed, failed},
     {Path::editorSubscription, Answer::goesAway, firstOnly, done,
-     "App Store update partly applied\n1 of 3 prices were written. 2 prices were not reached before the update "
-     "stopped. "
-         + kUnreachable + " " + kFromJune2 + " " + kApplyAgain,
+     "App Store update partly applied\n1 price was written and read back. 2 prices were not sent. " + kUnreachable + " "
+         + kFromJune2 + " " + kApplyAgain,
      partlyDone},
     // FRA's new price stands and so does its scheduled one; the write goes on after it.
     {Path::editorSubscription,
@@ -195,8 +199,8 @@ const std::vector<Cell> kCells{
      Answer::monthlyRefused,
      {inPlan(written("DEU"), kUpfront), inPlan(refused("DEU", kRefused), kMonthly), written("FRA"), written("GBR")},
      done,
-     "App Store update partly applied\n3 of 4 prices were written. The store refused 1 price. " + kRefusedWhy + " "
-         + kFromJune2 + " " + kApplyAgain,
+     "App Store update partly applied\n3 prices were written and read back. The store refused 1 price. " + kRefusedWhy
+         + " " + kFromJune2 + " " + kApplyAgain,
      partlyDone},
     // DEU's monthly commitment price was answered as created, and reading back does not show it:
     // which holds is not known, and no reason claims what the store did. Its upfront price,
@@ -206,7 +210,8 @@ const std::vector<Cell> kCells{
      {inPlan(written("DEU"), kUpfront), inPlan(notKnown("DEU", std::nullopt, false), kMonthly), written("FRA"),
       written("GBR")},
      done,
-     "App Store update partly applied\n3 of 4 prices were written. It is not known whether the store took 1 price. "
+     "App Store update partly applied\n3 prices were written and read back. It is not known whether the store took 1 "
+     "price. "
          + kFromJune2 + " " + kCheckStore,
      partlyDone},
     // FRA's price reached the store but its answer did not, and the server went before it could
@@ -215,8 +220,8 @@ const std::vector<Cell> kCells{
      Answer::cutOff,
      {takenBeforeTheServerWent("DEU"), notKnown("FRA", kNetwork, true), notAttempted("GBR", kNetwork)},
      done,
-     "App Store update partly applied\n1 of 3 prices were written. 1 price was not reached before the update "
-     "stopped. It is not known whether the store took 1 price. "
+     "App Store update partly applied\n1 price was written and read back. It is not known whether the store took 1 "
+     "price. 1 price was not sent. "
          + kUnreachable + " " + kFromJune2 + " " + kCheckStore,
      partlyDone},
 
@@ -229,14 +234,15 @@ const std::vector<Cell> kCells{
      Answer::answerLost,
      {unconfirmed("DEU"), unconfirmed("FRA"), notKnown("GBR", kNetwork, true)},
      done,
-     "App Store update partly applied\n2 of 3 prices were written. It is not known whether the store took 1 price. "
-         + kUnreachable + " " + kFromJune2 + " 2 prices were taken but not read back yet. " + kCheckStore,
+     "App Store update partly applied\n2 prices were taken but not read back yet. It is not known whether the store "
+     "took 1 price. "
+         + kAnswerLost + " " + kFromJune2 + " " + kCheckStore,
      partlyDone},
 
     // Each price is read whole and its connection reset before it reaches the store, and reading
     // back fails alike: sent once, and not known, never "not sent" nor refused.
     {Path::editorSubscription, Answer::resetAfterSending,
-     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kAppleNotKnown, partlyDone},
+     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kAppleNotKnown, notConfirmed},
 
     // The editor's in-app purchase write: one schedule carries every territory.
     {Path::editorPurchase, Answer::takesAll, allWritten, done, kAppleUpdated, completed},
@@ -247,7 +253,7 @@ const std::vector<Cell> kCells{
      kAppleUpdated + " 3 prices were taken but not read back yet.", partlyDone},
     // The schedule reached the store and its answer was lost with the server: nothing can be read
     // back, and no line is known.
-    {Path::editorPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, partlyDone},
+    {Path::editorPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, notConfirmed},
     {Path::editorPurchase, Answer::rateLimited, notAttemptedRateLimited, done,
      "App Store prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
 
@@ -256,11 +262,11 @@ const std::vector<Cell> kCells{
     {Path::editorGoogle, Answer::takesAll, allWritten, done, "Prices updated on Google Play", completed},
     {Path::editorGoogle, Answer::takesPart, allRefused, done, kPlayFailed, failed},
     {Path::editorGoogle, Answer::refusesAll, allRefused, done, kPlayFailed, failed},
-    {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, partlyDone},
+    {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, notConfirmed},
     {Path::editorGoogle, Answer::rateLimited, notAttemptedRateLimited, done,
      "Google Play prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
     {Path::editorGoogle, Answer::resetAfterSending,
-     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kPlayNotKnown, partlyDone},
+     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kPlayNotKnown, notConfirmed},
 
     // The editor's revert of the scheduled prices of every territory. Gone before the deletions:
     // the program cannot read back what stayed, so no line claims a deletion it cannot know of.
@@ -268,12 +274,12 @@ const std::vector<Cell> kCells{
     // unknown, and never one the program was stopped in (the history would say Ferrolin stopped).
     {Path::editorRevert, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
     {Path::editorRevert, Answer::takesPart, partRefused, done,
-     "Reverted 2 territories; 1 skipped\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
-         + kApplyAgain,
+     "Reverted 2 territories; 1 skipped\n2 prices were written and read back. The store refused 1 price. " + kRefusedWhy
+         + " " + kApplyAgain,
      partlyDone},
     {Path::editorRevert, Answer::refusesAll, allRefused, done,
      "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain, failed},
-    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, done, kAppleNotKnown, partlyDone},
+    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, done, kAppleNotKnown, notConfirmed},
 
     // The editor's revert of an in-app purchase's scheduled prices, one schedule for them all: its
     // history entry and lines as a subscription's revert has them.
@@ -282,41 +288,40 @@ const std::vector<Cell> kCells{
      "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain, failed},
     // The store took the schedule without the scheduled prices, and its answer was lost with the
     // server: what it kept cannot be read back.
-    {Path::editorRevertPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, partlyDone},
+    {Path::editorRevertPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, notConfirmed},
 
     // The editor's introductory offers, one request per territory.
     {Path::introductoryOffers, Answer::takesAll, allWritten, done, "Introductory offers updated", completed},
     {Path::introductoryOffers, Answer::takesPart, partRefused, done,
-     "App Store update partly applied\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
-         + kApplyAgain,
+     "App Store update partly applied\n2 prices were written and read back. The store refused 1 price. " + kRefusedWhy
+         + " " + kApplyAgain,
      partlyDone},
     {Path::introductoryOffers, Answer::refusesAll, allRefused, done, kAppleFailed, failed},
     {Path::introductoryOffers, Answer::goesAway, firstOnly, done,
-     "App Store update partly applied\n1 of 3 prices were written. 2 prices were not reached before the update "
-     "stopped. "
-         + kUnreachable + " 1 price was taken but not read back yet. " + kApplyAgain,
+     "App Store update partly applied\n1 price was taken but not read back yet. 2 prices were not sent. " + kUnreachable
+         + " " + kApplyAgain,
      partlyDone},
 
     // Bulk apply: a product the store took nothing of is not recorded; one it took part of, or
     // may have, is. The notice heads with the count of products updated whole.
     {Path::bulkApple, Answer::takesAll, allWritten, done, "Bulk update: 1 product", completed, "Products updated: 1"},
     {Path::bulkApple, Answer::takesPart, partRefused, done,
-     "0 products\nPro: App Store update partly applied\n2 of 3 prices were written. The store refused 1 price. "
+     "0 products\nPro: App Store update partly applied\n2 prices were written and read back. The store refused 1 "
+     "price. "
          + kRefusedWhy + " " + kApplyAgain,
      partlyDone,
-     "Products updated: 0\nPro: App Store update partly applied\n2 of 3 prices were written. The store refused 1 "
-     "price. "
+     "Products updated: 0\nPro: App Store update partly applied\n2 prices were written and read back. The store "
+     "refused 1 price. "
          + kRefusedWhy + " " + kApplyAgain},
     {Path::bulkApple, Answer::refusesAll, allRefused, std::nullopt,
      "0 products · 1 error\nPro was not updated. " + kRefusedWhy, failed,
      "Products updated: 0. Failed: 1.\nPro was not updated. " + kRefusedWhy},
     {Path::bulkApple, Answer::goesAway, firstOnly, done,
-     "0 products\nPro: App Store update partly applied\n1 of 3 prices were written. 2 prices were not reached "
-     "before the update stopped. "
+     "0 products\nPro: App Store update partly applied\n1 price was written and read back. 2 prices were not sent. "
          + kUnreachable + " " + kApplyAgain,
      partlyDone,
-     "Products updated: 0\nPro: App Store update partly applied\n1 of 3 prices were written. 2 prices were not "
-     "reached before the update stopped. "
+     "Products updated: 0\nPro: App Store update partly applied\n1 price was written and read back. 2 prices were "
+     "not sent. "
          + kUnreachable + " " + kApplyAgain},
     {Path::bulkGoogle, Answer::takesAll, allWritten, done, "Bulk update: 1 product", completed, "Products updated: 1"},
     {Path::bulkGoogle, Answer::takesPart, allRefused, std::nullopt,
@@ -326,7 +331,7 @@ const std::vector<Cell> kCells{
      "0 products · 1 error\nPro Play was not updated. " + kRefusedWhy, failed,
      "Products updated: 0. Failed: 1.\nPro Play was not updated. " + kRefusedWhy},
     {Path::bulkGoogle, Answer::goesAway, allUnknownTaken, done,
-     "0 products\nPro Play: Google Play update not confirmed\n" + kNotKnown3, partlyDone,
+     "0 products\nPro Play: Google Play update not confirmed\n" + kNotKnown3, notConfirmed,
      "Products updated: 0\nPro Play: Google Play update not confirmed\n" + kNotKnown3},
     // The first product is written; the second, refused, is named.
     {Path::bulkGoogleTwoProducts, Answer::oneProductRefused, allWritten, done,
@@ -336,38 +341,38 @@ const std::vector<Cell> kCells{
     // Bulk revert: the notice's sentences each on a line of their own.
     {Path::bulkRevertApple, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
     {Path::bulkRevertApple, Answer::takesPart, partRefused, done,
-     "Reverted 2 territories; 1 skipped\n2 of 3 prices were written.\nThe store refused 1 price.\n" + kRefusedWhy + "\n"
-         + kApplyAgain,
+     "Reverted 2 territories; 1 skipped\n2 prices were written and read back.\nThe store refused 1 price.\n"
+         + kRefusedWhy + "\n" + kApplyAgain,
      partlyDone,
-     "Reverted 2 territories; 1 skipped\n2 of 3 prices were written. The store refused 1 price. " + kRefusedWhy + " "
-         + kApplyAgain},
+     "Reverted 2 territories; 1 skipped\n2 prices were written and read back. The store refused 1 price. " + kRefusedWhy
+         + " " + kApplyAgain},
     {Path::bulkRevertApple, Answer::refusesAll, allRefused, std::nullopt,
      "3 territories skipped\n" + kRefusedWhy + "\n" + kApplyAgain, failed,
      "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain},
     {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, done,
-     "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kUnreachable + "\n"
+     "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
          + kCheckStore,
-     partlyDone, kAppleNotKnown},
+     notConfirmed, kAppleNotKnown},
     {Path::bulkRevertPurchase, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
     {Path::bulkRevertPurchase, Answer::answerLost, allUnknownTaken, done,
-     "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kUnreachable + "\n"
+     "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
          + kCheckStore,
-     partlyDone, kAppleNotKnown},
+     notConfirmed, kAppleNotKnown},
     {Path::bulkRevertGoogle, Answer::takesAll, allWritten, done, kPlayRevertedThree, completed},
     {Path::bulkRevertGoogle, Answer::takesPart, allRefused, std::nullopt,
      "Google Play update failed\n" + kRefusedWhy + "\n" + kApplyAgain, failed, kPlayFailed},
     {Path::bulkRevertGoogle, Answer::refusesAll, allRefused, std::nullopt,
      "Google Play update failed\n" + kRefusedWhy + "\n" + kApplyAgain, failed, kPlayFailed},
     {Path::bulkRevertGoogle, Answer::goesAway, allUnknownTaken, done,
-     "Google Play update not confirmed\nIt is not known whether the store took 3 prices.\n" + kUnreachable + "\n"
+     "Google Play update not confirmed\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
          + kCheckStore,
-     partlyDone, kPlayNotKnown},
+     notConfirmed, kPlayNotKnown},
 
     // Rollback of a recorded Google Play write from the history.
     {Path::rollback, Answer::takesAll, allWritten, done, kPlayRevertedThree, completed},
     {Path::rollback, Answer::takesPart, allRefused, done, kPlayFailed, failed},
     {Path::rollback, Answer::refusesAll, allRefused, done, kPlayFailed, failed},
-    {Path::rollback, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, partlyDone},
+    {Path::rollback, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, notConfirmed},
 };
 
 // gtest names a failing cell by its path and answer.
@@ -390,6 +395,13 @@ const std::vector<std::string> kFailureWords{"update failed", "prices not update
 const std::vector<std::string> kKnownWords{"prices updated", "Prices updated", "partly applied", "Applied",
                                            "was taken",      "were taken",     "Reverted",       "Completed",
                                            "update failed",  "not updated",    "not reached",    "refused"};
+
+// The en-US words of a key and its arguments, as a translator.
+const MessageTranslator kEnglish
+    = [](const std::string& key, const std::map<std::string, std::string>& args) { return english(key, args); };
+
+// Words that say a price never reached the store: never said of a line whose request may have.
+const std::vector<std::string> kNotReachedWords{"not reached", "did not reach", "could not be reached", "Only "};
 
 bool says(const std::string& text, const std::vector<std::string>& words)
 {
@@ -605,9 +617,9 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
         if (partly && entry.status == done) {
             EXPECT_EQ(outcome->kind, WriteOutcomeKind::partlyWritten);
         }
-        // The dashboard's item for the entry: none when the store took it whole, "only partly
-        // reached the store" when it took part, "could not be confirmed" when nothing is known
-        // to be taken and something may be, "did not reach the store" only when nothing did.
+        // The dashboard's item for the entry: none when the store took it whole, else the words
+        // of the entry's outcome, each count of its lines told; a line that may have reached the
+        // store is never said not to have.
         DashboardSourceData source;
         source.audits = {entry};
         const DashboardSnapshot snapshot = DashboardActionService().build(entry.timestamp, source);
@@ -620,12 +632,12 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
             EXPECT_EQ(item, snapshot.actionItems.end());
         } else {
             ASSERT_NE(item, snapshot.actionItems.end());
-            EXPECT_EQ(item->titleKey.find("partial_audit") != std::string::npos,
-                      outcome->kind == WriteOutcomeKind::partlyWritten)
-                << item->titleKey;
-            EXPECT_EQ(item->titleKey.find("unknown_audit") != std::string::npos,
-                      outcome->kind == WriteOutcomeKind::unknown)
-                << item->titleKey;
+            EXPECT_EQ(item->descriptionTexts, writeOutcomeWords(*outcome, entry.platform).brief);
+            if (outcome->unknown > 0) {
+                const std::string shown
+                    = english(item->titleKey, item->localizationArgs) + " " + dashboardItemDescription(*item, kEnglish);
+                EXPECT_FALSE(says(shown, kNotReachedWords)) << shown;
+            }
         }
         // The CSV: each line's Status as the line's outcome has it.
         expectCsvLines(entry, review.product, cell.lines, review);
@@ -649,6 +661,7 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
     const std::string closing = card->completionMessage.value_or("");
     EXPECT_EQ(card->success, cell.card == CardEnd::completed);
     EXPECT_EQ(card->partlyDone, cell.card == CardEnd::partlyDone);
+    EXPECT_EQ(card->notConfirmed, cell.card == CardEnd::notConfirmed);
     EXPECT_EQ(closing, cell.closing.value_or(cell.told));
     // (f) A write the store took part of never reads as failed or as never sent; one nothing of
     // which is known reads neither as taken nor as refused or not sent, and its card is never green.
@@ -660,7 +673,7 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
     if (std::ranges::all_of(cell.lines, [](const Line& line) { return line.state == WriteLineState::unknown; })) {
         EXPECT_FALSE(says(said.text, kKnownWords)) << said.text;
         EXPECT_FALSE(says(closing, kKnownWords)) << closing;
-        EXPECT_EQ(cell.card, CardEnd::partlyDone);
+        EXPECT_EQ(cell.card, CardEnd::notConfirmed);
     }
     // (g) What the store adapter answered: a rate limit is worth trying again.
     if (cell.retryable) {
@@ -709,7 +722,7 @@ std::vector<std::string> auditItems(StoreWriteRig& rig)
     for (const DashboardActionItem& item : snapshot->actionItems) {
         if (item.type == DashboardActionType::failedAudit) {
             items.push_back(english(item.titleKey, item.localizationArgs) + ": "
-                            + english(item.descriptionKey, item.localizationArgs));
+                            + dashboardItemDescription(item, kEnglish));
         }
     }
     return items;
@@ -723,8 +736,8 @@ TEST_F(StoreWriteFollowUps, APartialWriteLeavesTheDashboardOnceALaterWriteOfTheP
     StoreWriteRig rig(movingOverrides(), moving);
     static_cast<void>(run(Path::editorSubscription, Answer::takesPart, rig));
     const std::vector<std::string> partial{
-        "Price update partly applied: Only 2 of 3 prices of a recent update reached the store. Open the change "
-        "history for details."};
+        "App Store update partly applied: 2 prices were written and read back. The store refused 1 price. "
+        + kApplyAgain};
     EXPECT_EQ(auditItems(rig), partial);
 
     moving->advanceSeconds(60);
@@ -766,8 +779,10 @@ std::vector<ShownCard> shownCards(const ProgressService& progress)
     for (const ProgressState& state : operations) {
         OperationStatus status = OperationStatus::running;
         if (state.isCompleted) {
-            status = state.success ? OperationStatus::succeeded
-                                   : (state.partlyDone ? OperationStatus::partlyDone : OperationStatus::failed);
+            status = state.success   ? OperationStatus::succeeded
+                : state.partlyDone   ? OperationStatus::partlyDone
+                : state.notConfirmed ? OperationStatus::notConfirmed
+                                     : OperationStatus::failed;
         }
         entries.push_back(OperationEntry{.id = state.id,
                                          .partOf = state.partOf,

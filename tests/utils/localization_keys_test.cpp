@@ -38,13 +38,7 @@ const std::map<std::string, std::set<std::string>>& literalKeys()
         {"feature_ux.dashboard.draft.description", {}},
         {"feature_ux.dashboard.orphan_draft.title", {"product"}},
         {"feature_ux.dashboard.orphan_draft.description", {}},
-        {"feature_ux.dashboard.failed_audit.title", {}},
-        {"feature_ux.dashboard.failed_audit.description", {}},
-        {"feature_ux.dashboard.partial_audit.title", {}},
-        {"feature_ux.dashboard.partial_audit.description", {"written", "total"}},
-        {"feature_ux.dashboard.unknown_audit.title", {}},
-        {"feature_ux.dashboard.unknown_audit.description", {}},
-        {"feature_ux.dashboard.upcoming.title", {}},
+        {"feature_ux.dashboard.upcoming.title", {"product"}},
         {"feature_ux.dashboard.upcoming.description", {"count"}},
         {"feature_ux.dashboard.operations.title", {}},
         {"feature_ux.dashboard.operations.description", {"count"}},
@@ -241,6 +235,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxCompetitorLastChecked, {"time", "status"}},
         {LocalizationKeys::featureUxDashboardCachedAt, {"time"}},
         {LocalizationKeys::featureUxDashboardConnectionSummary, {"healthy", "total"}},
+        {LocalizationKeys::featureUxDashboardRecentChange, {"product", "summary"}},
         {LocalizationKeys::featureUxExplanationDataYear, {"year"}},
         {LocalizationKeys::featureUxExplanationSummary, {"old", "new", "completeness"}},
         {LocalizationKeys::featureUxPricingAuditPriceChanges, {"count"}},
@@ -315,7 +310,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::writeOutcomeCountsUnknown, {"count"}},
         {LocalizationKeys::writeOutcomeNotesScheduledPriceKeptAt, {"price", "date"}},
         {LocalizationKeys::writeOutcomeCountsRefused, {"count"}},
-        {LocalizationKeys::writeOutcomeCountsNotAttempted, {"count"}},
+        {LocalizationKeys::writeOutcomeCountsNotSent, {"count"}},
+        {LocalizationKeys::writeOutcomeCountsConfirmed, {"count"}},
         {LocalizationKeys::writeOutcomeCountsScheduledKept, {"count"}},
         {LocalizationKeys::writeOutcomeCountsMonthlyRefused, {"count"}},
     };
@@ -334,7 +330,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 899u);
+    EXPECT_EQ(localizationKeyCount, 903u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

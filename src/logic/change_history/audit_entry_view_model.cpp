@@ -230,6 +230,11 @@ AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditL
     return viewModelOf(entry, lookup, locale, translate, namer);
 }
 
+std::string auditEntryProductName(const AuditLogEntry& entry, const AuditLookup& lookup)
+{
+    return productNamesOf(entry, withoutLeftOutChanges(entry.changes), lookup);
+}
+
 std::string auditStoredText(const std::string& stored, const MessageTranslator& translate)
 {
     if (const std::optional<UserText> text = userTextFromStored(stored)) {

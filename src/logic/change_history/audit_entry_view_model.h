@@ -88,6 +88,11 @@ inline constexpr std::string_view kRevertSummaryKey = "feature_ux.pricing_editor
 // stored to say the write failed is not shown: the outcome says how it went.
 [[nodiscard]] std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslator& translate);
 
+// The product an entry wrote, by name ("Pro yearly"), or by its store id where the catalogue no
+// longer holds it; an older entry that wrote several names each once, as the language lists them.
+// Left-out lines name no product of their own.
+[[nodiscard]] std::string auditEntryProductName(const AuditLogEntry& entry, const AuditLookup& lookup);
+
 // The view model of an entry with at least one change row. Dates and territory names are written
 // in the locale (a BCP 47 tag, "en-US"), and the lines sorted by their territories' names in it;
 // the summary of an entry without one comes from `translate`.

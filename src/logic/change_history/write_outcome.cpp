@@ -24,9 +24,12 @@ constexpr const char* kAppleEffectiveDate = "prices_updated_notification_body";
 constexpr const char* kWrittenOfTotal = "write_outcome.counts.written_of_total";
 constexpr const char* kNotConfirmedCount = "write_outcome.counts.not_confirmed";
 constexpr const char* kRefusedCount = "write_outcome.counts.refused";
-constexpr const char* kNotAttemptedCount = "write_outcome.counts.not_attempted";
+constexpr const char* kConfirmedCount = "write_outcome.counts.confirmed";
+constexpr const char* kNotSentCount = "write_outcome.counts.not_sent";
 constexpr const char* kUnknownCount = "write_outcome.counts.unknown";
 constexpr const char* kCheckStore = "write_outcome.check_store";
+constexpr const char* kCheckProduct = "write_outcome.check_product";
+constexpr const char* kAnswerLost = "write_outcome.reasons.answer_lost";
 constexpr const char* kScheduledKeptCount = "write_outcome.counts.scheduled_kept";
 constexpr const char* kMonthlyRefusedCount = "write_outcome.counts.monthly_refused";
 constexpr const char* kApplyAgain = "write_outcome.apply_again";
@@ -126,18 +129,21 @@ void count(WriteOutcome& outcome, const AuditLogChange& change)
         break;
     case WriteLineState::unknown:
         ++outcome.unknown;
+        if (!outcome.unknownReasonCode) {
+            outcome.unknownReasonCode = line.reasonCode;
+        }
         outcome.unknownTerritories.push_back(territory);
         break;
     }
     ++outcome.total;
 }
 
-// The code the outcome names: the first refusal's, else the first code of a line whose outcome is
-// not known, else of a line not reached.
+// The code the outcome names: the first refusal's, else the first code of a line not sent. A line
+// whose outcome is not known carries the code of how its answer was lost, which says nothing of
+// what the store did: it is told as lost, never by that code.
 std::optional<std::string> reasonOf(const std::vector<AuditLogChange>& lines)
 {
-    std::optional<std::string> unknown;
-    std::optional<std::string> notReached;
+    std::optional<std::string> notSent;
     for (const AuditLogChange& change : lines) {
         const WriteLineOutcome& line = change.outcome;
         if (!line.reasonCode) {
@@ -146,14 +152,11 @@ std::optional<std::string> reasonOf(const std::vector<AuditLogChange>& lines)
         if (line.state == WriteLineState::refused) {
             return line.reasonCode;
         }
-        if (line.state == WriteLineState::unknown && !unknown) {
-            unknown = line.reasonCode;
-        }
-        if (line.state == WriteLineState::notAttempted && !notReached) {
-            notReached = line.reasonCode;
+        if (line.state == WriteLineState::notAttempted && !notSent) {
+            notSent = line.reasonCode;
         }
     }
-    return unknown ? unknown : notReached;
+    return notSent;
 }
 
 WriteOutcomeKind kindOf(const WriteOutcome& outcome, bool success)
@@ -223,12 +226,69 @@ WriteOutcome writeOutcomeOfResult(const StorePriceUpdateResult& result)
 
 WriteOutcome writeOutcomeOfFailure(const std::string& code, int total)
 {
-    return WriteOutcome{.kind = WriteOutcomeKind::unknown, .total = total, .unknown = total, .reasonCode = code};
+    return WriteOutcome{.kind = WriteOutcomeKind::unknown, .total = total, .unknown = total, .unknownReasonCode = code};
 }
 
 UserText writeReasonText(std::string_view code)
 {
     return UserText{.key = std::string(errorCodeTextKey(code)), .args = {}};
+}
+
+namespace {
+
+// Why a line's outcome is not known, in words. A code of a lost answer (a time-out, a dropped
+// connection, a failure of no known kind) says the answer was lost: its own sentence would tell
+// the user the store was not reached, or did not complete the request. A code that names a cause
+// the user can act on (the credentials, a rate limit) keeps its sentence.
+UserText unknownReasonText(const std::string& code)
+{
+    const bool lostAnswer
+        = !isErrorCode(code) || code == "network_unavailable" || code == "timeout" || code == "store_sync_failed";
+    return lostAnswer ? text(kAnswerLost) : writeReasonText(code);
+}
+
+// One sentence per state the write's lines ended in, written ones first: a write of several
+// states is told with each of its counts, so that no count stands for another.
+std::vector<UserText> countSentences(const WriteOutcome& outcome)
+{
+    std::vector<UserText> counts;
+    if (const int confirmed = outcome.written - outcome.unconfirmed; confirmed > 0) {
+        counts.push_back(countText(kConfirmedCount, confirmed));
+    }
+    if (outcome.unconfirmed > 0) {
+        counts.push_back(countText(kNotConfirmedCount, outcome.unconfirmed));
+    }
+    if (outcome.unknown > 0) {
+        counts.push_back(countText(kUnknownCount, outcome.unknown));
+    }
+    if (outcome.refused > 0) {
+        counts.push_back(countText(kRefusedCount, outcome.refused));
+    }
+    if (outcome.notAttempted > 0) {
+        counts.push_back(countText(kNotSentCount, outcome.notAttempted));
+    }
+    return counts;
+}
+
+// Why lines were not written: the store's refusal or what kept a line from being sent, by its
+// code; else, where the answers of lines were lost, that they were. A lost answer's own code (a
+// time-out, a dropped connection) would tell the user the store was not reached.
+std::optional<UserText> reasonWords(const WriteOutcome& outcome)
+{
+    if (outcome.reasonCode && outcome.refused + outcome.notAttempted > 0) {
+        return writeReasonText(*outcome.reasonCode);
+    }
+    if (outcome.unknownReasonCode && !outcome.interrupted) {
+        return unknownReasonText(*outcome.unknownReasonCode);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<UserText> writeOutcomeReason(const WriteOutcome& outcome)
+{
+    return reasonWords(outcome);
 }
 
 WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform platform,
@@ -237,17 +297,16 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
     const StoreTitles& titles = platform == StorePlatform::apple ? kAppStoreTitles : kGooglePlayTitles;
     WriteOutcomeWords words;
     const auto reason = [&words, &outcome] {
-        if (outcome.reasonCode) {
-            words.details.push_back(writeReasonText(*outcome.reasonCode));
+        if (std::optional<UserText> why = reasonWords(outcome)) {
+            words.details.push_back(std::move(*why));
         }
     };
-    const auto warnings = [&words, &outcome, &effectiveDate, platform, action] {
+    const auto effectiveDay = [&words, &effectiveDate, platform, action] {
         if (effectiveDate && platform == StorePlatform::apple && action == WriteAction::prices) {
             words.details.push_back(text(kAppleEffectiveDate, {{"date", *effectiveDate}}));
         }
-        if (outcome.unconfirmed > 0) {
-            words.details.push_back(countText(kNotConfirmedCount, outcome.unconfirmed));
-        }
+    };
+    const auto notes = [&words, &outcome] {
         if (!outcome.scheduledKeptTerritories.empty()) {
             words.details.push_back(
                 countText(kScheduledKeptCount, static_cast<int>(outcome.scheduledKeptTerritories.size())));
@@ -256,6 +315,13 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
             words.details.push_back(
                 countText(kMonthlyRefusedCount, static_cast<int>(outcome.monthlyRefusedTerritories.size())));
         }
+    };
+    // The counts first and what to do last, in the details and in the brief alike.
+    const auto counted = [&words, &outcome](const UserText& advice) {
+        words.brief = countSentences(outcome);
+        words.details.insert(words.details.begin(), words.brief.begin(), words.brief.end());
+        words.details.push_back(advice);
+        words.brief.push_back(outcome.unknown > 0 ? text(kCheckProduct) : advice);
     };
     if (action == WriteAction::revert && outcome.total == 0 && outcome.kind == WriteOutcomeKind::allWritten) {
         // Nothing was scheduled in the chosen territories.
@@ -270,7 +336,11 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
         const bool confirmed = outcome.kind == WriteOutcomeKind::allWritten;
         words.badge = text(confirmed ? kBadgeApplied : kBadgeNotConfirmed);
         words.title = writtenTitle(outcome, titles.written, action, effectiveDate);
-        warnings();
+        effectiveDay();
+        if (outcome.unconfirmed > 0) {
+            words.details.push_back(countText(kNotConfirmedCount, outcome.unconfirmed));
+        }
+        notes();
         const bool noted = !outcome.scheduledKeptTerritories.empty() || !outcome.monthlyRefusedTerritories.empty();
         words.tone = confirmed && !noted ? WriteOutcomeTone::success : WriteOutcomeTone::warning;
         break;
@@ -284,20 +354,10 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
                      std::to_string(territoryCount(outcome.refusedTerritories)
                                     + territoryCount(outcome.notAttemptedTerritories))}})
             : text(titles.partlyWritten);
-        words.details.push_back(text(
-            kWrittenOfTotal, {{"written", std::to_string(outcome.written)}, {"total", std::to_string(outcome.total)}}));
-        if (outcome.refused > 0) {
-            words.details.push_back(countText(kRefusedCount, outcome.refused));
-        }
-        if (outcome.notAttempted > 0) {
-            words.details.push_back(countText(kNotAttemptedCount, outcome.notAttempted));
-        }
-        if (outcome.unknown > 0) {
-            words.details.push_back(countText(kUnknownCount, outcome.unknown));
-        }
         reason();
-        warnings();
-        words.details.push_back(text(outcome.unknown > 0 ? kCheckStore : kApplyAgain));
+        effectiveDay();
+        notes();
+        counted(text(outcome.unknown > 0 ? kCheckStore : kApplyAgain));
         words.tone = WriteOutcomeTone::warning;
         break;
     case WriteOutcomeKind::refused:
@@ -310,7 +370,11 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
             words.title = countText(kRevertRefused, territoryCount(outcome.refusedTerritories));
         }
         reason();
-        words.details.push_back(text(kApplyAgain));
+        counted(text(kApplyAgain));
+        if (outcome.refused == 0 || outcome.notAttempted == 0) {
+            // One state: its count adds nothing to the title and the reason.
+            words.details.erase(words.details.begin());
+        }
         words.tone = WriteOutcomeTone::error;
         break;
     }
@@ -324,10 +388,10 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
         words.title = text(titles.unknown);
         if (outcome.interrupted) {
             words.details.push_back(text(kUnknownAdvice));
+            words.brief = {text(kCheckProduct)};
         } else {
-            words.details.push_back(countText(kUnknownCount, outcome.unknown));
             reason();
-            words.details.push_back(text(kCheckStore));
+            counted(text(kCheckStore));
         }
         words.tone = WriteOutcomeTone::warning;
         break;
@@ -374,7 +438,9 @@ WriteLineWords writeLineWords(const WriteLineOutcome& line, std::string_view cur
         break;
     case WriteLineState::unknown:
         words.label = text(kBadgeUnknown);
-        reason();
+        if (line.reasonCode) {
+            words.reason = unknownReasonText(*line.reasonCode);
+        }
         words.tone = WriteOutcomeTone::warning;
         break;
     }

@@ -22,7 +22,7 @@ namespace ferrolin {
 enum class WriteOutcomeKind {
     allWritten,           // every line taken and read back
     writtenNotConfirmed,  // every line taken, some not read back
-    partlyWritten,        // some lines taken, others refused, not reached or unknown
+    partlyWritten,        // some lines taken, others refused, not sent or unknown
     refused,              // nothing taken, something refused
     notAttempted,         // nothing taken, nothing sent: the write stopped before it reached any line
     inProgress,           // the store has not answered yet
@@ -40,10 +40,15 @@ struct WriteOutcome {
     int notAttempted = 0;
     int unknown = 0;  // sent, or maybe sent, with no answer or read that tells what the store kept
     int leftOut = 0;
+    // The code of the first line of unknown outcome that names one: how its answer was lost (a
+    // time-out, a dropped connection) or what broke the write off; none where no such line names
+    // one (the store said it took the price and its list does not show it).
+    std::optional<std::string> unknownReasonCode{};
     // The program stopped before the write ended (the entry was left in progress): nothing of its
     // lines is known.
     bool interrupted = false;
     // The code of the first refused line, else of the first line not attempted; none without one.
+    // A line whose outcome is not known gives none: its code says how its answer was lost.
     std::optional<std::string> reasonCode{};
     // Upper-case alpha-3 codes, in line order.
     std::vector<std::string> writtenTerritories{};
@@ -77,6 +82,9 @@ struct WriteOutcomeWords {
     UserText title{};
     std::vector<UserText> details{};
     WriteOutcomeTone tone = WriteOutcomeTone::success;
+    // What a short item (the dashboard's) says under the title of a write not wholly taken: a
+    // sentence per state its lines ended in, and what to do; empty for a write taken whole.
+    std::vector<UserText> brief{};
 
     bool operator==(const WriteOutcomeWords&) const = default;
 };
@@ -104,6 +112,10 @@ struct WriteLineWords {
 [[nodiscard]] WriteLineWords writeLineWords(const WriteLineOutcome& line, std::string_view currencyCode = {},
                                             WriteAction action = WriteAction::prices);
 [[nodiscard]] WriteLineWords writeLineWords(const AuditLogChange& change);
+
+// Why an outcome's lines were not written, in words: the refusal's or what kept lines from being
+// sent, else that the answers of lines were lost; none when nothing needs a reason.
+[[nodiscard]] std::optional<UserText> writeOutcomeReason(const WriteOutcome& outcome);
 
 // The sentence of a sanitised failure code, never the code itself.
 [[nodiscard]] UserText writeReasonText(std::string_view code);

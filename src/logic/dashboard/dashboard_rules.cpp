@@ -4,6 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "foundation/text.h"
+#include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/write_outcome.h"
 #include "models/pricing_entity_key.h"
 
 namespace ferrolin {
@@ -99,6 +102,26 @@ DashboardHealth dashboardHealth(const DashboardSnapshot& snapshot)
     return {.healthy = snapshot.staleConnections == 0,
             .healthyConnections = snapshot.healthyConnections,
             .totalConnections = snapshot.totalConnections};
+}
+
+std::string dashboardRecentChangeTitle(const DashboardSnapshot& snapshot, std::size_t index,
+                                       const MessageTranslator& translate)
+{
+    std::string summary = auditEntrySummary(snapshot.recentAuditEntries.at(index), translate);
+    const std::string product
+        = index < snapshot.recentAuditProducts.size() ? trim(snapshot.recentAuditProducts[index]) : std::string();
+    if (product.empty()) {
+        return summary;
+    }
+    return translate("feature_ux.dashboard.recent_change", {{"product", product}, {"summary", summary}});
+}
+
+std::string dashboardItemDescription(const DashboardActionItem& item, const MessageTranslator& translate)
+{
+    if (!item.descriptionTexts.empty()) {
+        return joinedWords(item.descriptionTexts, translate);
+    }
+    return translate(item.descriptionKey, item.localizationArgs);
 }
 
 }  // namespace ferrolin

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logic/message_translator.h"
 #include "models/app_connection.h"
 #include "models/dashboard_action_item.h"
 #include "models/dashboard_snapshot.h"
@@ -62,6 +63,15 @@ struct DashboardMetricTile {
 // from the dashboard.
 inline constexpr std::size_t kDashboardAttentionRows = 5;
 [[nodiscard]] std::vector<DashboardActionItem> dashboardAttentionRows(const std::vector<DashboardActionItem>& items);
+
+// An item's description in the current language: its texts one after the other where it has
+// them, else its description key with the item's arguments.
+[[nodiscard]] std::string dashboardItemDescription(const DashboardActionItem& item, const MessageTranslator& translate);
+
+// The line of the snapshot's recent change at `index`: the product it wrote and its summary
+// (auditEntrySummary); the summary alone where no product is named.
+[[nodiscard]] std::string dashboardRecentChangeTitle(const DashboardSnapshot& snapshot, std::size_t index,
+                                                     const MessageTranslator& translate);
 
 // The connection health panel: healthy while no connection is stale.
 struct DashboardHealth {

@@ -8,8 +8,9 @@
 
 namespace ferrolin {
 
-// Where a listed operation stands.
-enum class OperationStatus { running, succeeded, partlyDone, failed };
+// Where a listed operation stands. notConfirmed: ended with nothing known to be done and something
+// that may be.
+enum class OperationStatus { running, succeeded, partlyDone, notConfirmed, failed };
 
 // What the cards need to know of one operation in the progress registry.
 struct OperationEntry {

@@ -8,6 +8,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/change_history/write_outcome.h"
 #include "logic/google_play_pricing.h"
 #include "logic/price_update_rows.h"
 #include "models/iso_mappings.h"
@@ -267,6 +268,26 @@ std::optional<double> overlayProgressFraction(std::optional<int> totalSteps, int
         return 0.0;
     }
     return std::clamp(static_cast<double>(currentStep) / static_cast<double>(*totalSteps), 0.0, 1.0);
+}
+
+UpdatingRowPhase answeredRowPhase(const std::vector<WriteLineOutcome>& lines)
+{
+    // In order of gravity: a line that reads as failed marks its row so, whatever its other
+    // plan did.
+    UpdatingRowPhase phase = UpdatingRowPhase::done;
+    for (const WriteLineOutcome& line : lines) {
+        switch (writeLineWords(line).tone) {
+        case WriteOutcomeTone::error:
+            return UpdatingRowPhase::failed;
+        case WriteOutcomeTone::warning:
+            phase = UpdatingRowPhase::unknown;
+            break;
+        case WriteOutcomeTone::success:
+        case WriteOutcomeTone::info:
+            break;
+        }
+    }
+    return phase;
 }
 
 UpdatingRowPhase updatingRowPhase(int row, int currentStep)

@@ -125,9 +125,14 @@ struct RevertAudit {
 // selects them all.
 [[nodiscard]] bool revertToggleClears(std::size_t selectedTerritories, std::size_t listedTerritories);
 
-// The update overlay. A row is done only once the store took its territory; failed where the
-// store refused it or never got it; unknown where the store took it but it could not be read back.
+// The update overlay. A row's mark, once its territory is answered, is the tone of its lines' words
+// in the one table of write outcomes: done where they read as taken, failed where as refused or
+// not sent, unknown (a warning mark) where they warn: taken but not read back, not known, or taken
+// with a price scheduled earlier kept.
 enum class UpdatingRowPhase { waiting, active, done, failed, unknown };
+// The mark of a territory's row from the words of its lines; of several lines (one per plan) the
+// gravest tone.
+[[nodiscard]] UpdatingRowPhase answeredRowPhase(const std::vector<WriteLineOutcome>& lines);
 // Current step ÷ total steps clamped to 0…1 (0 when the total is 0); none without a step count.
 [[nodiscard]] std::optional<double> overlayProgressFraction(std::optional<int> totalSteps, int currentStep);
 [[nodiscard]] UpdatingRowPhase updatingRowPhase(int row, int currentStep);

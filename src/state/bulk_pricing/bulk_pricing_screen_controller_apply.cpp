@@ -75,10 +75,11 @@ std::optional<BulkPricingWriteFailure> writeFailureOf(const ProductPriceWriteRes
         return std::nullopt;
     }
     const WriteOutcome& outcome = result.outcome;
-    BulkPricingWriteFailure failure{.reason = writeReasonText(outcome.reasonCode.value_or("unknown_error"))};
+    BulkPricingWriteFailure failure{.reason = writeOutcomeReason(outcome).value_or(writeReasonText("unknown_error"))};
     // A product the store took part of, or may have: its prices may have changed.
     if (outcome.written > 0 || outcome.unknown > 0) {
         failure.partlyWritten = true;
+        failure.someWritten = outcome.written > 0;
         const WriteOutcomeWords words = writeOutcomeWords(outcome, platform);
         failure.outcome.push_back(words.title);
         failure.outcome.insert(failure.outcome.end(), words.details.begin(), words.details.end());

@@ -1,6 +1,7 @@
 #include "state/bulk_pricing/bulk_run_progress.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <utility>
 
 #include "foundation/bidi_text.h"
@@ -81,9 +82,16 @@ BulkApplyObserver bulkRunProgress(ProgressService& progress, MessageTranslator t
                 if (service) {
                     const bool success = result.failedCount == 0 && result.unrecordedItems.empty();
                     // Products written beside ones that were not: the store holds part of the update.
-                    const bool tookAny = result.updatedCount > 0 || partlyWrittenCount(result.failedItems) > 0;
+                    // Nothing known taken and something that may be: neither a part done nor a
+                    // failure.
+                    const bool tookAny = result.updatedCount > 0
+                        || std::ranges::any_of(result.failedItems, [](const BulkPricingPreviewItem& item) {
+                                             return item.writeFailure && item.writeFailure->someWritten;
+                                         });
+                    const bool mayHaveTaken = partlyWrittenCount(result.failedItems) > 0;
                     const ProgressOutcome outcome = success ? ProgressOutcome::succeeded
                         : tookAny                           ? ProgressOutcome::partlyDone
+                        : mayHaveTaken                      ? ProgressOutcome::notConfirmed
                                                             : ProgressOutcome::failed;
                     service->completeOperation(operationId, outcome, runMessage(result, translate));
                 }

@@ -113,7 +113,7 @@ std::string ProductPriceWriter::caughtFailureCode()
     return failureCodeOf(std::current_exception()).value_or("store_sync_failed");
 }
 
-ProgressOutcome progressOutcomeOf(const WriteOutcomeWords& words)
+ProgressOutcome progressOutcomeOf(const WriteOutcome& outcome, const WriteOutcomeWords& words)
 {
     switch (words.tone) {
     case WriteOutcomeTone::success:
@@ -121,8 +121,8 @@ ProgressOutcome progressOutcomeOf(const WriteOutcomeWords& words)
         return ProgressOutcome::succeeded;
     case WriteOutcomeTone::warning:
         // Taken in part, taken but not read back, or not known: never a green card, never a
-        // failure either.
-        return ProgressOutcome::partlyDone;
+        // failure either; a part done only where some line is known taken.
+        return outcome.written > 0 ? ProgressOutcome::partlyDone : ProgressOutcome::notConfirmed;
     case WriteOutcomeTone::error:
         break;
     }
@@ -219,7 +219,7 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
         static_cast<void>(co_await std::move(withdraw));
         alive.check();
     }
-    run->finish(progressOutcomeOf(words), closing);
+    run->finish(progressOutcomeOf(outcome.outcome, words), closing);
     refreshStoreData(request.start.entity);
     outcome.status = ProductPriceWriteStatus::ended;
     outcome.result = std::move(result);

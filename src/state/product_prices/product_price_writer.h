@@ -125,7 +125,7 @@ struct IntroductoryOfferWriteResult {
 };
 
 // The card's closing text and tone of a write's outcome, in the one table's words.
-[[nodiscard]] ProgressOutcome progressOutcomeOf(const WriteOutcomeWords& words);
+[[nodiscard]] ProgressOutcome progressOutcomeOf(const WriteOutcome& outcome, const WriteOutcomeWords& words);
 
 // The one writer of product prices to the stores: the editor's writes, reverts and offers, the
 // change-history rollback and bulk pricing all go through it. It lives in the scope, so a write

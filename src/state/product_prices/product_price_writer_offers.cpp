@@ -97,11 +97,7 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
         applyIntroOfferWriteFailure(changes, outcomes, *failureCode, territoryCodes);
     }
     for (const AuditLogChange& change : changes) {
-        const WriteLineState state = change.outcome.state;
-        noteAnswer(request.start.operationId, change.countryCode,
-                   state == WriteLineState::written
-                       ? UpdatingRowPhase::done
-                       : (state == WriteLineState::refused ? UpdatingRowPhase::failed : UpdatingRowPhase::unknown));
+        noteAnswer(request.start.operationId, change.countryCode, answeredRowPhase({change.outcome}));
     }
     run->answerTheRest(UpdatingRowPhase::unknown);
     outcome.changes = changes;
@@ -116,7 +112,7 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
         : std::nullopt;
     const WriteOutcomeWords words
         = writeOutcomeWords(outcome.outcome, StorePlatform::apple, startDay, WriteAction::introductoryOffers);
-    run->finish(progressOutcomeOf(words), writeOutcomeText(words, translator_));
+    run->finish(progressOutcomeOf(outcome.outcome, words), writeOutcomeText(words, translator_));
     outcome.status = ProductPriceWriteStatus::ended;
     co_return outcome;
 }

@@ -122,7 +122,7 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
         outcome.outcome = WriteOutcome{.kind = WriteOutcomeKind::notAttempted, .reasonCode = outcome.failureCode};
         const WriteOutcomeWords words
             = writeOutcomeWords(outcome.outcome, StorePlatform::apple, std::nullopt, WriteAction::revert);
-        run->finish(progressOutcomeOf(words), writeOutcomeText(words, translator_));
+        run->finish(progressOutcomeOf(outcome.outcome, words), writeOutcomeText(words, translator_));
         outcome.status = ProductPriceWriteStatus::ended;
         co_return outcome;
     }
@@ -278,7 +278,7 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     } else {
         run->step(steps);
     }
-    run->finish(progressOutcomeOf(words), closing);
+    run->finish(progressOutcomeOf(outcome.outcome, words), closing);
     refreshStoreData(entity);
     outcome.status = ProductPriceWriteStatus::ended;
     co_return outcome;

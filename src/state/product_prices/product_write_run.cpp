@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "foundation/clock.h"
 #include "foundation/text.h"
@@ -57,23 +58,13 @@ void ProductWriteRun::sending(std::vector<TerritoryPricing> rows)
 
 void ProductWriteRun::answered(const StorePriceUpdateResult& result)
 {
-    // A territory's row is done once the store took every line of it (each plan), failed where it
-    // refused one; otherwise (not reached, not read back, not known) it is not marked either way.
-    std::map<std::string, UpdatingRowPhase> phases;
+    // A territory's row is marked as the words of its lines (each plan's) read.
+    std::map<std::string, std::vector<WriteLineOutcome>> lines;
     for (const StorePriceUpdateRowResult& row : result.rowResults) {
-        UpdatingRowPhase phase = UpdatingRowPhase::unknown;
-        if (row.outcome.state == WriteLineState::written) {
-            phase = UpdatingRowPhase::done;
-        } else if (row.outcome.state == WriteLineState::refused) {
-            phase = UpdatingRowPhase::failed;
-        }
-        const auto [found, added] = phases.try_emplace(toUpperAscii(row.iso3Code), phase);
-        if (!added && found->second != phase && found->second != UpdatingRowPhase::failed) {
-            found->second = phase == UpdatingRowPhase::failed ? UpdatingRowPhase::failed : UpdatingRowPhase::unknown;
-        }
+        lines[toUpperAscii(row.iso3Code)].push_back(row.outcome);
     }
-    for (const auto& [territory, phase] : phases) {
-        writer_.noteAnswer(start_.operationId, territory, phase);
+    for (const auto& [territory, outcomes] : lines) {
+        writer_.noteAnswer(start_.operationId, territory, answeredRowPhase(outcomes));
     }
 }
 

@@ -419,8 +419,8 @@ QWidget* DashboardScreen::buildAttention(const DashboardSnapshot& snapshot)
         auto* texts = new QWidget;
         QVBoxLayout* textColumn = appColumn(texts, 2);
         textColumn->addWidget(new AppElidedLabel(title, AppTextRole{&AppTypography::bodyStrong}));
-        QLabel* description = caption(localization.trText({.key = item.descriptionKey, .args = item.localizationArgs}));
-        description->setMaximumHeight(2 * description->fontMetrics().lineSpacing() + 2);
+        QLabel* description = caption(qt(dashboardItemDescription(item, localization.messageTranslator())));
+        // A write's item tells each count of its lines: the text wraps whole, never cut mid-line.
         textColumn->addWidget(description);
         row->addWidget(texts, 1);
         row->addWidget(new AppIconView(AppIconRole::chevronRight, 16, tokenColor(&AppColorTokens::mutedForeground)), 0,
@@ -523,12 +523,11 @@ QWidget* DashboardScreen::buildRecentChanges(const DashboardSnapshot& snapshot)
     const std::string locale = localization.locale().toStdString();
     auto* list = new QWidget;
     QVBoxLayout* rows = appColumn(list);
-    bool first = true;
-    for (const AuditLogEntry& entry : snapshot.recentAuditEntries) {
-        if (!first) {
+    for (std::size_t index = 0; index < snapshot.recentAuditEntries.size(); ++index) {
+        const AuditLogEntry& entry = snapshot.recentAuditEntries[index];
+        if (index > 0) {
             rows->addWidget(new Divider);
         }
-        first = false;
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("dashboard-recent-change"));
         QHBoxLayout* line = appRow(row, 12);
@@ -540,8 +539,9 @@ QWidget* DashboardScreen::buildRecentChanges(const DashboardSnapshot& snapshot)
         }));
         auto* texts = new QWidget;
         QVBoxLayout* textColumn = appColumn(texts, 2);
-        textColumn->addWidget(new AppElidedLabel(qt(auditEntrySummary(entry, localization.messageTranslator())),
-                                                 AppTextRole{&AppTypography::bodyStrong}));
+        textColumn->addWidget(
+            new AppElidedLabel(qt(dashboardRecentChangeTitle(snapshot, index, localization.messageTranslator())),
+                               AppTextRole{&AppTypography::bodyStrong}));
         textColumn->addWidget(caption(qt(formatLocalDateTime(entry.timestamp, locale))));
         line->addWidget(texts, 1);
         rows->addWidget(row);

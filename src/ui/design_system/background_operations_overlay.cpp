@@ -152,8 +152,10 @@ OperationEntry entryOf(const ProgressState& state)
 {
     OperationStatus status = OperationStatus::running;
     if (state.isCompleted) {
-        status = state.success ? OperationStatus::succeeded
-                               : (state.partlyDone ? OperationStatus::partlyDone : OperationStatus::failed);
+        status = state.success   ? OperationStatus::succeeded
+            : state.partlyDone   ? OperationStatus::partlyDone
+            : state.notConfirmed ? OperationStatus::notConfirmed
+                                 : OperationStatus::failed;
     }
     return {.id = state.id,
             .partOf = state.partOf,
@@ -172,6 +174,7 @@ ProgressState cardState(const OperationCardPlan& plan, const std::vector<Progres
     shown.isCompleted = plan.status != OperationStatus::running;
     shown.success = plan.status == OperationStatus::running || plan.status == OperationStatus::succeeded;
     shown.partlyDone = plan.status == OperationStatus::partlyDone;
+    shown.notConfirmed = plan.status == OperationStatus::notConfirmed;
     shown.isCancellable = plan.cancellable;
     shown.completionMessage
         = plan.messageFrom ? operations[*plan.messageFrom].completionMessage : std::optional<std::string>();
@@ -235,6 +238,10 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     } else if (state.partlyDone) {
         badge_ = new AppStatusBadge(localization.tr(LocalizationKeys::commonPartlyDone), AppIconRole::warning,
                                     AppStatusTone::warning);
+    } else if (state.notConfirmed) {
+        // The badge the one table of write outcomes gives a write nothing of which is known.
+        badge_ = new AppStatusBadge(localization.tr(LocalizationKeys::featureUxAuditOutcomeUnknown),
+                                    AppIconRole::warning, AppStatusTone::warning);
     } else {
         badge_ = new AppStatusBadge(localization.tr(LocalizationKeys::featureUxCompetitorFailed), AppIconRole::error,
                                     AppStatusTone::destructive);

@@ -506,6 +506,32 @@ TEST(EditorStoreWriteRules, OverlayFractionAndRowPhasesFollowTheStep)
                                              UpdatingRowPhase::waiting}));
 }
 
+// An answered row's mark is the tone of its lines' words in the one table of write outcomes: a
+// row never sent reads as failed there, so it is marked failed, not as a warning; a row whose
+// answer was lost is a warning, never done.
+TEST(EditorStoreWriteRules, AnAnsweredRowIsMarkedAsItsLinesWordsRead)
+{
+    using S = WriteLineState;
+    using P = UpdatingRowPhase;
+    const WriteLineOutcome kept{
+        .state = S::written, .reasonCode = std::nullopt, .note = WriteLineNote{.code = "scheduled_price_kept"}};
+    const std::vector<std::pair<std::vector<WriteLineOutcome>, P>> cases{
+        {{{.state = S::written}}, P::done},
+        {{{.state = S::writtenNotConfirmed}}, P::unknown},
+        {{{.state = S::unknown, .reasonCode = "timeout"}}, P::unknown},
+        {{{.state = S::refused, .reasonCode = "store_refused"}}, P::failed},
+        {{{.state = S::notAttempted, .reasonCode = "network_unavailable"}}, P::failed},
+        {{kept}, P::unknown},
+        // One line per plan: the gravest of them.
+        {{{.state = S::written}, {.state = S::unknown}}, P::unknown},
+        {{{.state = S::unknown}, {.state = S::refused}}, P::failed},
+    };
+    for (const auto& [lines, phase] : cases) {
+        SCOPED_TRACE(testing::PrintToString(lines.size()) + " " + std::string(name(lines.front().state)));
+        EXPECT_EQ(answeredRowPhase(lines), phase);
+    }
+}
+
 TEST(EditorStoreWriteRules, OverlayScrollsTheDoneRowsToTheBottomEdge)
 {
     struct Case {

@@ -796,8 +796,7 @@ TEST_F(EditorStoreWriterTest, RollbackRecordsEachRegionAsTheStoreAnswered)
     // One region went back and one was refused: partly written, in the one table's words.
     ASSERT_EQ(sink->messages.size(), 1U);
     EXPECT_EQ(sink->messages[0].key, "write_outcome.google_play.partly_written");
-    EXPECT_EQ(sink->details[0].front(),
-              (UserText{"write_outcome.counts.written_of_total", {{"written", "1"}, {"total", "2"}}}));
+    EXPECT_EQ(sink->details[0].front(), (UserText{"write_outcome.counts.confirmed", {{"count", "1"}}}));
 }
 
 TEST_F(EditorStoreWriterTest, NothingStartsWhileAWriteOfTheProductRuns)

@@ -475,9 +475,8 @@ TEST_F(ProductPriceWriterTest, ARevertKeepsEachPlansScheduledPriceApart)
     }
 }
 
-// What a failed write names: the first refusal's code; where the store refused nothing, the cause
-// of a line whose outcome is not known, else of the first row the write never reached; none where
-// no such row says why.
+// What a failed write names: the first refusal's code, else the cause of the first row the write
+// never sent; none where no such row says why (a line whose outcome is not known names none).
 TEST(WriteOutcomeReason, NamesARefusalFirstThenWhatKeptTheWriteFromARow)
 {
     using S = WriteLineState;
@@ -498,9 +497,11 @@ TEST(WriteOutcomeReason, NamesARefusalFirstThenWhatKeptTheWriteFromARow)
          {rowOf(S::written, std::nullopt), rowOf(S::notAttempted, std::nullopt),
           rowOf(S::notAttempted, "rate_limited")},
          "rate_limited"},
-        {"a row not known before a row not reached",
-         {rowOf(S::notAttempted, "rate_limited"), rowOf(S::unknown, "timeout")},
-         "timeout"},
+        // A lost answer's code says how it was lost, not why a price was not written.
+        {"a row not known beside a row not sent",
+         {rowOf(S::unknown, "timeout"), rowOf(S::notAttempted, "rate_limited")},
+         "rate_limited"},
+        {"only rows not known", {rowOf(S::unknown, "timeout"), rowOf(S::written, std::nullopt)}, std::nullopt},
         {"a refusal without a code", {rowOf(S::refused, std::nullopt)}, std::nullopt},
         {"every row written", {rowOf(S::written, std::nullopt)}, std::nullopt},
     };

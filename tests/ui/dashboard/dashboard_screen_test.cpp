@@ -11,6 +11,7 @@
 
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
+#include "foundation/text.h"
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/store_write_audit.h"
 #include "models/pricing_draft.h"
@@ -401,6 +402,65 @@ TEST_F(DashboardScreen, ShowsThreeTilesFiveAttentionRowsAndTheHealthSummary)
     EXPECT_EQ(scope_->homeNavigationState().homeTab.get(), HomeTab::apps);
 }
 
+// A write the store took part of, lost the answers of some prices of, and never sent two of, beside
+// a product with scheduled changes: the write's row tells each count in the one table's words,
+// and the scheduled changes and the recent change name their product.
+TEST_F(DashboardScreen, AMixedWriteTellsEachCountAndEveryRowNamesItsProduct)
+{
+    addThreeAccounts();
+    PricingEntity gems = playProduct("Gem Pack");
+    loadCatalogue({gems});
+    addUpcoming(gems, 2);
+    AuditLogEntry entry;
+    entry.id = "mixed";
+    entry.platform = StorePlatform::google;
+    entry.appId = "com.example.notes";
+    entry.connectionId = "g1";
+    entry.timestamp = kNow.addSeconds(-600);
+    const auto lines = [&entry, &gems](int count, WriteLineOutcome outcome) {
+        for (int n = 0; n < count; ++n) {
+            AuditLogChange change;
+            change.countryCode = "T" + std::to_string(entry.changes.size());
+            change.entityId = gems.id;
+            change.oldPrice = 1.99;
+            change.newPrice = 2.49;
+            change.outcome = outcome;
+            entry.changes.push_back(change);
+        }
+    };
+    lines(130, WriteLineOutcome{.state = WriteLineState::writtenNotConfirmed});
+    lines(38, WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = "network_unavailable"});
+    lines(2, WriteLineOutcome{.state = WriteLineState::notAttempted, .reasonCode = "store_sync_failed"});
+    database->saveAuditLog(entry);
+    open();
+
+    QStringList shown;
+    for (const AppSurface* row : all<AppSurface>("dashboard-attention-row")) {
+        shown << row->semanticLabel();
+        for (const QLabel* label : row->findChildren<QLabel*>()) {
+            shown << label->text();
+        }
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Google Play update partly applied")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(
+        shown.contains(QStringLiteral("130 prices were taken but not read back yet. It is not known whether the "
+                                      "store took 38 prices. 2 prices were not sent. Open the product to "
+                                      "check its prices.")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    const QString product = QStringLiteral("Gem Pack");
+    EXPECT_TRUE(shown.contains(QStringLiteral("Scheduled price changes: ") + product))
+        << shown.join(QLatin1Char('|')).toStdString();
+    QStringList recent;
+    for (const QWidget* row : all<QWidget>("dashboard-recent-change")) {
+        for (const AppElidedLabel* label : row->findChildren<AppElidedLabel*>()) {
+            recent << label->text();
+        }
+    }
+    EXPECT_EQ(recent, QStringList{product + QStringLiteral(": 130 of 170 prices were written.")});
+    saveAll(QStringLiteral("mixed_write"));
+}
+
 TEST_F(DashboardScreen, UpcomingTileOpensTheOnlyScheduledProductElseTheApps)
 {
     addThreeAccounts();
@@ -519,9 +579,15 @@ TEST_F(DashboardScreen, HistoryWrittenInJapaneseReadsInGermanAfterASwitch)
             recent << label->text();
         }
     }
-    EXPECT_TRUE(recent.contains(german)) << recent.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(recent.contains(QString::fromStdString(old.summary))) << recent.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(recent.contains(japanese));
+    // Each row names the product it wrote, then what it did.
+    const QString productId = QString::fromStdString(split(product.id, "|").back());
+    const auto named = [&](const QString& summary) {
+        return trKey("feature_ux.dashboard.recent_change", {{"product", productId}, {"summary", summary}});
+    };
+    EXPECT_TRUE(recent.contains(named(german))) << recent.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(recent.contains(named(QString::fromStdString(old.summary))))
+        << recent.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(recent.contains(named(japanese)));
     for (const int width : {500, 1300}) {
         navigator_.resize(width, 1000);
         for (const test::ThemeCase& mode : test::kScreenshotThemes) {
