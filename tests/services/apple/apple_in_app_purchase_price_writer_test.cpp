@@ -476,7 +476,10 @@ TEST_F(AppleInAppPurchasePriceWriterTest, AWrittenPriceTheStoreDoesNotListFailsI
 
 TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFailsNamingTheCap)
 {
-    // 175 territories with 800 points each; the write changes every one of them.
+    // 175 territories with 250 points each, more than a page of 200 holds, so one request per
+    // territory shows the writer asks for pages of 8,000; the write changes every one of them. A
+    // real ladder's 800 points a territory add nothing to what is checked, and on a busy machine a
+    // Debug build took minutes over them.
     std::vector<std::string> territories;
     for (const IsoCodePair& pair : iso2ToIso3) {
         if (territories.size() < 175) {
@@ -486,15 +489,16 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFails
     ASSERT_EQ(territories.size(), 175U);
     std::vector<TerritoryPricing> rows;
     for (const std::string& territory : territories) {
-        for (int step = 0; step < 800; ++step) {
+        for (int step = 0; step < 250; ++step) {
             store_.addPricePoint(territory, std::to_string(10001 + step), 0.99 + step);
         }
-        rows.push_back(change(territory, 10800));
+        rows.push_back(change(territory, 10250));
     }
     store_.setBaseTerritory(territories.front());
     store_.addManualPrice(stored(territories.front(), 10001));
 
-    const WriteResult result = write(rows, DateTime::utc(2026, 3, 1), std::chrono::minutes(2));
+    // Only against a hang: how long the reads take is bench material.
+    const WriteResult result = write(rows, DateTime::utc(2026, 3, 1), std::chrono::minutes(4));
 
     EXPECT_EQ(result.error, "");
     EXPECT_TRUE(allWritten(result.outcomes));
