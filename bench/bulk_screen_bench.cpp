@@ -2,8 +2,12 @@
 // products) read, priced, shown and checked for reverts by the bulk pricing screen, offscreen,
 // against fake stores and an in-memory database.
 //
-//   BM_ImportLargestTemplate/<width>   from the file picked to the finished preview painted and
-//                                      scrolled once, in a window of 1300 x 900 and of 2560 x 1440
+//   BM_ImportLargestTemplate/<width>/<problems>
+//                                      from the file picked to the finished preview painted and
+//                                      scrolled once, in a window of 1300 x 900 and of 2560 x 1440:
+//                                      of catalogue products (problems 0), or with 25,000 rows
+//                                      whose price does not read and all but two of the others
+//                                      unknown products (problems 1; every problem is worded)
 //   BM_ScrollPreview/<width>/<toast>   then the page scrolled from top to end and back in steps
 //                                      of 120 px, each step until its paint is done, in the same
 //                                      windows: with the import's toast still over the page
@@ -23,8 +27,10 @@
 // Pages keep to a column of 1,248 px, so the preview is as wide at 2560 px as at 1300 px;
 // raised_surface_bench scrolls a raised surface as wide as the window.
 //
-// Targets: the import's `longest_work_ms` under 100 ms at both widths (the window answers while
-// the import runs, its first paint included); the scroll's `longest_step_work_ms` under 16 ms.
+// Targets: the import's `longest_work_ms` under 100 ms at both widths and for both files (the
+// window answers while the import runs, its first paint included; the bulk preview controller's
+// test checks what does not depend on the machine: slices of a bounded number of rows); the
+// scroll's `longest_step_work_ms` under 16 ms.
 
 #include <QApplication>
 #include <QScrollArea>
@@ -64,8 +70,13 @@ constexpr TemplateProduct kProducts[] = {{"c-zeta", "com.habits", "pro.monthly"}
                                          {"c-zeta", "com.habits", "pro.yearly"},
                                          {"c-acme", "com.notes", "notes.plus"}};
 
-// 50,000 enabled rows, each a product of the catalogue at a US base price of its own.
-std::string largestTemplate()
+// What the largest template holds: every row a product of the catalogue, or (as a file made for
+// another account might) half of its rows with a price that does not read, all but two of the
+// others products the catalogue does not have.
+enum class TemplateRows { catalogue, problemsAndUnknown };
+
+// 50,000 enabled rows at a US base price of their own.
+std::string largestTemplate(TemplateRows kind)
 {
     std::string text;
     for (std::size_t i = 0; i < BulkPricingTemplateService::kColumns.size(); ++i) {
@@ -74,10 +85,19 @@ std::string largestTemplate()
     text += "\n";
     for (std::size_t row = 0; row < kRows; ++row) {
         const TemplateProduct& product = kProducts[row % std::size(kProducts)];
-        const std::string price = std::to_string(5 + row % 40) + ".99";
+        std::string price = std::to_string(5 + row % 40) + ".99";
+        std::string productId = product.product;
+        if (kind == TemplateRows::problemsAndUnknown) {
+            if (row < kRows / 2) {
+                price = "not a price";
+            }
+            if (row >= kRows / 2 + 2) {
+                productId = "unknown." + std::to_string(row);
+            }
+        }
         // enabled, platform, account, connection, app name, app id, product name, product id,
         // type, base plan, option id, option type, option state, current, new price, strategy.
-        text += std::string("true,apple,,") + product.connection + ",," + product.app + ",," + product.product
+        text += std::string("true,apple,,") + product.connection + ",," + product.app + ",," + productId
             + ",subscription,,,,,," + price + ",ppp,,\n";
     }
     return text;
@@ -185,7 +205,7 @@ QSize windowOfWidth(int width)
 
 void BM_ImportLargestTemplate(benchmark::State& state)
 {
-    const std::string file = largestTemplate();
+    const std::string file = largestTemplate(static_cast<TemplateRows>(state.range(1)));
     bench::Texts texts;
     std::chrono::milliseconds wall{0};
     std::chrono::milliseconds work{0};
@@ -221,11 +241,16 @@ void BM_ImportLargestTemplate(benchmark::State& state)
     state.counters["ready_items"] = readyItems;
     state.counters["copying_presentation_ms"] = static_cast<double>(copying.count());
 }
-BENCHMARK(BM_ImportLargestTemplate)->Arg(1300)->Arg(2560)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportLargestTemplate)
+    ->ArgNames({"width", "problems"})
+    ->ArgsProduct({{1300, 2560}, {0, 1}})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_ScrollPreview(benchmark::State& state)
 {
-    const std::string file = largestTemplate();
+    const std::string file = largestTemplate(TemplateRows::catalogue);
     bench::Texts texts;
     bench::LongestScrollStep scrolled;
     for (auto _ : state) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "state/audit_log_controller.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
@@ -197,7 +198,7 @@ TEST_F(GooglePlayWordsTest, EveryPageOfAGoogleProductUsesGooglesWords)
         expectGoogleWords(test::shownTexts(*bulkPicker), words, "bulk strategy picker");
         bulkPicker->dismiss();
         settle();
-        QCoro::waitFor(controller.preparePreview());
+        waitFor(controller.preparePreview());
         settle();
         ASSERT_NE(controller.preview(), nullptr);
         expectGoogleWords(test::shownTexts(*workflows_), words, "bulk preview");
@@ -244,7 +245,7 @@ TEST_F(GooglePlayWordsTest, TheBulkTableShowsEachGoogleProductsCurrentUsPrice)
     written.appId = "com.acme";
     written.timestamp = DateTime::utc(2025, 6, 1, 12);
     written.success = true;
-    QCoro::waitFor(scope_->auditLogProvider().addEntry(written));
+    waitFor(scope_->auditLogProvider().addEntry(written));
     settle();
     EXPECT_EQ(model.index(1, ProductTableModel::currentUs).data().toString(), formatCurrency("USD", 3.49));
 }

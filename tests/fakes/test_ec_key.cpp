@@ -5,8 +5,10 @@
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
+#include <openssl/param_build.h>
 #include <openssl/pem.h>
 
 namespace ferrolin {
@@ -51,6 +53,51 @@ std::shared_ptr<EVP_PKEY> readPublicKeyPem(std::string_view pem)
 TestEcKey TestEcKey::generate(const char* curve)
 {
     const Key key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve), &EVP_PKEY_free);
+    auto [privatePem, publicPem] = keyPairPems(key.get());
+    return TestEcKey{.privatePem = std::move(privatePem), .publicPem = std::move(publicPem)};
+}
+
+TestEcKey TestEcKey::p256FromSecret(const std::array<unsigned char, 32>& secret)
+{
+    const std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> context(BN_CTX_new(), &BN_CTX_free);
+    const std::unique_ptr<EC_GROUP, decltype(&EC_GROUP_free)> group(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1),
+                                                                    &EC_GROUP_free);
+    const std::unique_ptr<BIGNUM, decltype(&BN_clear_free)> scalar(
+        BN_bin2bn(secret.data(), static_cast<int>(secret.size()), nullptr), &BN_clear_free);
+    const std::unique_ptr<EC_POINT, decltype(&EC_POINT_free)> point(group ? EC_POINT_new(group.get()) : nullptr,
+                                                                    &EC_POINT_free);
+    if (!context || !group || !scalar || !point
+        || BN_nnmod(scalar.get(), scalar.get(), EC_GROUP_get0_order(group.get()), context.get()) != 1
+        || (BN_is_zero(scalar.get()) && BN_one(scalar.get()) != 1)
+        || EC_POINT_mul(group.get(), point.get(), scalar.get(), nullptr, nullptr, context.get()) != 1) {
+        throw std::runtime_error("cannot derive a test key");
+    }
+    std::array<unsigned char, 65> publicPoint{};
+    if (EC_POINT_point2oct(group.get(), point.get(), POINT_CONVERSION_UNCOMPRESSED, publicPoint.data(),
+                           publicPoint.size(), context.get())
+        != publicPoint.size()) {
+        throw std::runtime_error("cannot derive a test key");
+    }
+    const std::unique_ptr<OSSL_PARAM_BLD, decltype(&OSSL_PARAM_BLD_free)> builder(OSSL_PARAM_BLD_new(),
+                                                                                  &OSSL_PARAM_BLD_free);
+    char curve[] = "prime256v1";
+    if (!builder || OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, curve, 0) != 1
+        || OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_PRIV_KEY, scalar.get()) != 1
+        || OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, publicPoint.data(),
+                                            publicPoint.size())
+            != 1) {
+        throw std::runtime_error("cannot derive a test key");
+    }
+    const std::unique_ptr<OSSL_PARAM, decltype(&OSSL_PARAM_free)> params(OSSL_PARAM_BLD_to_param(builder.get()),
+                                                                         &OSSL_PARAM_free);
+    const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> make(
+        EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr), &EVP_PKEY_CTX_free);
+    EVP_PKEY* made = nullptr;
+    if (!params || !make || EVP_PKEY_fromdata_init(make.get()) != 1
+        || EVP_PKEY_fromdata(make.get(), &made, EVP_PKEY_KEYPAIR, params.get()) != 1) {
+        throw std::runtime_error("cannot derive a test key");
+    }
+    const Key key(made, &EVP_PKEY_free);
     auto [privatePem, publicPem] = keyPairPems(key.get());
     return TestEcKey{.privatePem = std::move(privatePem), .publicPem = std::move(publicPem)};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ struct TestEcKey {
     [[nodiscard]] static TestEcKey generateP256() { return generate("P-256"); }
     // A key on another named curve ("P-384"), to test refusals.
     [[nodiscard]] static TestEcKey generate(const char* curve);
+    // The P-256 key pair of a given secret (reduced modulo the curve's order; never zero): the
+    // same bytes give the same key, so a test that draws keys from a seeded generator repeats.
+    [[nodiscard]] static TestEcKey p256FromSecret(const std::array<unsigned char, 32>& secret);
     // The base64 body of the private key without boundaries or line breaks, as a user might paste it.
     [[nodiscard]] std::string privateKeyBody() const;
 };

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -20,6 +19,7 @@
 #include "app/start_failure_page.h"
 #include "runner/binary_messenger.h"
 #include "runner/main_window.h"
+#include "support/scoped_environment.h"
 #include "support/time_scale.h"
 
 #include <sys/stat.h>
@@ -309,9 +309,8 @@ TEST(SingleInstance, TheChannelFollowsFromTheDataFolderAlone)
     }
     EXPECT_FALSE(QFileInfo::exists(SingleInstance::channelPath(data)));
     // The temporary folder of the environment plays no part.
-    const QByteArray temporary = qgetenv("TMPDIR");
-    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", temporary); });
-    qputenv("TMPDIR", QDir(folder).filePath(QStringLiteral("elsewhere")).toUtf8());
+    const test::ScopedEnvironmentVariable elsewhere("TMPDIR",
+                                                    QDir(folder).filePath(QStringLiteral("elsewhere")).toUtf8());
     EXPECT_EQ(SingleInstance::channelPath(data), QDir(data).filePath(QStringLiteral("ferrolin.socket")));
 }
 

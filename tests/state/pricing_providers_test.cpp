@@ -93,9 +93,7 @@ protected:
     {
         scope_ = std::make_unique<AppScope>(overrides());
         CustomStrategiesController& strategies = scope_->customStrategiesProvider();
-        while (strategies.state().isLoading()) {
-            runOneTurn();
-        }
+        ASSERT_TRUE(test::runTurnsWhile([&strategies] { return strategies.state().isLoading(); }));
     }
 
     std::optional<PricingComputation> settled(PricingComputationFamily::Handle& computation)

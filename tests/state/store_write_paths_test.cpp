@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
 #include "foundation/csv.h"
 #include "logic/audit_log_export_service.h"
 #include "logic/change_history/audit_entry_view_model.h"

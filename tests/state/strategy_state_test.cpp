@@ -33,9 +33,7 @@ protected:
     void SetUp() override
     {
         database->upsertCustomStrategy(strategy("s1", DateTime::utc(2025, 1, 1)));
-        while (controller_.state().isLoading()) {
-            runOneTurn();
-        }
+        ASSERT_TRUE(test::runTurnsWhile([this] { return controller_.state().isLoading(); }));
         watch(controller_, &receiver_, [this] { published_.push_back(controller_.state()); });
     }
 

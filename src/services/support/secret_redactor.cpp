@@ -83,10 +83,15 @@ const std::vector<Rule>& decodedTextRules()
         {QRegularExpression(QStringLiteral("(?:LS0tLS1CRUdJT|LS0tQkVHSU4|LS0tLUJFR0lO)[A-Za-z0-9+/=_-]*"
                                            "(?:\\r?\\n[A-Za-z0-9+/=_-]{4,})*")),
          redacted()},
-        // A key's DER body without its armour: base64 of an ASN.1 sequence ("MI…" or "MH…"),
-        // longer than any word, with the lines that continue it.
-        {QRegularExpression(
-             QStringLiteral("(?<![A-Za-z0-9+/=])M[HI][A-Za-z0-9+/]{38,}={0,2}(?:\\r?\\n[A-Za-z0-9+/]{4,}={0,2})*")),
+        // A key's DER body without its armour: base64 of an ASN.1 sequence, longer than any word,
+        // with the lines that continue it. Its first byte, 0x30, gives "M" and two zero bits. A
+        // length of 128 bytes or more is written in long form (0x81, 0x82: "MI…"); a shorter one
+        // (0x00-0x7F) gives the second letter "A"-"H" (an Ed25519 key's 0x2E: "MC", a P-256
+        // key's 0x77: "MH"), and the first element, an integer (0x02, a private key's version)
+        // or a sequence (0x30, a public key's algorithm), the third and fourth: the length's low
+        // bits with two zero bits, then "C" or "w" ("MC4C…", "MHcC…", "MFkw…", "MCow…").
+        {QRegularExpression(QStringLiteral("(?<![A-Za-z0-9+/=])M(?:I[A-Za-z0-9+/]{2}|[A-H][AEIMQUYcgkosw048][Cw])"
+                                           "[A-Za-z0-9+/]{36,}={0,2}(?:\\r?\\n[A-Za-z0-9+/]{4,}={0,2})*")),
          redacted()},
         // Tokens of a known shape before the labels, so that a label's rule, which ends at the end
         // of a line, cannot leave a wrapped token's next line behind. Google's access tokens, API

@@ -335,7 +335,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, TheFakeTakesOnlyCalendarDates)
         body["included"][0]["attributes"]["endDate"] = spelling;
         body["included"][1]["attributes"]["startDate"] = spelling;
         try {
-            (void)waitFor(harness_.transport().postJson(body, harness_.token(), kSchedulesPath, Repeatable::yes));
+            (void)waitFor(harness_.transport().postJson(body, harness_.token(), kSchedulesPath));
             ADD_FAILURE() << "the fake took " << spelling;
         } catch (const AppleApiException& e) {
             EXPECT_EQ(e.statusCode(), 409);
@@ -476,9 +476,10 @@ TEST_F(AppleInAppPurchasePriceWriterTest, AWrittenPriceTheStoreDoesNotListFailsI
 
 TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFailsNamingTheCap)
 {
-    // 175 territories with 300 points each, more than a page of the store's default size; the write
-    // changes every one of them. Fewer points than a real ladder keep the test's work small enough
-    // for a busy machine: what it shows is one read per territory at the largest page size.
+    // 175 territories with 250 points each, more than a page of 200 holds, so one request per
+    // territory shows the writer asks for pages of 8,000; the write changes every one of them. A
+    // real ladder's 800 points a territory add nothing to what is checked, and on a busy machine a
+    // Debug build took minutes over them.
     std::vector<std::string> territories;
     for (const IsoCodePair& pair : iso2ToIso3) {
         if (territories.size() < 175) {
@@ -488,15 +489,16 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFails
     ASSERT_EQ(territories.size(), 175U);
     std::vector<TerritoryPricing> rows;
     for (const std::string& territory : territories) {
-        for (int step = 0; step < 300; ++step) {
+        for (int step = 0; step < 250; ++step) {
             store_.addPricePoint(territory, std::to_string(10001 + step), 0.99 + step);
         }
-        rows.push_back(change(territory, 10300));
+        rows.push_back(change(territory, 10250));
     }
     store_.setBaseTerritory(territories.front());
     store_.addManualPrice(stored(territories.front(), 10001));
 
-    const WriteResult result = write(rows, DateTime::utc(2026, 3, 1), std::chrono::minutes(2));
+    // Only against a hang: how long the reads take is bench material.
+    const WriteResult result = write(rows, DateTime::utc(2026, 3, 1), std::chrono::minutes(4));
 
     EXPECT_EQ(result.error, "");
     EXPECT_TRUE(allWritten(result.outcomes));
@@ -530,10 +532,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFails
 
     EXPECT_EQ(capped.error,
               "In-app purchase: the price points of FRA for IAP " + std::string(kPurchaseId)
-                  + ": The read of /v2/inAppPurchases/" + std::string(kPurchaseId)
-                  + "/pricePoints stopped after 20 pages and 20 items: more pages follow the 20 it may read. Not "
-                    "written from a "
-                    "partial list.");
+                  + " run past the transport's cap of 20 pages; not written from a partial list");
     EXPECT_EQ(capped.outcomes[0].state, WriteLineState::notAttempted);
     EXPECT_EQ(store_.postedBodies().size(), posts);
 }

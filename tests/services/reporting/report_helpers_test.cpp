@@ -1,6 +1,10 @@
 #include <QByteArray>
 #include <QUrl>
+#include <array>
+#include <cstdint>
+#include <iostream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,9 +90,37 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
     return join(split(text, from), to);
 }
 
+// The keys these tests draw come from a generator with a fixed seed, printed with the results, so
+// that a key shape the redactor misses fails every run, and the same way.
+constexpr std::uint64_t kKeySeed = 1120009;
+
+std::mt19937_64 seededKeys()
+{
+    testing::Test::RecordProperty("key_seed", std::to_string(kKeySeed));
+    std::cout << "Keys drawn with seed " << kKeySeed << "\n";
+    return std::mt19937_64(kKeySeed);
+}
+
+std::array<unsigned char, 32> drawnSecret(std::mt19937_64& random)
+{
+    std::array<unsigned char, 32> secret{};
+    for (unsigned char& byte : secret) {
+        byte = static_cast<unsigned char>(random() & 0xFFU);
+    }
+    return secret;
+}
+
+std::string ed25519PrivatePem(const std::array<unsigned char, 32>& secret)
+{
+    const std::shared_ptr<EVP_PKEY> key(
+        EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, secret.data(), secret.size()), EVP_PKEY_free);
+    return keyPairPems(key.get()).first;
+}
+
 TEST(RedactSecretsFault, NoSecretSurvivesInAnyCommonForm)
 {
-    const TestEcKey key = TestEcKey::generateP256();
+    std::mt19937_64 random = seededKeys();
+    const TestEcKey key = TestEcKey::p256FromSecret(drawnSecret(random));
     const std::string& pem = key.privatePem;
     const std::string body = key.privateKeyBody();
     const std::string bodyLines = pem.substr(pem.find('\n') + 1, pem.find("-----END") - pem.find('\n') - 2);
@@ -153,12 +185,6 @@ std::string survivingPiece(const std::string& text, const std::string& secret, s
     return {};
 }
 
-std::string ed25519PrivatePem()
-{
-    const std::shared_ptr<EVP_PKEY> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free);
-    return keyPairPems(key.get()).first;
-}
-
 // The lines of a PEM document's body, as a key file holds them.
 std::string bodyLinesOf(const std::string& pem)
 {
@@ -166,22 +192,64 @@ std::string bodyLinesOf(const std::string& pem)
     return pem.substr(start, pem.find("-----END") - start - 1);
 }
 
-TEST(RedactSecretsFault, NoPieceOfASecretSurvivesInAnyShape)
+struct SecretShape {
+    const char* name;
+    std::string text;
+    std::vector<std::string> secrets;
+};
+
+void expectNoPieceSurvives(const SecretShape& shape, const std::vector<std::string>& known)
 {
-    const TestEcKey key = TestEcKey::generateP256();
+    SCOPED_TRACE(shape.name);
+    const std::string result = redactSecrets(shape.text, known);
+    for (const std::string& secret : shape.secrets) {
+        EXPECT_EQ(survivingPiece(result, secret), "") << result;
+    }
+    EXPECT_TRUE(contains(result, "[REDACTED]")) << result;
+    if (contains(shape.text, "(done)")) {
+        EXPECT_TRUE(contains(result, "(done)")) << result;
+    }
+}
+
+// Keys in the shapes a log or a paste leaves them, over many drawn keys: a rule that matches most
+// random key bytes but not all passes a single key most of the time. A P-256 key pair's shapes:
+std::vector<SecretShape> ecKeyShapes(std::mt19937_64& random)
+{
+    const TestEcKey key = TestEcKey::p256FromSecret(drawnSecret(random));
     const std::string ecBody = key.privateKeyBody();
     const std::string ecLines = bodyLinesOf(key.privatePem);
-    const std::string edBody = pemBody(ed25519PrivatePem());
     const std::string publicBody = pemBody(key.publicPem);
+    return {
+        {"EC key body lines without the first",
+         "key:\n" + ecLines.substr(ecLines.find('\n') + 1) + "\n(done)",
+         {ecBody.substr(64)}},
+        {"EC key body from the middle of a line", "key " + ecBody.substr(7) + " (done)", {ecBody.substr(7)}},
+        {"EC key body", "key " + ecBody + " (done)", {ecBody}},
+        {"public key body",
+         "key\n" + publicBody.substr(0, 64) + "\n" + publicBody.substr(64) + "\n(done)",
+         {publicBody}},
+        {"indented key body lines",
+         "key:\n    " + ecBody.substr(3, 64) + "\n    " + ecBody.substr(67, 64) + "\n(done)",
+         {ecBody.substr(3, 128)}},
+    };
+}
+
+// An Ed25519 private key's: 16 bytes of its DER are the same in every key, 32 are random.
+std::vector<SecretShape> ed25519KeyShapes(std::mt19937_64& random)
+{
+    const std::string edBody = pemBody(ed25519PrivatePem(drawnSecret(random)));
+    return {
+        {"Ed25519 key body", "key " + edBody + " (done)", {edBody}},
+        {"Ed25519 key body on a line of its own", "key:\n" + edBody + "\n(done)", {edBody}},
+    };
+}
+
+TEST(RedactSecretsFault, NoPieceOfASecretSurvivesInAnyShape)
+{
     const std::string jwt = "eyJhbGciOiJFUzI1NiIsImtpZCI6IkZBS0VLRVkxMjMifQ.eyJpc3MiOiJmYWtlLWlzc3VlciIsImV4cCI6"
                             "MTcwMDAwMDAwMH0.ZmFrZS1zaWduYXR1cmUtZm9yLXRlc3RzLW9ubHktMDEyMzQ1Njc4OQ";
     const std::string refresh = "1//0gFakeRefreshTokenForTests-0123456789_abcdefABCDEF";
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<std::string> secrets;
-    };
-    const std::vector<Case> cases{
+    const std::vector<SecretShape> shapes{
         {"JWT wrapped inside its payload", "jwt " + jwt.substr(0, 70) + "\n" + jwt.substr(70) + "\n(done)", {jwt}},
         {"JWT wrapped inside its signature",
          "jwt " + jwt.substr(0, 130) + "\r\n    " + jwt.substr(130) + " (done)",
@@ -210,17 +278,6 @@ TEST(RedactSecretsFault, NoPieceOfASecretSurvivesInAnyShape)
         {"header as a name and value",
          R"~({"name": "Authorization", "value": "Bearer fakeHarValue12"} (done))~",
          {"fakeHarValue12"}},
-        {"EC key body lines without the first",
-         "key:\n" + ecLines.substr(ecLines.find('\n') + 1) + "\n(done)",
-         {ecBody.substr(64)}},
-        {"EC key body from the middle of a line", "key " + ecBody.substr(7) + " (done)", {ecBody.substr(7)}},
-        {"Ed25519 key body", "key " + edBody + " (done)", {edBody}},
-        {"public key body",
-         "key\n" + publicBody.substr(0, 64) + "\n" + publicBody.substr(64) + "\n(done)",
-         {publicBody}},
-        {"indented key body lines",
-         "key:\n    " + ecBody.substr(3, 64) + "\n    " + ecBody.substr(67, 64) + "\n(done)",
-         {ecBody.substr(3, 128)}},
         {"bare refresh token", "refresh failed with " + refresh + " (done)", {refresh}},
         {"refresh token wrapped",
          "refresh " + refresh.substr(0, 20) + "\n" + refresh.substr(20) + " (done)",
@@ -253,15 +310,21 @@ TEST(RedactSecretsFault, NoPieceOfASecretSurvivesInAnyShape)
         {"known secret cut at the start", "retKEY42 was refused (done)", {"abcdSecretKEY42"}},
     };
     const std::vector<std::string> known{"7012345678:AAH-fake_bot-token-value", "abcdSecretKEY42"};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string result = redactSecrets(c.text, known);
-        for (const std::string& secret : c.secrets) {
-            EXPECT_EQ(survivingPiece(result, secret), "") << result;
+    for (const SecretShape& shape : shapes) {
+        expectNoPieceSurvives(shape, known);
+    }
+    std::mt19937_64 random = seededKeys();
+    for (int draw = 0; draw < 100; ++draw) {
+        SCOPED_TRACE("P-256 key " + std::to_string(draw) + " of seed " + std::to_string(kKeySeed));
+        for (const SecretShape& shape : ecKeyShapes(random)) {
+            expectNoPieceSurvives(shape, known);
         }
-        EXPECT_TRUE(contains(result, "[REDACTED]")) << result;
-        if (contains(c.text, "(done)")) {
-            EXPECT_TRUE(contains(result, "(done)")) << result;
+    }
+    // A rule that misses one key in 200 misses one of these all but surely.
+    for (int draw = 0; draw < 2000; ++draw) {
+        SCOPED_TRACE("Ed25519 key " + std::to_string(draw) + " of seed " + std::to_string(kKeySeed));
+        for (const SecretShape& shape : ed25519KeyShapes(random)) {
+            expectNoPieceSurvives(shape, known);
         }
     }
 }

@@ -1,9 +1,11 @@
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "services/progress_state.h"
 #include "services/store_price_update_result_adapters.h"
 #include "services/support/completer.h"
+#include "services/support/time_slice.h"
 #include "state/audit_log_controller.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
@@ -759,17 +762,37 @@ EventThreadTimes eventThreadTimes()
     return {std::chrono::seconds(cpu.tv_sec) + std::chrono::nanoseconds(cpu.tv_nsec), std::chrono::nanoseconds(ready)};
 }
 
-// The longest stretch between two ticks of a 10 ms timer: of the event thread's own work, and of
-// its waiting on anything but a processor.
-struct LongestGap {
-    std::chrono::milliseconds work{0};
-    std::chrono::milliseconds waiting{0};
+// What the event thread did while an import ran: the longest it waited on anything but a
+// processor between two ticks of a 10 ms timer, and the most rows of the preview its card counted
+// within one turn of the event loop.
+struct ImportTurns {
+    std::chrono::milliseconds longestWait{0};
+    int mostRowsInATurn = 0;
+    int previewRows = 0;
 };
 
-// Runs the import to its end while the timer ticks.
-LongestGap longestGapDuring(BulkPricingScreenController& workspace)
+// Runs the import to its end while the timer ticks. A turn of the loop starts where its event
+// dispatcher is about to wait or wakes up: the work of a turn runs between the two. The preview's
+// card counts the rows built so far; it is the import's only card with more than one step.
+ImportTurns turnsDuring(BulkPricingScreenController& workspace, const ProgressService& progress)
 {
-    LongestGap longest;
+    ImportTurns turns;
+    int rowsAtTurn = 0;
+    const auto turn = [&] { rowsAtTurn = turns.previewRows; };
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const QMetaObject::Connection blocking
+        = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, turn);
+    const QMetaObject::Connection waking = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, turn);
+    const QMetaObject::Connection counting = QObject::connect(&progress, &ProgressService::changed, [&] {
+        for (const ProgressState& operation : progress.operations()) {
+            if (operation.id.starts_with("bulk_template_import_") && operation.totalSteps.value_or(1) > 1
+                && !operation.isCompleted) {
+                turns.previewRows = operation.currentStep;
+                turns.mostRowsInATurn = std::max(turns.mostRowsInATurn, turns.previewRows - rowsAtTurn);
+            }
+        }
+    });
+
     QElapsedTimer sinceTick;
     EventThreadTimes atTick = eventThreadTimes();
     const auto tick = [&] {
@@ -778,9 +801,8 @@ LongestGap longestGapDuring(BulkPricingScreenController& workspace)
         const EventThreadTimes now = eventThreadTimes();
         const std::chrono::nanoseconds running = now.running - atTick.running;
         const std::chrono::nanoseconds ready = now.ready - atTick.ready;
-        longest.work = std::max(longest.work, std::chrono::duration_cast<std::chrono::milliseconds>(running));
-        longest.waiting
-            = std::max(longest.waiting, std::chrono::duration_cast<std::chrono::milliseconds>(wall - running - ready));
+        turns.longestWait = std::max(turns.longestWait,
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(wall - running - ready));
         atTick = now;
     };
     QTimer ticks;
@@ -788,27 +810,29 @@ LongestGap longestGapDuring(BulkPricingScreenController& workspace)
     QObject::connect(&ticks, &QTimer::timeout, tick);
     sinceTick.start();
     ticks.start();
-    // Time to finish is not what is measured: a Debug build on a busy machine is given plenty.
+    // Time to finish is not what is checked: a Debug build on a busy machine is given plenty.
     waitFor(workspace.importTemplate(), std::chrono::minutes(2));
     tick();
-    return longest;
+    QObject::disconnect(blocking);
+    QObject::disconnect(waking);
+    QObject::disconnect(counting);
+    return turns;
 }
 
 // A file of the largest size a template may have, 50,000 rows: the window keeps answering while
 // it is read, previewed and its row problems are worded, and a file that names no product of the
-// catalogue says so instead of showing a preview that updates nothing.
+// catalogue says so instead of showing a preview that updates nothing. How long the event thread
+// works at a stretch depends on the machine and its load: bulk_screen_bench measures it (its
+// `longest_work_ms`, under 100 ms). What does not is checked here: the preview is built in slices
+// of a bounded number of rows with a turn of the event loop between them, and the event thread
+// never waits on the worker that reads the file.
 TEST_F(BulkPreviewController, ALargestTemplateNeverHoldsTheWindowAndUnknownProductsAreSaidSo)
 {
     constexpr std::size_t kRows = BulkPricingTemplateService::kMaxRows;
-    // The event thread works in slices of a few milliseconds, so no stretch of its work between
-    // two ticks comes near this, even in a Debug build on a slow machine. Measured as its own
-    // processor time, the bound does not depend on how busy the machine is. A sanitizer build
-    // takes longer over each slice, and the bounds grow with it.
-    const std::chrono::milliseconds kLongestWork = test::scaledBound(std::chrono::milliseconds(100));
     // A wait that blocks the event thread (on the worker reading the file, say) costs it no
     // processor time, but shows as waiting: reading 50,000 rows takes seconds, while between two
     // ticks the thread waits for little more than the timer. Its time ready to run on a busy
-    // machine is not counted as waiting, so the load on the machine does not move this either.
+    // machine is not counted as waiting, so the load on the machine does not move this.
     const std::chrono::milliseconds kLongestWait = test::scaledBound(std::chrono::milliseconds(1000));
     struct Case {
         const char* name;
@@ -834,10 +858,10 @@ TEST_F(BulkPreviewController, ALargestTemplateNeverHoldsTheWindowAndUnknownProdu
         }
         filePicker->queueFile("large.csv", templateOf(rows));
 
-        const LongestGap gap = longestGapDuring(workspace);
+        const ImportTurns turns = turnsDuring(workspace, scope_->progressServiceProvider());
         settle();
-        EXPECT_LT(gap.work, kLongestWork);
-        EXPECT_LT(gap.waiting, kLongestWait);
+        EXPECT_LE(turns.mostRowsInATurn, TimeSlice::kMostItems);
+        EXPECT_LT(turns.longestWait, kLongestWait);
         EXPECT_FALSE(workspace.isBusy());
         if (c.known == 0) {
             EXPECT_EQ(
@@ -850,6 +874,7 @@ TEST_F(BulkPreviewController, ALargestTemplateNeverHoldsTheWindowAndUnknownProdu
             EXPECT_TRUE(scope_->progressServiceProvider().operations().empty());
             EXPECT_EQ(workspace.priceText(rowNamed("Pro Monthly").key), "");
         } else {
+            EXPECT_EQ(turns.previewRows, static_cast<int>(kRows - c.problems)) << "the card counted every row";
             ASSERT_NE(workspace.preview(), nullptr);
             EXPECT_EQ(workspace.preview()->items.size(), kRows - c.problems);
             EXPECT_EQ(workspace.preview()->readyItems().size(), c.known);

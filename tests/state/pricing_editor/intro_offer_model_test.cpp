@@ -117,9 +117,7 @@ protected:
         };
         scope_ = std::make_unique<AppScope>(std::move(given));
         CustomStrategiesController& strategies = scope_->customStrategiesProvider();
-        while (strategies.state().isLoading()) {
-            test::runOneTurn();
-        }
+        ASSERT_TRUE(test::runTurnsWhile([&strategies] { return strategies.state().isLoading(); }));
         database->cachePricingEntities(
             {appleProduct(EntityType::subscription), appleProduct(EntityType::inAppPurchase)}, StorePlatform::apple);
         database->cachePricingEntities({googleSubscription()}, StorePlatform::google);

@@ -167,9 +167,7 @@ protected:
         scope_ = std::make_unique<AppScope>(std::move(given));
         // The custom strategies settle first, so their load does not count as a computation.
         CustomStrategiesController& strategies = scope_->customStrategiesProvider();
-        while (strategies.state().isLoading()) {
-            test::runOneTurn();
-        }
+        ASSERT_TRUE(test::runTurnsWhile([&strategies] { return strategies.state().isLoading(); }));
     }
 
     void cache(const std::vector<PricingEntity>& entities)

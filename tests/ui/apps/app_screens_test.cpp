@@ -116,7 +116,7 @@ protected:
         (void)scope_->connectionsProvider();
         (void)scope_->appCatalogProvider();
         settle();
-        (void)QCoro::waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google));
+        (void)waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google));
         settle();
     }
 
@@ -384,7 +384,7 @@ TEST_F(AppListScreen, EmptyStatesLeadToConnectionsOrSyncAndASearchCanBeCleared)
     }
 
     addAccount("g1", "Play");
-    (void)QCoro::waitFor(scope_->connectionsProvider().load());
+    (void)waitFor(scope_->connectionsProvider().load());
     screen.controller().setPlatform(StorePlatform::google);
     settle();
     EXPECT_NE(find<QWidget>("apps-sync"), nullptr);
@@ -446,7 +446,7 @@ TEST_F(AppListControls, EachEmptyStateControlDoesWhatItSays)
     ASSERT_NE(card, nullptr);
     card->input()->setText(QStringLiteral("com.example.fresh"));
     card->addTyped();
-    QCoro::waitFor(card->save());
+    waitFor(card->save());
     settle();
     EXPECT_EQ(gated_->fetches, 1);
     const Completer<bool> gate = *gated_->gate;
@@ -525,7 +525,7 @@ TEST_F(AppListScreen, GroupsFoldAndTheFoldButtonShowsOnlyWithSeveralAccounts)
     click("apps-fold-all");
     EXPECT_NE(find<QWidget>("app-tile"), nullptr);
 
-    (void)QCoro::waitFor(scope_->connectionsProvider().deleteConnection("g2"));
+    (void)waitFor(scope_->connectionsProvider().deleteConnection("g2"));
     settle();
     EXPECT_FALSE(find<QWidget>("apps-fold-all")->isVisibleTo(&screen));
     EXPECT_FALSE(find<QWidget>("apps-account-search")->isVisibleTo(&screen));
@@ -627,7 +627,7 @@ TEST_F(AppListScreen, TheGoogleTabCarriesThePackageCardOfTheChosenAccountAndSavi
     card->input()->setText(QStringLiteral("com.example.fresh"));
     card->addTyped();
     google->fetchResult = {.entities = {playProduct("coins", EntityType::inAppPurchase)}, .errors = {}};
-    QCoro::waitFor(card->save());
+    waitFor(card->save());
     settle();
     EXPECT_EQ(toastText(), tr(LocalizationKeys::refreshedApps, {{"platform", tr(LocalizationKeys::playStore)}}));
 

@@ -11,6 +11,7 @@
 
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
 #include "foundation/text.h"
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/store_write_audit.h"
@@ -197,7 +198,7 @@ protected:
         google->fetchResult = {.entities = products, .errors = {}};
         (void)scope_->connectionsProvider();
         settle();
-        (void)QCoro::waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google));
+        (void)waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google));
         settle();
     }
 

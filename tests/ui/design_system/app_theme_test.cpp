@@ -17,10 +17,12 @@
 #include <QVBoxLayout>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_environment.h"
 #include "ui/design_system/app_proxy_style.h"
 #include "ui/design_system/system_appearance.h"
 
@@ -219,9 +221,9 @@ TEST_F(AppThemeTest, SwitchingAgainAfterThePagesWentTouchesNoneOfTheirWidgets)
 
 TEST_F(AppThemeTest, SystemModeFollowsTheAppearanceOverride)
 {
-    qputenv("FERROLIN_APPEARANCE", "dark");
+    std::optional<test::ScopedEnvironmentVariable> appearance(std::in_place, "FERROLIN_APPEARANCE", "dark");
     AppTheme theme(createSystemAppearance());
-    qunsetenv("FERROLIN_APPEARANCE");
+    appearance.reset();
 
     theme.setMode(ThemeMode::system);
 

@@ -11,6 +11,7 @@
 #include "app/routes.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
 #include "foundation/asset_bundle.h"
 #include "foundation/errors.h"
 #include "models/custom_strategy.h"
@@ -133,17 +134,16 @@ protected:
                                              .displayName = "Weather Pro",
                                              .countryCodes = {"GB"},
                                              .createdAt = DateTime::utc(2026, 3, 1)});
-        QCoro::waitFor(
-            scope_->customStrategiesProvider().upsert(CustomStrategy{.id = "s1",
-                                                                     .name = "Southern markets",
-                                                                     .factors = {{"BRA", 0.6}, {"MEX", 0.7}},
-                                                                     .createdAt = DateTime::utc(2026, 1, 1),
-                                                                     .updatedAt = DateTime::utc(2026, 1, 1)}));
+        waitFor(scope_->customStrategiesProvider().upsert(CustomStrategy{.id = "s1",
+                                                                         .name = "Southern markets",
+                                                                         .factors = {{"BRA", 0.6}, {"MEX", 0.7}},
+                                                                         .createdAt = DateTime::utc(2026, 1, 1),
+                                                                         .updatedAt = DateTime::utc(2026, 1, 1)}));
         scope_->selectedPlatformProvider().set(StorePlatform::google);
         (void)scope_->connectionsProvider();
         (void)scope_->appCatalogProvider();
         settle();
-        (void)QCoro::waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google));
+        (void)waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google));
         settle();
     }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "ui/design_system/app_control_area.h"
@@ -75,7 +76,7 @@ protected:
                                             risk.affectedIso3Codes.end());
             }
         }
-        QCoro::waitFor(sheet->controller().makeFix(leaveOut));
+        waitFor(sheet->controller().makeFix(leaveOut));
         settle();
         EXPECT_FALSE(sheet->controller().model().anyBlocking());
         std::map<std::string, std::optional<double>> shown;

@@ -18,6 +18,7 @@
 #include "../../support/scoped_time_zone.h"
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/locale_format.h"
@@ -568,7 +569,7 @@ TEST_F(PricingRulesCardTest, ScreenshotsAtTwoWidthsInBothThemes)
         for (const int width : {500, 700, 1300}) {
             SCOPED_TRACE(width);
             resetScope();
-            QCoro::waitFor(scope_->customStrategiesProvider().upsert(kNordics));
+            waitFor(scope_->customStrategiesProvider().upsert(kNordics));
             if (width >= 700) {
                 open(kApple, width, 1400);
                 save(*navigator_, QStringLiteral("apple"), width, theme.name);

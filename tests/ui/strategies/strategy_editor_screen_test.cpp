@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "fakes/task_test_support.h"
 #include "logic/flag_emoji.h"
 #include "models/text_limits.h"
 #include "state/strategies/strategy_editor_controller.h"
@@ -42,7 +43,7 @@ protected:
 
     static void importFile(EditorPage& screen)
     {
-        QCoro::waitFor(screen.importTemplate());
+        waitFor(screen.importTemplate());
         settle();
     }
 };
@@ -386,7 +387,7 @@ TEST_F(StrategyEditorScreen, DownloadWritesTheTemplateOfEveryTerritoryThroughThe
     EditorPage& screen = editor();
     screen.searchField()->setText(QStringLiteral("deu"));
     screen.model().setData(factorCell(screen, "DEU"), QStringLiteral("0.85"));
-    QCoro::waitFor(screen.downloadTemplate());
+    waitFor(screen.downloadTemplate());
     ASSERT_EQ(saveFileDialog->requests.size(), 1U);
     const SaveFileRequest& request = saveFileDialog->requests[0];
     EXPECT_EQ(request.suggestedName, "strategy_template.csv");
@@ -404,7 +405,7 @@ TEST_F(StrategyEditorScreen, ADialogThatFailsShowsThePrefixAndTheSanitisedCode)
 {
     saveFileDialog->failure = "disk write refused: /home/someone/secret";
     EditorPage& screen = editor();
-    QCoro::waitFor(screen.downloadTemplate());
+    waitFor(screen.downloadTemplate());
     ASSERT_NE(toast(), nullptr);
     EXPECT_EQ(toast()->kind(), ToastKind::error);
     EXPECT_EQ(toast()->message(),
@@ -416,7 +417,7 @@ TEST_F(StrategyEditorScreen, BlankNameWarnsAndStoresNothing)
     EditorPage& screen = editor();
     screen.nameField()->setText(QStringLiteral("   "));
     emit screen.nameField()->textEdited(QStringLiteral("   "));
-    QCoro::waitFor(screen.save());
+    waitFor(screen.save());
     ASSERT_NE(toast(), nullptr);
     EXPECT_EQ(toast()->message(), tr(LocalizationKeys::strategiesEnterStrategyName));
     EXPECT_TRUE(database->loadCustomStrategies().empty());
@@ -428,7 +429,7 @@ TEST_F(StrategyEditorScreen, SavingANewStrategyStoresItWithANewIdAndBothTimesNow
     EditorPage& screen = editor();
     emit screen.nameField()->textEdited(QStringLiteral("  Nordics "));
     screen.model().setData(factorCell(screen, "DEU"), QStringLiteral("0.9"));
-    QCoro::waitFor(screen.save());
+    waitFor(screen.save());
     const std::vector<CustomStrategy> stored = database->loadCustomStrategies();
     ASSERT_EQ(stored.size(), 1U);
     EXPECT_EQ(stored[0].name, "Nordics");
@@ -448,10 +449,10 @@ TEST_F(StrategyEditorScreen, APressOfSaveWhileASaveRunsDoesNothing)
     QObject::connect(&controller.form(), &Observable::changed, &screen, [&] {
         if (controller.isSaving() && nested.empty()) {
             EXPECT_FALSE(screen.saveButton()->isEnabled());
-            nested.push_back(QCoro::waitFor(controller.save()));
+            nested.push_back(waitFor(controller.save()));
         }
     });
-    EXPECT_EQ(QCoro::waitFor(controller.save()), StrategyEditorController::SaveOutcome::created);
+    EXPECT_EQ(waitFor(controller.save()), StrategyEditorController::SaveOutcome::created);
     EXPECT_EQ(nested, (std::vector{StrategyEditorController::SaveOutcome::alreadySaving}));
     EXPECT_EQ(database->loadCustomStrategies().size(), 1U);
     EXPECT_FALSE(controller.isSaving());
@@ -467,7 +468,7 @@ TEST_F(StrategyEditorScreen, SavingAnEditedStrategyKeepsItsIdAndCreationAndTakes
     store(original);
     EditorPage& screen = editor(original);
     emit screen.nameField()->textEdited(QStringLiteral("New"));
-    QCoro::waitFor(screen.save());
+    waitFor(screen.save());
     const std::vector<CustomStrategy> stored = database->loadCustomStrategies();
     ASSERT_EQ(stored.size(), 1U);
     EXPECT_EQ(stored[0].id, "keep-me");
@@ -484,7 +485,7 @@ TEST_F(StrategyEditorScreen, AFailedSaveKeepsTheInputAndShowsTheSanitisedCode)
     emit screen.nameField()->textEdited(QStringLiteral("Nordics"));
     screen.model().setData(factorCell(screen, "DEU"), QStringLiteral("0.9"));
     database->failNextCustomStrategyWrites(1);
-    QCoro::waitFor(screen.save());
+    waitFor(screen.save());
     ASSERT_NE(toast(), nullptr);
     EXPECT_EQ(toast()->kind(), ToastKind::error);
     EXPECT_TRUE(

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "fakes/task_test_support.h"
 #include "foundation/locale_format.h"
 #include "state/strategies/strategy_list_controller.h"
 #include "ui/design_system/app_feedback.h"
@@ -220,14 +221,14 @@ TEST_F(StrategyListScreen, OnlyAConfirmedDeleteDeletes)
     ListPage& screen = list();
     const CustomStrategy strategy = cards(screen)[0]->strategy();
     AppOverlayAnswers::answerNextConfirm(false);
-    QCoro::waitFor(screen.confirmDelete(strategy));
+    waitFor(screen.confirmDelete(strategy));
     settle();
     EXPECT_EQ(database->loadCustomStrategies().size(), 1U);
     EXPECT_EQ(cards(screen).size(), 1U);
     EXPECT_EQ(AppOverlayAnswers::asked(), QStringList{tr(LocalizationKeys::deleteStrategy)});
 
     AppOverlayAnswers::answerNextConfirm(true);
-    QCoro::waitFor(screen.confirmDelete(strategy));
+    waitFor(screen.confirmDelete(strategy));
     settle();
     EXPECT_TRUE(database->loadCustomStrategies().empty());
     EXPECT_TRUE(cards(screen).empty());
@@ -239,7 +240,7 @@ TEST_F(StrategyListScreen, AFailedDeleteLeavesTheListAndSaysNothing)
     ListPage& screen = list();
     database->failNextCustomStrategyWrites(1);
     AppOverlayAnswers::answerNextConfirm(true);
-    QCoro::waitFor(screen.confirmDelete(cards(screen)[0]->strategy()));
+    waitFor(screen.confirmDelete(cards(screen)[0]->strategy()));
     settle();
     EXPECT_EQ(database->loadCustomStrategies().size(), 1U);
     EXPECT_EQ(cards(screen).size(), 1U);
@@ -262,8 +263,8 @@ TEST_F(StrategyListScreen, AnEditedStrategysCardShowsTheNewUpdateDate)
     settle();
     auto* editor = navigator_->findChild<EditorPage*>();
     ASSERT_NE(editor, nullptr);
-    QCoro::waitFor(editor->save());
-    QCoro::waitFor(std::move(editing));
+    waitFor(editor->save());
+    waitFor(std::move(editing));
     settle();
     ASSERT_EQ(cards(screen).size(), 1U);
     EXPECT_EQ(cards(screen)[0]->findChild<QLabel*>(QStringLiteral("updated-date"))->text(), shortDate(clock->now()));
@@ -278,7 +279,7 @@ TEST_F(StrategyListScreen, ClosingTheEditorWithoutSavingReloadsTheList)
     // Saved elsewhere while the editor is open, without the list's provider hearing of it.
     database->upsertCustomStrategy({.id = "b", .name = "Elsewhere"});
     navigator_->pop();
-    QCoro::waitFor(std::move(editing));
+    waitFor(std::move(editing));
     settle();
     ASSERT_EQ(cards(screen).size(), 1U);
     EXPECT_EQ(cards(screen)[0]->strategy().name, "Elsewhere");

@@ -7,6 +7,7 @@
 
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
 #include "state/pricing_scope_fixture.h"
@@ -65,7 +66,7 @@ protected:
     }
 
     // Stores strategies through the scope's controller, as the editor would.
-    void store(const CustomStrategy& strategy) { QCoro::waitFor(scope_->customStrategiesProvider().upsert(strategy)); }
+    void store(const CustomStrategy& strategy) { waitFor(scope_->customStrategiesProvider().upsert(strategy)); }
 
     // Lets the shown toast run out, so the next one shows at once.
     void dismissToasts()

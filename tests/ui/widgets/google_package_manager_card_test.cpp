@@ -10,6 +10,7 @@
 #include "app/routes.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
 #include "state/package_list_model.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/state_test_support.h"
