@@ -773,6 +773,11 @@ double FakeGooglePlay::convertedPrice(double usd, const Region& region)
     if (region.currency == "USD") {
         return std::round(value * 100) / 100;
     }
+    return storeRounded(value, region.currency);
+}
+
+double FakeGooglePlay::storeRounded(double value, const std::string& currency)
+{
     double local = 0;
     if (value < 1) {
         local = std::round((std::ceil(value * 10) / 10 - 0.01) * 100) / 100;
@@ -782,7 +787,7 @@ double FakeGooglePlay::convertedPrice(double usd, const Region& region)
         const double step = value < 20000 ? 100 : 1000;
         local = std::ceil(value / step) * step;
     }
-    return isWholeUnitCurrency(region.currency) ? std::ceil(local) : local;
+    return isWholeUnitCurrency(currency) ? std::ceil(local) : local;
 }
 
 HttpResponse FakeGooglePlay::storePage(const FakeAscRequest& request) const

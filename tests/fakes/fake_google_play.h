@@ -106,6 +106,10 @@ public:
     void setRegions(std::vector<Region> regions) { regions_ = std::move(regions); }
     // A USD price (tax exclusive) as convertRegionPrices converts it for the region.
     [[nodiscard]] static double convertedPrice(double usd, const Region& region);
+    // An amount of a currency other than the US dollar rounded as the stores round prices: x.99
+    // below 200 units (x.x9 below 1), then whole hundreds, from 20,000 whole thousands; in a
+    // currency priced in whole units only, the whole unit above.
+    [[nodiscard]] static double storeRounded(double value, const std::string& currency);
     // Leaves "regionVersion" out of convertRegionPrices answers.
     void setConvertOmitsRegionVersion(bool omit) { convertOmitsRegionVersion_ = omit; }
     // The stored resource, as the last write left it; null when there is none.

@@ -200,6 +200,20 @@ std::map<std::string, double> pricesByTerritory(AppStoreConnect& store, const st
     return byTerritory;
 }
 
+// The id of the seed's first subscription (Pro Monthly).
+std::string seededSubscriptionId()
+{
+    return readJson(FERROLIN_SIMULATOR_SEED)
+        .at("apple")
+        .at("apps")
+        .at(0)
+        .at("subscriptionGroups")
+        .at(0)
+        .at("subscriptions")
+        .at(0)
+        .at("id");
+}
+
 // A write of a new base price leaves every other territory at the automatic price that price
 // equalizes to, and writing the old price back gives the seed's prices again, as App Store
 // Connect derives them: Japan at ¥500 for US$2.99, not the price of the same rung on its ladder.
@@ -248,9 +262,7 @@ TEST(StoreSimulatorTest, LaddersKeepEachCurrencysPrecision)
     const Simulator simulator;
     ASSERT_TRUE(simulator.ready());
     AppStoreConnect store(simulator);
-    const Json seed = readJson(FERROLIN_SIMULATOR_SEED);
-    const std::string subscriptionId
-        = seed.at("apple").at("apps").at(0).at("subscriptionGroups").at(0).at("subscriptions").at(0).at("id");
+    const std::string subscriptionId = seededSubscriptionId();
     struct Case {
         const char* territory;
         bool wholeUnits;
@@ -290,9 +302,7 @@ TEST(StoreSimulatorTest, RefusesSubscriptionPricesAsAppStoreConnectDoes)
     const Simulator simulator;
     ASSERT_TRUE(simulator.ready());
     AppStoreConnect store(simulator);
-    const Json seed = readJson(FERROLIN_SIMULATOR_SEED);
-    const std::string subscriptionId
-        = seed.at("apple").at("apps").at(0).at("subscriptionGroups").at(0).at("subscriptions").at(0).at("id");
+    const std::string subscriptionId = seededSubscriptionId();
     const std::string prices = "/v1/subscriptions/" + subscriptionId + "/prices?filter[territory]=USA&limit=200";
     const std::size_t seeded = store.getAll(prices).first.size();
     const std::vector<Json> points

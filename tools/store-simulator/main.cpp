@@ -59,7 +59,6 @@
 #include "foundation/base64.h"
 #include "foundation/clock.h"
 #include "foundation/json.h"
-#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "services/http/http_error.h"
 #include "services/support/sleeper.h"
@@ -303,26 +302,13 @@ std::string priceText(double price)
     return text;
 }
 
-// A tier's price in a territory's currency, rounded as the stores round prices: x.99 below 200
-// units, except in the currencies the stores price in whole units only (the application's own
-// list), where it is the whole unit above, as no such store ladder has a fraction; generate_seed.py
-// prices the seed the same way, so that every seeded price is one of its territory's points.
+// A tier's price in a territory's currency, rounded as the stores round prices, as Google's
+// converted prices are (FakeGooglePlay::storeRounded): whole units where the currency has no
+// others, as no such store ladder has a fraction. generate_seed.py prices the seed the same way,
+// so that every seeded price is one of its territory's points.
 double storePrice(double usd, const std::string& currency, double rate)
 {
-    if (currency == "USD") {
-        return usd;
-    }
-    const double value = usd * rate;
-    double price = 0;
-    if (value < 1) {
-        price = std::round((std::ceil(value * 10) / 10 - 0.01) * 100) / 100;
-    } else if (value < 200) {
-        price = std::round((std::ceil(value) - 0.01) * 100) / 100;
-    } else {
-        const double step = value < 20000 ? 100 : 1000;
-        price = std::ceil(value / step) * step;
-    }
-    return ferrolin::pricesInWholeUnits(currency) ? std::ceil(price) : price;
+    return currency == "USD" ? usd : FakeGooglePlay::storeRounded(usd * rate, currency);
 }
 
 // The store price that follows a price of the currency (one of storePrice's roundings).

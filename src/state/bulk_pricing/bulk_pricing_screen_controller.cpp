@@ -132,9 +132,15 @@ bool BulkPricingScreenController::storeUsPriceUnread() const
         rows_, [this](const BulkProductRow& row) { return !storeUsPricesRead_.contains(row.entity.id); });
 }
 
+void BulkPricingScreenController::pageShown()
+{
+    pageShown_ = true;
+    readStoreUsPrices();
+}
+
 void BulkPricingScreenController::readStoreUsPrices()
 {
-    if (!readingStoreUsPrices_ && storeUsPriceUnread()) {
+    if (pageShown_ && !readingStoreUsPrices_ && storeUsPriceUnread()) {
         spawn(this, readStoreUsPricesInTurn(), "BulkPricingScreenController.storeUsPrices");
     }
 }

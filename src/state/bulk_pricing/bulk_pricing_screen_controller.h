@@ -112,6 +112,9 @@ public:
     // scope, and again after a write is recorded. A product not read yet, or whose prices cannot
     // be read, is not in it (its row shows the price stored with it; see currentUsPrice).
     [[nodiscard]] const std::map<std::string, double>& storeUsPrices() const { return storeUsPrices_; }
+    // The page is on screen: the US prices are read from now on. A workspace never shown asks
+    // the stores for nothing (the shell builds its tab at start).
+    void pageShown();
 
     // The search field's text, and the query applied kSearchDebounce after the last edit.
     [[nodiscard]] const std::string& searchText() const { return searchText_; }
@@ -289,6 +292,7 @@ private:
     std::map<std::string, double> storeUsPrices_;
     std::set<std::string> storeUsPricesRead_;
     bool readingStoreUsPrices_ = false;
+    bool pageShown_ = false;
     std::string searchText_;
     std::string searchQuery_;
     std::uint64_t searchEdits_ = 0;

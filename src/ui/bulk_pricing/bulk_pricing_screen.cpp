@@ -146,6 +146,12 @@ BulkPricingScreen::BulkPricingScreen(const ScreenContext& context, QWidget* pare
 
 // Every section sets its words when built: a language switch builds them again, and render()
 // gives them what the controller holds (edits live there, not in the fields).
+void BulkPricingScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    controller_->pageShown();
+}
+
 void BulkPricingScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);

@@ -114,17 +114,10 @@ bool Navigator::focusNextPrevChild(bool next)
 
 void Navigator::keepFocusNear(QWidget* lost)
 {
-    QWidget* place = nullptr;
-    for (QWidget* around = lost->parentWidget(); around != nullptr && around != this; around = around->parentWidget()) {
-        // A container, not a control: Space and Enter on it do nothing.
-        if (around->isVisible() && around->isEnabled() && (around->focusPolicy() & Qt::TabFocus) == 0) {
-            place = around;
-            break;
-        }
-    }
-    if (place == nullptr) {
-        place = currentPage() != nullptr ? currentPage() : this;
-    }
+    // The page itself: it acts on no key, and unlike a container inside it, it is no "focused
+    // field" that a toast would have to keep clear of.
+    QWidget* page = currentPage();
+    QWidget* place = page != nullptr && page->isVisible() && page->isEnabled() ? page : this;
     if (keptFrom_ != nullptr) {
         keptFrom_->removeEventFilter(this);
     }

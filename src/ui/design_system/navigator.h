@@ -25,9 +25,9 @@ namespace ferrolin {
 //
 // The keyboard stays where the user was. A focused widget of a page that a sync, a write or a
 // rebuild hides, disables or deletes would hand it to the next widget of the window's tab chain
-// (the theme switch, say, which the next Space flips): it goes instead to the nearest container
-// around the widget that is still shown (or the page), which acts on no key, and back to the
-// widget once it is shown and enabled again while the keyboard still rests there.
+// (the theme switch, say, which the next Space flips): it goes instead to the page on top, which
+// acts on no key, and back to the widget once it is shown and enabled again while the keyboard
+// still rests there.
 class Navigator : public QWidget {
     Q_OBJECT
 public:
