@@ -22,8 +22,9 @@ namespace ferrolin {
 
 namespace {
 
-// As many entries as one page of the history holds: a product's recent writes are among them.
-constexpr int kSettledHistory = 500;
+// As many entries as one page of the change history shows: a product's recent writes are among
+// them, and reading them at every read of a product stays cheap.
+constexpr int kSettledHistory = AuditLogController::kPageSize;
 constexpr std::string_view kLog = "ProductPriceWriter";
 
 std::vector<StoreHeldPrice> heldNow(const PricingEntity& entity, const std::vector<StorePrice>& prices)
@@ -144,9 +145,14 @@ void ProductPriceWriter::writeEnded(const PricingEntity& entity, const std::stri
                                     ProgressOutcome outcome, const std::optional<std::string>& entryId)
 {
     raiseWriteMark(entity);
+    const std::string product = priceUpdateOperationId(entity);
+    const bool earlierCards = std::ranges::any_of(
+        finishedCards_, [&](const auto& card) { return card.second.product == product && card.first != operationId; });
     if (outcome != ProgressOutcome::succeeded && entryId) {
-        finishedCards_.insert_or_assign(operationId,
-                                        FinishedCard{.product = priceUpdateOperationId(entity), .entryId = *entryId});
+        finishedCards_.insert_or_assign(operationId, FinishedCard{.product = product, .entryId = *entryId});
+    }
+    if (!earlierCards) {
+        return;
     }
     // This write may have taken what an earlier one of the product did not.
     std::vector<AuditLogEntry> history;

@@ -162,7 +162,9 @@ TEST_F(PriceHistorySectionTest, ProductWithoutPushesShowsTheEmptyState)
 
 TEST_F(PriceHistorySectionTest, HistoryThatCannotBeReadShowsTheFailureAndLeavesTheEditor)
 {
-    database->failNextAuditLogReads(1);
+    // Every read fails: the product's store prices, read as the page opens, read the history too
+    // (to settle earlier writes), before or after the section does.
+    database->failNextAuditLogReads(1000);
 
     PricingEditorScreen& page = open(kApple, 1300);
 
