@@ -333,8 +333,12 @@ TEST_F(BottomTrayTest, CardsCoverNoControlWhereverTheUserScrollsAndThePageKeepsI
         clearTray();
         EXPECT_TRUE(tray().geometry().isEmpty());
         if (c.scrollable) {
+            // The room in sight at the view's end stays until the user scrolls away from it.
+            QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+            scroll->setValue(scroll->minimum());
+            settle();
             EXPECT_EQ(tray().paddingOf(page->scrollArea()), 0);
-            EXPECT_EQ(page->scrollArea()->verticalScrollBar()->maximum(), rangeBefore);
+            EXPECT_EQ(scroll->maximum(), rangeBefore);
         }
         delete page;
     }
@@ -399,38 +403,47 @@ TEST_F(BottomTrayTest, TheTrayNeverMovesThePageUnderThePointer)
     delete page;
 }
 
-// The room a card took stays while the pointer is over the page: at the view's end a card that
-// goes leaves the content where it was; the user's scroll lets go of what no longer shows, and
-// the rest goes when the pointer leaves the page.
-TEST_F(BottomTrayTest, ThePaddingStaysWhileThePointerRestsOnThePage)
+// The room a card took goes only as far as that moves nothing in sight, wherever the pointer is:
+// at the view's end a card that goes leaves the content where it was, with the pointer on the
+// page, leaving it or away; the user's scroll lets go of what no longer shows, and at the top of
+// the content all of it goes.
+TEST_F(BottomTrayTest, ThePaddingGoesOnlyAsFarAsItMovesNothingInSight)
 {
-    AppPageScaffold* page = formPage(texts.localization(), true, 30);
-    showPage(page, 1000, 620);
-    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
-    const QWidget* last = page->findChild<QWidget*>(QStringLiteral("reset29"));
-    start("write", "Bulk update", {.totalSteps = 170, .isForeground = false});
-    settle();
-    const int padding = tray().paddingOf(page->scrollArea());
-    ASSERT_GT(padding, 0);
-    scroll->setValue(scroll->maximum());
-    settle();
-    movePointerTo(QPoint(300, 300));
-    const QRect before = rectIn(window, *last);
+    for (const bool pointerOnPage : {true, false}) {
+        SCOPED_TRACE(pointerOnPage ? "pointer on the page" : "pointer away");
+        AppPageScaffold* page = formPage(texts.localization(), true, 30);
+        showPage(page, 1000, 620);
+        QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+        const QWidget* last = page->findChild<QWidget*>(QStringLiteral("reset29"));
+        start("write", "Bulk update", {.totalSteps = 170, .isForeground = false});
+        settle();
+        const int padding = tray().paddingOf(page->scrollArea());
+        ASSERT_GT(padding, 0);
+        scroll->setValue(scroll->maximum());
+        settle();
+        if (pointerOnPage) {
+            movePointerTo(QPoint(300, 300));
+        }
+        const QRect before = rectIn(window, *last);
 
-    progress.removeOperation("write");
-    settle();
-    EXPECT_EQ(tray().paddingOf(page->scrollArea()), padding);
-    EXPECT_EQ(rectIn(window, *last), before) << "the content moved when the card went";
+        progress.removeOperation("write");
+        settle();
+        EXPECT_EQ(tray().paddingOf(page->scrollArea()), padding);
+        EXPECT_EQ(rectIn(window, *last), before) << "the content moved when the card went";
+        movePointerAway();
+        EXPECT_EQ(rectIn(window, *last), before) << "the content moved when the pointer left";
 
-    // The user scrolls up: only what no longer shows of the padding goes, nothing jumps.
-    scroll->setValue(scroll->value() - 40);
-    settle();
-    EXPECT_EQ(tray().paddingOf(page->scrollArea()), padding - 40);
-    EXPECT_EQ(rectIn(window, *last), before.translated(0, 40));
+        // The user scrolls up: only what no longer shows of the padding goes, nothing jumps.
+        scroll->setValue(scroll->value() - 40);
+        settle();
+        EXPECT_EQ(tray().paddingOf(page->scrollArea()), padding - 40);
+        EXPECT_EQ(rectIn(window, *last), before.translated(0, 40));
 
-    movePointerAway();
-    EXPECT_EQ(tray().paddingOf(page->scrollArea()), 0);
-    delete page;
+        scroll->setValue(scroll->minimum());
+        settle();
+        EXPECT_EQ(tray().paddingOf(page->scrollArea()), 0);
+        delete page;
+    }
 }
 
 // A card that goes by itself (a success, after a few seconds) moves neither the page nor the
