@@ -514,8 +514,9 @@ std::optional<AppBottomTray::Spot> AppBottomTray::findSpot(const Ground& ground,
 
 // The cards where they cover no control (see findSpot): in full, else a line each, as wide as
 // the page allows and narrowed where that finds a place, or side by side on the foot's bar; else
-// hidden until a place shows. While
-// the pointer rests on the page they keep the place they had as long as it still covers none.
+// hidden until a place shows. While the pointer rests on the page they keep the place they had
+// as long as it still covers none and the page keeps its size and foot (a window made larger
+// would leave them standing in its middle).
 std::optional<QRect> AppBottomTray::placeCards(const Ground& ground)
 {
     AppTrayColumn* cards = cards_;
@@ -528,15 +529,18 @@ std::optional<QRect> AppBottomTray::placeCards(const Ground& ground)
     const auto shape = [cards, cover](int width, AppTrayForm form) {
         return Spot{.box = QRect(0, 0, width, std::min(cards->heightIn(width, form), cover)), .form = form};
     };
-    const auto settle = [this, cards](const Spot& spot) {
+    // The page's area above its foot: a place kept is a place on the page as it was.
+    const QRect above(ground.area.topLeft(), QPoint(ground.area.right(), ground.foot - 1));
+    const auto settle = [this, cards, above](const Spot& spot) {
         cards->setForm(spot.form);
         cards->setGeometry(spot.box);
         cards->show();
         cardsPlace_ = spot;
+        cardsGround_ = above;
         return std::optional(spot.box);
     };
 
-    if (pointerOver(ground.area) && !cardsPlace_.box.isEmpty()) {
+    if (pointerOver(ground.area) && !cardsPlace_.box.isEmpty() && cardsGround_ == above) {
         const QRect was = cardsPlace_.box;
         const Spot now = shape(was.width(), cardsPlace_.form);
         const QRect kept(QPoint(was.left(), was.bottom() - now.box.height() + 1), now.box.size());

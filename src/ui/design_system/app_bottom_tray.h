@@ -169,6 +169,8 @@ private:
     // Where the cards stood at the last placement, and in which form; kept while the pointer
     // rests on the page.
     Spot cardsPlace_;
+    // The page's area above its foot when they took that place.
+    QRect cardsGround_;
     QRect band_;
     bool placementQueued_ = false;
     std::vector<QPointer<QObject>> watched_;
