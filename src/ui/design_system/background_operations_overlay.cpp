@@ -151,22 +151,39 @@ public:
         return {width, heightForWidth(width)};
     }
 
+    // Its height follows the width it gets (heightForWidth); a minimum height would hold it at
+    // that of its narrowest width.
     [[nodiscard]] QSize minimumSizeHint() const override
     {
-        const int width = std::min(sizeHint().width(), kFoldedNameMinWidth);
-        return {width, heightForWidth(width)};
+        return {std::min(oneLineWidth(), kFoldedNameMinWidth), heightForWidth(oneLineWidth())};
     }
 
 protected:
+    // A label that takes its style sheet's font asks its parent to lay it out again: without a
+    // layout to pass that on, the measures the card's layout keeps would stay those of before.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange(width());
+        }
+        return QWidget::event(event);
+    }
+
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        const int width = event->size().width();
+        arrange(event->size().width());
+    }
+
+private:
+    void arrange(int width)
+    {
         const auto place = [this](QLabel* label, const QRect& box) {
             label->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
         };
         if (oneLine(width)) {
-            const int height = event->size().height();
+            const int height = this->height();
             const int nameWidth = lineWidth(name_);
             place(name_, QRect(0, 0, nameWidth, height));
             if (detail_ != nullptr) {
@@ -181,7 +198,6 @@ protected:
         }
     }
 
-private:
     static constexpr int kGap = 8;
 
     // The width of a label's text on one line; none fits one line where it breaks its own.

@@ -873,6 +873,7 @@ TEST_F(BottomTrayTest, AFinishedCardReadsWholeAtEveryWidthAndStandsAtTheFoot)
             const OperationCard* card = overlay.cards().front();
             EXPECT_TRUE(test::cutTexts(*card).isEmpty()) << test::cutTexts(*card).join(u" | ").toStdString();
             EXPECT_GT(cardsRect().top(), height / 2) << "the card stands in the page's middle";
+            EXPECT_TRUE(cardsRect().contains(rectIn(window, *card))) << "the column cuts the card";
             EXPECT_TRUE(coveredControls(false).isEmpty()) << coveredControls(false).join(u", ").toStdString();
             EXPECT_TRUE(window.grab().save(test::screenshotDirectory().filePath(
                 QStringLiteral("bottom_tray_finished_card_%1_%2.png")
