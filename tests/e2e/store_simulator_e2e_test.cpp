@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -721,6 +722,52 @@ protected:
         }
         progressSleeper_.advance(std::chrono::seconds(10));
         test::runOneTurn();
+    }
+
+    // The pointer comes to rest at `at`, in the window's coordinates; the widgets on its way hear
+    // of it as of the user's pointer.
+    void restPointerAt(QPoint at)
+    {
+        QCursor::setPos(app_->mapToGlobal(at));
+        QTest::mouseMove(app_->windowHandle(), at);
+        settleE2e();
+    }
+
+    [[nodiscard]] QRect rectInWindow(const QWidget& widget) const
+    {
+        return {widget.mapTo(app_.get(), QPoint(0, 0)), widget.size()};
+    }
+
+    // The operation cards that show now.
+    [[nodiscard]] std::vector<OperationCard*> shownCards() const
+    {
+        std::vector<OperationCard*> shown;
+        for (OperationCard* card : app_->findChildren<OperationCard*>()) {
+            if (card->isVisible()) {
+                shown.push_back(card);
+            }
+        }
+        return shown;
+    }
+
+    // What the cards that show say cut, and where one stands outside the page's lower half.
+    [[nodiscard]] QStringList cardFaults() const
+    {
+        QStringList faults;
+        for (const OperationCard* card : shownCards()) {
+            faults << test::cutTexts(*card);
+            if (rectInWindow(*card).top() < app_->height() / 2) {
+                faults << QStringLiteral("a card stands at y=%1").arg(rectInWindow(*card).top());
+            }
+        }
+        return faults;
+    }
+
+    // A shot of the window as it is, with nothing moved on.
+    void stillShot(const QString& step) const
+    {
+        test::runOneTurn();
+        EXPECT_TRUE(app_->grab().save(screenshots_ + "/e2e-" + step + ".png"));
     }
 
     // The controls the user can see that a card or toast stands over, named for the report; a
@@ -2779,6 +2826,118 @@ std::optional<AuditLogEntry> recordedWrite(AuditLogController& history)
         return std::nullopt;
     }
     return entries->front();
+}
+
+// A bulk apply that ends in the background leaves its card: wherever the pointer goes, from a
+// preview row's Revert to the sidebar, nothing on the page moves, and the card reads whole at
+// the page's foot, at 1300 and 2560 px.
+TEST_F(StoreSimulatorEndToEndTest, ABulkApplyThatEndsMovesNothingUnderThePointerWhereverItGoes)
+{
+    BulkPricingScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::google, screen));
+    BulkPricingScreenController& controller = screen->controller();
+    ASSERT_TRUE(waitUntil([&] { return controller.googleOffered() && controller.catalogue().hasData(); }));
+    controller.selectPlatform(StorePlatform::google);
+    ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty(); }));
+    screen->exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
+    struct Size {
+        int width;
+        int height;
+        const char* price;
+    };
+    for (const Size size : {Size{1300, 900, "3.99"}, Size{2560, 1440, "4.49"}}) {
+        SCOPED_TRACE(size.width);
+        app_->resize(size.width, size.height);
+        settleE2e();
+        const auto maps = std::ranges::find_if(
+            controller.rows(), [](const BulkProductRow& row) { return row.entity.storeProductId == "offline_maps"; });
+        ASSERT_NE(maps, controller.rows().end());
+        QLineEdit* price = screen->pricingPanel()->table()->priceInput(maps->key);
+        ASSERT_NE(price, nullptr);
+        price->clear();
+        QTest::keyClicks(price, QString::fromLatin1(size.price));
+        screen->previewButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return controller.preview() != nullptr && !controller.isBusy(); }));
+        const std::size_t written = scope_->databaseProvider().loadAuditLogs(10).size();
+        AppOverlayAnswers::answerNextConfirm(true);
+        screen->previewPanel()->applyButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return scope_->databaseProvider().loadAuditLogs(10).size() == written + 1; },
+                              std::chrono::seconds(60)));
+        ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }));
+        ASSERT_TRUE(bulkResultsInView(*screen));
+        // The toast that tells of the apply goes after its time; the card of the run stays for the rest of its own.
+        stillShot(QStringLiteral("tray-bulk-00-applied-%1").arg(size.width));
+        for (int turn = 0; turn < 10 && app_->findChild<AppToast*>() != nullptr; ++turn) {
+            toastSleeper_.advance(std::chrono::seconds(10));
+            settleE2e();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !shownCards().empty(); }));
+        // The user scrolls to the end, where the tray's room shows under the last row.
+        QScrollBar* scroll = screen->scrollArea()->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+        settleE2e();
+        ASSERT_FALSE(screen->previewPanel()->rows().empty());
+        const QPushButton* revert = screen->previewPanel()->rows().front()->revertButton();
+        restPointerAt(rectInWindow(*revert).center());
+        const QRect before = rectInWindow(*revert);
+        EXPECT_TRUE(cardFaults().isEmpty()) << cardFaults().join(u" | ").toStdString();
+        stillShot(QStringLiteral("tray-bulk-01-pointer-on-revert-%1").arg(size.width));
+
+        // The success's card goes after its time, then the pointer goes to the sidebar.
+        progressSleeper_.advance(std::chrono::seconds(10));
+        settleE2e();
+        EXPECT_TRUE(shownCards().empty());
+        EXPECT_EQ(rectInWindow(*revert), before) << "the page moved as the card went";
+        const WorkspaceSidebar* sidebar = app_->findChild<WorkspaceSidebar*>();
+        ASSERT_NE(sidebar, nullptr);
+        restPointerAt(rectInWindow(*sidebar).center());
+        EXPECT_EQ(rectInWindow(*revert), before) << "the page moved as the pointer left it";
+        EXPECT_TRUE(cardFaults().isEmpty()) << cardFaults().join(u" | ").toStdString();
+        stillShot(QStringLiteral("tray-bulk-02-pointer-on-sidebar-%1").arg(size.width));
+        QCursor::setPos(-10000, -10000);
+    }
+    AppOverlayAnswers::reset();
+}
+
+// After an editor's write the card of its scheduled changes comes in above the rules: what the
+// user was reading stays where it was, and the write's card reads whole at the page's foot.
+TEST_F(StoreSimulatorEndToEndTest, AnEditorWriteKeepsWhatTheUserReadsInPlaceAndItsCardReadsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication({}, true));
+    app_->resize(1300, 900);
+    PricingEntity product;
+    PricingEditorScreen* editor = nullptr;
+    ApplePricePoint france;
+    ASSERT_NO_FATAL_FAILURE(openYearlyWithFranceOverridden(product, editor, france));
+    ASSERT_FALSE(editor->upcomingChangesCard()->isVisibleTo(editor));
+    const QWidget* rules = editor->rulesCard();
+    // The pointer rests on the rules' title, in sight above the bar.
+    restPointerAt(rectInWindow(*rules).topLeft() + QPoint(rules->width() / 2, 24));
+    const QRect before = rectInWindow(*rules);
+
+    PricingReviewSheet* sheet = openReview(*app_, *editor);
+    ASSERT_NE(sheet, nullptr);
+    sheet->applyButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return endedPriceWrite(progress_, product).has_value(); }, std::chrono::seconds(90)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !editor->controller().view().isBusy && editor->upcomingChangesCard()->isVisibleTo(editor); }));
+    settleE2e();
+    EXPECT_EQ(rectInWindow(*rules), before) << "the rules moved as the scheduled changes came in";
+    stillShot(QStringLiteral("tray-editor-01-written-1300"));
+    // The toast that tells of the write goes after its time; the write's card shows for the rest of its own.
+    for (int turn = 0; turn < 10 && app_->findChild<AppToast*>() != nullptr; ++turn) {
+        toastSleeper_.advance(std::chrono::seconds(10));
+        settleE2e();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !shownCards().empty(); }));
+    EXPECT_EQ(rectInWindow(*rules), before);
+    stillShot(QStringLiteral("tray-editor-02-card-1300"));
+    EXPECT_TRUE(cardFaults().isEmpty()) << cardFaults().join(u" | ").toStdString();
+
+    app_->resize(2560, 1440);
+    settleE2e();
+    stillShot(QStringLiteral("tray-editor-03-card-2560"));
+    EXPECT_TRUE(cardFaults().isEmpty()) << cardFaults().join(u" | ").toStdString();
 }
 
 TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyWritesTheReviewedFranceFromTheStartDateAndRecordsIt)

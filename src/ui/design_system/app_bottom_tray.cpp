@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
-#include <utility>
 
 #include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -62,10 +61,7 @@ public:
             view_->viewport()->installEventFilter(this);
             watchContent();
             // The user scrolled: the tray may let go of padding the view no longer shows.
-            connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-                scrolled_ = true;
-                requestPlacementIn(page_);
-            });
+            connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { requestPlacementIn(page_); });
         }
     }
 
@@ -76,8 +72,6 @@ public:
     [[nodiscard]] QWidget* page() const { return page_; }
     [[nodiscard]] AppTrayPlace place() const { return {.scrollView = view_, .foot = foot_}; }
     [[nodiscard]] bool isWindowFoot() const { return windowFoot_; }
-    // Whether the user scrolled the view since the last time this was asked.
-    bool takeScrolled() { return std::exchange(scrolled_, false); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -95,7 +89,7 @@ protected:
         case QEvent::Resize:
         case QEvent::Move:
         case QEvent::LayoutRequest:
-        // The pointer may have left the page: the padding it kept may go.
+        // The pointer may have left the page: the cards need keep their place no longer.
         case QEvent::Leave:
             requestPlacementIn(page_);
             break;
@@ -119,7 +113,6 @@ private:
     QPointer<QWidget> content_;
     QPointer<QWidget> foot_;
     bool windowFoot_;
-    bool scrolled_ = false;
 };
 
 // The declarations of `root` itself (or of it and every widget in it), in the order they were
@@ -521,8 +514,9 @@ std::optional<AppBottomTray::Spot> AppBottomTray::findSpot(const Ground& ground,
 
 // The cards where they cover no control (see findSpot): in full, else a line each, as wide as
 // the page allows and narrowed where that finds a place, or side by side on the foot's bar; else
-// hidden until a place shows. While
-// the pointer rests on the page they keep the place they had as long as it still covers none.
+// hidden until a place shows. While the pointer rests on the page they keep the place they had
+// as long as it still covers none and the page keeps its size and foot (a window made larger
+// would leave them standing in its middle).
 std::optional<QRect> AppBottomTray::placeCards(const Ground& ground)
 {
     AppTrayColumn* cards = cards_;
@@ -535,15 +529,18 @@ std::optional<QRect> AppBottomTray::placeCards(const Ground& ground)
     const auto shape = [cards, cover](int width, AppTrayForm form) {
         return Spot{.box = QRect(0, 0, width, std::min(cards->heightIn(width, form), cover)), .form = form};
     };
-    const auto settle = [this, cards](const Spot& spot) {
+    // The page's area above its foot: a place kept is a place on the page as it was.
+    const QRect above(ground.area.topLeft(), QPoint(ground.area.right(), ground.foot - 1));
+    const auto settle = [this, cards, above](const Spot& spot) {
         cards->setForm(spot.form);
         cards->setGeometry(spot.box);
         cards->show();
         cardsPlace_ = spot;
+        cardsGround_ = above;
         return std::optional(spot.box);
     };
 
-    if (pointerOver(ground.area) && !cardsPlace_.box.isEmpty()) {
+    if (pointerOver(ground.area) && !cardsPlace_.box.isEmpty() && cardsGround_ == above) {
         const QRect was = cardsPlace_.box;
         const Spot now = shape(was.width(), cardsPlace_.form);
         const QRect kept(QPoint(was.left(), was.bottom() - now.box.height() + 1), now.box.size());
@@ -622,8 +619,9 @@ QRect AppBottomTray::placeToast(const Ground& ground, QSize size, const QRect& c
 }
 
 // The page's view gains room for the tray at its end at once; room it no longer needs goes only
-// as the user scrolls (never more than keeps what shows in place) or once the pointer has left
-// the page. A view of another page, or of none, loses it all.
+// as far as that moves nothing in sight, wherever the pointer is: what lies below the view's
+// bottom edge, all of it at the content's top; the rest as the user scrolls up. A view of
+// another page, or of none, loses it all.
 void AppBottomTray::padView(const std::optional<Page>& page, int wanted)
 {
     QScrollArea* view = page ? page->place.scrollView : nullptr;
@@ -635,13 +633,9 @@ void AppBottomTray::padView(const std::optional<Page>& page, int wanted)
     }
     QWidget* content = view->widget();
     const int old = content->property(kPaddingProperty).toInt();
-    TrayDeclaration* declaration = declarationOf(*page->widget);
-    const bool scrolled = declaration != nullptr && declaration->takeScrolled();
     int padding = wanted;
-    if (wanted < old && pointerOver(areaOf(page))) {
-        // Only what the view does not show now may go: the content never moves under the pointer.
-        const QScrollBar* scroll = view->verticalScrollBar();
-        padding = scrolled ? std::max(wanted, old - (scroll->maximum() - scroll->value())) : old;
+    if (const QScrollBar* scroll = view->verticalScrollBar(); wanted < old && scroll->value() > scroll->minimum()) {
+        padding = std::max(wanted, old - (scroll->maximum() - scroll->value()));
     }
     padded_ = padding > 0 ? view : nullptr;
     if (padding == old) {
@@ -695,7 +689,7 @@ bool AppBottomTray::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::Leave:
-        // The pointer may have left the page: the padding it kept may go.
+        // The pointer may have left the page: the cards need keep their place no longer.
         [[fallthrough]];
     case QEvent::Enter:
         // The pointer came onto the toast: it steps off the control under it.

@@ -55,8 +55,9 @@ public:
 // - the page keeps its size and its content moves only when the user scrolls: the tray floats
 //   over the page and never scrolls it. The declared view gains padding at its end as tall as
 //   the tray at the foot, so that the user can scroll every control above the tray; the padding
-//   comes with the tray and stays while the pointer is over the page, and it goes only as the
-//   user scrolls (never moving what shows) or once the pointer has left the page;
+//   comes with the tray and goes only as far as that moves nothing in sight, wherever the
+//   pointer is: what lies below the view's bottom edge goes at once (all of it at the content's
+//   top), the rest as the user scrolls up;
 // - the cards stay (while they run, or until closed) and never stand over a control: on the foot
 //   at the page's end side where that covers none; else on the page's declared foot beside its
 //   buttons, a line each; else at the lowest place that covers none, at the end side or, much
@@ -168,6 +169,8 @@ private:
     // Where the cards stood at the last placement, and in which form; kept while the pointer
     // rests on the page.
     Spot cardsPlace_;
+    // The page's area above its foot when they took that place.
+    QRect cardsGround_;
     QRect band_;
     bool placementQueued_ = false;
     std::vector<QPointer<QObject>> watched_;

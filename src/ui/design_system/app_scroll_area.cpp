@@ -1,7 +1,11 @@
 #include "ui/design_system/app_scroll_area.h"
 
+#include <QCursor>
+#include <QEvent>
 #include <QPointer>
 #include <QRegion>
+#include <QScrollBar>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -42,7 +46,130 @@ std::optional<std::vector<QPointer<QWidget>>> floatingOver(QWidget& widget, cons
     return found;
 }
 
+// Whether a widget set aside for the move would show by Qt's own rules: not hidden itself, and
+// its parent shown.
+bool showsAgain(const QWidget& widget)
+{
+    const QWidget* parent = widget.parentWidget();
+    return !widget.isHidden() && parent != nullptr && parent->isVisible();
+}
+
+// Between the points along the view's top edge where the first widget is looked for.
+constexpr int kProbeStep = 8;
+
 }  // namespace
+
+AppScrollArea::AppScrollArea(QWidget* parent)
+    : QScrollArea(parent)
+{
+    // Hover moves tell the view where the pointer rests, over whichever widget of the content.
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->installEventFilter(this);
+    const QScrollBar* bar = verticalScrollBar();
+    // Connected after the base class's own connection: the content has moved when it runs.
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+        if (!keeping_) {
+            markReadingPosition();
+        }
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, &AppScrollArea::keepReadingPosition);
+}
+
+bool AppScrollArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == viewport()) {
+        switch (event->type()) {
+        case QEvent::HoverMove:
+            markReadingPosition();
+            break;
+        case QEvent::HoverEnter:
+        case QEvent::HoverLeave:
+            markReadingPosition();
+            // Hover is on only to hear of the pointer: the view has nothing to paint for it.
+            return true;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::Move
+               && std::ranges::any_of(marks_, [watched](const Mark& mark) { return mark.widget == watched; })) {
+        keepReadingPosition();
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+int AppScrollArea::topInView(const QWidget& widget) const
+{
+    return widget.mapTo(this->widget(), QPoint(0, 0)).y() - verticalScrollBar()->value();
+}
+
+QWidget* AppScrollArea::readWidget() const
+{
+    QWidget* content = widget();
+    const QRect shown = viewport()->rect();
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    if (window()->underMouse() && shown.contains(pointer)) {
+        if (QWidget* under = content->childAt(content->mapFrom(viewport(), pointer))) {
+            return under;
+        }
+    }
+    if (verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
+        return nullptr;
+    }
+    for (int y = 0; y < shown.height(); y += kProbeStep) {
+        for (const int x : {shown.width() / 2, shown.width() / 4, shown.width() * 3 / 4}) {
+            if (QWidget* first = content->childAt(content->mapFrom(viewport(), QPoint(x, y)))) {
+                return first;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void AppScrollArea::markReadingPosition()
+{
+    QWidget* content = widget();
+    QWidget* read = content != nullptr && content->isVisible() ? readWidget() : nullptr;
+    std::vector<Mark> marks;
+    for (QWidget* part = read; part != nullptr && part != content; part = part->parentWidget()) {
+        marks.push_back(Mark{.widget = part, .top = topInView(*part)});
+    }
+    const auto watches = [](const std::vector<Mark>& list, const QWidget* widget) {
+        return std::ranges::any_of(list, [widget](const Mark& mark) { return mark.widget == widget; });
+    };
+    for (const Mark& mark : marks_) {
+        if (mark.widget != nullptr && !watches(marks, mark.widget)) {
+            mark.widget->removeEventFilter(this);
+        }
+    }
+    for (const Mark& mark : marks) {
+        if (!watches(marks_, mark.widget)) {
+            mark.widget->installEventFilter(this);
+        }
+    }
+    marks_ = std::move(marks);
+}
+
+// The first mark that still shows in the content holds the place; the view scrolls by as much as
+// it moved. What the range cannot take yet it takes when the range grows (rangeChanged).
+void AppScrollArea::keepReadingPosition()
+{
+    QWidget* content = widget();
+    if (keeping_ || content == nullptr) {
+        return;
+    }
+    for (const Mark& mark : marks_) {
+        if (mark.widget == nullptr || !mark.widget->isVisible() || !content->isAncestorOf(mark.widget)) {
+            continue;
+        }
+        if (const int moved = topInView(*mark.widget) - mark.top; moved != 0) {
+            QScrollBar* bar = verticalScrollBar();
+            keeping_ = true;
+            bar->setValue(bar->value() + moved);
+            keeping_ = false;
+        }
+        return;
+    }
+}
 
 void AppScrollArea::scrollContentsBy(int dx, int dy)
 {
@@ -65,16 +192,24 @@ void AppScrollArea::scrollContentsBy(int dx, int dy)
     // painted again below, with them on top.
     const QPoint before = content->pos();
     QRegion covered;
+    std::vector<QRect> places;
     for (QWidget* over : floating) {
-        covered += rectInWindow(*over).intersected(area);
+        places.push_back(rectInWindow(*over));
+        covered += places.back().intersected(area);
         over->setAttribute(Qt::WA_WState_Visible, false);
     }
     QScrollArea::scrollContentsBy(dx, dy);
-    for (QWidget* over : floating) {
-        if (over != nullptr) {
-            over->setAttribute(Qt::WA_WState_Visible, true);
-            over->update();
+    for (std::size_t index = 0; index < floating.size(); ++index) {
+        QWidget* over = floating[index];
+        // The move may have hidden or deleted one (the content hears of its move inside it):
+        // turning the flag on again would leave it hidden and painted at once, deaf to hide().
+        // Gone while set aside, it left its pixels where Qt would have painted what lies under it.
+        if (over == nullptr || !showsAgain(*over)) {
+            window()->update(places[index]);
+            continue;
         }
+        over->setAttribute(Qt::WA_WState_Visible, true);
+        over->update();
     }
     // Qt takes a moved widget for one nothing lies over and paints it alone: the content paints
     // where the floating widgets are and where the move took their pixels, and each of them

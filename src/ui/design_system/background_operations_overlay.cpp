@@ -4,7 +4,9 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <algorithm>
 #include <array>
 
@@ -110,6 +112,115 @@ private:
     std::array<QWidget*, 3> stacks_;
     int items_;
     AppTrayForm form_ = AppTrayForm::full;
+};
+
+// The name and message of a folded card: on one line where both fit, else each wrapped on lines
+// of its own, so that the card grows rather than cut either. It lays its two labels out itself:
+// the tray measures it at widths other than its own, in either arrangement.
+class FoldedText : public QWidget {
+public:
+    FoldedText(QLabel* name, QLabel* detail)
+        : name_(name)
+        , detail_(detail)
+    {
+        for (QLabel* label : {name_, detail_}) {
+            if (label != nullptr) {
+                label->setParent(this);
+                label->setWordWrap(true);
+            }
+        }
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        if (oneLine(width)) {
+            return std::max(name_->heightForWidth(lineWidth(name_)),
+                            detail_ != nullptr ? detail_->heightForWidth(width - lineWidth(name_) - kGap) : 0);
+        }
+        return name_->heightForWidth(width) + (detail_ != nullptr ? kLineGap / 2 + detail_->heightForWidth(width) : 0);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const int width = oneLineWidth();
+        return {width, heightForWidth(width)};
+    }
+
+    // Its height follows the width it gets (heightForWidth); a minimum height would hold it at
+    // that of its narrowest width.
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return {std::min(oneLineWidth(), kFoldedNameMinWidth), heightForWidth(oneLineWidth())};
+    }
+
+protected:
+    // A label that takes its style sheet's font asks its parent to lay it out again: without a
+    // layout to pass that on, the measures the card's layout keeps would stay those of before.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange(width());
+        }
+        return QWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange(event->size().width());
+    }
+
+private:
+    void arrange(int width)
+    {
+        const auto place = [this](QLabel* label, const QRect& box) {
+            label->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
+        };
+        if (oneLine(width)) {
+            const int height = this->height();
+            const int nameWidth = lineWidth(name_);
+            place(name_, QRect(0, 0, nameWidth, height));
+            if (detail_ != nullptr) {
+                place(detail_, QRect(nameWidth + kGap, 0, width - nameWidth - kGap, height));
+            }
+            return;
+        }
+        const int nameHeight = name_->heightForWidth(width);
+        place(name_, QRect(0, 0, width, nameHeight));
+        if (detail_ != nullptr) {
+            place(detail_, QRect(0, nameHeight + kLineGap / 2, width, detail_->heightForWidth(width)));
+        }
+    }
+
+    static constexpr int kGap = 8;
+
+    // The width of a label's text on one line; none fits one line where it breaks its own.
+    [[nodiscard]] static int lineWidth(QLabel* label)
+    {
+        label->ensurePolished();
+        return label->fontMetrics().horizontalAdvance(label->text()) + label->contentsMargins().left()
+            + label->contentsMargins().right() + 2 * label->margin() + 1;
+    }
+
+    [[nodiscard]] bool oneLine(int width) const
+    {
+        const auto breaks = [](const QLabel* label) { return label != nullptr && label->text().contains(u'\n'); };
+        return !breaks(name_) && !breaks(detail_) && oneLineWidth() <= width;
+    }
+
+    [[nodiscard]] int oneLineWidth() const
+    {
+        return lineWidth(name_) + (detail_ != nullptr ? kGap + lineWidth(detail_) : 0);
+    }
+
+    QLabel* name_;
+    QLabel* detail_;
 };
 
 QString fromStd(const std::optional<std::string>& text)
@@ -256,21 +367,16 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
         // texts in the tooltip. The message is left out when it only repeats the badge.
         // The name first: the message gives way before it does.
         badge_->setMinimumWidth(badge_->sizeHint().width());
-        auto* name = new AppElidedLabel(nameText, AppTextRole{&AppTypography::bodyStrong});
+        auto* name = styledLabel(nameText, AppTextRole{&AppTypography::bodyStrong});
         name->setObjectName(QStringLiteral("operationName"));
-        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        name->setMinimumWidth(std::min(name->sizeHint().width(), kFoldedNameMinWidth));
-        row->addWidget(name);
         QString tooltip = nameText;
         if (!text.trimmed().isEmpty() && text != badge_->label()) {
-            row->addSpacing(8);
-            foldedDetail_ = new AppElidedLabel(text, AppTextRole{&AppTypography::caption});
+            foldedDetail_ = styledLabel(text, AppTextRole{&AppTypography::caption});
             foldedDetail_->setObjectName(QStringLiteral("operationDetail"));
-            row->addWidget(foldedDetail_, 1);
         } else {
-            row->addStretch(1);
             tooltip += QLatin1Char('\n') + text;
         }
+        row->addWidget(new FoldedText(name, foldedDetail_), 1);
         setToolTip(tooltip);
     } else {
         // The whole name, wrapped: a cut name ("Reverting App Store chang…") leaves the user guessing.

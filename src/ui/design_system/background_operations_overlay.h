@@ -13,7 +13,6 @@ class QLabel;
 
 namespace ferrolin {
 
-class AppElidedLabel;
 class AppIconButton;
 class AppStatusBadge;
 class Localization;
@@ -69,7 +68,7 @@ private:
     bool folded_ = false;
     AppStatusBadge* badge_ = nullptr;
     QLabel* detail_ = nullptr;
-    AppElidedLabel* foldedDetail_ = nullptr;
+    QLabel* foldedDetail_ = nullptr;
     AppProgressBar* bar_ = nullptr;
     AppIconButton* close_ = nullptr;
     AppIconButton* cancel_ = nullptr;

@@ -26,6 +26,7 @@
 #include "ui/design_system/app_toast.h"
 #include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/shown_texts.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/widgets/app_toast_host.h"
 
@@ -333,8 +334,12 @@ TEST_F(BottomTrayTest, CardsCoverNoControlWhereverTheUserScrollsAndThePageKeepsI
         clearTray();
         EXPECT_TRUE(tray().geometry().isEmpty());
         if (c.scrollable) {
+            // The room in sight at the view's end stays until the user scrolls away from it.
+            QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+            scroll->setValue(scroll->minimum());
+            settle();
             EXPECT_EQ(tray().paddingOf(page->scrollArea()), 0);
-            EXPECT_EQ(page->scrollArea()->verticalScrollBar()->maximum(), rangeBefore);
+            EXPECT_EQ(scroll->maximum(), rangeBefore);
         }
         delete page;
     }
@@ -355,9 +360,15 @@ TEST_F(BottomTrayTest, WhereTheFootIsTakenTheCardsTakeALineEachBesideTheControls
         showTwoCardsAndAToast();
         settle();
         ASSERT_EQ(overlay.cards().size(), 2);
-        EXPECT_TRUE((overlay.column()->form() != AppTrayForm::full));
-        const QRect bar = rectIn(window, *page->stickyActionBar());
-        EXPECT_TRUE(bar.contains(cardsRect())) << cardsRect().y() << " " << bar.y();
+        // At 500 px the two lines side by side would cut their texts: they stand elsewhere, whole.
+        if (width > 500) {
+            EXPECT_TRUE((overlay.column()->form() != AppTrayForm::full));
+            const QRect bar = rectIn(window, *page->stickyActionBar());
+            EXPECT_TRUE(bar.contains(cardsRect())) << cardsRect().y() << " " << bar.y();
+        }
+        for (const OperationCard* card : overlay.cards()) {
+            EXPECT_TRUE(test::cutTexts(*card).isEmpty()) << test::cutTexts(*card).join(u" | ").toStdString();
+        }
         EXPECT_TRUE(coveredControls(false).isEmpty()) << coveredControls(false).join(u", ").toStdString();
         EXPECT_EQ(scroll->value(), position);
         clearTray();
@@ -399,38 +410,47 @@ TEST_F(BottomTrayTest, TheTrayNeverMovesThePageUnderThePointer)
     delete page;
 }
 
-// The room a card took stays while the pointer is over the page: at the view's end a card that
-// goes leaves the content where it was; the user's scroll lets go of what no longer shows, and
-// the rest goes when the pointer leaves the page.
-TEST_F(BottomTrayTest, ThePaddingStaysWhileThePointerRestsOnThePage)
+// The room a card took goes only as far as that moves nothing in sight, wherever the pointer is:
+// at the view's end a card that goes leaves the content where it was, with the pointer on the
+// page, leaving it or away; the user's scroll lets go of what no longer shows, and at the top of
+// the content all of it goes.
+TEST_F(BottomTrayTest, ThePaddingGoesOnlyAsFarAsItMovesNothingInSight)
 {
-    AppPageScaffold* page = formPage(texts.localization(), true, 30);
-    showPage(page, 1000, 620);
-    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
-    const QWidget* last = page->findChild<QWidget*>(QStringLiteral("reset29"));
-    start("write", "Bulk update", {.totalSteps = 170, .isForeground = false});
-    settle();
-    const int padding = tray().paddingOf(page->scrollArea());
-    ASSERT_GT(padding, 0);
-    scroll->setValue(scroll->maximum());
-    settle();
-    movePointerTo(QPoint(300, 300));
-    const QRect before = rectIn(window, *last);
+    for (const bool pointerOnPage : {true, false}) {
+        SCOPED_TRACE(pointerOnPage ? "pointer on the page" : "pointer away");
+        AppPageScaffold* page = formPage(texts.localization(), true, 30);
+        showPage(page, 1000, 620);
+        QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+        const QWidget* last = page->findChild<QWidget*>(QStringLiteral("reset29"));
+        start("write", "Bulk update", {.totalSteps = 170, .isForeground = false});
+        settle();
+        const int padding = tray().paddingOf(page->scrollArea());
+        ASSERT_GT(padding, 0);
+        scroll->setValue(scroll->maximum());
+        settle();
+        if (pointerOnPage) {
+            movePointerTo(QPoint(300, 300));
+        }
+        const QRect before = rectIn(window, *last);
 
-    progress.removeOperation("write");
-    settle();
-    EXPECT_EQ(tray().paddingOf(page->scrollArea()), padding);
-    EXPECT_EQ(rectIn(window, *last), before) << "the content moved when the card went";
+        progress.removeOperation("write");
+        settle();
+        EXPECT_EQ(tray().paddingOf(page->scrollArea()), padding);
+        EXPECT_EQ(rectIn(window, *last), before) << "the content moved when the card went";
+        movePointerAway();
+        EXPECT_EQ(rectIn(window, *last), before) << "the content moved when the pointer left";
 
-    // The user scrolls up: only what no longer shows of the padding goes, nothing jumps.
-    scroll->setValue(scroll->value() - 40);
-    settle();
-    EXPECT_EQ(tray().paddingOf(page->scrollArea()), padding - 40);
-    EXPECT_EQ(rectIn(window, *last), before.translated(0, 40));
+        // The user scrolls up: only what no longer shows of the padding goes, nothing jumps.
+        scroll->setValue(scroll->value() - 40);
+        settle();
+        EXPECT_EQ(tray().paddingOf(page->scrollArea()), padding - 40);
+        EXPECT_EQ(rectIn(window, *last), before.translated(0, 40));
 
-    movePointerAway();
-    EXPECT_EQ(tray().paddingOf(page->scrollArea()), 0);
-    delete page;
+        scroll->setValue(scroll->minimum());
+        settle();
+        EXPECT_EQ(tray().paddingOf(page->scrollArea()), 0);
+        delete page;
+    }
 }
 
 // A card that goes by itself (a success, after a few seconds) moves neither the page nor the
@@ -831,6 +851,41 @@ TEST_F(BottomTrayTest, CancellingACardCancelsEveryOperationOfItsFamily)
     ASSERT_NE(overlay.cards()[0]->cancelButton(), nullptr);
     overlay.cards()[0]->cancelButton()->click();
     EXPECT_EQ(cancelled, (std::vector<std::string>{"sync", "sync::google"}));
+}
+
+// A finished card reads whole at every width, its height following its wrapped text, and stands
+// in the tray at the page's foot; a window made larger while the pointer rests on the page takes
+// it along rather than leave it standing in the middle.
+TEST_F(BottomTrayTest, AFinishedCardReadsWholeAtEveryWidthAndStandsAtTheFoot)
+{
+    test::ScopedTheme restore;
+    start("write", "Updating App Store prices", {.isForeground = false});
+    progress.completeOperation("write", true, "App Store prices updated\nThe new prices take effect on Dec 18, 2026.");
+    AppPageScaffold* page = formPage(texts.localization(), true, 3);
+    showPage(page, 400, 700);
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const auto& [width, height] : std::vector<std::pair<int, int>>{{400, 700}, {1300, 900}, {2560, 1440}}) {
+            SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(width));
+            window.resize(width, height);
+            settle();
+            ASSERT_EQ(overlay.cards().size(), 1);
+            const OperationCard* card = overlay.cards().front();
+            EXPECT_TRUE(test::cutTexts(*card).isEmpty()) << test::cutTexts(*card).join(u" | ").toStdString();
+            EXPECT_GT(cardsRect().top(), height / 2) << "the card stands in the page's middle";
+            EXPECT_TRUE(cardsRect().contains(rectIn(window, *card))) << "the column cuts the card";
+            EXPECT_TRUE(coveredControls(false).isEmpty()) << coveredControls(false).join(u", ").toStdString();
+            EXPECT_TRUE(window.grab().save(test::screenshotDirectory().filePath(
+                QStringLiteral("bottom_tray_finished_card_%1_%2.png")
+                    .arg(QString::number(width), QString::fromLatin1(theme.name)))));
+            // The pointer rests on the page when the window is made larger.
+            movePointerTo(QPoint(width / 2, 120));
+        }
+        movePointerAway();
+        window.resize(400, 700);
+        settle();
+    }
+    delete page;
 }
 
 TEST_F(BottomTrayTest, Screenshots)

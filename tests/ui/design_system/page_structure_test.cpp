@@ -1,9 +1,11 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -12,6 +14,8 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +263,168 @@ TEST(AppPageScaffold, AScrollUnderAFloatingToastPaintsTheStripAndTheToastOnly)
             }));
         }
     }
+}
+
+// Runs `act` once, when the watched widget hears that it moved.
+class OnFirstMove : public QObject {
+public:
+    OnFirstMove(QWidget& widget, std::function<void()> act)
+        : act_(std::move(act))
+    {
+        widget.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move && act_) {
+            std::exchange(act_, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+// The scroll sets the floating widgets aside for the length of its move, and the content hears
+// of the move inside it: a toast closed there stays closed (not painted, and a later show() and
+// hide() act on it), one shown again there shows, and one deleted there is left alone.
+TEST(AppPageScaffold, AFloatingWidgetHiddenOrDeletedDuringAScrollStaysAsItWasLeft)
+{
+    enum class During { hidden, hiddenAndShownAgain, deleted };
+    for (const During during : {During::hidden, During::hiddenAndShownAgain, During::deleted}) {
+        SCOPED_TRACE(static_cast<int>(during));
+        AppPageScaffold page({.body = fixedBlock(3000), .scrollable = true});
+        layOut(page, 1000, 600);
+        const QPointer<AppToast> toast
+            = new AppToast(ToastKind::success, QStringLiteral("Prices saved for 175 territories."), &page);
+        toast->adjustSize();
+        // Over the view and past it, over its scroll bar: the move takes along only what lies over
+        // the view.
+        const QRect viewport = geometryIn(page.scrollArea()->viewport(), &page);
+        toast->move(viewport.right() - toast->width() / 2, viewport.center().y());
+        toast->show();
+        toast->raise();
+        QApplication::processEvents();
+        const QImage withoutToast = [&page, &toast] {
+            toast->hide();
+            QImage shot = page.grab().toImage();
+            toast->show();
+            return shot;
+        }();
+
+        OnFirstMove closing(*page.scrollArea()->widget(), [&toast, during] {
+            if (during == During::deleted) {
+                delete toast.data();
+                return;
+            }
+            toast->hide();
+            if (during == During::hiddenAndShownAgain) {
+                toast->show();
+            }
+        });
+        QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
+        scroll->setValue(scroll->value() + 120);
+        QApplication::processEvents();
+        // The screen shows what a fresh paint shows: no trace of a toast that went.
+        const QImage fresh = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(QTest::qWaitFor([&page, &fresh] {
+            return page.windowHandle()
+                       ->screen()
+                       ->grabWindow(page.winId())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32)
+                == fresh;
+        }));
+        EXPECT_EQ(toast.isNull(), during == During::deleted);
+        if (during != During::hidden) {
+            EXPECT_TRUE(toast.isNull() || toast->isVisible());
+            continue;
+        }
+        EXPECT_FALSE(toast->isVisible());
+        scroll->setValue(scroll->value() - 120);
+        EXPECT_EQ(page.grab().toImage(), withoutToast) << "the hidden toast is still painted";
+        toast->show();
+        EXPECT_TRUE(toast->isVisible());
+        toast->hide();
+        EXPECT_FALSE(toast->isVisible());
+    }
+}
+
+// Content that comes, goes or grows above what the user reads leaves it where it was: the widget
+// under the pointer where the pointer rests on the view, else, once the view is scrolled, the
+// first one at its top edge. At the top of the content, with the pointer away, what comes in
+// above shows. Content that changes below moves nothing.
+TEST(AppScrollArea, ContentChangingAboveWhatTheUserReadsLeavesItInPlace)
+{
+    enum class Change { inserted, removed, grown, insertedBelow };
+    struct Case {
+        const char* name;
+        bool scrolled;
+        bool pointer;
+        Change change;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"pointer at the top, card inserted above", false, true, Change::inserted, true},
+        {"pointer, scrolled, block removed above", true, true, Change::removed, true},
+        {"scrolled, card inserted above", true, false, Change::inserted, true},
+        {"scrolled, block grown above", true, false, Change::grown, true},
+        {"scrolled, card inserted below", true, false, Change::insertedBelow, true},
+        {"at the top, card inserted above", false, false, Change::inserted, false},
+    };
+    constexpr int kBlock = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::movePointerAway();
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        std::vector<QWidget*> blocks;
+        for (int index = 0; index < 30; ++index) {
+            blocks.push_back(fixedBlock(kBlock));
+            column->addWidget(blocks.back());
+        }
+        QWidget* card = fixedBlock(90);
+        card->hide();
+        column->insertWidget(c.change == Change::insertedBelow ? 28 : 5, card);
+        AppPageScaffold page({.body = body, .scrollable = true});
+        layOut(page, 800, 900);
+        QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
+        if (c.scrolled) {
+            // Block 6 at the view's top edge.
+            scroll->setValue(blocks[6]->mapTo(page.scrollArea()->widget(), QPoint(0, 20)).y());
+        }
+        QApplication::processEvents();
+        // What the user reads: block 8 under the pointer, else the first block at the top edge.
+        const QWidget* viewport = page.scrollArea()->viewport();
+        const QWidget* reading = c.pointer ? blocks[8] : blocks[c.scrolled ? 6 : 7];
+        if (c.pointer) {
+            const QPoint at = geometryIn(reading, &page).center();
+            QCursor::setPos(page.mapToGlobal(at));
+            QTest::mouseMove(page.windowHandle(), at);
+            QApplication::processEvents();
+            ASSERT_EQ(page.childAt(at), reading);
+        }
+        ASSERT_TRUE(geometryIn(viewport, &page).contains(geometryIn(reading, &page).center()));
+        const QRect before = geometryIn(reading, &page);
+
+        switch (c.change) {
+        case Change::inserted:
+        case Change::insertedBelow:
+            card->show();
+            break;
+        case Change::removed:
+            blocks[3]->hide();
+            break;
+        case Change::grown:
+            blocks[4]->setFixedHeight(kBlock + 200);
+            break;
+        }
+        layOut(page, 800, 900);
+        EXPECT_EQ(geometryIn(reading, &page) == before, c.stays)
+            << geometryIn(reading, &page).top() << " was " << before.top();
+    }
+    test::movePointerAway();
 }
 
 TEST(AppPageScaffold, AFixedPageGivesTheBodyTheRestOfTheHeight)

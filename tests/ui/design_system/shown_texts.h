@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
 
 namespace ferrolin::test {
 
@@ -93,6 +94,33 @@ inline QStringList shownTexts(const QWidget& page)
     }
     texts.removeAll(QString());
     return texts;
+}
+
+// The texts `widget` shows cut: an elided label's whole text, and a label narrower or shorter than
+// its text (a wrapped one at its width) or reaching past `widget`'s edges. Empty where all fit.
+inline QStringList cutTexts(const QWidget& widget)
+{
+    QStringList cut;
+    const auto outside = [&widget](const QWidget* part) {
+        return !widget.rect().contains(QRect(part->mapTo(&widget, QPoint(0, 0)), part->size()));
+    };
+    for (const AppElidedLabel* label : widget.findChildren<AppElidedLabel*>()) {
+        if (label->isVisibleTo(&widget) && (label->shownText() != label->text() || outside(label))) {
+            cut << label->text();
+        }
+    }
+    for (const QLabel* label : widget.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&widget) || label->text().isEmpty()) {
+            continue;
+        }
+        const bool fits = label->wordWrap()
+            ? label->height() >= label->heightForWidth(label->width())
+            : label->width() >= label->sizeHint().width() && label->height() >= label->sizeHint().height();
+        if (!fits || outside(label)) {
+            cut << label->text();
+        }
+    }
+    return cut;
 }
 
 }  // namespace ferrolin::test
