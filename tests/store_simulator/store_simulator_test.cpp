@@ -8,7 +8,9 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -140,22 +142,38 @@ public:
     // A new schedule for the purchase: the one base price from now, in the United States.
     void writeBasePrice(const std::string& purchaseId, const std::string& pricePointId)
     {
+        writeSchedule(purchaseId, {{pricePointId, std::nullopt}});
+    }
+
+    // A new schedule for the purchase, based in the United States: each manual price at its point
+    // from its start day (none: from now) on.
+    void writeSchedule(const std::string& purchaseId,
+                       const std::vector<std::pair<std::string, std::optional<std::string>>>& manualPrices)
+    {
         const Json purchase{{"type", "inAppPurchases"}, {"id", purchaseId}};
-        const Json body{
-            {"data",
-             {{"type", "inAppPurchasePriceSchedules"},
-              {"relationships",
-               {{"inAppPurchase", {{"data", purchase}}},
-                {"baseTerritory", {{"data", {{"type", "territories"}, {"id", "USA"}}}}},
-                {"manualPrices",
-                 {{"data", Json::array({{{"type", "inAppPurchasePrices"}, {"id", "${price-0}"}}})}}}}}}},
-            {"included",
-             Json::array({{{"type", "inAppPurchasePrices"},
-                           {"id", "${price-0}"},
-                           {"relationships",
-                            {{"inAppPurchaseV2", {{"data", purchase}}},
-                             {"inAppPurchasePricePoint",
-                              {{"data", {{"type", "inAppPurchasePricePoints"}, {"id", pricePointId}}}}}}}}})}};
+        Json references = Json::array();
+        Json included = Json::array();
+        for (const auto& [pricePointId, startDate] : manualPrices) {
+            const std::string id = "${price-" + std::to_string(references.size()) + "}";
+            references.push_back({{"type", "inAppPurchasePrices"}, {"id", id}});
+            Json price{{"type", "inAppPurchasePrices"},
+                       {"id", id},
+                       {"relationships",
+                        {{"inAppPurchaseV2", {{"data", purchase}}},
+                         {"inAppPurchasePricePoint",
+                          {{"data", {{"type", "inAppPurchasePricePoints"}, {"id", pricePointId}}}}}}}};
+            if (startDate) {
+                price["attributes"] = {{"startDate", *startDate}};
+            }
+            included.push_back(std::move(price));
+        }
+        const Json body{{"data",
+                         {{"type", "inAppPurchasePriceSchedules"},
+                          {"relationships",
+                           {{"inAppPurchase", {{"data", purchase}}},
+                            {"baseTerritory", {{"data", {{"type", "territories"}, {"id", "USA"}}}}},
+                            {"manualPrices", {{"data", references}}}}}}},
+                        {"included", included}};
         const httplib::Result answer = client_.Post("/v1/inAppPurchasePriceSchedules", body.dump(), "application/json");
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 201) << answer->body;
@@ -236,6 +254,50 @@ TEST(StoreSimulatorTest, WritingTheBasePriceBackReadsTheSeedsAutomaticPrices)
     ASSERT_NO_FATAL_FAILURE(store.writeBasePrice(kOfflineMaps, usPoints.at(2.99)));
     EXPECT_EQ(pricesByTerritory(store, scheduleId, "automaticPrices"), seeded);
     EXPECT_EQ(pricesByTerritory(store, scheduleId, "manualPrices"), (std::map<std::string, double>{{"USA", 2.99}}));
+}
+
+// A territory whose manual price starts on a later day sells at the automatic price of the base
+// price until that day, as App Store Connect has it: it never goes without a price in between.
+TEST(StoreSimulatorTest, AManualPriceFromALaterDayLeavesTheTerritoryAtItsAutomaticPriceUntilThen)
+{
+    const Simulator simulator;
+    ASSERT_TRUE(simulator.ready());
+    AppStoreConnect store(simulator);
+    const std::string purchase = std::string("/v2/inAppPurchases/") + kOfflineMaps;
+    const std::string scheduleId = store.get(purchase + "/iapPriceSchedule").at("data").at("id");
+    const auto pointAt = [&store, &purchase](const std::string& territory, double price) {
+        for (const Json& point :
+             store.getAll(purchase + "/pricePoints?filter[territory]=" + territory + "&limit=8000").first) {
+            if (std::stod(point.at("attributes").at("customerPrice").get<std::string>()) == price) {
+                return point.at("id").get<std::string>();
+            }
+        }
+        ADD_FAILURE() << "no point at " << price << " in " << territory;
+        return std::string();
+    };
+    const std::string later = "2099-01-01";
+    ASSERT_NO_FATAL_FAILURE(
+        store.writeSchedule(kOfflineMaps, {{pointAt("USA", 2.99), std::nullopt}, {pointAt("JPN", 800), later}}));
+
+    // Japan: US$2.99's automatic ¥500 until the later day, its own ¥800 from then on.
+    const std::string list = "/v1/inAppPurchasePriceSchedules/" + scheduleId;
+    const auto japan = [&store, &list](const std::string& relationship) {
+        std::vector<std::pair<std::string, std::string>> intervals;
+        for (const Json& price : store.getAll(list + "/" + relationship + "?filter[territory]=JPN&limit=200").first) {
+            const Json& attributes = price.at("attributes");
+            const auto day = [&attributes](const char* key) {
+                return attributes.contains(key) && attributes.at(key).is_string()
+                    ? attributes.at(key).get<std::string>()
+                    : std::string();
+            };
+            intervals.emplace_back(day("startDate"), day("endDate"));
+        }
+        return intervals;
+    };
+    EXPECT_EQ(japan("automaticPrices"), (std::vector<std::pair<std::string, std::string>>{{"", later}}));
+    EXPECT_EQ(japan("manualPrices"), (std::vector<std::pair<std::string, std::string>>{{later, ""}}));
+    EXPECT_EQ(pricesByTerritory(store, scheduleId, "automaticPrices").at("JPN"), 500.0);
+    EXPECT_EQ(pricesByTerritory(store, scheduleId, "manualPrices").at("JPN"), 800.0);
 }
 
 // A subscription price from today or earlier (US Pacific days, as App Store Connect counts them)

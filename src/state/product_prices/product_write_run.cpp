@@ -317,7 +317,9 @@ void ProductWriteRun::finish(ProgressOutcome outcome, const std::string& message
     }
     finished_ = true;
     if (progress_) {
-        progress_->completeOperation(start_.operationId, outcome, message);
+        // "Reverting …" is no longer true of a finished write: its card goes by the product it
+        // wrote, its badge and closing text saying how it ended.
+        progress_->completeOperation(start_.operationId, outcome, message, start_.entity.name);
     }
 }
 
