@@ -84,7 +84,7 @@ void ProgressService::completeOperation(const std::string& id, bool success, std
 }
 
 void ProgressService::completeOperation(const std::string& id, ProgressOutcome outcome,
-                                        std::optional<std::string> message)
+                                        std::optional<std::string> message, std::optional<std::string> name)
 {
     const bool success = outcome == ProgressOutcome::succeeded;
     Entry* entry = find(id);
@@ -99,6 +99,9 @@ void ProgressService::completeOperation(const std::string& id, ProgressOutcome o
     next.notConfirmed = outcome == ProgressOutcome::notConfirmed;
     if (message) {
         next.completionMessage = std::move(message);
+    }
+    if (name && !name->empty()) {
+        next.name = std::move(*name);
     }
     next.endTime = clock_.now().toLocal();
     next.isForeground = false;

@@ -56,9 +56,12 @@ public:
     // later unless the id has been started again in the meantime; a failure stays until it is
     // removed. Without a message the old completion message stays.
     void completeOperation(const std::string& id, bool success, std::optional<std::string> message = std::nullopt);
-    // As above; an operation that did part of its work stays listed like a failure.
+    // As above; an operation that did part of its work stays listed like a failure. `name`: the
+    // name the finished operation goes by, where its running name ("Reverting …") would no longer
+    // be true; none keeps it.
     void completeOperation(const std::string& id, ProgressOutcome outcome,
-                           std::optional<std::string> message = std::nullopt);
+                           std::optional<std::string> message = std::nullopt,
+                           std::optional<std::string> name = std::nullopt);
     // Moves the operation to the background list (the name says which flag it sets).
     void setForeground(const std::string& id);
     // Makes the operation a step of the operation `ownerId`, whose card shows the progress of

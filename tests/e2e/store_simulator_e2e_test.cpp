@@ -109,6 +109,7 @@
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_options_notifier.h"
+#include "state/product_prices/audit_rollback.h"
 #include "state/product_prices/product_price_writer.h"
 #include "state/settings/settings_services.h"
 #include "state/state_cell.h"
@@ -2940,6 +2941,199 @@ TEST_F(StoreSimulatorEndToEndTest, AnEditorWriteKeepsWhatTheUserReadsInPlaceAndI
     EXPECT_TRUE(cardFaults().isEmpty()) << cardFaults().join(u" | ").toStdString();
 }
 
+// The entry of a revert or a rollback that the store took whole: of its kind, done, a written
+// line per territory from the price it went from to the one it went back to (`expected`, by
+// territory), naming no strategy.
+void expectPutBack(const AuditLogEntry& entry, AuditEntryKind kind,
+                   const std::map<std::string, std::pair<double, double>>& expected)
+{
+    EXPECT_EQ(auditEntryKind(entry), kind);
+    EXPECT_EQ(entry.status, AuditEntryStatus::done);
+    EXPECT_TRUE(entry.success);
+    ASSERT_EQ(entry.changes.size(), expected.size());
+    for (const AuditLogChange& line : entry.changes) {
+        SCOPED_TRACE(line.countryCode);
+        ASSERT_TRUE(expected.contains(line.countryCode));
+        EXPECT_EQ(line.outcome.state, WriteLineState::written);
+        EXPECT_DOUBLE_EQ(line.oldPrice, expected.at(line.countryCode).first);
+        EXPECT_DOUBLE_EQ(line.newPrice, expected.at(line.countryCode).second);
+        EXPECT_EQ(line.indexName, std::nullopt);
+    }
+}
+
+// Every way the program puts prices back, against the simulator: the App Store reverts of a
+// subscription's and an in-app purchase's scheduled prices (from the editor's card), and the
+// rollbacks of a recorded Google Play write of a subscription's base plan and of a one-time
+// product (what the history sheet's button runs). Each leaves the store holding the prices it
+// put back, one entry of its kind whose lines say so territory by territory (and name no
+// strategy), and a finished card under the product's name whose words come from those lines.
+TEST_F(StoreSimulatorEndToEndTest, EveryRevertAndRollbackLeavesTheStoreItsEntryAndItsCardAgreeing)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    for (const StorePlatform platform : {StorePlatform::apple, StorePlatform::google}) {
+        ASSERT_TRUE(waitFor(scope_->pricingEntitiesProvider().refresh(platform), std::chrono::seconds(60)).success);
+    }
+    struct Path {
+        const char* name;
+        StorePlatform platform;
+        std::string productId;
+        std::optional<std::string> basePlan;
+        // The territories put back; an in-app purchase's scheduled prices are its base
+        // territory's, which every other territory follows.
+        std::set<std::string> territories;
+        AuditEntryKind kind;
+        std::string card;  // the card's closing text in en-US
+        const char* shot;
+    };
+    const std::vector<Path> paths{
+        {"App Store subscription",
+         StorePlatform::apple,
+         "com.example.trailnote.pro.monthly",
+         std::nullopt,
+         {"DEU", "FRA"},
+         AuditEntryKind::revert,
+         "Reverted 2 territories",
+         "subscription"},
+        {"App Store in-app purchase",
+         StorePlatform::apple,
+         "com.example.kettlebell.tokens",
+         std::nullopt,
+         {"USA"},
+         AuditEntryKind::revert,
+         "Reverted 1 territory",
+         "in-app-purchase"},
+        {"Google Play subscription",
+         StorePlatform::google,
+         "pro",
+         "monthly",
+         {"DEU", "FRA"},
+         AuditEntryKind::rollback,
+         "Reverted the prices of 2 regions on Google Play",
+         "base-plan"},
+        {"Google Play one-time product",
+         StorePlatform::google,
+         "offline_maps",
+         std::nullopt,
+         {"DEU", "FRA"},
+         AuditEntryKind::rollback,
+         "Reverted the prices of 2 regions on Google Play",
+         "one-time-product"},
+    };
+    const auto currentPrices = [this](const PricingEntity& product) {
+        std::map<std::string, StorePrice> byTerritory;
+        const std::vector<StorePrice> prices = product.platform == StorePlatform::apple
+            ? waitFor(scope_->appleClientProvider().fetchCurrentPrices(product), std::chrono::seconds(60))
+            : waitFor(scope_->googleClientProvider().fetchCurrentPrices(product), std::chrono::seconds(60));
+        for (const StorePrice& price : prices) {
+            const std::string code = toUpperAscii(price.territoryCode);
+            byTerritory[code.size() == 2 ? iso3OrSame(code) : code] = price;
+        }
+        return byTerritory;
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+        const auto found = std::ranges::find_if(entities, [&path](const PricingEntity& entity) {
+            return entity.platform == path.platform && entity.storeProductId == path.productId
+                && (!path.basePlan || entity.basePlanId == path.basePlan);
+        });
+        ASSERT_NE(found, entities.end());
+        const PricingEntity product = *found;
+        const std::size_t recorded = scope_->databaseProvider().loadAuditLogs(100, 0).size();
+        // Per territory: the price it goes from, and the one it goes back to.
+        std::map<std::string, std::pair<double, double>> expected;
+        if (path.platform == StorePlatform::apple) {
+            const std::map<std::string, StorePrice> held = currentPrices(product);
+            for (const AppleUpcomingPriceChange& change :
+                 waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(60))) {
+                if (path.territories.contains(change.territoryCode)) {
+                    expected[change.territoryCode] = {change.newPrice, held.at(change.territoryCode).amount};
+                }
+            }
+            ASSERT_EQ(expected.size(), path.territories.size());
+            PricingEditorScreen* editor = openEditor(product);
+            ASSERT_NE(editor, nullptr);
+            ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount > 0; }));
+            std::set<QString> chosen;
+            for (const std::string& territory : path.territories) {
+                chosen.insert(QString::fromStdString(territory));
+            }
+            RevertTerritoriesDialog* dialog = chooseRevertTerritories(*editor, chosen);
+            ASSERT_NE(dialog, nullptr);
+            dialog->revertButton()->click();
+            ASSERT_TRUE(
+                waitUntil([&] { return endedPriceWrite(progress_, product).has_value(); }, std::chrono::seconds(120)));
+        } else {
+            // A recorded write of the product, one unit above the store's prices, to roll back.
+            const std::map<std::string, StorePrice> before = currentPrices(product);
+            std::vector<TerritoryPricing> rows;
+            for (const std::string& territory : path.territories) {
+                const StorePrice& price = before.at(territory);
+                rows.push_back(changedRow(iso2ForIso3(territory).value_or(territory), territory, price.currencyCode,
+                                          price.amount, price.amount + 1.0));
+                expected[territory] = {price.amount + 1.0, price.amount};
+            }
+            const ProductPriceWriteResult written = waitFor(
+                scope_->productPriceWriterProvider().writePrices(
+                    {.start = {.entity = product, .operationId = priceUpdateOperationId(product), .title = "Write"},
+                     .rows = rows,
+                     .audit = StoreWriteAuditInput{.strategyLabel = "PPP"}}),
+                std::chrono::seconds(60));
+            ASSERT_TRUE(written.written());
+            progress_.removeOperation(priceUpdateOperationId(product));
+            const std::vector<AuditLogEntry> history = scope_->databaseProvider().loadAuditLogs(1, 0);
+            ASSERT_EQ(history.size(), 1U);
+            std::vector<StorePrice> storePrices;
+            for (const auto& [territory, price] : currentPrices(product)) {
+                storePrices.push_back(StorePrice{.territoryCode = iso2ForIso3(territory).value_or(territory),
+                                                 .currencyCode = price.currencyCode,
+                                                 .amount = price.amount});
+            }
+            const AuditRollbackResult rolledBack = waitFor(
+                rollbackGooglePrices(scope_.get(), product, history[0].changes, storePrices), std::chrono::seconds(60));
+            EXPECT_TRUE(rolledBack.written);
+        }
+        // The store holds the prices put back; an App Store revert leaves nothing scheduled there.
+        const std::map<std::string, StorePrice> after = currentPrices(product);
+        for (const auto& [territory, prices] : expected) {
+            EXPECT_DOUBLE_EQ(after.at(territory).amount, prices.second) << territory;
+        }
+        if (path.platform == StorePlatform::apple) {
+            for (const AppleUpcomingPriceChange& change :
+                 waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(60))) {
+                EXPECT_FALSE(path.territories.contains(change.territoryCode)) << change.territoryCode;
+            }
+        }
+        // One entry of its kind, a written line per territory from the price it went from to the
+        // one it went back to, naming no strategy.
+        const std::vector<AuditLogEntry> entries = scope_->databaseProvider().loadAuditLogs(100, 0);
+        ASSERT_EQ(entries.size(), recorded + (path.platform == StorePlatform::google ? 2U : 1U));
+        expectPutBack(entries.front(), path.kind, expected);
+        // The finished card goes by the product's name, its words from those lines.
+        std::optional<ProgressState> card;
+        for (const ProgressState& state : progress_.operations()) {
+            if (state.isCompleted && state.relatedEntityId == product.id) {
+                card = state;
+                break;
+            }
+        }
+        ASSERT_TRUE(card.has_value());
+        EXPECT_TRUE(card->success);
+        EXPECT_EQ(card->name, product.name);
+        EXPECT_EQ(card->completionMessage.value_or(""), path.card);
+        screenshot(QStringLiteral("revert-and-rollback-%1").arg(QString::fromUtf8(path.shot)));
+        for (const ProgressState& state : progress_.operations()) {
+            progress_.removeOperation(state.id);
+        }
+        while (app_->navigator().canPop()) {
+            app_->navigator().pop();
+        }
+        settleE2e();
+    }
+}
+
 TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyWritesTheReviewedFranceFromTheStartDateAndRecordsIt)
 {
     ASSERT_NO_FATAL_FAILURE(buildApplication({}, true));
@@ -3269,8 +3463,10 @@ TEST_F(StoreSimulatorEndToEndTest, EditorHistoryDraftsListsDownloadsAndRollsBack
     EXPECT_TRUE(entries[0].success);
     ASSERT_EQ(entries[0].changes.size(), 1U);
     EXPECT_EQ(entries[0].changes[0].countryCode, "FRA");
-    // Stored as its key, drawn in the language of the day the history is read.
-    EXPECT_EQ(entries[0].changes[0].indexName, storedUserText({.key = "pricing.rollback_selected", .args = {}}));
+    // The entry names itself a rollback as data, drawn in the language of the day the history is
+    // read; its line names no strategy.
+    EXPECT_EQ(auditEntryKind(entries[0]), AuditEntryKind::rollback);
+    EXPECT_EQ(entries[0].changes[0].indexName, std::nullopt);
     showHistory();
     screenshot("pricing-history-06-rolled-back");
 }
@@ -3889,6 +4085,70 @@ TEST_F(EveryStorefront, ANewUserPricesEveryStorefrontOfBothStoresAndReadsTheWrit
         EXPECT_NEAR(current.at(region), row.newPrice.value_or(-1), 0.005) << region;
     }
     EXPECT_GE(written, 150);
+}
+
+// Offline Maps priced in every storefront it can be, then every scheduled price reverted from the
+// editor's card: the store keeps none of them, and the history keeps one entry of the revert with
+// a line per territory asked for, each going back to the price the store holds now; the card says
+// as much.
+TEST_F(EveryStorefront, AnInAppPurchaseRevertOfEveryScheduledPriceIsRecordedLinePerTerritory)
+{
+    ladderFolder_ = std::filesystem::path(data_.filePath("ladders").toStdString());
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    const PricePointLaddersController& ladders = scope_->pricePointLaddersProvider();
+    ASSERT_TRUE(waitUntil([&ladders] { return !ladders.status().reading && ladders.status().territoryCount == 175; },
+                          std::chrono::seconds(120)));
+    ASSERT_TRUE(
+        waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60)).success);
+    const PricingEntity maps = product(StorePlatform::apple, "com.example.trailnote.maps");
+    ASSERT_NO_FATAL_FAILURE(priceAppStoreProductEverywhere(maps, QStringLiteral("revert-in-app-purchase"), 169));
+    // The apply's card has had its time.
+    screenshot(prefix_ + "revert-in-app-purchase-05-before");
+
+    PricingEditorScreen* editor = openEditor(maps);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount > 0; }));
+    std::map<std::string, double> scheduled;
+    for (const AppleUpcomingPriceChange& change : editor->controller().scheduledChanges()) {
+        scheduled[change.territoryCode] = change.newPrice;
+    }
+    ASSERT_GE(scheduled.size(), 169U);
+    std::set<QString> chosen;
+    for (const auto& [territory, price] : scheduled) {
+        chosen.insert(QString::fromStdString(territory));
+    }
+    RevertTerritoriesDialog* dialog = chooseRevertTerritories(*editor, chosen);
+    ASSERT_NE(dialog, nullptr);
+    dialog->revertButton()->click();
+    ASSERT_TRUE(waitShowingTheOverlay(*editor, prefix_ + "revert-in-app-purchase-06-overlay", [&] {
+                    return endedPriceWrite(progress_, maps).has_value();
+                }).ended);
+    const ProgressState card = *endedPriceWrite(progress_, maps);
+    screenshot(prefix_ + "revert-in-app-purchase-07-reverted");
+
+    // The store: nothing scheduled any more, each territory at the price it held before.
+    EXPECT_TRUE(
+        waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(maps), std::chrono::seconds(60)).empty());
+    std::map<std::string, double> held;
+    for (const StorePrice& price :
+         waitFor(scope_->appleClientProvider().fetchCurrentPrices(maps), std::chrono::seconds(60))) {
+        held[price.territoryCode] = price.amount;
+    }
+    // The card: its finished words, from the lines below.
+    EXPECT_TRUE(card.success);
+    EXPECT_EQ(card.name, maps.name);
+    EXPECT_EQ(card.completionMessage.value_or(""), "Reverted " + std::to_string(scheduled.size()) + " territories");
+    // The history: the revert's entry, a written line per territory, from the scheduled price back
+    // to the one the store holds.
+    const std::vector<AuditLogEntry> entries = scope_->databaseProvider().loadAuditLogs(10, 0);
+    ASSERT_EQ(entries.size(), 2U);
+    std::map<std::string, std::pair<double, double>> expected;
+    for (const auto& [territory, price] : scheduled) {
+        ASSERT_TRUE(held.contains(territory)) << territory;
+        expected[territory] = {price, held.at(territory)};
+    }
+    expectPutBack(entries[0], AuditEntryKind::revert, expected);
 }
 
 // A developer who publishes on Google Play only: a fresh profile, no App Store account, so the

@@ -46,6 +46,50 @@ std::optional<std::string> optionalText(const Json& object, const char* key)
                                                               : std::nullopt;
 }
 
+// An interval of days as comparable text: no start sorts before every day, no end after every day.
+struct Span {
+    std::string start;
+    std::string end;
+
+    static constexpr const char* kNoEnd = "9999-12-31";
+
+    [[nodiscard]] std::optional<std::string> startDate() const
+    {
+        return start.empty() ? std::nullopt : std::optional(start);
+    }
+    [[nodiscard]] std::optional<std::string> endDate() const
+    {
+        return end == kNoEnd ? std::nullopt : std::optional(end);
+    }
+};
+
+Span spanOf(const FakeInAppPurchasePrices::StoredPrice& price)
+{
+    return Span{.start = price.startDate.value_or(""), .end = price.endDate.value_or(Span::kNoEnd)};
+}
+
+// The parts of `whole` no span of `cuts` covers, in order.
+std::vector<Span> uncovered(const Span& whole, std::vector<Span> cuts)
+{
+    std::ranges::sort(cuts, {}, &Span::start);
+    std::vector<Span> open;
+    std::string from = whole.start;
+    for (const Span& cut : cuts) {
+        if (cut.end <= from || cut.start >= whole.end) {
+            continue;
+        }
+        if (cut.start > from) {
+            open.push_back(Span{.start = from, .end = cut.start});
+        }
+        from = std::max(from, cut.end);
+        if (from >= whole.end) {
+            return open;
+        }
+    }
+    open.push_back(Span{.start = from, .end = whole.end});
+    return open;
+}
+
 }  // namespace
 
 FakeInAppPurchasePrices::FakeInAppPurchasePrices(FakeAppStoreConnect& server, std::string purchaseId,
@@ -419,18 +463,21 @@ std::optional<HttpResponse> FakeInAppPurchasePrices::timelineRefusal(const std::
 
 void FakeInAppPurchasePrices::deriveAutomaticPrices()
 {
-    std::set<std::string> manualTerritories;
+    std::map<std::string, std::vector<Span>> manualSpans;
     for (const StoredPrice& price : manual_) {
-        manualTerritories.insert(price.territory);
+        manualSpans[price.territory].push_back(spanOf(price));
     }
     automatic_.clear();
     // A copy: listing a territory's ladder below never adds a territory, but keeps this safe if it did.
     const std::vector<std::string> territories = territoryOrder_;
     for (const std::string& territory : territories) {
-        if (manualTerritories.contains(territory)) {
+        if (territory == baseTerritory_) {
             continue;
         }
-        // The point the base price of each base interval equalizes to.
+        const std::vector<Span>& covered = manualSpans[territory];
+        // The point the base price of each base interval equalizes to, wherever the territory's
+        // own manual prices leave that interval open: a manual price from a later day leaves the
+        // territory at the automatic price until then.
         for (const StoredPrice& basePrice : manual_) {
             if (basePrice.territory != baseTerritory_) {
                 continue;
@@ -445,11 +492,14 @@ void FakeInAppPurchasePrices::deriveAutomaticPrices()
             if (!points_.contains(id)) {
                 addLadderPoints(territory);
             }
-            if (points_.contains(id)) {
+            if (!points_.contains(id)) {
+                continue;
+            }
+            for (const Span& open : uncovered(spanOf(basePrice), covered)) {
                 automatic_.push_back(StoredPrice{.territory = territory,
                                                  .pricePointId = id,
-                                                 .startDate = basePrice.startDate,
-                                                 .endDate = basePrice.endDate});
+                                                 .startDate = open.startDate(),
+                                                 .endDate = open.endDate()});
             }
         }
     }

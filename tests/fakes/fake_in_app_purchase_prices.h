@@ -24,8 +24,10 @@ namespace ferrolin {
 // Pacific, by the server's clock) without gaps, no interval starts in the past, no two of a
 // territory overlap; a date that is not a calendar date ("YYYY-MM-DD", the schema's `date`) is
 // refused by the API description. The lists answer dates in that one form. An accepted POST replaces the whole schedule: manual prices not in the body
-// are gone, and every territory without a manual price gets automatic prices at the points the
-// base territory's prices equalize to (setEqualization; by default the same tier). Refusals
+// are gone, and every other territory gets automatic prices at the points the base territory's
+// prices equalize to (setEqualization; by default the same tier) wherever its own manual prices
+// leave the timeline open: a territory whose manual price starts on a later day sells at the
+// automatic price until then, as App Store Connect has it. Refusals
 // answer 409 with Apple's codes and texts.
 class FakeInAppPurchasePrices {
 public:

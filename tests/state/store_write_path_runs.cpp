@@ -299,7 +299,9 @@ const char* answerName(Answer answer)
                                        "FirstReadRateLimited",
                                        "CutOffMidWay",
                                        "AnswerLostReadFails",
-                                       "ResetAfterSending"};
+                                       "ResetAfterSending",
+                                       "TimesOut",
+                                       "ResetThenReadBack"};
     return kNames.at(static_cast<std::size_t>(answer));
 }
 
@@ -323,7 +325,7 @@ LineKey Review::key(const std::string& territory, const std::optional<std::strin
 
 bool needsFrontDoors(Answer answer)
 {
-    return answer == Answer::resetAfterSending;
+    return answer == Answer::resetAfterSending || answer == Answer::resetThenReadBack;
 }
 
 Review prepare(Path path, Answer answer, StoreWriteRig& rig)
@@ -485,6 +487,12 @@ void answerAs(Answer answer, Path path, StoreWriteRig& rig)
         return;
     case Answer::resetAfterSending:
         rig.dropConnectionsFrom(isGoogle(path) ? "PATCH" : "POST");
+        return;
+    case Answer::timesOut:
+        rig.timeOutFrom(isGoogle(path) ? "PATCH" : "POST");
+        return;
+    case Answer::resetThenReadBack:
+        rig.dropConnectionsOf(isGoogle(path) ? "PATCH" : "POST");
         return;
     case Answer::answerLost: {
         // The subscription's prices go one territory at a time: GBR's is the last. The purchase's

@@ -57,6 +57,12 @@ enum class Answer {
                         // so that reading back fails too
     resetAfterSending,  // from the first write request on, each request is read whole and its
                         // connection reset before it reaches the store (the rig's front doors)
+    timesOut,           // the store takes the first write request and answers it too late: the
+                        // client's deadline ends the request, and the store answers nothing in time
+                        // from then on, so that reading back times out too
+    resetThenReadBack,  // each write request is read whole and its connection reset before it
+                        // reaches the store; every read passes, so that reading back shows the
+                        // prices the store kept
 };
 
 [[nodiscard]] const char* pathName(Path path);

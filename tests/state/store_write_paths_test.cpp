@@ -131,6 +131,7 @@ const std::string kRefused = "store_refused";
 const std::string kNetwork = "network_unavailable";
 const std::string kServer = "store_server_error";
 const std::string kRateLimited = "rate_limited";
+const std::string kTimeout = "timeout";
 
 // The sentences the cells' words are made of, as en-US reads them.
 const std::string kRefusedWhy
@@ -244,6 +245,19 @@ const std::vector<Cell> kCells{
     // back fails alike: sent once, and not known, never "not sent" nor refused.
     {Path::editorSubscription, Answer::resetAfterSending,
      each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kAppleNotKnown, notConfirmed},
+    // DEU's price reached the store, which took it and answered too late; nothing was answered in
+    // time after it, reading back included: no line is known, none is failed.
+    {Path::editorSubscription,
+     Answer::timesOut,
+     {notKnown("DEU", kTimeout, true), notKnown("FRA", kTimeout, false), notKnown("GBR", kTimeout, false)},
+     done,
+     kAppleNotKnown,
+     notConfirmed},
+    // No price reached the store and its answers were lost; reading back shows the prices the
+    // store kept, so each line settles as not written.
+    {Path::editorSubscription, Answer::resetThenReadBack,
+     each([](const std::string& t) { return refused(t, kNetwork); }), done,
+     "App Store update failed\n" + kUnreachable + " " + kApplyAgain, failed},
 
     // The editor's in-app purchase write: one schedule carries every territory.
     {Path::editorPurchase, Answer::takesAll, allWritten, done, kAppleUpdated, completed},
@@ -268,6 +282,12 @@ const std::vector<Cell> kCells{
      "Google Play prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
     {Path::editorGoogle, Answer::resetAfterSending,
      each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kPlayNotKnown, notConfirmed},
+    // The PATCH reached Google, which took it and answered too late; reading back timed out too.
+    {Path::editorGoogle, Answer::timesOut, each([](const std::string& t) { return notKnown(t, kTimeout, true); }), done,
+     kPlayNotKnown, notConfirmed},
+    // The PATCH never reached Google and its answer was lost; reading back shows the old prices.
+    {Path::editorGoogle, Answer::resetThenReadBack, each([](const std::string& t) { return refused(t, kNetwork); }),
+     done, "Google Play update failed\n" + kUnreachable + " " + kApplyAgain, failed},
 
     // The editor's revert of the scheduled prices of every territory. Gone before the deletions:
     // the program cannot read back what stayed, so no line claims a deletion it cannot know of.
@@ -539,7 +559,7 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
     }
     // A write request whose connection broke after it went out is never sent again: each arrived
     // once, and none reached the store.
-    if (cell.answer == Answer::resetAfterSending) {
+    if (cell.answer == Answer::resetAfterSending || cell.answer == Answer::resetThenReadBack) {
         const std::vector<std::string> arrived = rig.arrived(isGoogle(cell.path) ? "PATCH" : "POST");
         EXPECT_EQ(arrived.size(), isGoogle(cell.path) ? 1U : kTerritories.size());
         EXPECT_EQ(std::set<std::string>(arrived.begin(), arrived.end()).size(), arrived.size())
@@ -577,7 +597,14 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
         }
     }
     ASSERT_EQ(entries.size(), cell.entry ? 1U : 0U);
-    const bool partly = std::ranges::any_of(cell.lines, [](const Line& line) { return line.changed; })
+    // The store took part of the write and the program knows of some of it: a write none of whose
+    // lines is known stays unknown, whatever the store holds.
+    const bool partly = std::ranges::any_of(cell.lines,
+                                            [](const Line& line) {
+                                                return line.changed
+                                                    && (line.state == WriteLineState::written
+                                                        || line.state == WriteLineState::writtenNotConfirmed);
+                                            })
         && std::ranges::any_of(cell.lines, [](const Line& line) { return !line.changed; });
     std::optional<WriteOutcome> outcome;
     if (cell.entry) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QNetworkAccessManager>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,8 @@
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_static_price_points.h"
 #include "services/google/google_client.h"
+#include "services/http/http_error.h"
+#include "services/http/qt_http_client.h"
 #include "services/progress_service.h"
 #include "services/security/secure_token_store.h"
 #include "services/store_price_update_result_adapters.h"
@@ -229,20 +232,64 @@ struct StoreWriteRig::Doors {
     std::mutex mutex;
     std::optional<std::string> dropFrom;  // the method of the first request dropped
     bool dropping = false;
+    bool onlyThatMethod = false;  // only the requests of dropFrom are dropped
     std::unique_ptr<RawHttpServer> apple;
     std::unique_ptr<RawHttpServer> google;
 
     RawHttpServer::Act act(const std::string& method)
     {
         const std::lock_guard lock(mutex);
+        if (onlyThatMethod) {
+            return dropFrom == method ? RawHttpServer::Act::reset : RawHttpServer::Act::relay;
+        }
         dropping = dropping || dropFrom == method;
         return dropping ? RawHttpServer::Act::reset : RawHttpServer::Act::relay;
     }
 };
 
+// The scope's HTTP clients with the client's deadline under the rig's control: a request the store
+// takes without answering in time fails as the client's own deadline fails it (HttpError
+// timedOut), without the test waiting out that deadline.
+struct ClientDeadlines {
+    std::optional<std::string> from;  // the method of the request whose answer comes too late
+    bool late = false;                // the store answers nothing in time any more
+    std::vector<std::shared_ptr<QNetworkAccessManager>> networks;
+};
+
+namespace {
+
+class DeadlineClient : public HttpClient {
+public:
+    DeadlineClient(std::unique_ptr<HttpClient> inner, std::shared_ptr<ClientDeadlines> deadlines)
+        : inner_(std::move(inner))
+        , deadlines_(std::move(deadlines))
+    { }
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        if (deadlines_->late) {
+            throw HttpError::timedOut(request.url, request.timeout);
+        }
+        if (deadlines_->from && request.method == *deadlines_->from) {
+            deadlines_->late = true;
+            // The store gets the request and takes it; its answer comes too late.
+            static_cast<void>(co_await inner_->send(request));
+            throw HttpError::timedOut(request.url, request.timeout);
+        }
+        co_return co_await inner_->send(std::move(request));
+    }
+
+private:
+    std::unique_ptr<HttpClient> inner_;
+    std::shared_ptr<ClientDeadlines> deadlines_;
+};
+
+}  // namespace
+
 StoreWriteRig::StoreWriteRig(AppScope::Overrides base, std::shared_ptr<const Clock> clock, bool frontDoors)
     : clock_(std::move(clock))
     , overrides_(std::move(base))
+    , deadlines_(std::make_shared<ClientDeadlines>())
 {
     appleBridge_ = std::make_unique<LoopbackHttpBridge>(loop_);
     googleBridge_ = std::make_unique<LoopbackHttpBridge>(loop_);
@@ -387,7 +434,11 @@ AppScope& StoreWriteRig::scope()
     given.appleClient = nullptr;
     given.googleClient = nullptr;
     given.appleCatalogue = nullptr;
-    given.httpClientFactory = nullptr;
+    given.httpClientFactory = [deadlines = deadlines_]() -> std::unique_ptr<HttpClient> {
+        auto network = std::make_shared<QNetworkAccessManager>();
+        deadlines->networks.push_back(network);
+        return std::make_unique<DeadlineClient>(std::make_unique<QtHttpClient>(network.get()), deadlines);
+    };
     given.secureStore = tokens_;
     given.usageEvents = usage_;
     given.assets = std::make_shared<LayeredAssets>(ladders_);
@@ -600,6 +651,19 @@ void StoreWriteRig::dropConnectionsFrom(std::string method)
     ASSERT_TRUE(doors_) << "the rig was built without front doors";
     const std::lock_guard lock(doors_->mutex);
     doors_->dropFrom = std::move(method);
+}
+
+void StoreWriteRig::dropConnectionsOf(std::string method)
+{
+    ASSERT_TRUE(doors_) << "the rig was built without front doors";
+    const std::lock_guard lock(doors_->mutex);
+    doors_->dropFrom = std::move(method);
+    doors_->onlyThatMethod = true;
+}
+
+void StoreWriteRig::timeOutFrom(std::string method)
+{
+    deadlines_->from = std::move(method);
 }
 
 std::vector<std::string> StoreWriteRig::arrived(const std::string& method) const

@@ -103,6 +103,8 @@ struct SentPrice {
     std::optional<bool> preserve{};
 };
 
+struct ClientDeadlines;
+
 class StoreWriteRig {
 public:
     // `base`: the scope's overrides (database, clock, preferences, …); the store clients, the
@@ -158,6 +160,13 @@ public:
     // whole and its connection reset before a byte of an answer: the store never gets it, and
     // the client cannot tell whether it did. Needs the front doors.
     void dropConnectionsFrom(std::string method);
+    // The same for the requests of the method only: every other request passes, so that what the
+    // store holds can be read.
+    void dropConnectionsOf(std::string method);
+    // The next request of the method reaches the store, which takes it, and its answer does not
+    // come back before the client's deadline: the client's request times out. From then on the
+    // store answers nothing in time: every request times out without reaching it.
+    void timeOutFrom(std::string method);
     // The bodies of the requests of the method that reached the front doors, in arrival order.
     [[nodiscard]] std::vector<std::string> arrived(const std::string& method) const;
 
@@ -201,6 +210,7 @@ private:
     std::unique_ptr<LoopbackServer> rates_;
     struct Doors;
     std::shared_ptr<Doors> doors_;
+    std::shared_ptr<ClientDeadlines> deadlines_;
     std::vector<Said> told_;
     std::map<std::string, ProgressState> cards_;
     std::vector<std::string> cardOrder_;

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -292,6 +294,50 @@ TEST(StoreSimulatorTest, LaddersKeepEachCurrencysPrecision)
             }
         }
     }
+}
+
+// A territory whose manual price starts on a later day sells at the automatic price of the base
+// price until that day, as App Store Connect has it: it never goes without a price in between.
+TEST(StoreSimulatorTest, AManualPriceFromALaterDayLeavesTheTerritoryAtItsAutomaticPriceUntilThen)
+{
+    const Simulator simulator;
+    ASSERT_TRUE(simulator.ready());
+    AppStoreConnect store(simulator);
+    const std::string purchase = std::string("/v2/inAppPurchases/") + kOfflineMaps;
+    const std::string scheduleId = store.get(purchase + "/iapPriceSchedule").at("data").at("id");
+    const auto pointAt = [&store, &purchase](const std::string& territory, double price) {
+        for (const Json& point :
+             store.getAll(purchase + "/pricePoints?filter[territory]=" + territory + "&limit=8000").first) {
+            if (std::stod(point.at("attributes").at("customerPrice").get<std::string>()) == price) {
+                return point.at("id").get<std::string>();
+            }
+        }
+        ADD_FAILURE() << "no point at " << price << " in " << territory;
+        return std::string();
+    };
+    const std::string later = "2099-01-01";
+    ASSERT_NO_FATAL_FAILURE(
+        store.writeSchedule(kOfflineMaps, {{pointAt("USA", 2.99), std::nullopt}, {pointAt("JPN", 800), later}}));
+
+    // Japan: US$2.99's automatic ¥500 until the later day, its own ¥800 from then on.
+    const std::string list = "/v1/inAppPurchasePriceSchedules/" + scheduleId;
+    const auto japan = [&store, &list](const std::string& relationship) {
+        std::vector<std::pair<std::string, std::string>> intervals;
+        for (const Json& price : store.getAll(list + "/" + relationship + "?filter[territory]=JPN&limit=200").first) {
+            const Json& attributes = price.at("attributes");
+            const auto day = [&attributes](const char* key) {
+                return attributes.contains(key) && attributes.at(key).is_string()
+                    ? attributes.at(key).get<std::string>()
+                    : std::string();
+            };
+            intervals.emplace_back(day("startDate"), day("endDate"));
+        }
+        return intervals;
+    };
+    EXPECT_EQ(japan("automaticPrices"), (std::vector<std::pair<std::string, std::string>>{{"", later}}));
+    EXPECT_EQ(japan("manualPrices"), (std::vector<std::pair<std::string, std::string>>{{later, ""}}));
+    EXPECT_EQ(pricesByTerritory(store, scheduleId, "automaticPrices").at("JPN"), 500.0);
+    EXPECT_EQ(pricesByTerritory(store, scheduleId, "manualPrices").at("JPN"), 800.0);
 }
 
 // A subscription price from today or earlier (US Pacific days, as App Store Connect counts them)

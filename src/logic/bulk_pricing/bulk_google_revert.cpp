@@ -3,26 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/google_rollback_rows.h"
-#include "models/stored_user_text.h"
 
 namespace ferrolin {
 
 namespace {
 
 constexpr double kSamePrice = 1e-6;
-
-// The history's other undo: a rollback of an entry's regions from the change-history sheet.
-constexpr std::string_view kRollbackLabelKey = "pricing.rollback_selected";
-
-bool isUndoLine(const AuditLogChange& change)
-{
-    if (!change.indexName) {
-        return false;
-    }
-    const std::optional<UserText> label = userTextFromStored(*change.indexName);
-    return label && (label->key == kBulkRevertLabelKey || label->key == kRollbackLabelKey);
-}
 
 // A line the store took that moved the price; a created line has no old price to go back to.
 bool isTakenChange(const AuditLogChange& change)
@@ -32,11 +20,6 @@ bool isTakenChange(const AuditLogChange& change)
 }
 
 }  // namespace
-
-std::string bulkRevertLabel()
-{
-    return storedUserText({.key = std::string(kBulkRevertLabelKey), .args = {}});
-}
 
 NewestProductEntries::NewestProductEntries(std::set<std::string> products)
     : wanted_(std::move(products))
@@ -59,16 +42,15 @@ void NewestProductEntries::take(const std::vector<AuditLogEntry>& page)
 
 std::optional<BulkGoogleRevert> googleRevertOf(const AuditLogEntry& newest, const std::string& entityId)
 {
-    if (newest.platform != StorePlatform::google || newest.status != AuditEntryStatus::done) {
+    // A revert or a rollback undoes a write itself: it is not offered to be undone in turn.
+    if (newest.platform != StorePlatform::google || newest.status != AuditEntryStatus::done
+        || auditEntryKind(newest) != AuditEntryKind::change) {
         return std::nullopt;
     }
     BulkGoogleRevert revert{.entryId = newest.id, .writtenAt = newest.timestamp, .changes = {}};
     for (const AuditLogChange& change : newest.changes) {
         if (change.entityId != entityId) {
             continue;
-        }
-        if (isUndoLine(change)) {
-            return std::nullopt;
         }
         if (isTakenChange(change)) {
             revert.changes.push_back(change);

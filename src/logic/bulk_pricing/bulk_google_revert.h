@@ -20,11 +20,6 @@
 
 namespace ferrolin {
 
-// The index name a bulk revert records on its lines: it tells a revert from a write, so that a
-// revert is not offered to be reverted in turn. Stored as data (see models/stored_user_text.h).
-inline constexpr std::string_view kBulkRevertLabelKey = "bulk_pricing.history.reverted";
-[[nodiscard]] std::string bulkRevertLabel();
-
 // The newest recorded write of one product that a revert can put back.
 struct BulkGoogleRevert {
     std::string entryId{};

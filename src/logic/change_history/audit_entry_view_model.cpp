@@ -40,10 +40,6 @@ std::optional<std::string> knownCurrency(const std::optional<std::string>& curre
 // strategy, and the summary an App Store revert stores.
 constexpr std::array<std::string_view, 2> kRevertLabelKeys{"pricing.revert_selected", "bulk_pricing.history.reverted"};
 constexpr std::string_view kRollbackLabelKey = "pricing.rollback_selected";
-// The names a revert's and a rollback's lines go by: the keys stored above are the labels of the
-// buttons that started them.
-constexpr std::string_view kRevertName = "feature_ux.audit.kinds.revert_name";
-constexpr std::string_view kRollbackName = "feature_ux.audit.kinds.rollback_name";
 
 // The keys the writers store for a line's strategy: the standard strategies', a missing
 // strategy's, and the labels of a revert and a rollback. A line's strategy may also be a name the
@@ -250,11 +246,10 @@ std::string auditStrategyText(const std::string& stored, const MessageTranslator
     }
     if (const std::optional<UserText> text = userTextFromStored(stored);
         text && text->args.empty() && isStoredStrategyTextKey(text->key)) {
-        if (text->key == kRollbackLabelKey) {
-            return translate(std::string(kRollbackName), {});
-        }
-        if (std::ranges::find(kRevertLabelKeys, text->key) != kRevertLabelKeys.end()) {
-            return translate(std::string(kRevertName), {});
+        if (text->key == kRollbackLabelKey
+            || std::ranges::find(kRevertLabelKeys, text->key) != kRevertLabelKeys.end()) {
+            // The label of the button that started an older revert or rollback: not a strategy.
+            return {};
         }
         return translate(text->key, {});
     }
@@ -282,9 +277,13 @@ WriteLineState lineStateOf(const AuditLogEntry& entry, const AuditLogChange& cha
 
 AuditEntryKind auditEntryKind(const AuditLogEntry& entry)
 {
-    if (const std::optional<UserText> stored = userTextFromStored(entry.summary);
-        stored && stored->key == kRevertSummaryKey) {
-        return AuditEntryKind::revert;
+    if (const std::optional<UserText> stored = userTextFromStored(entry.summary)) {
+        if (stored->key == kRevertSummaryKey) {
+            return AuditEntryKind::revert;
+        }
+        if (stored->key == kRollbackSummaryKey) {
+            return AuditEntryKind::rollback;
+        }
     }
     std::optional<AuditEntryKind> kind;
     for (const AuditLogChange& change : entry.changes) {
@@ -308,15 +307,18 @@ std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslato
     // line can it stand for the outcome. A revert's marks the entry's kind and says nothing more.
     const bool saysFailed
         = stored && std::ranges::find(kStoredFailureSummaryKeys, stored->key) != kStoredFailureSummaryKeys.end();
-    const bool marksKind = stored && stored->key == kRevertSummaryKey;
+    const bool marksKind = stored && (stored->key == kRevertSummaryKey || stored->key == kRollbackSummaryKey);
     const bool allTaken
         = outcome.kind == WriteOutcomeKind::allWritten || outcome.kind == WriteOutcomeKind::writtenNotConfirmed;
     if (!entry.summary.empty() && !saysFailed && !marksKind && allTaken) {
         return auditStoredText(entry.summary, translate);
     }
     if (marksKind && allTaken) {
-        // A revert the store took whole says so in the one table's words.
-        const UserText title = writeOutcomeWords(outcome, entry.platform, std::nullopt, WriteAction::revert).title;
+        // A revert the store took whole says so in the one table's words; Google Play's, which
+        // puts recorded prices back, in a rollback's.
+        const WriteAction action
+            = entry.platform == StorePlatform::google ? WriteAction::rollback : WriteAction::revert;
+        const UserText title = writeOutcomeWords(outcome, entry.platform, std::nullopt, action).title;
         return translate(title.key, title.args);
     }
     const UserText counted = writeOutcomeCountText(outcome);

@@ -59,8 +59,9 @@ inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_ed
 [[nodiscard]] std::string auditStoredText(const std::string& stored, const MessageTranslator& translate);
 
 // A line's stored strategy in words: a name the user typed as typed (never as a key, whatever it
-// looks like), a label the writers store for a strategy, a revert or a rollback through
-// `translate`, and anything else (plain words of older entries) as stored.
+// looks like), a label the writers store for a strategy through `translate`, nothing for the
+// button label older reverts and rollbacks stored in its place (no strategy made their prices),
+// and anything else (plain words of older entries) as stored.
 [[nodiscard]] std::string auditStrategyText(const std::string& stored, const MessageTranslator& translate);
 
 // The export rows with their stored texts (the strategy names) in words, through `translate`.
@@ -71,15 +72,20 @@ inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_ed
 // for every line of a write that has not ended or was cut off.
 [[nodiscard]] WriteLineState lineStateOf(const AuditLogEntry& entry, const AuditLogChange& change);
 
-// Whether an entry put earlier prices back: every line it wrote (left-out ones aside) carries the
-// label a revert or a rollback stores as its strategy, or it stored a revert's summary.
+// Whether an entry put earlier prices back: it stored a revert's or a rollback's summary, or (an
+// older entry) every line it wrote, left-out ones aside, carries the label a revert or a rollback
+// stored as its strategy then.
 [[nodiscard]] AuditEntryKind auditEntryKind(const AuditLogEntry& entry);
 
 // What the line of an entry of a revert or a rollback says around its count: "Rollback: {summary}".
 inline constexpr std::string_view kAuditRevertSummaryKey = "feature_ux.audit.kinds.revert";
 inline constexpr std::string_view kAuditRollbackSummaryKey = "feature_ux.audit.kinds.rollback";
-// The summary a revert of scheduled App Store prices stores to name itself.
+// The summaries a revert (of scheduled App Store prices, or bulk pricing's of a Google Play write)
+// and a rollback of recorded Google Play prices store to name their kind: data, whose words are
+// drawn from the entry's lines when shown. Their lines name no strategy: no strategy made the
+// prices they put back.
 inline constexpr std::string_view kRevertSummaryKey = "feature_ux.pricing_editor.revert_success";
+inline constexpr std::string_view kRollbackSummaryKey = "feature_ux.pricing_editor.google_revert_success";
 
 // The line an entry is shown with wherever it is listed: its summary, else what its outcome counts
 // (writeOutcomeCountText: the lines written of all for a write partly taken, else the count of its

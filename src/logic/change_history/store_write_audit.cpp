@@ -51,8 +51,13 @@ std::vector<AuditLogChange> buildStoreWriteAuditChanges(const StoreWriteAuditSou
         const std::string iso3 = toUpperAscii(row.iso3Code);
         const std::optional<double> oldPrice = oldPriceOf(row, iso3, source);
         const double newPrice = row.newPricePoint->customerPrice;
-        // NaN never passes this test, so an unknown price is never audited as a change.
-        if (!oldPrice || !(std::abs(*oldPrice - newPrice) > kPriceTolerance)) {
+        if (!oldPrice) {
+            continue;
+        }
+        // NaN passes neither test, so an unknown price is never audited as a change.
+        const bool differs = std::abs(*oldPrice - newPrice) > kPriceTolerance;
+        const bool same = std::abs(*oldPrice - newPrice) <= kPriceTolerance;
+        if (!differs && !(same && source.keepSamePrices)) {
             continue;
         }
         AuditLogChange change;
@@ -188,11 +193,12 @@ std::optional<AuditLogEntry> buildStoreWriteAuditEntry(const StoreWriteAuditInpu
                                                        const std::vector<TerritoryPricing>& rows)
 {
     const InsertionOrderedMap<std::string, StorePrice> storePrices = buildStorePriceByIso3Map(input.storePrices);
-    const StoreWriteAuditSource source{.entityId = input.entity.id,
-                                       .indexName = input.strategyLabel,
-                                       .basePriceUsd = input.basePriceUsd,
-                                       .storePricesByIso3 = &storePrices,
-                                       .countryNames = input.countryNames};
+    const StoreWriteAuditSource source{
+        .entityId = input.entity.id,
+        .indexName = input.strategyLabel.empty() ? std::nullopt : std::optional<std::string>(input.strategyLabel),
+        .basePriceUsd = input.basePriceUsd,
+        .storePricesByIso3 = &storePrices,
+        .countryNames = input.countryNames};
     std::vector<AuditLogChange> changes = buildStoreWriteAuditChanges(source, rows);
     if (input.result != nullptr) {
         applyStoreWriteResult(changes, *input.result);

@@ -18,8 +18,8 @@
 
 // The change-history lines of one store write, shared by every writer (editor, bulk pricing,
 // reverts): one line per territory whose old and new price are both known and differ by more
-// than 1e-6, keyed by the upper-cased alpha-3 code (a later row replaces an earlier one) and
-// sorted by that code.
+// than 1e-6 (or, where the source says so, are the same), keyed by the upper-cased alpha-3 code
+// (a later row replaces an earlier one) and sorted by that code.
 
 namespace ferrolin {
 
@@ -32,6 +32,9 @@ struct StoreWriteAuditSource {
     const InsertionOrderedMap<std::string, StorePrice>* storePricesByIso3 = nullptr;
     // Upper-case alpha-3 code → country name. Absent: the line names the code itself.
     const std::map<std::string, std::string>* countryNames = nullptr;
+    // A row whose old and new prices are the same still has its line: a revert asked the store to
+    // delete a scheduled price whatever it was.
+    bool keepSamePrices = false;
 };
 
 // Lines for the rows, written until a result says otherwise; the multiplier is the row's applied factor, else its index factor.
@@ -68,7 +71,7 @@ void markAllUnknown(std::vector<AuditLogChange>& changes, const std::string& err
 // What the change-history entry of a product write records besides its rows.
 struct StoreWriteAuditInput {
     PricingEntity entity{};
-    std::string strategyLabel{};  // every line's index name
+    std::string strategyLabel{};  // every line's index name; empty: the lines name none
     std::optional<double> basePriceUsd{};
     std::vector<StorePrice> storePrices{};  // the old-price fallback
     const std::map<std::string, std::string>* countryNames = nullptr;

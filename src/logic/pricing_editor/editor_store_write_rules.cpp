@@ -240,8 +240,11 @@ RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories, 
             audit.rows.push_back(row);
         }
         // One line per plan: the history's builder keeps one line per territory, which would
-        // leave the other plan's price out.
-        for (AuditLogChange& change : buildStoreWriteAuditChanges(source, {row})) {
+        // leave the other plan's price out. A scheduled price equal to the one in effect was
+        // deleted all the same: its line stays.
+        StoreWriteAuditSource lineSource = source;
+        lineSource.keepSamePrices = true;
+        for (AuditLogChange& change : buildStoreWriteAuditChanges(lineSource, {row})) {
             if (territory.stillScheduled) {
                 change.outcome
                     = WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = refusalCode, .note = {}};

@@ -6,6 +6,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
+#include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/store_write_audit.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
@@ -13,6 +14,7 @@
 #include "logic/territory_names.h"
 #include "models/bulk_pricing_preview.h"
 #include "models/dashboard_snapshot.h"
+#include "models/stored_user_text.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/upcoming_changes_repository.h"
 #include "services/bulk_pricing/bulk_pricing_update_service.h"
@@ -400,8 +402,10 @@ QCoro::Task<> BulkPricingScreenController::revertGoogleInStore(BulkPricingPrevie
                   .totalSteps = steps,
                   .foreground = false},
         .rows = std::move(rows),
-        // The lines name the revert as theirs: a revert is never offered to be reverted.
-        .audit = StoreWriteAuditInput{.strategyLabel = bulkRevertLabel(), .storePrices = std::move(storePrices)},
+        // The entry names itself a revert, so that it is never offered to be reverted; its lines
+        // name no strategy, since none made the prices they put back.
+        .audit = StoreWriteAuditInput{.storePrices = std::move(storePrices),
+                                      .summary = storedUserText({.key = std::string(kRevertSummaryKey), .args = {}})},
         .recordFailures = false,
         .action = WriteAction::rollback};
     std::optional<WriteOutcomeWords> words;

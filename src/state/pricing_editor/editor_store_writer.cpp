@@ -41,7 +41,6 @@ constexpr const char* kNoChangesToApply = "no_changes_to_apply";
 constexpr const char* kAppleUpdatingTitle = "pricing.updating_app_store_prices_title";
 constexpr const char* kGoogleUpdatingTitle = "pricing.updating_google_play_prices_title";
 constexpr const char* kRevertingTitle = "pricing.reverting_app_store_changes_title";
-constexpr const char* kRevertSelected = "pricing.revert_selected";
 constexpr const char* kAuditNotSaved = "pricing.audit_entry_not_saved";
 constexpr const char* kWriteInProgress = "pricing.write_in_progress";
 constexpr const char* kInvalidDateRange = "pricing_editor.errors.invalid_date_range";
@@ -280,8 +279,7 @@ QCoro::Task<bool> EditorStoreWriter::revertAppleUpcomingChanges(AppleRevertReque
                                                  .totalSteps = 1,
                                                  .foreground = true},
                                        .territories = request.territories,
-                                       .audit
-                                       = StoreWriteAuditInput{.strategyLabel = storedUserText(text(kRevertSelected))}};
+                                       .audit = StoreWriteAuditInput{}};
     ScheduledPriceRevertResult outcome;
     try {
         QCoro::Task<ScheduledPriceRevertResult> task = writer().revertScheduledPrices(std::move(revert));

@@ -10,6 +10,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/message_format.h"
 #include "foundation/text.h"
+#include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/google_rollback_rows.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
@@ -25,7 +26,6 @@ namespace ferrolin {
 namespace {
 
 constexpr const char* kRollbackTitle = "pricing.reverting_google_play_prices_title";
-constexpr const char* kRollbackSelected = "pricing.rollback_selected";
 constexpr const char* kRollbackSucceeded = "feature_ux.pricing_editor.google_revert_success";
 constexpr const char* kMatchStorePrices = "pricing.territories_match_store_prices";
 constexpr const char* kRollbackCurrencyChanged = "pricing.rollback_currency_changed";
@@ -85,9 +85,11 @@ QCoro::Task<AuditRollbackResult> rollbackGooglePrices(AppScope* scope, PricingEn
                   .totalSteps = std::nullopt,
                   .foreground = true},
         .rows = std::move(rows),
-        .audit = StoreWriteAuditInput{.strategyLabel = storedUserText(UserText{.key = kRollbackSelected, .args = {}}),
-                                      .storePrices = storePrices,
-                                      .countryNames = &noNames},
+        // The entry names itself a rollback; its lines name no strategy, since none made the
+        // prices they put back.
+        .audit = StoreWriteAuditInput{.storePrices = storePrices,
+                                      .countryNames = &noNames,
+                                      .summary = storedUserText({.key = std::string(kRollbackSummaryKey), .args = {}})},
         .action = WriteAction::rollback};
     QCoro::Task<ProductPriceWriteResult> task = scope->productPriceWriterProvider().writePrices(std::move(write));
     const ProductPriceWriteResult outcome = co_await std::move(task);

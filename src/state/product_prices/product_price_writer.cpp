@@ -155,7 +155,6 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
     run->sending(request.rows);
     StoreWriteAuditInput audit = request.audit;
     audit.success = false;
-    audit.summary = std::nullopt;
     {
         // Stored before the first store request, so that a stop mid-write leaves the entry behind.
         // A failure is logged; the completed entry below is what counts as recorded.

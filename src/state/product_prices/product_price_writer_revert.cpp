@@ -154,9 +154,9 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     // name carries no count: what the revert did is told from its lines.
     audit.summary = storedUserText({.key = std::string(kRevertSummaryKey), .args = {}});
     // The lines, one per territory and plan, are the revert's own: the history's builder keeps
-    // one per territory.
+    // one per territory. They name no strategy: the prices they go back to are the store's.
     const StoreWriteAuditSource lineSource{.entityId = entity.id,
-                                           .indexName = audit.strategyLabel,
+                                           .indexName = std::nullopt,
                                            .basePriceUsd = audit.basePriceUsd,
                                            .storePricesByIso3 = nullptr,
                                            .countryNames = audit.countryNames};
@@ -211,6 +211,30 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
                             return still.contains(territory.iso3Code);
                         });
     }
+    if (needsCurrent) {
+        // What a territory went back to is what the store holds now: a read before the revert can
+        // only name a price in effect then, and where a territory had none it names the one
+        // scheduled.
+        try {
+            QCoro::Task<std::vector<StorePrice>> read = apple.fetchCurrentPricesOrFail(entity);
+            const std::vector<StorePrice> prices = co_await std::move(read);
+            std::map<std::string, double> held = request.currentPrices;
+            for (const auto& [iso3, price] : buildStorePriceByIso3Map(prices)) {
+                held.try_emplace(iso3, price.amount);
+            }
+            const std::vector<RevertedTerritory> settled = scheduledTerritories(before, request.territories, held);
+            for (std::size_t i = 0; i < chosen.size() && i < settled.size(); ++i) {
+                if (settled[i].currentPrice) {
+                    chosen[i].currentPrice = settled[i].currentPrice;
+                }
+            }
+        } catch (const OwnerDestroyedError&) {
+            throw;
+        } catch (const std::exception&) {
+            // The prices read before stand.
+        }
+        alive.check();
+    }
     // A territory is reverted once none of its plans is scheduled any more.
     for (RevertedTerritory& territory : chosen) {
         territory.stillScheduled = stillPlans.contains({territory.iso3Code, territory.planType.value_or("")});
@@ -236,7 +260,9 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
         QCoro::Task<bool> record = run->recordUnknown(audit, revert.changes, outcome.failureCode);
         outcome.recorded = co_await std::move(record);
         alive.check();
-    } else if (outcome.reverted.empty() && !request.recordFailures) {
+    } else if (outcome.reverted.empty() && answer.deletedCount == 0 && !request.recordFailures) {
+        // The store kept every scheduled price it was asked about: nothing changed there. One that
+        // deleted any keeps its entry, whatever the read after it says.
         QCoro::Task<bool> withdraw = run->withdrawStart();
         static_cast<void>(co_await std::move(withdraw));
         alive.check();

@@ -313,7 +313,9 @@ void ProductWriteRun::finish(ProgressOutcome outcome, const std::string& message
     }
     finished_ = true;
     if (progress_) {
-        progress_->completeOperation(start_.operationId, outcome, message);
+        // "Reverting …" is no longer true of a finished write: its card goes by the product it
+        // wrote, its badge and closing text saying how it ended.
+        progress_->completeOperation(start_.operationId, outcome, message, start_.entity.name);
     }
     writer_.writeEnded(start_.entity, start_.operationId, outcome, recordedEntryId_);
 }

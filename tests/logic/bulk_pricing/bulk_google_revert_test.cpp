@@ -71,10 +71,16 @@ TEST(BulkGoogleRevert, ARevertIsOfferedForTheTakenLinesOfACompletedWrite)
     EXPECT_EQ(revert->writtenAt, DateTime::utc(2026, 3, 1, 12));
     EXPECT_EQ(revert->changes, std::vector<AuditLogChange>{line("p", "FRA", 1, 2)});
 
-    AuditLogChange reverted = line("p", "FRA", 2, 1);
-    reverted.indexName = bulkRevertLabel();
-    AuditLogChange rolledBack = line("p", "FRA", 2, 1);
-    rolledBack.indexName = storedUserText({.key = "pricing.rollback_selected", .args = {}});
+    // A revert and a rollback name their kind in their summary; older ones stored it as every
+    // line's strategy.
+    AuditLogEntry reverted = entry("e", {line("p", "FRA", 2, 1)});
+    reverted.summary = storedUserText({.key = "feature_ux.pricing_editor.revert_success", .args = {}});
+    AuditLogEntry rolledBack = entry("e", {line("p", "FRA", 2, 1)});
+    rolledBack.summary = storedUserText({.key = "feature_ux.pricing_editor.google_revert_success", .args = {}});
+    AuditLogChange olderRevert = line("p", "FRA", 2, 1);
+    olderRevert.indexName = storedUserText({.key = "bulk_pricing.history.reverted", .args = {}});
+    AuditLogChange olderRollback = line("p", "FRA", 2, 1);
+    olderRollback.indexName = storedUserText({.key = "pricing.rollback_selected", .args = {}});
     struct Case {
         const char* name;
         AuditLogEntry newest;
@@ -86,8 +92,10 @@ TEST(BulkGoogleRevert, ARevertIsOfferedForTheTakenLinesOfACompletedWrite)
         {"a write whose outcome is unknown",
          entry("e", {line("p", "FRA", 1, 2)}, StorePlatform::google, AuditEntryStatus::outcomeUnknown)},
         {"a write the store refused", entry("e", {refused})},
-        {"a bulk revert", entry("e", {reverted})},
-        {"a rollback", entry("e", {rolledBack})},
+        {"a bulk revert", reverted},
+        {"a rollback", rolledBack},
+        {"an older bulk revert", entry("e", {olderRevert})},
+        {"an older rollback", entry("e", {olderRollback})},
     };
     for (const Case& c : none) {
         SCOPED_TRACE(c.name);

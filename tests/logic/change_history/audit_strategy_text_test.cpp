@@ -45,11 +45,11 @@ TEST(AuditStrategyText, TypedNamesShowAsTypedAndTheProgramsLabelsTranslate)
         {"older line in words", "PPP グローバル", "PPP グローバル"},
         {"standard strategy", storedStrategyLabel("bigmac", custom), "bigmac_index"},
         {"deleted strategy", storedStrategyLabel("custom:gone", custom), "strategies.unavailable_strategy"},
-        // Stored as the labels of the buttons that started them, shown by what they are.
-        {"revert", storedUserText({.key = "pricing.revert_selected", .args = {}}),
-         "feature_ux.audit.kinds.revert_name"},
-        {"rollback", storedUserText({.key = "pricing.rollback_selected", .args = {}}),
-         "feature_ux.audit.kinds.rollback_name"},
+        // Older reverts and rollbacks stored the labels of the buttons that started them: no
+        // strategy made their prices, and no button label stands for one.
+        {"older revert", storedUserText({.key = "pricing.revert_selected", .args = {}}), ""},
+        {"older bulk revert", storedUserText({.key = "bulk_pricing.history.reverted", .args = {}}), ""},
+        {"older rollback", storedUserText({.key = "pricing.rollback_selected", .args = {}}), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -723,6 +723,19 @@ TEST(ChangeHistoryRules, ARevertOrARollbackSaysSoWhereItIsListed)
         EXPECT_EQ(auditEntrySummary(value, &keyWithArguments), c.line);
         EXPECT_EQ(auditEntryViewModel(value, AuditLookup(), "en-US", &keyWithArguments).kind, c.kind);
     }
+    // Google Play's rollback and bulk revert name their kind in their summary too, their lines no
+    // strategy; taken whole, they say so in a rollback's words.
+    for (const auto& [key, kind] :
+         {std::pair("feature_ux.pricing_editor.google_revert_success", AuditEntryKind::rollback),
+          std::pair("feature_ux.pricing_editor.revert_success", AuditEntryKind::revert)}) {
+        SCOPED_TRACE(key);
+        AuditLogEntry value = entry("e", DateTime::utc(2025, 3, 31), {row("USA", 2, 1), row("DEU", 2, 1)});
+        value.platform = StorePlatform::google;
+        value.summary = storedUserText({.key = key, .args = {}});
+        EXPECT_EQ(auditEntryKind(value), kind);
+        EXPECT_EQ(auditEntrySummary(value, &keyWithArguments),
+                  "feature_ux.pricing_editor.google_revert_success count=2");
+    }
 }
 
 }  // namespace

@@ -420,16 +420,22 @@ TEST(EditorStoreWriteRules, RevertAuditRowsRunFromTheScheduledToTheCurrentPrice)
              .currentPrice = 5.49,
              .stillScheduled = true},
             {.iso3Code = "ITA", .currencyCode = "EUR", .scheduledPrice = 4.0, .currentPrice = std::nullopt},
+            // Scheduled at the price in effect: the store was asked to delete it all the same.
+            {.iso3Code = "JPN", .currencyCode = "JPY", .scheduledPrice = 500.0, .currentPrice = 500.0},
         },
         source);
 
-    ASSERT_EQ(audit.rows.size(), 2U);
+    ASSERT_EQ(audit.rows.size(), 3U);
     EXPECT_EQ(audit.rows[0].iso3Code, "FRA");
     EXPECT_EQ(audit.rows[0].currencyCode, "EUR");
     EXPECT_DOUBLE_EQ(audit.rows[0].oldPricePoint->customerPrice, 6.99);
     EXPECT_DOUBLE_EQ(audit.rows[0].newPricePoint->customerPrice, 5.99);
-    // The lines by code: DEU, FRA.
-    ASSERT_EQ(audit.changes.size(), 2U);
+    // The lines by code: DEU, FRA, JPN.
+    ASSERT_EQ(audit.changes.size(), 3U);
+    EXPECT_EQ(audit.changes[2].countryCode, "JPN");
+    EXPECT_EQ(audit.changes[2].outcome.state, WriteLineState::written);
+    EXPECT_DOUBLE_EQ(audit.changes[2].oldPrice, 500.0);
+    EXPECT_DOUBLE_EQ(audit.changes[2].newPrice, 500.0);
     EXPECT_EQ(audit.changes[0].countryCode, "DEU");
     EXPECT_EQ(audit.changes[0].outcome.state, WriteLineState::refused);
     EXPECT_EQ(audit.changes[1].countryCode, "FRA");

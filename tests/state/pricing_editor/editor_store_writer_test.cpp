@@ -14,6 +14,7 @@
 #include "foundation/clock.h"
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
+#include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/pricing_editor/editor_review_set.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
@@ -585,6 +586,8 @@ TEST_F(EditorStoreWriterTest, RevertReportsEachOutcomeAndRecordsWhatWasDeleted)
         EXPECT_TRUE(state->isCompleted);
         EXPECT_EQ(state->success, c.operationSucceeded);
         EXPECT_EQ(state->currentStepDescription, c.stepText);
+        // "Reverting …" is no longer true of it: the finished card goes by the product.
+        EXPECT_EQ(state->name, appleProduct().name);
         const std::vector<AuditLogEntry> stored = entries();
         if (c.succeededChanges + c.failedChanges == 0) {
             EXPECT_TRUE(stored.empty());
@@ -595,8 +598,10 @@ TEST_F(EditorStoreWriterTest, RevertReportsEachOutcomeAndRecordsWhatWasDeleted)
         std::size_t failed = 0;
         for (const AuditLogChange& change : stored[0].changes) {
             (change.outcome.isWritten() ? succeeded : failed) += 1;
-            EXPECT_EQ(change.indexName, storedUserText({.key = "pricing.revert_selected", .args = {}}));
+            // No strategy made the prices a revert goes back to; the entry names its kind.
+            EXPECT_EQ(change.indexName, std::nullopt);
         }
+        EXPECT_EQ(auditEntryKind(stored[0]), AuditEntryKind::revert);
         EXPECT_EQ(succeeded, c.succeededChanges);
         EXPECT_EQ(failed, c.failedChanges);
         EXPECT_EQ(stored[0].success, c.failedChanges == 0);
@@ -786,7 +791,9 @@ TEST_F(EditorStoreWriterTest, RollbackRecordsEachRegionAsTheStoreAnswered)
     ASSERT_EQ(stored[0].changes.size(), 2U);
     EXPECT_EQ(stored[0].changes[0].countryCode, "DEU");
     EXPECT_EQ(stored[0].changes[0].outcome.state, WriteLineState::refused);
-    EXPECT_EQ(stored[0].changes[0].indexName, storedUserText({.key = "pricing.rollback_selected", .args = {}}));
+    // No strategy made the prices a rollback puts back; the entry names its kind.
+    EXPECT_EQ(stored[0].changes[0].indexName, std::nullopt);
+    EXPECT_EQ(auditEntryKind(stored[0]), AuditEntryKind::rollback);
     EXPECT_EQ(stored[0].changes[1].outcome.state, WriteLineState::written);
     EXPECT_DOUBLE_EQ(stored[0].changes[1].oldPrice, 5.99);
     EXPECT_DOUBLE_EQ(stored[0].changes[1].newPrice, 4.99);
