@@ -72,15 +72,16 @@ ferrolin_unity_group(ferrolin_core 6
 )
 ferrolin_unity_group(ferrolin_core 7
   src/logic/change_history/write_outcome.cpp
-  src/logic/dashboard/dashboard_rules.cpp
   src/logic/ladders.cpp
   src/logic/message_translator.cpp
   src/logic/onboarding/onboarding_timelines.cpp
   src/logic/price_candidate.cpp
   src/logic/pricing_edit_history.cpp
   src/logic/pricing_editor/intro_offer_dates.cpp
+  src/logic/pricing_explanation_builder.cpp
 )
 ferrolin_unity_group(ferrolin_core 8
+  src/logic/dashboard/dashboard_rules.cpp
   src/logic/dashboard_action_service.cpp
   src/logic/flag_emoji.cpp
   src/logic/google_package_names.cpp
@@ -88,9 +89,9 @@ ferrolin_unity_group(ferrolin_core 8
   src/logic/google_play_pricing.cpp
   src/logic/help/help_text_grammar.cpp
   src/logic/ladder_set.cpp
-  src/logic/localized_text.cpp
 )
 ferrolin_unity_group(ferrolin_core 9
+  src/logic/localized_text.cpp
   src/logic/number_entry.cpp
   src/logic/onboarding/onboarding_connection_step.cpp
   src/logic/operations/operation_card_plan.cpp
@@ -98,23 +99,22 @@ ferrolin_unity_group(ferrolin_core 9
   src/logic/price_points/price_point_texts.cpp
   src/logic/price_preview/price_preview.cpp
   src/logic/price_update_rows.cpp
-  src/logic/pricing_editor/editor_restore_plan.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
   src/logic/ppp_computer.cpp
   src/logic/pricing_change_set_builder.cpp
+  src/logic/pricing_editor/editor_restore_plan.cpp
   src/logic/pricing_editor/editor_review_set.cpp
   src/logic/pricing_editor/editor_rules_model.cpp
   src/logic/pricing_editor/editor_snapshot.cpp
   src/logic/pricing_editor/editor_write_display.cpp
   src/logic/pricing_editor/price_history_model.cpp
-  src/logic/pricing_editor/pricing_editor_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
   src/logic/pricing_editor/editor_store_write_rules.cpp
   src/logic/pricing_editor/google_price_cell.cpp
   src/logic/pricing_editor/pricing_editor_formatters.cpp
-  src/logic/pricing_explanation_builder.cpp
+  src/logic/pricing_editor/pricing_editor_rules.cpp
   src/logic/pricing_risk_service.cpp
   src/logic/pricing_strategies/pricing_strategy_options.cpp
   src/logic/pricing_strategies/store_product_words.cpp
@@ -1095,7 +1095,7 @@ ferrolin_unity_group(ui_tests 3
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/change_history/audit_log_screen_test.cpp
-  tests/ui/design_system/page_structure_test.cpp
+  tests/ui/design_system/right_to_left_test.cpp
   tests/ui/home_shell/language_switch_routes_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
@@ -1110,6 +1110,7 @@ ferrolin_unity_group(ui_tests 4
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
   tests/ui/design_system/bottom_tray_test.cpp
+  tests/ui/design_system/page_structure_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/onboarding/onboarding_screen_test.cpp
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
@@ -1119,15 +1120,14 @@ ferrolin_unity_group(ui_tests 5
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/network_image_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
-  tests/utils/code_texts_test.cpp
 )
 ferrolin_unity_group(ui_tests 6
   tests/ui/design_system/app_select_popup_test.cpp
-  tests/ui/design_system/right_to_left_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
+  tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
   tests/utils/localization_files_test.cpp
-  tests/utils/translation_files_test.cpp
+  tests/utils/localization_test.cpp
   tests/utils/translation_texts.cpp
 )
 ferrolin_unity_group(ui_tests 7
@@ -1135,7 +1135,7 @@ ferrolin_unity_group(ui_tests 7
   tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/platform/platform_services_test.cpp
   tests/utils/localization_keys_test.cpp
-  tests/utils/localization_test.cpp
+  tests/utils/translation_files_test.cpp
 )
 ferrolin_unity_group(ui_tests 8
   tests/ui/pricing_editor/intro_offer_widgets_test.cpp

@@ -144,22 +144,38 @@ public:
     // A new schedule for the purchase: the one base price from now, in the United States.
     void writeBasePrice(const std::string& purchaseId, const std::string& pricePointId)
     {
+        writeSchedule(purchaseId, {{pricePointId, std::nullopt}});
+    }
+
+    // A new schedule for the purchase, based in the United States: each manual price at its point
+    // from its start day (none: from now) on.
+    void writeSchedule(const std::string& purchaseId,
+                       const std::vector<std::pair<std::string, std::optional<std::string>>>& manualPrices)
+    {
         const Json purchase{{"type", "inAppPurchases"}, {"id", purchaseId}};
-        const Json body{
-            {"data",
-             {{"type", "inAppPurchasePriceSchedules"},
-              {"relationships",
-               {{"inAppPurchase", {{"data", purchase}}},
-                {"baseTerritory", {{"data", {{"type", "territories"}, {"id", "USA"}}}}},
-                {"manualPrices",
-                 {{"data", Json::array({{{"type", "inAppPurchasePrices"}, {"id", "${price-0}"}}})}}}}}}},
-            {"included",
-             Json::array({{{"type", "inAppPurchasePrices"},
-                           {"id", "${price-0}"},
-                           {"relationships",
-                            {{"inAppPurchaseV2", {{"data", purchase}}},
-                             {"inAppPurchasePricePoint",
-                              {{"data", {{"type", "inAppPurchasePricePoints"}, {"id", pricePointId}}}}}}}}})}};
+        Json references = Json::array();
+        Json included = Json::array();
+        for (const auto& [pricePointId, startDate] : manualPrices) {
+            const std::string id = "${price-" + std::to_string(references.size()) + "}";
+            references.push_back({{"type", "inAppPurchasePrices"}, {"id", id}});
+            Json price{{"type", "inAppPurchasePrices"},
+                       {"id", id},
+                       {"relationships",
+                        {{"inAppPurchaseV2", {{"data", purchase}}},
+                         {"inAppPurchasePricePoint",
+                          {{"data", {{"type", "inAppPurchasePricePoints"}, {"id", pricePointId}}}}}}}};
+            if (startDate) {
+                price["attributes"] = {{"startDate", *startDate}};
+            }
+            included.push_back(std::move(price));
+        }
+        const Json body{{"data",
+                         {{"type", "inAppPurchasePriceSchedules"},
+                          {"relationships",
+                           {{"inAppPurchase", {{"data", purchase}}},
+                            {"baseTerritory", {{"data", {{"type", "territories"}, {"id", "USA"}}}}},
+                            {"manualPrices", {{"data", references}}}}}}},
+                        {"included", included}};
         const httplib::Result answer = client_.Post("/v1/inAppPurchasePriceSchedules", body.dump(), "application/json");
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 201) << answer->body;

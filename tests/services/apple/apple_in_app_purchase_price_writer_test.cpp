@@ -335,7 +335,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, TheFakeTakesOnlyCalendarDates)
         body["included"][0]["attributes"]["endDate"] = spelling;
         body["included"][1]["attributes"]["startDate"] = spelling;
         try {
-            (void)waitFor(harness_.transport().postJson(body, harness_.token(), kSchedulesPath));
+            (void)waitFor(harness_.transport().postJson(body, harness_.token(), kSchedulesPath, Repeatable::yes));
             ADD_FAILURE() << "the fake took " << spelling;
         } catch (const AppleApiException& e) {
             EXPECT_EQ(e.statusCode(), 409);
