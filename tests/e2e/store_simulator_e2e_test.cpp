@@ -3213,7 +3213,8 @@ TEST_F(StoreSimulatorEndToEndTest, AWriteWhoseAnswerIsLostIsNeverToldAsNotReache
 {
     const QString path = QStringLiteral("/androidpublisher/v3/applications/com.example.trailnote/subscriptions/pro");
     // The catalogue's read of the subscription and the write's own read pass; the read-back fails.
-    ASSERT_NO_FATAL_FAILURE(buildApplication({"--fail", "PATCH:" + path + "=lost", "--fail", "GET:" + path + "=500x6@2"}));
+    ASSERT_NO_FATAL_FAILURE(
+        buildApplication({"--fail", "PATCH:" + path + "=lost", "--fail", "GET:" + path + "=500x6@2"}));
     ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
     const RefreshStatus status
         = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));
