@@ -125,10 +125,10 @@ ferrolin_unity_group(ferrolin_core 12
   src/logic/pricing_editor/pricing_review_model.cpp
   src/logic/product_write_operation.cpp
   src/logic/sorted_ladder.cpp
+  src/logic/store_price_range.cpp
   src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategy_coverage.cpp
   src/logic/strategy_template_service.cpp
-  src/logic/subscription_plan_availability_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/standard_territory_rows.cpp
@@ -137,20 +137,21 @@ ferrolin_unity_group(ferrolin_core 13
   src/logic/settings/settings_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_selection_key.cpp
+  src/logic/subscription_plan_availability_snapshot.cpp
   src/logic/subscription_plan_type.cpp
-  src/logic/support/contact_page.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
   src/logic/static_price_point_table.cpp
+  src/logic/support/contact_page.cpp
   src/logic/support/legal_document.cpp
   src/logic/territory_names.cpp
   src/logic/territory_price_ladder.cpp
   src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
-  src/models/app_metadata.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/app_metadata.cpp
   src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
@@ -158,9 +159,9 @@ ferrolin_unity_group(ferrolin_core 15
   src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
-  src/models/bulk_pricing_preview.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/bulk_pricing_preview.cpp
   src/models/bulk_pricing_template.cpp
   src/models/competitor_price_result.cpp
   src/models/competitor_snapshot.cpp
@@ -168,9 +169,9 @@ ferrolin_unity_group(ferrolin_core 16
   src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
-  src/models/dashboard_action_item.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/dashboard_action_item.cpp
   src/models/dashboard_snapshot.cpp
   src/models/dashboard_source_data.cpp
   src/models/failure_cause.cpp
@@ -178,9 +179,9 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
-  src/models/pricing_change_row.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/pricing_change_row.cpp
   src/models/pricing_change_set.cpp
   src/models/pricing_change_set_fingerprint.cpp
   src/models/pricing_draft.cpp
@@ -188,9 +189,9 @@ ferrolin_unity_group(ferrolin_core 18
   src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
-  src/models/pricing_risk_issue.cpp
 )
 ferrolin_unity_group(ferrolin_core 19
+  src/models/pricing_risk_issue.cpp
   src/models/pricing_risk_policy.cpp
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
@@ -198,6 +199,8 @@ ferrolin_unity_group(ferrolin_core 19
   src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
+)
+ferrolin_unity_group(ferrolin_core 20
   src/models/write_line_outcome.cpp
 )
 ferrolin_unity_group(ferrolin_services 0

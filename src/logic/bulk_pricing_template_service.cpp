@@ -9,6 +9,7 @@
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/store_price_range.h"
 
 namespace ferrolin {
 namespace {
@@ -119,6 +120,13 @@ public:
         const auto newPrice = price("new_us_base_price");
         if (enabled && !newPrice) {
             return problem(Kind::missingPrice, "new_us_base_price");
+        }
+        // A slip of the spreadsheet (a 20-digit price) is refused here, with the bound, rather than
+        // carried into a preview whose every region the store would refuse.
+        if (const double highest = highestPrice(*platform, "USD"); newPrice && *newPrice > highest) {
+            BulkPricingTemplateRowProblem tooHigh = problem(Kind::priceTooHigh, "new_us_base_price");
+            tooHigh.highest = highest;
+            return tooHigh;
         }
         const std::string appId = cell("app_id");
         const std::string productId = cell("product_id");

@@ -7,6 +7,7 @@
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/store_price_range.h"
 #include "models/text_limits.h"
 
 namespace ferrolin {
@@ -160,7 +161,10 @@ StrategyTemplateImportResult StrategyTemplateService::parseCsv(std::string_view 
             if (!factorCell) {
                 continue;
             }
-            if (const std::optional<double> factor = parseDouble(*factorCell)) {
+            // A factor above the bound is skipped as one that does not read: no store takes the
+            // prices it would give.
+            if (const std::optional<double> factor = parseDouble(*factorCell);
+                factor && *factor <= kHighestStrategyFactor) {
                 result.factors[iso3] = *factor;
                 ++result.importedRows;
                 continue;
