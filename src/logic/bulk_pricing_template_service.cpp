@@ -5,6 +5,7 @@
 #include <optional>
 #include <variant>
 
+#include "foundation/bidi_text.h"
 #include "foundation/csv.h"
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
@@ -61,15 +62,16 @@ public:
         , rowNumber_(rowNumber)
     { }
 
-    // Trimmed; empty when the column is missing or the record is shorter. An apostrophe that
-    // the writer put before a formula character is dropped.
+    // Trimmed and without bidi controls, which would turn what is shown beside a name (a price);
+    // empty when the column is missing or the record is shorter. An apostrophe that the writer
+    // put before a formula character is dropped.
     [[nodiscard]] std::string cell(std::string_view column) const
     {
         const auto position = columns_.find(std::string(column));
         if (position == columns_.end() || position->second >= record_.size()) {
             return {};
         }
-        return trim(restoreFormula(trim(record_[position->second])));
+        return trim(restoreFormula(trim(withoutBidiControls(record_[position->second]))));
     }
 
     [[nodiscard]] bool flag(std::string_view column, bool fallback) const

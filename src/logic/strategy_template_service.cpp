@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "foundation/bidi_text.h"
 #include "foundation/csv.h"
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
@@ -87,7 +88,8 @@ public:
         if (position == columns_.end() || position->second >= cells_.size()) {
             return std::nullopt;
         }
-        std::string value = trim(restoreFormula(trim(cells_[position->second])));
+        // A name's bidi controls would turn what is shown beside it; a spreadsheet adds none.
+        std::string value = trim(restoreFormula(trim(withoutBidiControls(cells_[position->second]))));
         return value.empty() ? std::nullopt : std::optional<std::string>(std::move(value));
     }
 
