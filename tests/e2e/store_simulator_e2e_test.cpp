@@ -2013,22 +2013,30 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayA
     screenshot("apps-10-sync-errors");
 }
 
+// The requests recorded by the simulator from `from` on, in the order they came.
+std::vector<Json> recordedRequests(const QString& path, qint64 from)
+{
+    std::vector<Json> requests;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) {
+        return requests;
+    }
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (!line.isEmpty()) {
+            requests.push_back(parseJson(line.toStdString()));
+        }
+    }
+    return requests;
+}
+
 // The stores' requests recorded by the simulator from `from` on, each as "apple" (sent to the
 // App Store Connect address) or "google".
 std::vector<std::string> recordedStores(const QString& path, qint64 from, const std::string& appleBase)
 {
     std::vector<std::string> stores;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) {
-        return stores;
-    }
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.isEmpty()) {
-            continue;
-        }
-        const std::string url = parseJson(line.toStdString()).at("url").get<std::string>();
-        stores.emplace_back(url.starts_with(appleBase) ? "apple" : "google");
+    for (const Json& request : recordedRequests(path, from)) {
+        stores.emplace_back(request.at("url").get<std::string>().starts_with(appleBase) ? "apple" : "google");
     }
     return stores;
 }
@@ -2412,16 +2420,7 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertThatTheStoreRefusesEndsFailedWith
 std::vector<std::string> recordedWrites(const QString& path, qint64 from)
 {
     std::vector<std::string> writes;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) {
-        return writes;
-    }
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.isEmpty()) {
-            continue;
-        }
-        const Json request = parseJson(line.toStdString());
+    for (const Json& request : recordedRequests(path, from)) {
         const std::string method = request.at("method").get<std::string>();
         const std::string url = request.at("url").get<std::string>();
         if (method != "GET" && !url.ends_with("/token")) {
