@@ -2473,7 +2473,9 @@ TEST_F(StoreSimulatorEndToEndTest, BulkRefusesAUsBasePriceAboveTheStoresHighest)
     screen->previewButton()->click();
     settleE2e();
     EXPECT_EQ(controller.preview(), nullptr);
-    EXPECT_FALSE(screen->previewPanel()->applyButton()->isEnabled());
+    // Without a preview the panel and its Apply are not shown: there is nothing to press.
+    QPushButton* apply = screen->previewPanel()->applyButton();
+    EXPECT_FALSE(apply->isVisibleTo(screen) && apply->isEnabled());
     EXPECT_EQ(recordedWrites(record, beforeTyping), std::vector<std::string>{});
 }
 
