@@ -125,10 +125,10 @@ ferrolin_unity_group(ferrolin_core 12
   src/logic/pricing_editor/pricing_review_model.cpp
   src/logic/product_write_operation.cpp
   src/logic/sorted_ladder.cpp
+  src/logic/store_price_range.cpp
   src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategy_coverage.cpp
   src/logic/strategy_template_service.cpp
-  src/logic/subscription_plan_availability_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/standard_territory_rows.cpp
@@ -137,12 +137,13 @@ ferrolin_unity_group(ferrolin_core 13
   src/logic/settings/settings_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_selection_key.cpp
+  src/logic/subscription_plan_availability_snapshot.cpp
   src/logic/subscription_plan_type.cpp
-  src/logic/support/contact_page.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
   src/logic/settings/language_options.cpp
   src/logic/static_price_point_table.cpp
+  src/logic/support/contact_page.cpp
   src/logic/support/legal_document.cpp
   src/logic/territory_names.cpp
   src/logic/territory_price_ladder.cpp

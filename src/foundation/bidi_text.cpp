@@ -46,6 +46,52 @@ bool isWhollyIsolated(std::string_view text)
     return false;
 }
 
+// Whether the code point at the start of the text is one the bidirectional algorithm obeys as an
+// order rather than reads as a letter: an embedding or override or its end (U+202A … U+202E), an
+// isolate or its end (U+2066 … U+2069), or a mark (U+200E, U+200F, U+061C). Its length in bytes,
+// 0 for any other.
+std::size_t bidiControlLength(std::string_view text)
+{
+    if (text.starts_with(kArabicLetterMark)) {
+        return kArabicLetterMark.size();
+    }
+    if (text.size() < 3 || text[0] != '\xE2') {
+        return 0;
+    }
+    const auto second = static_cast<unsigned char>(text[1]);
+    const auto third = static_cast<unsigned char>(text[2]);
+    const bool marks = second == 0x80 && (third == 0x8E || third == 0x8F);   // U+200E, U+200F
+    const bool embeds = second == 0x80 && third >= 0xAA && third <= 0xAE;    // U+202A … U+202E
+    const bool isolates = second == 0x81 && third >= 0xA6 && third <= 0xA9;  // U+2066 … U+2069
+    return marks || embeds || isolates ? 3 : 0;
+}
+
+// See containedBidiText(). An embedding or override counts as reaching out even inside an isolate
+// of the text's own: only the isolate's end would stop it, and a name has no business holding one.
+bool keepsItsControls(std::string_view text)
+{
+    int depth = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::string_view rest = text.substr(at);
+        const std::size_t length = bidiControlLength(rest);
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        if (rest.starts_with(kPopDirectionalIsolate)) {
+            if (--depth < 0) {
+                return false;
+            }
+        } else if (length == 3 && rest[1] == '\x81') {
+            ++depth;
+        } else if (length == 3 && rest[1] == '\x80' && static_cast<unsigned char>(rest[2]) >= 0xAA) {
+            return false;
+        }
+        at += length;
+    }
+    return depth == 0;
+}
+
 // ".09", ",99": a separator written before the digits it belongs to.
 bool startsWithSeparatedDigits(std::string_view text)
 {
@@ -225,22 +271,56 @@ Run runFrom(const std::vector<CodePoint>& points, std::size_t first, std::size_t
 
 }  // namespace
 
+std::string withoutBidiControls(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t length = bidiControlLength(text.substr(at)); length > 0) {
+            at += length;
+        } else {
+            result += text[at++];
+        }
+    }
+    return result;
+}
+
+std::string containedBidiText(std::string_view text)
+{
+    return keepsItsControls(text) ? std::string(text) : withoutBidiControls(text);
+}
+
+bool holdsBidiControls(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (bidiControlLength(text.substr(at)) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string isolated(std::string_view text)
 {
-    if (text.empty() || isWhollyIsolated(text)) {
-        return std::string(text);
+    if (text.empty()) {
+        return std::string();
     }
-    return between(kFirstStrongIsolate, text);
+    std::string own = containedBidiText(text);
+    if (own.empty() || isWhollyIsolated(own)) {
+        return own;
+    }
+    return between(kFirstStrongIsolate, own);
 }
 
 std::string leftToRightIsolated(std::string_view text)
 {
-    return text.empty() ? std::string() : between(kLeftToRightIsolate, text);
+    return text.empty() ? std::string() : between(kLeftToRightIsolate, containedBidiText(text));
 }
 
 std::string isolatedValue(std::string_view value)
 {
-    return isRightToLeftLocale(formatLocale()) ? isolated(value) : std::string(value);
+    const std::string plain = withoutBidiControls(value);
+    return plain.empty() ? std::string() : between(kFirstStrongIsolate, plain);
 }
 
 std::string isolatedAmount(std::string_view amount)

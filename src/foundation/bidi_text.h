@@ -13,17 +13,35 @@ namespace ferrolin {
 // STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, so that it keeps its own order and moves as
 // one piece. The core's texts, the translated texts and the help topics all go through here.
 
+// The text without the characters that steer the bidirectional algorithm: embeddings, overrides
+// and their end (U+202A … U+202E), isolates and their end (U+2066 … U+2069) and the marks U+200E,
+// U+200F and U+061C. Text from outside (a product's name from a store, a CSV cell) goes through
+// here: a name holding U+202E would otherwise turn the prices shown beside it around.
+[[nodiscard]] std::string withoutBidiControls(std::string_view text);
+
+// Whether the text holds any of the characters withoutBidiControls() removes.
+[[nodiscard]] bool holdsBidiControls(std::string_view text);
+
+// The text as it is while its own controls stay inside it once it is set apart (every isolate it
+// opens it closes, it closes none it did not open, it holds no embedding or override), as what
+// the program composes of isolates does; else withoutBidiControls(): a name that carries U+2069
+// before U+202E would close the isolate put around it and turn the rest of the line.
+[[nodiscard]] std::string containedBidiText(std::string_view text);
+
 // The text between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE: put into a line
 // of the other direction it keeps its own ("100 Coach Tokens" stays in that order in an Arabic
 // row) and moves as one piece. An empty text, or one that is already so set apart, is returned
-// as it is. Here and in every isolate below, a separator that opens the text before a digit
-// (".09") is bound to the digits by U+2060 WORD JOINER, so that no line ends between them.
+// as it is. A text whose own controls would reach out of the isolate (a U+2069 it did not open,
+// an isolate it leaves open, an embedding or override) loses all of them first
+// (withoutBidiControls()); what the program composes of isolates keeps them. Here and in every
+// isolate below, a separator that opens the text before a digit (".09") is bound to the digits by
+// U+2060 WORD JOINER, so that no line ends between them.
 [[nodiscard]] std::string isolated(std::string_view text);
 
 // The text between U+2066 LEFT-TO-RIGHT ISOLATE and U+2069: for amounts, which are Western digits
 // and Latin codes in every language ("-KZT 108"), so that a right-to-left line keeps the sign
 // before its amount whatever isolates the amount carries inside. An empty text is returned as it
-// is.
+// is; the text's own controls are dealt with as isolated() does.
 [[nodiscard]] std::string leftToRightIsolated(std::string_view text);
 
 // An amount (a price, a signed difference) as a line of the format locale's language holds it: in
@@ -32,11 +50,13 @@ namespace ferrolin {
 // the same way, its currency after it whatever its script; elsewhere as it is.
 [[nodiscard]] std::string isolatedAmount(std::string_view amount);
 
-// A value (a product's or an account's name, a code) that a line of the format locale's language
-// puts beside other words without a translation: in a right-to-left language set apart by
-// isolated(), so that "100 Coach Tokens • فرنسا" keeps the name whole and in its own order while
-// the line reads from the right; elsewhere as it is. Texts of the translation files get this from
-// the localization layer.
+// A value from outside (a product's or an account's name, a code) that a line puts beside other
+// words and numbers without a translation, in either direction of the interface: without its own
+// bidi controls (withoutBidiControls()) between U+2068 and U+2069, so that "100 Coach Tokens •
+// فرنسا" keeps the name whole and in its own order while the line reads from the right, and a
+// Hebrew name or one holding U+202E beside "$9.99 → $12.49" leaves the prices in their order.
+// An empty value (or one of controls only) gives an empty text. Texts of the translation files
+// get this from the localization layer.
 [[nodiscard]] std::string isolatedValue(std::string_view value);
 
 // Whether the text is a bare number: digits with separators only between them ("3", "12,345",

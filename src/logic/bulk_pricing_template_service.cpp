@@ -5,10 +5,12 @@
 #include <optional>
 #include <variant>
 
+#include "foundation/bidi_text.h"
 #include "foundation/csv.h"
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/store_price_range.h"
 
 namespace ferrolin {
 namespace {
@@ -60,15 +62,16 @@ public:
         , rowNumber_(rowNumber)
     { }
 
-    // Trimmed; empty when the column is missing or the record is shorter. An apostrophe that
-    // the writer put before a formula character is dropped.
+    // Trimmed and without bidi controls, which would turn what is shown beside a name (a price);
+    // empty when the column is missing or the record is shorter. An apostrophe that the writer
+    // put before a formula character is dropped.
     [[nodiscard]] std::string cell(std::string_view column) const
     {
         const auto position = columns_.find(std::string(column));
         if (position == columns_.end() || position->second >= record_.size()) {
             return {};
         }
-        return trim(restoreFormula(trim(record_[position->second])));
+        return trim(restoreFormula(trim(withoutBidiControls(record_[position->second]))));
     }
 
     [[nodiscard]] bool flag(std::string_view column, bool fallback) const
@@ -119,6 +122,13 @@ public:
         const auto newPrice = price("new_us_base_price");
         if (enabled && !newPrice) {
             return problem(Kind::missingPrice, "new_us_base_price");
+        }
+        // A slip of the spreadsheet (a 20-digit price) is refused here, with the bound, rather than
+        // carried into a preview whose every region the store would refuse.
+        if (const double highest = highestPrice(*platform, "USD"); newPrice && *newPrice > highest) {
+            BulkPricingTemplateRowProblem tooHigh = problem(Kind::priceTooHigh, "new_us_base_price");
+            tooHigh.highest = highest;
+            return tooHigh;
         }
         const std::string appId = cell("app_id");
         const std::string productId = cell("product_id");

@@ -67,7 +67,29 @@ std::string decimalMark(std::string_view locale)
 
 }  // namespace
 
-std::optional<UserText> numberEntryProblem(std::string_view text, NumberEntryRule rule, bool wholeUnits)
+UserText numberAboveBoundText(const NumberEntryBound& bound)
+{
+    const char* key = "common.number_entry.factor_too_high";
+    switch (bound.field) {
+    case NumberEntryField::usBasePrice:
+        key = "common.number_entry.us_base_price_too_high";
+        break;
+    case NumberEntryField::minimumPrice:
+        key = "common.number_entry.minimum_price_too_high";
+        break;
+    case NumberEntryField::newPrice:
+        key = "common.number_entry.new_price_too_high";
+        break;
+    case NumberEntryField::factor:
+        break;
+    }
+    const std::string highest
+        = bound.currencyCode.empty() ? formatNumber(bound.highest, 0) : formatMoney(bound.highest, bound.currencyCode);
+    return UserText{.key = key, .args = {{"highest", highest}}};
+}
+
+std::optional<UserText> numberEntryProblem(std::string_view text, NumberEntryRule rule, bool wholeUnits,
+                                           const std::optional<NumberEntryBound>& bound)
 {
     if (rule == NumberEntryRule::blankOrZeroOrMore && trim(text).empty()) {
         return std::nullopt;
@@ -84,6 +106,9 @@ std::optional<UserText> numberEntryProblem(std::string_view text, NumberEntryRul
     const bool allowed = rule == NumberEntryRule::aboveZero ? value->value > 0.0 : value->value >= 0.0;
     if (!allowed) {
         return UserText{.key = "common.number_entry.above_zero", .args = {}};
+    }
+    if (bound && value->value > bound->highest) {
+        return numberAboveBoundText(*bound);
     }
     return std::nullopt;
 }

@@ -16,11 +16,34 @@ enum class NumberEntryRule {
     blankOrZeroOrMore,  // an optional lower bound: empty is "none", 0 is allowed
 };
 
+// The field whose number goes no higher than a bound, named by the sentence that refuses it.
+enum class NumberEntryField {
+    usBasePrice,   // a product's US base price (bulk pricing)
+    minimumPrice,  // the lowest US price of the rules (bulk pricing)
+    newPrice,      // a region's new price in its own currency (the Google Play price dialog)
+    factor,        // a territory's factor of a custom strategy
+};
+
+// The highest number a field takes (store_price_range.h says where each comes from): a price in
+// `currencyCode`, or a plain number when the code is empty.
+struct NumberEntryBound {
+    NumberEntryField field = NumberEntryField::usBasePrice;
+    double highest = 0.0;
+    std::string currencyCode{};
+
+    bool operator==(const NumberEntryBound&) const = default;
+};
+
 // None when the text is a number the rule allows; else the sentence that says what is wrong:
 // not a number (with an example in the format locale's way, "9.99" or "9,99"; a whole one with
-// `wholeUnits`), a decimal part where the currency has none, or not above 0.
+// `wholeUnits`), a decimal part where the currency has none, not above 0, or above the bound
+// (the field and the bound in the format locale's way, "$10,000.00").
 [[nodiscard]] std::optional<UserText> numberEntryProblem(std::string_view text, NumberEntryRule rule,
-                                                         bool wholeUnits = false);
+                                                         bool wholeUnits = false,
+                                                         const std::optional<NumberEntryBound>& bound = std::nullopt);
+
+// The sentence that refuses a number above the bound.
+[[nodiscard]] UserText numberAboveBoundText(const NumberEntryBound& bound);
 
 // How a price field read a text that reads otherwise with the other decimal mark ("1,500" in
 // en-US): "Read as $1,500.00", the value as money of `currencyCode`. None for a text with one

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "foundation/bidi_text.h"
 #include "foundation/csv.h"
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/store_price_range.h"
 #include "models/text_limits.h"
 
 namespace ferrolin {
@@ -86,7 +88,8 @@ public:
         if (position == columns_.end() || position->second >= cells_.size()) {
             return std::nullopt;
         }
-        std::string value = trim(restoreFormula(trim(cells_[position->second])));
+        // A name's bidi controls would turn what is shown beside it; a spreadsheet adds none.
+        std::string value = trim(restoreFormula(trim(withoutBidiControls(cells_[position->second]))));
         return value.empty() ? std::nullopt : std::optional<std::string>(std::move(value));
     }
 
@@ -160,7 +163,10 @@ StrategyTemplateImportResult StrategyTemplateService::parseCsv(std::string_view 
             if (!factorCell) {
                 continue;
             }
-            if (const std::optional<double> factor = parseDouble(*factorCell)) {
+            // A factor above the bound is skipped as one that does not read: no store takes the
+            // prices it would give.
+            if (const std::optional<double> factor = parseDouble(*factorCell);
+                factor && *factor <= kHighestStrategyFactor) {
                 result.factors[iso3] = *factor;
                 ++result.importedRows;
                 continue;

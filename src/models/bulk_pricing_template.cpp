@@ -1,5 +1,6 @@
 #include "models/bulk_pricing_template.h"
 
+#include "foundation/number_text.h"
 #include "foundation/text_form.h"
 
 namespace ferrolin {
@@ -36,6 +37,9 @@ std::string describe(const BulkPricingTemplateRowProblem& value)
         return row + " is enabled but " + value.column + " is empty or invalid.";
     case BulkPricingTemplateRowProblem::Kind::missingIds:
         return row + " must include " + value.column + " and " + value.otherColumn + ".";
+    case BulkPricingTemplateRowProblem::Kind::priceTooHigh:
+        return row + " has a price in " + value.column + " above the store's highest, "
+            + fixedNumberText(value.highest, 2) + " USD.";
     }
     return row + " could not be read.";
 }

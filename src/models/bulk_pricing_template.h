@@ -49,11 +49,13 @@ struct BulkPricingTemplateRowProblem {
         invalidValue,    // `column` holds a value the template does not allow
         missingPrice,    // the row is enabled but `column` holds no price
         missingIds,      // `column` or `otherColumn` is blank
+        priceTooHigh,    // `column` holds a price above the store's highest, `highest` US dollars
     };
     Kind kind = Kind::unreadableText;
     int rowNumber = 0;
     std::string column{};
     std::string otherColumn{};
+    double highest = 0.0;
 
     bool operator==(const BulkPricingTemplateRowProblem&) const = default;
 };

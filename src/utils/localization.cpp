@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTranslator>
 #include <QWidget>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -61,13 +62,40 @@ QLocale widgetLocale(const QString& code)
 // Each value set apart by isolated(), but a bare number, which needs none, and one that opens with
 // an isolate of its own (a list whose names are set apart). In a text that ICU formats, a value
 // that reads as a number is left bare too: a plural or number argument must stay one for ICU.
+// A value whose own bidi controls would reach out of it (a name holding U+2069 then U+202E) loses
+// them first, set apart or not.
 Localization::NamedArgs isolatedArguments(const Localization::NamedArgs& args, bool typed)
 {
     Localization::NamedArgs isolated = args;
     for (auto value = isolated.begin(); value != isolated.end(); ++value) {
+        const std::string text = containedBidiText(value->toStdString());
+        *value = QString::fromStdString(text);
         const bool setApart = !value->isEmpty() && value->front() >= QChar(0x2066) && value->front() <= QChar(0x2068);
-        const std::string text = value->toStdString();
         if (!setApart && !isBareNumber(text) && (!typed || !parseDouble(text))) {
+            *value = QString::fromStdString(ferrolin::isolated(text));
+        }
+    }
+    return isolated;
+}
+
+bool holdsRightToLeftLetters(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar character) {
+        return character.direction() == QChar::DirR || character.direction() == QChar::DirAL;
+    });
+}
+
+// In a left-to-right text, the values that would move what stands beside them set apart by
+// isolated(): a Hebrew or Arabic name, whose neighbouring numbers the bidirectional algorithm would
+// otherwise join to it ("$9.99 עברית" shows its price after the name), and one holding bidi
+// controls (U+202E turns the rest of the line). Other values stay as they are.
+Localization::NamedArgs isolatedForeignArguments(const Localization::NamedArgs& args, bool typed)
+{
+    Localization::NamedArgs isolated = args;
+    for (auto value = isolated.begin(); value != isolated.end(); ++value) {
+        const std::string text = value->toStdString();
+        const bool moves = holdsBidiControls(text) || holdsRightToLeftLetters(*value);
+        if (moves && !isBareNumber(text) && (!typed || !parseDouble(text))) {
             *value = QString::fromStdString(ferrolin::isolated(text));
         }
     }
@@ -298,7 +326,7 @@ QString Localization::fill(const QString& dottedKey, const QString& text, const 
     const bool rightToLeft = isRightToLeft(textLocale) || isRightToLeft(locale_);
     // Most texts hold bare placeholders at most and never reach ICU.
     const bool typed = text.contains(QLatin1Char('{')) && hasTypedArgument(text.toStdString());
-    const NamedArgs shown = rightToLeft ? isolatedArguments(args, typed) : args;
+    const NamedArgs shown = rightToLeft ? isolatedArguments(args, typed) : isolatedForeignArguments(args, typed);
     const QString filled
         = typed ? formatTyped(dottedKey, text, textLocale, shown) : fillPlaceholders(dottedKey, text, shown);
     if (!rightToLeft) {

@@ -304,6 +304,7 @@ namespace ferrolin {
     X(bulkPricingImportProblemsInvalidValue, "bulk_pricing.import_problems.invalid_value") \
     X(bulkPricingImportProblemsMissingIds, "bulk_pricing.import_problems.missing_ids") \
     X(bulkPricingImportProblemsMissingPrice, "bulk_pricing.import_problems.missing_price") \
+    X(bulkPricingImportProblemsPriceTooHigh, "bulk_pricing.import_problems.price_too_high") \
     X(bulkPricingImportProblemsUnreadableText, "bulk_pricing.import_problems.unreadable_text") \
     X(bulkPricingImportRefusalsEmpty, "bulk_pricing.import_refusals.empty") \
     X(bulkPricingImportRefusalsMissingColumns, "bulk_pricing.import_refusals.missing_columns") \
@@ -379,8 +380,12 @@ namespace ferrolin {
     X(commonMaxLengthReached, "common.max_length_reached") \
     X(commonMoreOperations, "common.more_operations") \
     X(commonNumberEntryAboveZero, "common.number_entry.above_zero") \
+    X(commonNumberEntryFactorTooHigh, "common.number_entry.factor_too_high") \
+    X(commonNumberEntryMinimumPriceTooHigh, "common.number_entry.minimum_price_too_high") \
+    X(commonNumberEntryNewPriceTooHigh, "common.number_entry.new_price_too_high") \
     X(commonNumberEntryNotANumber, "common.number_entry.not_a_number") \
     X(commonNumberEntryReadAs, "common.number_entry.read_as") \
+    X(commonNumberEntryUsBasePriceTooHigh, "common.number_entry.us_base_price_too_high") \
     X(commonNumberEntryWholeUnits, "common.number_entry.whole_units") \
     X(commonOk, "common.ok") \
     X(commonPartlyDone, "common.partly_done") \

@@ -57,11 +57,14 @@
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/dashboard/dashboard_rules.h"
+#include "logic/number_entry.h"
 #include "logic/pricing_editor/price_history_model.h"
 #include "logic/product_write_operation.h"
+#include "logic/store_price_range.h"
 #include "logic/strategy_template_service.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/apple_introductory_offer.h"
@@ -677,10 +680,11 @@ protected:
                                 .status = PricingStatus::updated};
     }
 
-    // The workflows tab over the store's account, its catalogue synced from the simulator.
-    void openBulkWorkspace(StorePlatform platform, BulkPricingScreen*& screen)
+    // The workflows tab over the store's account, its catalogue synced from the simulator (started
+    // with `simulatorOptions`).
+    void openBulkWorkspace(StorePlatform platform, BulkPricingScreen*& screen, const QStringList& simulatorOptions = {})
     {
-        ASSERT_NO_FATAL_FAILURE(buildApplication());
+        ASSERT_NO_FATAL_FAILURE(buildApplication(simulatorOptions));
         if (platform == StorePlatform::apple) {
             ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
         } else {
@@ -2288,22 +2292,30 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayA
     screenshot("apps-10-sync-errors");
 }
 
+// The requests recorded by the simulator from `from` on, in the order they came.
+std::vector<Json> recordedRequests(const QString& path, qint64 from)
+{
+    std::vector<Json> requests;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) {
+        return requests;
+    }
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (!line.isEmpty()) {
+            requests.push_back(parseJson(line.toStdString()));
+        }
+    }
+    return requests;
+}
+
 // The stores' requests recorded by the simulator from `from` on, each as "apple" (sent to the
 // App Store Connect address) or "google".
 std::vector<std::string> recordedStores(const QString& path, qint64 from, const std::string& appleBase)
 {
     std::vector<std::string> stores;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) {
-        return stores;
-    }
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.isEmpty()) {
-            continue;
-        }
-        const std::string url = parseJson(line.toStdString()).at("url").get<std::string>();
-        stores.emplace_back(url.starts_with(appleBase) ? "apple" : "google");
+    for (const Json& request : recordedRequests(path, from)) {
+        stores.emplace_back(request.at("url").get<std::string>().starts_with(appleBase) ? "apple" : "google");
     }
     return stores;
 }
@@ -2680,6 +2692,70 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertThatTheStoreRefusesEndsFailedWith
     ASSERT_EQ(entries[0].changes.size(), 1U);
     EXPECT_EQ(entries[0].changes[0].countryCode, "FRA");
     EXPECT_EQ(entries[0].changes[0].outcome.state, WriteLineState::refused);
+}
+
+// The writes recorded by the simulator from `from` on ("PATCH <url>"): every request but a read and
+// the token exchange.
+std::vector<std::string> recordedWrites(const QString& path, qint64 from)
+{
+    std::vector<std::string> writes;
+    for (const Json& request : recordedRequests(path, from)) {
+        const std::string method = request.at("method").get<std::string>();
+        const std::string url = request.at("url").get<std::string>();
+        if (method != "GET" && !url.ends_with("/token")) {
+            writes.push_back(method + " " + url);
+        }
+    }
+    return writes;
+}
+
+// A 20-digit US base price typed for a Google Play product is refused where it is typed: the field
+// says the highest price it takes, nothing can be previewed or applied, and no write reaches the
+// store.
+TEST_F(StoreSimulatorEndToEndTest, BulkRefusesAUsBasePriceAboveTheStoresHighest)
+{
+    QString record = qEnvironmentVariable("FERROLIN_SIMULATOR_RECORD");
+    QStringList options;
+    if (record.isEmpty()) {
+        record = data_.filePath("requests.jsonl");
+        options << "--record" << record;
+    }
+    BulkPricingScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::google, screen, options));
+    BulkPricingScreenController& controller = screen->controller();
+    ASSERT_TRUE(waitUntil([&] { return controller.googleOffered() && controller.catalogue().hasData(); }));
+    controller.selectPlatform(StorePlatform::google);
+    ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty(); }));
+    screen->exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
+    ASSERT_FALSE(controller.rows().empty());
+    const BulkProductRow row = controller.rows().front();
+    QLineEdit* price = screen->pricingPanel()->table()->priceInput(row.key);
+    ASSERT_NE(price, nullptr);
+    settleE2e();
+    const qint64 beforeTyping = QFileInfo(record).size();
+
+    price->setFocus();
+    QTest::keyClicks(price, QStringLiteral("12345678901234567890"));
+    settleE2e();
+    EXPECT_EQ(controller.priceText(row.key), "12345678901234567890");
+    EXPECT_TRUE(price->property("error").toBool());
+    const QString refused = localization_->trText(numberAboveBoundText(bulkPriceBound(StorePlatform::google)));
+    EXPECT_EQ(price->toolTip(), refused);
+    EXPECT_EQ(price->accessibleDescription(), refused);
+    EXPECT_TRUE(refused.contains(QString::fromStdString(formatMoney(kGooglePlayHighestUsPrice, "USD"))))
+        << refused.toStdString();
+    EXPECT_TRUE(controller.drafts().drafts.empty());
+    EXPECT_FALSE(screen->previewButton()->isEnabled());
+    screenshot("bulk-price-01-out-of-range");
+
+    // A press on the preview builds nothing to apply.
+    screen->previewButton()->click();
+    settleE2e();
+    EXPECT_EQ(controller.preview(), nullptr);
+    // Without a preview the panel and its Apply are not shown: there is nothing to press.
+    QPushButton* apply = screen->previewPanel()->applyButton();
+    EXPECT_FALSE(apply->isVisibleTo(screen) && apply->isEnabled());
+    EXPECT_EQ(recordedWrites(record, beforeTyping), std::vector<std::string>{});
 }
 
 TEST_F(StoreSimulatorEndToEndTest, BulkPreviewAppliesRevertsAndExchangesTheTemplate)

@@ -7,6 +7,9 @@
 
 #include "foundation/locale_format.h"
 
+#include <unicode/ubidi.h>
+#include <unicode/ustring.h>
+
 namespace ferrolin {
 namespace {
 
@@ -32,7 +35,12 @@ TEST(Isolated, SetsTheTextApartOnce)
         // Two isolates side by side are not one: the whole is set apart again.
         {fsi + "a" + pdi + " / " + fsi + "b" + pdi, fsi + fsi + "a" + pdi + " / " + fsi + "b" + pdi + pdi},
         {"\u2066x\u2069", "\u2066x\u2069"},
-        {"a" + pdi, fsi + "a" + pdi + pdi},
+        // An end of isolate the text did not open would close the one put around it: the text's
+        // controls go.
+        {"a" + pdi, fsi + "a" + pdi},
+        {"Pro\u2069\u202eMonthly", fsi + "ProMonthly" + pdi},
+        {fsi + "a\u202e" + pdi, fsi + "a" + pdi},
+        {"\u202e", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -139,6 +147,73 @@ TEST(IsolatedAmount, ReadsLeftToRightWithoutTheFormatsMarksInARightToLeftLanguag
     setFormatLocale("de-DE");
     EXPECT_EQ(isolatedAmount("-1,00 \u20ac"), "-1,00 \u20ac");
     setFormatLocale(previous);
+}
+
+// The line as it is drawn, from left to right, in a paragraph of the given direction: the
+// bidirectional algorithm's order, its controls left out.
+std::string drawn(const std::string& line, bool rightToLeft)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::u16string logical(line.size() + 1, u'\0');
+    int32_t length = 0;
+    u_strFromUTF8(logical.data(), static_cast<int32_t>(logical.size()), &length, line.data(),
+                  static_cast<int32_t>(line.size()), &status);
+    UBiDi* bidi = ubidi_open();
+    ubidi_setPara(bidi, logical.data(), length, rightToLeft ? UBIDI_RTL : UBIDI_LTR, nullptr, &status);
+    std::u16string visual(static_cast<std::size_t>(length) + 1, u'\0');
+    const int32_t written = ubidi_writeReordered(bidi, visual.data(), static_cast<int32_t>(visual.size()),
+                                                 UBIDI_REMOVE_BIDI_CONTROLS, &status);
+    ubidi_close(bidi);
+    std::string result(static_cast<std::size_t>(written) * 3 + 1, '\0');
+    int32_t bytes = 0;
+    u_strToUTF8(result.data(), static_cast<int32_t>(result.size()), &bytes, visual.data(), written, &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    result.resize(static_cast<std::size_t>(bytes));
+    return result;
+}
+
+// A product's name beside its old and new prices, in either direction of the interface: the
+// name's own bidi controls (an override, an isolate or its end, a mark) go, the name is set apart,
+// and the prices are drawn in their order ("$94.21", not "94.21$" nor "12.49$"), whatever the
+// name holds.
+TEST(IsolatedValue, ANameCannotTurnThePricesBesideIt)
+{
+    const std::string previous = formatLocale();
+    struct Case {
+        const char* name;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {"Pro \u202eMonthly", "Pro Monthly"},
+        {"Pro \u2069\u202eMonthly", "Pro Monthly"},
+        {"Pro \u2066Monthly", "Pro Monthly"},
+        {"Pro \u2067Monthly", "Pro Monthly"},
+        {"Pro \u2068Monthly", "Pro Monthly"},
+        {"\u2066Pro Monthly\u2069", "Pro Monthly"},
+        {"\u200fPro Monthly", "Pro Monthly"},
+        {"Pro\u202a \u202b\u202c\u202d\u200e\u061cMonthly", "Pro Monthly"},
+        {"\u05e4\u05e8\u05d5 \u202e", "\u05e4\u05e8\u05d5 "},
+    };
+    for (const char* locale : {"en-US", "ar-SA"}) {
+        setFormatLocale(locale);
+        const bool rightToLeft = std::string(locale) == "ar-SA";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + " " + c.name);
+            const std::string name = isolatedValue(c.name);
+            EXPECT_EQ(name, set(c.plain));
+            EXPECT_EQ(withoutBidiControls(c.name), c.plain);
+            const std::string line = name + " \u2014 " + fromToText("$94.21", "$99.90");
+            const std::string shown = drawn(line, rightToLeft);
+            EXPECT_NE(shown.find("$94.21"), std::string::npos) << shown;
+            EXPECT_NE(shown.find("$99.90"), std::string::npos) << shown;
+            // The old price stands where the reading starts, the new one where it ends.
+            EXPECT_EQ(shown.find("$94.21") < shown.find("$99.90"), !rightToLeft) << shown;
+        }
+    }
+    setFormatLocale(previous);
+    EXPECT_EQ(isolatedValue("\u202e"), "");
+    EXPECT_FALSE(holdsBidiControls("Pro Monthly \u05e4"));
+    EXPECT_TRUE(holdsBidiControls("Pro\u061c"));
 }
 
 }  // namespace

@@ -114,12 +114,12 @@ TEST(LocalizationMessageFormat, ListsNamesAsTheLanguageJoinsThem)
     EXPECT_EQ(formatListStart({"A", "B"}, "ja-JP"), "A\u3001B");
     EXPECT_EQ(formatListStart({"A", "B"}, "ar-SA"), fsi + "A" + pdi + " \u0648" + fsi + "B" + pdi);
     EXPECT_EQ(formatListStart({}, "en-US"), "");
-    // A name put beside other words outside the translations: set apart in a right-to-left language.
+    // A name put beside other words outside the translations: set apart in either direction.
     const std::string previous = formatLocale();
     setFormatLocale("ar-SA");
     EXPECT_EQ(isolatedValue("100 Coach Tokens"), fsi + "100 Coach Tokens" + pdi);
     setFormatLocale("de-DE");
-    EXPECT_EQ(isolatedValue("100 Coach Tokens"), "100 Coach Tokens");
+    EXPECT_EQ(isolatedValue("100 Coach Tokens"), fsi + "100 Coach Tokens" + pdi);
     setFormatLocale(previous);
     EXPECT_TRUE(isRightToLeftLocale("ar-SA"));
     EXPECT_TRUE(isRightToLeftLocale("he-IL"));

@@ -280,8 +280,24 @@ TEST(BulkPricingTemplate, RowCellsAreReadOrReportedAsRowErrors)
         change(draft);
         return std::optional<BulkPricingTemplateDraft>(draft);
     };
+    BulkPricingTemplateRowProblem tooHigh{Kind::priceTooHigh, 2, "new_us_base_price"};
+    tooHigh.highest = 10'000.0;
     const std::vector<Case> cases{
         {"decimal comma", {{"new_us_base_price", "\"4,99\""}}, defaultDraft(), std::nullopt},
+        {"a 22-digit price", {{"new_us_base_price", "99999999999999999999.99"}}, std::nullopt, tooHigh},
+        {"just above the highest price", {{"new_us_base_price", "10000.01"}}, std::nullopt, tooHigh},
+        {"above Google Play's bound",
+         {{"platform", "google"}, {"new_us_base_price", "12345678901234567890"}},
+         std::nullopt,
+         tooHigh},
+        {"a name's bidi controls go",
+         {{"product_name", "Pro\u2069\u202e Monthly\u200f"}},
+         draftWith([](auto& d) { d.productName = "Pro Monthly"; }),
+         std::nullopt},
+        {"the highest price",
+         {{"new_us_base_price", "10000.00"}},
+         draftWith([](auto& d) { d.newUsBasePrice = 10'000.0; }),
+         std::nullopt},
         {"thousands comma with a decimal point", {{"new_us_base_price", "\"1,234.50\""}}, std::nullopt, noPrice},
         {"not a number", {{"new_us_base_price", "nan"}}, std::nullopt, noPrice},
         {"enabled no, no price",

@@ -39,6 +39,50 @@ TEST(NumberEntry, SaysWhatIsWrongWithATypedPriceOrFactor)
     }
 }
 
+// A number above the field's bound is refused by a sentence that names the field and the bound
+// in the format locale's way; the bound itself and anything below it are taken.
+TEST(NumberEntry, RefusesANumberAboveTheFieldsBoundNamingBoth)
+{
+    const std::string previous = formatLocale();
+    setFormatLocale("en-US");
+    const NumberEntryBound usBase{.field = NumberEntryField::usBasePrice, .highest = 10'000.0, .currencyCode = "USD"};
+    const NumberEntryBound newPrice{
+        .field = NumberEntryField::newPrice, .highest = 10'000'000'000.0, .currencyCode = "IDR"};
+    const NumberEntryBound factor{.field = NumberEntryField::factor, .highest = 100.0};
+    const NumberEntryBound minimum{.field = NumberEntryField::minimumPrice, .highest = 10'000.0, .currencyCode = "USD"};
+    const UserText usBaseTooHigh{.key = "common.number_entry.us_base_price_too_high",
+                                 .args = {{"highest", "$10,000.00"}}};
+    const UserText newPriceTooHigh{.key = "common.number_entry.new_price_too_high",
+                                   .args = {{"highest", formatMoney(10'000'000'000.0, "IDR")}}};
+    const UserText factorTooHigh{.key = "common.number_entry.factor_too_high", .args = {{"highest", "100"}}};
+    const UserText minimumTooHigh{.key = "common.number_entry.minimum_price_too_high",
+                                  .args = {{"highest", "$10,000.00"}}};
+    struct Case {
+        const char* typed;
+        NumberEntryBound bound;
+        std::optional<UserText> problem;
+    };
+    const Case cases[] = {
+        {"12345678901234567890", usBase, usBaseTooHigh},
+        {"99999999999999999999.99", usBase, usBaseTooHigh},
+        {"10,000.01", usBase, usBaseTooHigh},
+        {"10,000", usBase, std::nullopt},
+        {"9,999.99", usBase, std::nullopt},
+        {"10000000001", newPrice, newPriceTooHigh},
+        {"10000000000", newPrice, std::nullopt},
+        {"100.0001", factor, factorTooHigh},
+        {"100", factor, std::nullopt},
+        {"0", factor, UserText{.key = "common.number_entry.above_zero", .args = {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(numberEntryProblem(c.typed, NumberEntryRule::aboveZero, false, c.bound), c.problem);
+    }
+    EXPECT_EQ(numberEntryProblem("10,000.01", NumberEntryRule::blankOrZeroOrMore, false, minimum), minimumTooHigh);
+    EXPECT_EQ(numberEntryProblem("", NumberEntryRule::blankOrZeroOrMore, false, minimum), std::nullopt);
+    setFormatLocale(previous);
+}
+
 TEST(NumberEntry, GivesTheExampleInTheFormatLocalesWay)
 {
     const std::string previous = formatLocale();

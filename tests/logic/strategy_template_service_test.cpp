@@ -56,12 +56,16 @@ TEST(StrategyTemplate, ReadsKnownCodesAndCountsTheRest)
                              "IND,,\n"
                              "DEU,0.7\n"
                              "FRA,0x1p0\n"
+                             "FRA,12345678901234567890\n"
+                             "FRA,100.0001\n"
+                             "IND,100\n"
                              "IND\n";
 
-    EXPECT_EQ(
-        kService.parseCsv(text, kKnown),
-        (StrategyTemplateImportResult{
-            .strategyName = "Mine", .factors = {{"USA", 0.9}, {"DEU", 0.7}}, .importedRows = 2, .skippedRows = 5}));
+    EXPECT_EQ(kService.parseCsv(text, kKnown),
+              (StrategyTemplateImportResult{.strategyName = "Mine",
+                                            .factors = {{"USA", 0.9}, {"DEU", 0.7}, {"IND", 100.0}},
+                                            .importedRows = 3,
+                                            .skippedRows = 7}));
 }
 
 TEST(StrategyTemplate, RowsThatRepeatATerritoryCountAsTheOneFactorTheyKeep)

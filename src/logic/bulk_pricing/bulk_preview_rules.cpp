@@ -336,6 +336,10 @@ UserText templateProblemText(const BulkPricingTemplateRowProblem& problem)
         args["column"] = problem.column;
         args["other_column"] = problem.otherColumn;
         return UserText{.key = "bulk_pricing.import_problems.missing_ids", .args = std::move(args)};
+    case Kind::priceTooHigh:
+        args["column"] = problem.column;
+        args["highest"] = formatMoney(problem.highest, "USD");
+        return UserText{.key = "bulk_pricing.import_problems.price_too_high", .args = std::move(args)};
     }
     return UserText{.key = "bulk_pricing.import_problems.unreadable_text", .args = std::move(args)};
 }
@@ -420,7 +424,9 @@ std::vector<BulkPricingTemplateProduct> exportProducts(const std::vector<BulkPro
         products.push_back({.catalogEntry = row.entry,
                             .entity = row.entity,
                             .currentUsPrice = current,
-                            .newUsBasePrice = typed == typedPrices.end() ? std::nullopt : parseBulkPrice(typed->second),
+                            .newUsBasePrice = typed == typedPrices.end()
+                                ? std::nullopt
+                                : parseBulkPrice(typed->second, row.entity.platform),
                             .strategyKey = strategyKey});
     }
     return products;

@@ -9,6 +9,7 @@
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/pricing_strategies/store_product_words.h"
+#include "logic/store_price_range.h"
 #include "models/custom_strategy.h"
 
 namespace ferrolin {
@@ -178,19 +179,29 @@ std::vector<BulkProductRow> filterRows(const std::vector<BulkProductRow>& rows, 
     return kept;
 }
 
-std::optional<double> parseBulkPrice(std::string_view text)
+std::optional<double> parseBulkPrice(std::string_view text, StorePlatform platform)
 {
     const std::optional<double> value = readDecimal(text);
-    if (!value || !(*value > 0.0)) {
+    if (!value || !(*value > 0.0) || *value > bulkPriceBound(platform).highest) {
         return std::nullopt;
     }
     return value;
 }
 
-double minimumBasePrice(std::string_view text)
+NumberEntryBound bulkPriceBound(StorePlatform platform)
+{
+    return {.field = NumberEntryField::usBasePrice, .highest = highestPrice(platform, "USD"), .currencyCode = "USD"};
+}
+
+double minimumBasePrice(std::string_view text, StorePlatform platform)
 {
     const std::optional<double> value = readDecimal(text);
-    return value && *value >= 0.0 ? *value : 0.0;
+    return value && *value >= 0.0 && *value <= bulkMinimumBound(platform).highest ? *value : 0.0;
+}
+
+NumberEntryBound bulkMinimumBound(StorePlatform platform)
+{
+    return {.field = NumberEntryField::minimumPrice, .highest = highestPrice(platform, "USD"), .currencyCode = "USD"};
 }
 
 BulkDrafts draftsFromRows(const std::vector<BulkProductRow>& rows,
@@ -203,7 +214,7 @@ BulkDrafts draftsFromRows(const std::vector<BulkProductRow>& rows,
         if (typed == typedPrices.end() || isBlank(typed->second)) {
             continue;
         }
-        const std::optional<double> price = parseBulkPrice(typed->second);
+        const std::optional<double> price = parseBulkPrice(typed->second, row.entity.platform);
         if (!price) {
             result.warnings.push_back(row.entity.name + ": US base price is invalid.");
             continue;

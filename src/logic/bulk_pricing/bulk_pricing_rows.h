@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logic/message_translator.h"
+#include "logic/number_entry.h"
 #include "models/app_catalog_entry.h"
 #include "models/app_connection.h"
 #include "models/bulk_pricing_template.h"
@@ -81,13 +82,19 @@ struct BulkSelections {
 [[nodiscard]] std::vector<BulkProductRow> filterRows(const std::vector<BulkProductRow>& rows, std::string_view query);
 
 // A typed price: a number above 0 as parseTypedNumber reads it in the format locale ("1,500" is
-// 1500 in en-US, 1.5 in de-DE); none otherwise (blank, "abc", "nan", "inf", "1e400", 0 and
-// negatives).
-[[nodiscard]] std::optional<double> parseBulkPrice(std::string_view text);
+// 1500 in en-US, 1.5 in de-DE) and at most the platform's highest US price (bulkPriceBound());
+// none otherwise (blank, "abc", "nan", "inf", "1e400", 0, negatives and prices above the bound).
+[[nodiscard]] std::optional<double> parseBulkPrice(std::string_view text, StorePlatform platform);
 
-// The minimum US price of the rules: read as a typed price, but 0 allowed; anything unreadable or
-// negative counts as 0.
-[[nodiscard]] double minimumBasePrice(std::string_view text);
+// The highest US base price the platform's store takes, as the price field states it.
+[[nodiscard]] NumberEntryBound bulkPriceBound(StorePlatform platform);
+
+// The minimum US price of the rules: read as a typed price, but 0 allowed; anything unreadable,
+// negative or above the platform's highest US price (bulkMinimumBound()) counts as 0.
+[[nodiscard]] double minimumBasePrice(std::string_view text, StorePlatform platform);
+
+// The highest minimum US price, as the minimum's field states it: the platform's highest US price.
+[[nodiscard]] NumberEntryBound bulkMinimumBound(StorePlatform platform);
 
 struct BulkDrafts {
     std::vector<BulkPricingTemplateDraft> drafts{};

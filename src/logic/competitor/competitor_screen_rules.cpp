@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/territory_names.h"
@@ -290,7 +291,8 @@ CompetitorChangeCardText competitorChangeCardText(const CompetitorSnapshotChange
     };
     return {
         .country = current.countryCode,
-        .product = current.productName.value_or(current.productKey),
+        // A competitor's name is the store's text: its bidi controls would turn the prices beside it.
+        .product = withoutBidiControls(current.productName.value_or(current.productKey)),
         .oldPrice = price(change.previous.priceAmount.value_or(0.0)),
         .newPrice = price(current.priceAmount.value_or(0.0)),
         .percent = formatPercent(change.percentDelta, 1, true),

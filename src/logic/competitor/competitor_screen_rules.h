@@ -92,7 +92,7 @@ struct CompetitorFactorTable {
 // What one price change card shows.
 struct CompetitorChangeCardText {
     std::string country{};
-    std::string product{};
+    std::string product{};   // the store's name, without its bidi controls
     std::string oldPrice{};  // "USD 10.00"
     std::string newPrice{};
     std::string percent{};  // "25.0", "-12.5"

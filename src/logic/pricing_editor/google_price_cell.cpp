@@ -38,7 +38,10 @@ GooglePriceCell deriveGooglePriceCell(const GooglePriceCellInputs& inputs, std::
     cell.currentPrice = inputs.storePrice.amount;
     cell.suggestion = request.conversionNeeded ? convertedSuggestion : request.amount;
     if (const auto typed = inputs.manualOverrides.find(inputs.iso3); typed != inputs.manualOverrides.end()) {
-        cell.typedPrice = parseDouble(typed->second);
+        const std::optional<double> price = parseDouble(typed->second);
+        if (price && isWithinPriceRange(*price, StorePlatform::google, request.storeCurrency)) {
+            cell.typedPrice = price;
+        }
     }
     std::optional<double> chosen = cell.typedPrice ? cell.typedPrice : cell.suggestion;
     // Shown as the write sends it in the region's currency, as the review shows it.
@@ -55,10 +58,10 @@ std::string googlePriceDialogStartText(const GooglePriceCell& cell, bool wholeUn
     return googlePriceSuggestionText(cell.typedPrice.value_or(cell.suggestion.value_or(cell.currentPrice)), wholeUnits);
 }
 
-std::optional<double> parseGooglePriceInput(std::string_view text, bool wholeUnits)
+std::optional<double> parseGooglePriceInput(std::string_view text, bool wholeUnits, double highest)
 {
     const std::optional<TypedNumber> value = readTypedNumber(text, formatLocale(), {.wholeUnits = wholeUnits});
-    if (!value || !(value->value > 0.0)) {
+    if (!value || !(value->value > 0.0) || value->value > highest) {
         return std::nullopt;
     }
     return value->value;
@@ -69,12 +72,22 @@ std::string googlePriceSuggestionText(double suggestion, bool wholeUnits)
     return formatNumber(suggestion, wholeUnits ? 0 : 2);
 }
 
-std::optional<double> googlePriceDialogValue(std::string_view text, std::optional<double> suggestion, bool wholeUnits)
+std::optional<double> googlePriceDialogValue(std::string_view text, std::optional<double> suggestion, bool wholeUnits,
+                                             double highest)
 {
-    if (suggestion && *suggestion > 0.0 && trim(text) == googlePriceSuggestionText(*suggestion, wholeUnits)) {
+    if (suggestion && *suggestion > 0.0 && *suggestion <= highest
+        && trim(text) == googlePriceSuggestionText(*suggestion, wholeUnits)) {
         return suggestion;
     }
-    return parseGooglePriceInput(text, wholeUnits);
+    return parseGooglePriceInput(text, wholeUnits, highest);
+}
+
+NumberEntryBound googlePriceBound(std::string_view currencyCode)
+{
+    const std::string currency = upperTrimmed(currencyCode);
+    return {.field = NumberEntryField::newPrice,
+            .highest = highestPrice(StorePlatform::google, currency),
+            .currencyCode = currency};
 }
 
 std::string googlePriceOverrideText(double price)

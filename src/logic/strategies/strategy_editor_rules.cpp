@@ -8,6 +8,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/flag_emoji.h"
+#include "logic/store_price_range.h"
 #include "logic/strategy_template_service.h"
 #include "logic/territory_names.h"
 #include "models/iso_mappings.h"
@@ -67,6 +68,11 @@ std::optional<double> factorOfField(std::string_view text)
     // "1.125" is 1.125 in de-DE too.
     const std::optional<TypedNumber> factor = readTypedNumber(trimmed, formatLocale(), {.grouping = false});
     return factor ? std::optional(factor->value) : std::nullopt;
+}
+
+NumberEntryBound strategyFactorBound()
+{
+    return {.field = NumberEntryField::factor, .highest = kHighestStrategyFactor};
 }
 
 std::string territoryFlag(std::string_view iso3)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/local_assets/asset_formats.h"
+#include "logic/number_entry.h"
 #include "models/ladder_values.h"
 
 namespace ferrolin {
@@ -27,6 +28,9 @@ struct StrategyTerritory {
 // The factor a field's text stores, its one mark read as the decimal mark whichever it is and
 // whatever the locale (no further rounding); none for an empty field.
 [[nodiscard]] std::optional<double> factorOfField(std::string_view text);
+
+// The highest factor a field takes (kHighestStrategyFactor), as the field states it.
+[[nodiscard]] NumberEntryBound strategyFactorBound();
 
 // A factor as the editor shows it: formatFactor's text with the locale's decimal mark and no
 // grouping, so that factorOfField reads it back as the same factor (1.25: en-US "1.25", de-DE

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/errors.h"
 #include "foundation/json.h"
+#include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/store_price_range.h"
 
 namespace ferrolin {
 namespace {
@@ -29,6 +32,13 @@ GoogleMoney priceToMoney(std::string_view currencyCode, double amount)
 {
     GoogleMoney money{.currencyCode = toUpperAscii(std::string(currencyCode))};
     const double value = googleSentAmount(money.currencyCode, amount);
+    // Beyond the range a cast to whole units is undefined, and far below it the amount is no
+    // price any store takes: the write stops here, before any request is built.
+    if (!std::isfinite(value) || value < 0.0 || value > kHighestAmountOfAnyCurrency) {
+        throw ArgumentError("Cannot send the amount " + fixedNumberText(amount, 2) + " " + money.currencyCode
+                            + " to Google Play: a price must lie between 0 and "
+                            + fixedNumberText(kHighestAmountOfAnyCurrency, 0) + ".");
+    }
     const double whole = std::floor(value);
     money.units = static_cast<std::int64_t>(whole);
     money.nanos = isWholeUnitCurrency(money.currencyCode)

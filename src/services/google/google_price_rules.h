@@ -15,7 +15,8 @@ namespace ferrolin {
 // The arithmetic of a Google Play price write, apart from the requests.
 
 // The amount as Google's Money in the upper-cased currency: whole units for a whole-unit
-// currency, else two decimals; both round halves away from zero.
+// currency, else two decimals; both round halves away from zero. Throws ArgumentError for an
+// amount that is not finite, below 0 or above kHighestAmountOfAnyCurrency (store_price_range.h).
 [[nodiscard]] GoogleMoney priceToMoney(std::string_view currencyCode, double amount);
 
 // {"currencyCode", "units" (as text), "nanos"}.

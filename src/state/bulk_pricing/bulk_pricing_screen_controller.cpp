@@ -309,7 +309,7 @@ void BulkPricingScreenController::setPreviewMinimumText(std::string text)
 
 double BulkPricingScreenController::minimumBasePrice() const
 {
-    return ferrolin::minimumBasePrice(minimumText_);
+    return ferrolin::minimumBasePrice(minimumText_, platform_);
 }
 
 void BulkPricingScreenController::followFormatLocale()

@@ -119,11 +119,14 @@ void StrategyEditorController::setSearch(std::string search)
     }
 }
 
-std::string StrategyEditorController::setFactorText(const std::string& code, std::string_view typed)
+std::optional<UserText> StrategyEditorController::setFactorText(const std::string& code, std::string_view typed)
 {
-    std::string kept = acceptedFactorInput(typed);
+    const std::string kept = acceptedFactorInput(typed);
     std::map<std::string, double> factors = factors_;
     if (const std::optional<double> factor = factorOfField(kept)) {
+        if (const NumberEntryBound bound = strategyFactorBound(); *factor > bound.highest) {
+            return numberAboveBoundText(bound);
+        }
         factors[code] = *factor;
     } else {
         factors.erase(code);
@@ -132,7 +135,7 @@ std::string StrategyEditorController::setFactorText(const std::string& code, std
         factors_ = std::move(factors);
         changedForm();
     }
-    return kept;
+    return std::nullopt;
 }
 
 void StrategyEditorController::applyFactorValues(std::map<std::string, double> factors)

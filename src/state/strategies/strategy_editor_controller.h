@@ -58,8 +58,9 @@ public:
     void setName(std::string name);
     void setSearch(std::string search);
     // A field's typed text: what the input rule keeps of it sets the territory's factor, or
-    // removes it when nothing is left. Gives the text the field keeps.
-    std::string setFactorText(const std::string& code, std::string_view typed);
+    // removes it when nothing is left. A factor above strategyFactorBound() is refused: the
+    // territory keeps its factor. Gives the sentence that says why, none when the text was taken.
+    std::optional<UserText> setFactorText(const std::string& code, std::string_view typed);
     // The table becomes `factors`; nothing of the earlier table stays.
     void applyFactorValues(std::map<std::string, double> factors);
     // Remembers the source and loads its factors: "" clears them, an index key takes the index

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/message_format.h"
 #include "logic/competitor/competitor_screen_rules.h"
@@ -169,8 +170,10 @@ CompetitorChangeCard::CompetitorChangeCard(const CompetitorSnapshotChange& chang
     QVBoxLayout* column = appColumn(titles, 2);
     // The market by its name, as the rest of the page names it.
     const QString country = countryNames({text.country}, localization);
-    QLabel* title = styledLabel(country + QStringLiteral(" \u00b7 ") + QString::fromStdString(text.product),
-                                AppTextRole{.style = &AppTypography::bodyStrong});
+    QLabel* title
+        = styledLabel(country + QStringLiteral(" \u00b7 ") + QString::fromStdString(isolatedValue(text.product)),
+                      AppTextRole{.style = &AppTypography::bodyStrong});
+    title->setObjectName(QStringLiteral("change-title"));
     title->setWordWrap(true);
     column->addWidget(title);
     column->addWidget(

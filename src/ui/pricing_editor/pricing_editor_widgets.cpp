@@ -466,9 +466,11 @@ void GooglePriceDialog::fitHeight()
 void GooglePriceDialog::apply()
 {
     const std::string typed = field_->text().trimmed().toStdString();
-    const std::optional<double> price = googlePriceDialogValue(typed, suggestion_, wholeUnits_);
+    const NumberEntryBound bound = googlePriceBound(currencyCode_);
+    const std::optional<double> price = googlePriceDialogValue(typed, suggestion_, wholeUnits_, bound.highest);
     if (!price) {
-        const std::optional<UserText> problem = numberEntryProblem(typed, NumberEntryRule::aboveZero, wholeUnits_);
+        const std::optional<UserText> problem
+            = numberEntryProblem(typed, NumberEntryRule::aboveZero, wholeUnits_, bound);
         problem_->setText(problem ? localization_.trText(*problem) : QString());
         problem_->setVisible(problem.has_value());
         fitHeight();

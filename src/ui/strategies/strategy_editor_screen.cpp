@@ -274,7 +274,11 @@ bool StrategyFactorModel::setData(const QModelIndex& index, const QVariant& valu
         return false;
     }
     const std::string code = codes_[static_cast<std::size_t>(index.row())];
-    (void)controller_.setFactorText(code, value.toString().toStdString());
+    if (const std::optional<UserText> refused = controller_.setFactorText(code, value.toString().toStdString())) {
+        // The open field reads the stored factor again.
+        emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+        emit factorRefused(*refused);
+    }
     return true;
 }
 
@@ -312,6 +316,9 @@ StrategyEditorScreen::StrategyEditorScreen(const ScreenContext& context, std::op
 {
     setObjectName(QStringLiteral("strategy-editor-page"));
     model_ = new StrategyFactorModel(*controller_, this);
+    connect(model_, &StrategyFactorModel::factorRefused, this, [this](const UserText& why) {
+        context_.notifications.showWarning(this, context_.localization.trText(why));
+    });
     (void)appColumn(this);
     buildPage();
     connect(&controller_->form(), &Observable::changed, this, [this] { syncForm(); });

@@ -11,6 +11,7 @@
 
 #include "logic/search_no_match.h"
 #include "models/custom_strategy.h"
+#include "models/user_text.h"
 #include "ui/screen_action.h"
 #include "ui/screen_context.h"
 
@@ -47,7 +48,8 @@ public:
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
                                       int role = Qt::DisplayRole) const override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // A factor's typed text; what the input rule keeps of it is stored.
+    // A factor's typed text; what the input rule keeps of it is stored. A factor above the bound
+    // is not: the field shows the stored factor again and factorRefused() says why.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // The row of a territory code; -1 when the search hides it.
@@ -56,6 +58,9 @@ public:
     void setHeadings(QStringList headings);
     // Reads the territories again, named and ordered in the language of the moment.
     void refresh();
+
+signals:
+    void factorRefused(const UserText& why);
 
 private:
     StrategyEditorController& controller_;

@@ -88,7 +88,7 @@ TEST(BulkPricingRows, TypedPricesBecomeDraftsOrTheInvalidPriceWarning)
         {"1,000.00", 1000.0},
         {"1.000,50", 1000.5},
         {"1,500", 1500.0},
-        {"12,000", 12000.0},
+        {"9,000", 9000.0},
         {"1.500", 1.5},
         {"1,000,00", std::nullopt},
         {"nan", std::nullopt},
@@ -96,6 +96,9 @@ TEST(BulkPricingRows, TypedPricesBecomeDraftsOrTheInvalidPriceWarning)
         {"-inf", std::nullopt},
         {"1e400", std::nullopt},
         {"9.99abc", std::nullopt},
+        {"10,000.00", 10'000.0},
+        {"10,000.01", std::nullopt},
+        {"12345678901234567890", std::nullopt},
     };
     const Catalogue catalogue;
     const std::vector<BulkProductRow> rows
@@ -152,12 +155,41 @@ TEST(BulkPricingRows, TypedPricesAreReadInTheFormatLocale)
          std::vector<std::tuple<std::string, std::string, double>>{{"en-US", "1,500", 1500.0},
                                                                    {"de-DE", "1.500", 1500.0},
                                                                    {"de-DE", "1,500", 1.5},
-                                                                   {"hi-IN", "1,23,456.78", 123456.78},
+                                                                   {"hi-IN", "9,876.78", 9876.78},
                                                                    {"fr-FR", "1\u202f500,25", 1500.25}}) {
         SCOPED_TRACE(locale + " " + typed);
         setFormatLocale(locale);
-        EXPECT_EQ(parseBulkPrice(typed), price);
-        EXPECT_EQ(minimumBasePrice(typed), price);
+        EXPECT_EQ(parseBulkPrice(typed, StorePlatform::apple), price);
+        EXPECT_EQ(minimumBasePrice(typed, StorePlatform::apple), price);
+    }
+    setFormatLocale(previous);
+}
+
+// A typed or imported US base price goes no higher than the store's highest price: the 20-digit
+// slip and anything just above the bound are no price, the bound itself is.
+TEST(BulkPricingRows, ATypedPriceAboveTheStoresHighestIsNoPrice)
+{
+    const std::string previous = formatLocale();
+    setFormatLocale("en-US");
+    struct Case {
+        StorePlatform platform;
+        const char* typed;
+        std::optional<double> price;
+    };
+    const Case cases[] = {
+        {StorePlatform::google, "12345678901234567890", std::nullopt},
+        {StorePlatform::apple, "99999999999999999999.99", std::nullopt},
+        {StorePlatform::apple, "10,000.00", 10'000.0},
+        {StorePlatform::apple, "10,000.01", std::nullopt},
+        {StorePlatform::google, "10000", 10'000.0},
+        {StorePlatform::google, "10000.01", std::nullopt},
+        {StorePlatform::google, "0.01", 0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(name(c.platform)) + " " + c.typed);
+        EXPECT_EQ(parseBulkPrice(c.typed, c.platform), c.price);
+        // A minimum above the bound counts as none, as one that does not read.
+        EXPECT_EQ(minimumBasePrice(c.typed, c.platform), c.price.value_or(0.0));
     }
     setFormatLocale(previous);
 }
@@ -169,7 +201,7 @@ TEST(BulkPricingRows, MinimumBasePriceCountsUnreadableTextAsZero)
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_DOUBLE_EQ(minimumBasePrice(text), expected);
+        EXPECT_DOUBLE_EQ(minimumBasePrice(text, StorePlatform::google), expected);
     }
 }
 

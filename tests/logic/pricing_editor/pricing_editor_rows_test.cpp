@@ -300,6 +300,45 @@ TEST(PricingEditorRulesGoogleCell, PriceDialogAcceptsOnlyPositiveNumbersAndStore
     EXPECT_EQ(parseGooglePriceInput("4,5"), 4.5) << "the decimal comma of many locales";
     EXPECT_EQ(parseGooglePriceInput("1.234,50"), 1234.5);
     EXPECT_EQ(googlePriceOverrideText(5.0), "5.0");
+}
+
+// A region's new price goes no higher than Google Play's bound in its currency: typed in the
+// dialog, or kept as an override from earlier, a price above it is no price.
+TEST(PricingEditorRulesGoogleCell, APriceAboveTheRegionsBoundIsNoPrice)
+{
+    const std::string previous = formatLocale();
+    setFormatLocale("en-US");
+    const NumberEntryBound usd = googlePriceBound("usd");
+    EXPECT_EQ(usd, (NumberEntryBound{.field = NumberEntryField::newPrice, .highest = 10'000.0, .currencyCode = "USD"}));
+    const NumberEntryBound idr = googlePriceBound("IDR");
+    struct Case {
+        const char* typed;
+        NumberEntryBound bound;
+        std::optional<double> price;
+    };
+    const Case cases[] = {
+        {"12345678901234567890", idr, std::nullopt},
+        {"10000000001", idr, std::nullopt},
+        {"10000000000", idr, 10'000'000'000.0},
+        {"10,000.01", usd, std::nullopt},
+        {"10,000", usd, 10'000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(googlePriceDialogValue(c.typed, std::nullopt, false, c.bound.highest), c.price);
+    }
+    EXPECT_EQ(parseGooglePriceInput("12345678901234567890"), std::nullopt) << "the bound of any currency";
+    EXPECT_EQ(googlePriceDialogValue("20,000.00", 20'000.0, false, usd.highest), std::nullopt)
+        << "a suggestion above the bound is no price either";
+    setFormatLocale(previous);
+
+    GooglePriceCellInputs inputs = googleInputs("EUR");
+    inputs.manualOverrides["DEU"] = "1.2345678901234567e19";
+    EXPECT_EQ(deriveGooglePriceCell(inputs, std::nullopt).typedPrice, std::nullopt);
+}
+
+TEST(PricingEditorRulesGoogleCell, PriceDialogStartsAtTheTypedElseSuggestedElseCurrentPrice)
+{
     EXPECT_EQ(googlePriceOverrideText(1.0 / 3.0), "0.3333333333333333");
     GooglePriceCell cell;
     cell.currentPrice = 5.49;

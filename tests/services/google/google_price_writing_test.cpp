@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,37 @@ TEST(GooglePriceRules, MoneyRoundsHalvesAwayFromZero)
         EXPECT_EQ(priceToMoney(c.currency, c.amount), c.expected);
     }
     EXPECT_EQ(moneyToJson({"JPY", 1235, 0}), (Json{{"currencyCode", "JPY"}, {"units", "1235"}, {"nanos", 0}}));
+}
+
+// An amount no store takes (the 20-digit price typed for a base price, scaled into each region) is
+// refused with a clear error instead of being cast into whole units beyond their range.
+TEST(GooglePriceRules, MoneyRefusesAnAmountOutOfRange)
+{
+    const struct {
+        const char* currency;
+        double amount;
+        const char* shown;
+    } refused[] = {
+        {"USD", 12345678901234567890.0, "12345678901234567168.00 USD"},
+        {"IDR", 8.2e18, "8200000000000000000.00 IDR"},
+        {"JPY", 10'000'000'001.0, "10000000001.00 JPY"},
+        {"EUR", -0.01, "-0.01 EUR"},
+        {"USD", std::numeric_limits<double>::infinity(), "Infinity USD"},
+        {"USD", std::numeric_limits<double>::quiet_NaN(), "NaN USD"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.shown);
+        try {
+            (void)priceToMoney(c.currency, c.amount);
+            ADD_FAILURE() << "taken";
+        } catch (const ArgumentError& error) {
+            EXPECT_EQ(error.message(),
+                      std::string("Cannot send the amount ") + c.shown
+                          + " to Google Play: a price must lie between 0 and 10000000000.");
+        }
+    }
+    EXPECT_EQ(priceToMoney("VND", 10'000'000'000.0), (GoogleMoney{"VND", 10'000'000'000, 0}));
+    EXPECT_EQ(priceToMoney("USD", 0.0), (GoogleMoney{"USD", 0, 0}));
 }
 
 TEST(GooglePriceRules, RegionAmountFollowsTheRowOrTheGlobalRatio)

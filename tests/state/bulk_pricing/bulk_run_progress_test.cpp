@@ -67,8 +67,9 @@ TEST_F(BulkRunProgressTest, TheRunIsOneBackgroundCardWhoseStepsNameTheProductAnd
     EXPECT_EQ(steps,
               (std::vector<std::pair<int, std::string>>{{0, ""},
                                                         {0, "T:bulk_pricing.progress.updating(name=Pro)"},
-                                                        {1, "Pro \xE2\x80\xA2 Germany"},
-                                                        {2, "Pro \xE2\x80\xA2 Netherlands"},
+                                                        // The name set apart in either direction.
+                                                        {1, "\u2068Pro\u2069 \xE2\x80\xA2 Germany"},
+                                                        {2, "\u2068Pro\u2069 \xE2\x80\xA2 Netherlands"},
                                                         {2, "T:bulk_pricing.progress.updating(name=Pro)"},
                                                         {4, "Pro"},
                                                         {4, "T:bulk_pricing.progress.updating(name=Coins)"},

@@ -542,7 +542,7 @@ TEST_F(BulkPricingWorkspace, ANewUsBaseThatReadsOtherwiseWithTheOtherMarkSaysHow
     // In en-US "," groups: "1,500" is 1500 dollars, and the field says so.
     QTest::keyClicks(input, QStringLiteral("1,500"));
     EXPECT_EQ(controller.priceText(key), "1,500");
-    EXPECT_EQ(parseBulkPrice(controller.priceText(key)), 1500.0);
+    EXPECT_EQ(parseBulkPrice(controller.priceText(key), StorePlatform::apple), 1500.0);
     EXPECT_EQ(input->toolTip(),
               tr(LocalizationKeys::commonNumberEntryReadAs, {{QStringLiteral("value"), QStringLiteral("$1,500.00")}}));
     EXPECT_EQ(input->accessibleDescription(), input->toolTip());
@@ -656,7 +656,7 @@ TEST_F(BulkPricingWorkspace, TypedNumbersFollowALanguageSwitchAndKeepTheirValues
     EXPECT_FALSE(shown->property("error").toBool());
     EXPECT_EQ(screen.rulesPanel()->minimumInput()->text(), QStringLiteral("1.250,5"));
     EXPECT_TRUE(screen.rulesPanel()->minimumProblem()->isHidden());
-    EXPECT_EQ(parseBulkPrice(controller.priceText(key)), 4.99);
+    EXPECT_EQ(parseBulkPrice(controller.priceText(key), StorePlatform::apple), 4.99);
     EXPECT_EQ(controller.minimumBasePrice(), 1250.5);
     EXPECT_EQ(controller.preview(), preview);
 

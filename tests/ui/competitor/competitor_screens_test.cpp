@@ -434,11 +434,12 @@ TEST_F(CompetitorAnalysisScreen, JapaneseScreenshots)
 class CompetitorWatchScreens : public CompetitorScreensFixture {
 protected:
     // Watches the app and checks it twice, GB at `first` then at `second`.
-    void watchAndCheckTwice(const std::string& id, double first, double second)
+    void watchAndCheckTwice(const std::string& id, double first, double second,
+                            const std::string& displayName = "Weather Pro")
     {
         database->upsertCompetitorWatchItem({.id = id,
                                              .externalAppId = "123",
-                                             .displayName = "Weather Pro",
+                                             .displayName = displayName,
                                              .countryCodes = {"GB"},
                                              .createdAt = DateTime::utc(2026, 3, 1)});
         waitFor(scope_->competitorWatchItemsProvider().load());
@@ -489,6 +490,33 @@ TEST_F(CompetitorWatchScreens, TwoChecksShowTheChangeWithItsPercent)
         EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("trend-rising")), nullptr);
         EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("no-price-changes")), nullptr);
     }
+}
+
+// A competitor's name holding bidi controls (an end of isolate then a right-to-left override)
+// shows beside its prices as the same name without them would, in either direction: the card's
+// title and the summary it is read by leave the prices in their order.
+TEST_F(CompetitorWatchScreens, ANameCannotTurnThePricesBesideIt)
+{
+    const auto shown = [this](const std::string& id, const std::string& name) {
+        watchAndCheckTwice(id, 10.0, 12.5, name);
+        DetailPage& page = show(new DetailPage(*context_, id));
+        auto* card = page.findChild<CompetitorChangeCard*>();
+        EXPECT_NE(card, nullptr);
+        return card == nullptr
+            ? QStringList{}
+            : QStringList{card->findChild<QLabel*>(QStringLiteral("change-title"))->text(), card->accessibleName()};
+    };
+    for (const char* locale : {"en-US", "ar-SA"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+        const QStringList plain = shown(std::string("plain-") + locale, "Weather Pro");
+        const QStringList steered = shown(std::string("steered-") + locale, "Weather \u2069\u202ePro\u200f");
+        ASSERT_EQ(plain.size(), 2);
+        EXPECT_EQ(steered, plain);
+        EXPECT_TRUE(plain[0].endsWith(QStringLiteral(" \u00b7 \u2068Weather Pro\u2069"))) << plain[0].toStdString();
+        EXPECT_TRUE(plain[1].contains(QStringLiteral("Weather Pro"))) << plain[1].toStdString();
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
 TEST_F(CompetitorWatchScreens, OneCheckShowsNoChanges)

@@ -23,7 +23,9 @@
 #include "data/local_assets/local_asset_repository.h"
 #include "fakes/manual_sleeper.h"
 #include "foundation/locale_format.h"
+#include "logic/number_entry.h"
 #include "logic/pricing_editor/editor_rules_model.h"
+#include "logic/pricing_editor/google_price_cell.h"
 #include "services/progress_service.h"
 #include "state/custom_strategies_controller.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
@@ -196,6 +198,32 @@ TEST_F(PricingEditorScreenTest, GoogleDialogStaysOpenUntilAPriceAboveZero)
     settle();
     EXPECT_EQ(navigator_->findChild<GooglePriceDialog*>(), nullptr);
     EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), "5.5");
+}
+
+// A price above the region's bound (the 20-digit slip) is refused where it is typed: the dialog
+// stays open, says the highest price the region takes, and nothing is kept.
+TEST_F(PricingEditorScreenTest, GoogleDialogRefusesAPriceAboveTheRegionsBound)
+{
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {700, 1300}) {
+            SCOPED_TRACE(width);
+            resetScope();
+            PricingEditorScreen& screen = open(kGoogle, width);
+            screen.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+            auto* dialog = overlay<GooglePriceDialog>();
+            ASSERT_NE(dialog, nullptr);
+            dialog->field()->setText(QStringLiteral("12345678901234567890"));
+            dialog->apply();
+            settle();
+            ASSERT_EQ(navigator_->findChild<GooglePriceDialog*>(), dialog);
+            EXPECT_FALSE(dialog->problem()->isHidden());
+            EXPECT_EQ(dialog->problem()->text(),
+                      texts_.localization().trText(numberAboveBoundText(googlePriceBound("EUR"))));
+            EXPECT_FALSE(screen.controller().workingState().manualOverrides.contains("FRA"));
+            save(QStringLiteral("google_dialog_price_too_high"), width, theme.name);
+        }
+    }
 }
 
 TEST_F(PricingEditorScreenTest, GoogleDialogReadsThePriceInTheUsersNumberFormat)

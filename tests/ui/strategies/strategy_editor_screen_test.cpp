@@ -70,6 +70,21 @@ TEST_F(StrategyEditorScreen, FactorFieldKeepsTheAcceptedTextAndStoresItsValue)
     }
 }
 
+// A factor above the bound is refused as it is typed: the territory keeps the factor it had and a
+// warning names the field and the bound.
+TEST_F(StrategyEditorScreen, AFactorAboveTheBoundIsRefusedWithTheBoundSaid)
+{
+    EditorPage& screen = editor();
+    const QModelIndex cell = factorCell(screen, "DEU");
+    ASSERT_TRUE(screen.model().setData(cell, QStringLiteral("100")));
+    EXPECT_EQ(toast(), nullptr);
+    ASSERT_TRUE(screen.model().setData(cell, QStringLiteral("12345678901234567890")));
+    EXPECT_EQ(screen.controller().factors(), (std::map<std::string, double>{{"DEU", 100.0}}));
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->kind(), ToastKind::warning);
+    EXPECT_EQ(toast()->message(), texts_.localization().trText(numberAboveBoundText(strategyFactorBound())));
+}
+
 TEST_F(StrategyEditorScreen, EmptiedFieldRemovesTheFactorAndItsMark)
 {
     EditorPage& screen = editor();

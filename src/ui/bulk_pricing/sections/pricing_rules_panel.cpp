@@ -252,7 +252,8 @@ void PricingRulesPanel::openStrategyPicker()
 void PricingRulesPanel::showMinimumProblem(const QString& typed)
 {
     // An unreadable minimum counts as none; the sentence says so before the preview runs.
-    const std::optional<UserText> problem = numberEntryProblem(typed.toStdString(), NumberEntryRule::blankOrZeroOrMore);
+    const std::optional<UserText> problem = numberEntryProblem(typed.toStdString(), NumberEntryRule::blankOrZeroOrMore,
+                                                               false, bulkMinimumBound(view_.platform));
     minimumProblem_->setText(problem ? localization_.trText(*problem) : QString());
     minimumProblem_->setVisible(problem.has_value());
 }

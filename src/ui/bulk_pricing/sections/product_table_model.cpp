@@ -274,10 +274,10 @@ bool ProductTableModel::setData(const QModelIndex& index, const QVariant& value,
     return true;
 }
 
-void markInvalidPrice(QLineEdit& input)
+void markInvalidPrice(QLineEdit& input, StorePlatform platform)
 {
     const QString text = input.text().trimmed();
-    const bool invalid = !text.isEmpty() && !parseBulkPrice(text.toStdString());
+    const bool invalid = !text.isEmpty() && !parseBulkPrice(text.toStdString(), platform);
     if (input.property("error").toBool() == invalid) {
         return;
     }
@@ -469,21 +469,23 @@ QWidget* ProductRowDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     input->setAccessibleName(qt(model_.row(index.row()).entity.name));
     // Every keystroke reaches the model, as the workspace counts the priced products as they are
     // typed.
-    connect(input, &QLineEdit::textEdited, this, [this, input] {
-        markInvalidPrice(*input);
-        showPriceProblem(*input);
+    const StorePlatform platform = model_.row(index.row()).entity.platform;
+    connect(input, &QLineEdit::textEdited, this, [this, input, platform] {
+        markInvalidPrice(*input, platform);
+        showPriceProblem(*input, platform);
         emit const_cast<ProductRowDelegate*>(this)->commitData(input);
     });
     return input;
 }
 
-void ProductRowDelegate::showPriceProblem(QLineEdit& input) const
+void ProductRowDelegate::showPriceProblem(QLineEdit& input, StorePlatform platform) const
 {
     // A cell has no room below it: the sentence is the input's tooltip and accessible
     // description, and a red border marks the cell.
     const std::string typed = input.text().toStdString();
-    const std::optional<UserText> problem
-        = trim(typed).empty() ? std::nullopt : numberEntryProblem(typed, NumberEntryRule::aboveZero);
+    const std::optional<UserText> problem = trim(typed).empty()
+        ? std::nullopt
+        : numberEntryProblem(typed, NumberEntryRule::aboveZero, false, bulkPriceBound(platform));
     const std::optional<UserText> said = problem ? problem : numberEntryReading(typed, "USD");
     const QString sentence = said ? localization_.trText(*said) : QString();
     if (input.toolTip() == sentence) {
@@ -507,8 +509,9 @@ void ProductRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     if (input->text() != wanted) {
         input->setText(wanted);
     }
-    markInvalidPrice(*input);
-    showPriceProblem(*input);
+    const StorePlatform platform = model_.row(index.row()).entity.platform;
+    markInvalidPrice(*input, platform);
+    showPriceProblem(*input, platform);
 }
 
 void ProductRowDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const

@@ -66,7 +66,7 @@ private:
 // input) or, narrow, as a card, each as tall as the density makes it; the input is a line edit
 // that the list keeps open on every row, so every price can be typed at once.
 // Draws a typed price that is not a valid price (a blank one is valid: no change) as an error.
-void markInvalidPrice(QLineEdit& input);
+void markInvalidPrice(QLineEdit& input, StorePlatform platform);
 
 class ProductRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -101,9 +101,10 @@ private:
     // The direction of the table that shows the rows.
     [[nodiscard]] Qt::LayoutDirection direction() const;
     [[nodiscard]] QRect inputRectLeftToRight(const QRect& row) const;
-    // Marks a price input whose text is not a price above 0 and says why in its tooltip; a text
-    // that reads otherwise with the other decimal mark says there how it was read.
-    void showPriceProblem(QLineEdit& input) const;
+    // Marks a price input whose text is not a price above 0 and at most the store's highest US
+    // price, and says why in its tooltip; a text that reads otherwise with the other decimal mark
+    // says there how it was read.
+    void showPriceProblem(QLineEdit& input, StorePlatform platform) const;
     void paintWide(QPainter& painter, const QRect& rect, const BulkProductRow& row,
                    Qt::LayoutDirection direction) const;
     void paintCard(QPainter& painter, const QRect& rect, const BulkProductRow& row,
