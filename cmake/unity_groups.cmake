@@ -149,9 +149,9 @@ ferrolin_unity_group(ferrolin_core 14
   src/logic/territory_price_ladder.cpp
   src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
-  src/models/app_connection.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/app_connection.cpp
   src/models/app_metadata.cpp
   src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
@@ -159,9 +159,9 @@ ferrolin_unity_group(ferrolin_core 15
   src/models/audit_log_entry.cpp
   src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
-  src/models/automation_run.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/automation_run.cpp
   src/models/bulk_pricing_preview.cpp
   src/models/bulk_pricing_template.cpp
   src/models/competitor_price_result.cpp
@@ -169,9 +169,9 @@ ferrolin_unity_group(ferrolin_core 16
   src/models/competitor_snapshot_change.cpp
   src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
-  src/models/custom_strategy.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/custom_strategy.cpp
   src/models/dashboard_action_item.cpp
   src/models/dashboard_snapshot.cpp
   src/models/dashboard_source_data.cpp
@@ -179,9 +179,9 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/iso_mappings.cpp
   src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
-  src/models/price_point_id.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/price_point_id.cpp
   src/models/pricing_change_row.cpp
   src/models/pricing_change_set.cpp
   src/models/pricing_change_set_fingerprint.cpp
@@ -189,9 +189,9 @@ ferrolin_unity_group(ferrolin_core 18
   src/models/pricing_edit_snapshot.cpp
   src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
-  src/models/pricing_models.cpp
 )
 ferrolin_unity_group(ferrolin_core 19
+  src/models/pricing_models.cpp
   src/models/pricing_risk_issue.cpp
   src/models/pricing_risk_policy.cpp
   src/models/retry_policy.cpp
@@ -199,9 +199,9 @@ ferrolin_unity_group(ferrolin_core 19
   src/models/stored_user_text.cpp
   src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
-  src/models/upcoming_change_summary.cpp
 )
 ferrolin_unity_group(ferrolin_core 20
+  src/models/upcoming_change_summary.cpp
   src/models/write_line_outcome.cpp
 )
 ferrolin_unity_group(ferrolin_services 0
