@@ -473,8 +473,6 @@ namespace ferrolin {
     X(featureUxAuditSearch, "feature_ux.audit.filters.search") \
     X(featureUxAuditKindsRevert, "feature_ux.audit.kinds.revert") \
     X(featureUxAuditKindsRollback, "feature_ux.audit.kinds.rollback") \
-    X(featureUxAuditKindsRevertName, "feature_ux.audit.kinds.revert_name") \
-    X(featureUxAuditKindsRollbackName, "feature_ux.audit.kinds.rollback_name") \
     X(featureUxAuditChangesShown, "feature_ux.audit.labels.changes_shown") \
     X(featureUxAuditUnknownAccount, "feature_ux.audit.labels.unknown_account") \
     X(featureUxAuditDownloaded, "feature_ux.audit.messages.downloaded") \

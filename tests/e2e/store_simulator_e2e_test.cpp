@@ -976,10 +976,10 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesA
 TEST_F(StoreSimulatorEndToEndTest, AWriteWhoseAnswerWasLostSettlesWhenTheProductIsNextRead)
 {
     const QString product = QStringLiteral("/androidpublisher/v3/applications/com.example.trailnote/");
-    // The catalogue's sync and the write each read the product once before its PATCH; the read
-    // after the lost answer fails with every retry.
+    // The write reads the product once before its PATCH; the read after the lost answer fails with
+    // every retry.
     ASSERT_NO_FATAL_FAILURE(buildApplication({"--fail", "PATCH:" + product + "onetimeproducts/offline_maps=lost",
-                                              "--fail", "GET:" + product + "oneTimeProducts/offline_maps=500x3@2"}));
+                                              "--fail", "GET:" + product + "oneTimeProducts/offline_maps=500x3@1"}));
     ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
     const RefreshStatus status
         = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));
@@ -3288,9 +3288,9 @@ TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyWritesTheReviewedFranceFromT
 TEST_F(StoreSimulatorEndToEndTest, AWriteWhoseAnswerIsLostIsNeverToldAsNotReached)
 {
     const QString path = QStringLiteral("/androidpublisher/v3/applications/com.example.trailnote/subscriptions/pro");
-    // The catalogue's read of the subscription and the write's own read pass; the read-back fails.
+    // The write's own read passes; the read-back fails with every retry.
     ASSERT_NO_FATAL_FAILURE(
-        buildApplication({"--fail", "PATCH:" + path + "=lost", "--fail", "GET:" + path + "=500x6@2"}));
+        buildApplication({"--fail", "PATCH:" + path + "=lost", "--fail", "GET:" + path + "=500x3@1"}));
     ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
     const RefreshStatus status
         = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));

@@ -924,7 +924,9 @@ TEST_F(StoreWriteFollowUps, AnUnknownWriteSettlesOnTheNextReadOfTheProductAndIts
     }
     EXPECT_EQ(auditItems(rig).size(), 1U);
     ASSERT_EQ(productCards(rig, rig.play).size(), 1U);
-    EXPECT_TRUE(productCards(rig, rig.play).front().partlyDone);
+    // Nothing of it is known written: not confirmed, never "partly done".
+    EXPECT_TRUE(productCards(rig, rig.play).front().notConfirmed);
+    EXPECT_FALSE(productCards(rig, rig.play).front().partlyDone);
 
     moving->advanceSeconds(60);
     {

@@ -173,6 +173,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingImportProblemsInvalidValue, {"row", "column"}},
         {LocalizationKeys::bulkPricingImportProblemsMissingIds, {"row", "column", "other_column"}},
         {LocalizationKeys::bulkPricingImportProblemsMissingPrice, {"row", "column"}},
+        {LocalizationKeys::bulkPricingImportProblemsPriceTooHigh, {"row", "column", "highest"}},
         {LocalizationKeys::bulkPricingImportProblemsUnreadableText, {"row"}},
         {LocalizationKeys::bulkPricingImportRefusalsMissingColumns, {"columns"}},
         {LocalizationKeys::bulkPricingImportRefusalsNoKnownProducts, {"count"}},
@@ -180,7 +181,11 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingImportRefusalsTooManyColumns, {"row", "limit"}},
         {LocalizationKeys::bulkPricingImportRefusalsTooManyRows, {"limit"}},
         {LocalizationKeys::bulkPricingMessagesProductCounts, {"total", "priced"}},
+        {LocalizationKeys::commonNumberEntryFactorTooHigh, {"highest"}},
+        {LocalizationKeys::commonNumberEntryMinimumPriceTooHigh, {"highest"}},
+        {LocalizationKeys::commonNumberEntryNewPriceTooHigh, {"highest"}},
         {LocalizationKeys::commonNumberEntryNotANumber, {"example"}},
+        {LocalizationKeys::commonNumberEntryUsBasePriceTooHigh, {"highest"}},
         {LocalizationKeys::commonNumberEntryReadAs, {"value"}},
         {LocalizationKeys::commonNumberEntryWholeUnits, {"example"}},
         {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
@@ -330,7 +335,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 903u);
+    EXPECT_EQ(localizationKeyCount, 906u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

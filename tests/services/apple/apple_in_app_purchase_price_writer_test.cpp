@@ -532,7 +532,9 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFails
 
     EXPECT_EQ(capped.error,
               "In-app purchase: the price points of FRA for IAP " + std::string(kPurchaseId)
-                  + " run past the transport's cap of 20 pages; not written from a partial list");
+                  + ": The read of /v2/inAppPurchases/" + std::string(kPurchaseId)
+                  + "/pricePoints stopped after 20 pages and 20 items: more pages follow the 20 it may read. Not "
+                    "written from a partial list.");
     EXPECT_EQ(capped.outcomes[0].state, WriteLineState::notAttempted);
     EXPECT_EQ(store_.postedBodies().size(), posts);
 }

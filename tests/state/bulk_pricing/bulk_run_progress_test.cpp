@@ -118,9 +118,9 @@ TEST_F(BulkRunProgressTest, TheTerritoryOfAStepIsNamedInTheUsersLanguage)
         std::string locale;
         std::string step;
     } cases[] = {
-        {"de-DE", "Pro \xE2\x80\xA2 Niederlande"},
-        {"ja-JP", "Pro \xE2\x80\xA2 \xE3\x82\xAA\xE3\x83\xA9\xE3\x83\xB3\xE3\x83\x80"},
-        {"en-US", "Pro \xE2\x80\xA2 Netherlands"},
+        {"de-DE", "\u2068Pro\u2069 \xE2\x80\xA2 Niederlande"},
+        {"ja-JP", "\u2068Pro\u2069 \xE2\x80\xA2 \xE3\x82\xAA\xE3\x83\xA9\xE3\x83\xB3\xE3\x83\x80"},
+        {"en-US", "\u2068Pro\u2069 \xE2\x80\xA2 Netherlands"},
     };
     run_.started(1, 4);
     for (const auto& c : cases) {

@@ -389,7 +389,8 @@ TEST_F(PriceHistorySectionTest, RightToLeftPricesPointFromTheOldPriceToTheNewScr
     EXPECT_EQ(pricesOf(*fall), QStringLiteral("$2.49 \u2192 $1.99"));
     EXPECT_TRUE(fall->moveLabel()->text().endsWith(QStringLiteral(": -$0.50")))
         << fall->moveLabel()->text().toStdString();
-    EXPECT_TRUE(titled(english, QStringLiteral("100 Coach Tokens")));
+    // A name is set apart in either direction, so that a digit of its own never joins a number beside it.
+    EXPECT_TRUE(titled(english, fsi + QStringLiteral("100 Coach Tokens") + pdi));
     AppOverlayAnswers::reset();
 
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("ar-SA")));
