@@ -184,6 +184,15 @@ TEST(SendingAgain, GooglePlayRequestsAreSentAgainOnlyWhenTheirKindAndFailureAllo
     };
     const std::string kConnection = "7b0c5d1e-2f34-4a56-8b78-9c0d1e2f3a4b";
     const std::string package = "/androidpublisher/v3/applications/com.example.app";
+    // Requests as Google takes them: a one-time product's whole list of purchase options, and a new
+    // subscription with its listing.
+    const std::string kWholePriceList
+        = R"({"packageName":"com.example.app","productId":"gems","listings":[{"languageCode":"en-US","title":"Gems"}],)"
+          R"("purchaseOptions":[{"purchaseOptionId":"plain","buyOption":{},"regionalPricingAndAvailabilityConfigs":)"
+          R"([{"regionCode":"US","price":{"currencyCode":"USD","units":"1"}}]}],)"
+          R"("taxAndComplianceSettings":{"isTokenizedDigitalAsset":false}})";
+    const std::string kNewSubscription
+        = R"({"packageName":"com.example.app","productId":"pro","listings":[{"languageCode":"en-US","title":"Pro"}]})";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " after a " + nameOf(c.failure));
         GoogleClientHarness h;
@@ -193,17 +202,18 @@ TEST(SendingAgain, GooglePlayRequestsAreSentAgainOnlyWhenTheirKindAndFailureAllo
         HttpRequest request;
         switch (c.kind) {
         case Kind::patchOfAWholePriceList:
-            request = HttpRequest{.method = "PATCH",
-                                  .url = GoogleClientHarness::testEndpoints().androidPublisherBaseUrl + package
-                                      + "/onetimeproducts/gems?updateMask=purchaseOptions",
-                                  .body = "{}",
-                                  .repeatable = Repeatable::yes};
+            request
+                = HttpRequest{.method = "PATCH",
+                              .url = GoogleClientHarness::testEndpoints().androidPublisherBaseUrl + package
+                                  + "/onetimeproducts/gems?updateMask=purchaseOptions&regionsVersion.version=2022%2F02",
+                              .body = kWholePriceList,
+                              .repeatable = Repeatable::yes};
             break;
         case Kind::postCreatingSomething:
             request = HttpRequest{.method = "POST",
                                   .url = GoogleClientHarness::testEndpoints().androidPublisherBaseUrl + package
-                                      + "/subscriptions",
-                                  .body = "{}"};
+                                      + "/subscriptions?productId=pro&regionsVersion.version=2022%2F02",
+                                  .body = kNewSubscription};
             break;
         case Kind::read:
             request = HttpRequest{.method = "GET",
