@@ -853,6 +853,18 @@ protected:
         return wait;
     }
 
+    // The simulator's request log: the one the whole run records into, or the test's own, which
+    // `options` then asks the simulator for.
+    QString simulatorRecord(QStringList& options) const
+    {
+        QString record = qEnvironmentVariable("FERROLIN_SIMULATOR_RECORD");
+        if (record.isEmpty()) {
+            record = data_.filePath("requests.jsonl");
+            options << "--record" << record;
+        }
+        return record;
+    }
+
     // Runs the event loop until `done` holds, for at most `limit` (scaled for a slower build);
     // whether it came to hold.
     template <typename Done>
@@ -2322,13 +2334,8 @@ std::vector<std::string> recordedStores(const QString& path, qint64 from, const 
 
 TEST_F(StoreSimulatorEndToEndTest, DashboardRefreshesEveryStoreFollowsAStaleSyncAndOpensTheCalculator)
 {
-    // The simulator's request log: the run's own, or the one the whole run records into.
-    QString record = qEnvironmentVariable("FERROLIN_SIMULATOR_RECORD");
     QStringList options;
-    if (record.isEmpty()) {
-        record = data_.filePath("requests.jsonl");
-        options << "--record" << record;
-    }
+    const QString record = simulatorRecord(options);
     ASSERT_NO_FATAL_FAILURE(buildApplication(options));
     const std::string appleBase = environment_.at("FERROLIN_APPSTORE_API_BASE");
     // The account list reads newest first: the App Store account, then Google Play.
@@ -2714,12 +2721,8 @@ std::vector<std::string> recordedWrites(const QString& path, qint64 from)
 // store.
 TEST_F(StoreSimulatorEndToEndTest, BulkRefusesAUsBasePriceAboveTheStoresHighest)
 {
-    QString record = qEnvironmentVariable("FERROLIN_SIMULATOR_RECORD");
     QStringList options;
-    if (record.isEmpty()) {
-        record = data_.filePath("requests.jsonl");
-        options << "--record" << record;
-    }
+    const QString record = simulatorRecord(options);
     BulkPricingScreen* screen = nullptr;
     ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::google, screen, options));
     BulkPricingScreenController& controller = screen->controller();
