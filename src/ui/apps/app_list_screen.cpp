@@ -426,6 +426,7 @@ void AppListScreen::renderContent()
         // Later, not now: a button of the column (sync, clear search) may be the sender whose
         // press led here.
         clearLayout(contentColumn_, LayoutClearing::later);
+        discardPreparedGroup();
         shownGroups_.clear();
         builtGroups_ = 0;
         builtHeight_ = 0;
@@ -457,14 +458,97 @@ void AppListScreen::renderContent()
 void AppListScreen::buildGroupsInView()
 {
     const int wanted = groupsScroll_->verticalScrollBar()->value() + 2 * groupsScroll_->viewport()->height();
+    const std::size_t inList = builtGroups_;
     while (builtGroups_ < shownGroups_.size() && builtHeight_ < wanted) {
-        const AppGroup& group = shownGroups_[builtGroups_];
-        QWidget* card = buildGroup(group.name, group.entries, openGroups_.contains(group.name));
+        prepareNextGroup(std::nullopt);
+        QWidget* surface = prepared_.surface;
+        prepared_ = {};
+        // A hidden card does not tell the surface around it that it grew.
+        surface->layout()->invalidate();
+        // Named once it is in the list: until then it is not one of the groups the list shows.
+        surface->findChild<QWidget*>(QStringLiteral("apps-group-card"))->setObjectName(QStringLiteral("apps-group"));
         // Before the stretch that closes the column.
-        contentColumn_->insertWidget(contentColumn_->count() - 1, card);
-        builtHeight_ += card->sizeHint().height() + contentColumn_->spacing();
+        contentColumn_->insertWidget(contentColumn_->count() - 1, surface);
+        builtHeight_ += surface->sizeHint().height() + contentColumn_->spacing();
         ++builtGroups_;
     }
+    // A card is a few milliseconds of work, more than a scroll step may take: the one after those
+    // in the list is built a couple of tiles a step, so that the step that needs it only puts it
+    // in. That step, which shows the card, builds nothing more. Its header counts as a tile.
+    constexpr std::size_t kTilesAheadPerStep = 2;
+    if (builtGroups_ < shownGroups_.size() && builtGroups_ == inList) {
+        prepareNextGroup(kTilesAheadPerStep);
+    }
+}
+
+void AppListScreen::prepareNextGroup(std::optional<std::size_t> pieces)
+{
+    const AppGroup& group = shownGroups_[builtGroups_];
+    std::size_t left = pieces.value_or(group.entries.size() + 1);
+    if (prepared_.surface.isNull()) {
+        startGroup(group);
+        --left;
+    }
+    while (!prepared_.whole && left > 0) {
+        const AppCatalogEntry& entry = group.entries[prepared_.tiles];
+        auto* tile = new AppTile(entry, context_.localization, icons_.get(), [this, entry] { openApp(entry); });
+        prepared_.column->addWidget(tile);
+        // Styled and measured now, inside the card: putting the card in the list then costs little.
+        (void)tile->sizeHint();
+        ++prepared_.tiles;
+        prepared_.whole = prepared_.tiles == group.entries.size();
+        --left;
+    }
+}
+
+void AppListScreen::startGroup(const AppGroup& group)
+{
+    const Localization& localization = context_.localization;
+    const std::string name = group.name;
+    const bool open = openGroups_.contains(name);
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("apps-group-card"));
+    card->setAccessibleName(qt(name));
+    auto* column = appColumn(card, 12);
+
+    auto* headerRow = new QWidget;
+    auto* row = new QHBoxLayout(headerRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new AppIconView(open ? AppIconRole::chevronDown : AppIconRole::chevronRight, 18));
+    QLabel* title = plainLabel(qt(name), AppTextRole{&AppTypography::bodyStrong});
+    row->addWidget(title);
+    row->addWidget(new AppStatusBadge(
+        localization.tr(LocalizationKeys::appListAppsCount, {{"count", QString::number(group.entries.size())}}),
+        AppIconRole::apps, AppStatusTone::neutral));
+    row->addStretch(1);
+    auto* header
+        = new AppSurface(headerRow,
+                         {.variant = AppSurfaceVariant::interactive,
+                          .padding = QMargins(12, 8, 12, 8),
+                          .onTap =
+                              [this, name] {
+                                  controller_->toggleGroup(
+                                      name, context_.localization.tr(LocalizationKeys::defaultAccount).toStdString());
+                              },
+                          .semanticLabel = qt(name)});
+    header->setObjectName(QStringLiteral("apps-group-header"));
+    column->addWidget(header);
+    // A child of the list's content from the start, so that it is styled where it will show. It is
+    // not shown until the column takes it.
+    auto* surface = new AppSurface(card, {}, contentColumn_->parentWidget());
+    // Never less than it asks for: the list grows to hold it.
+    surface->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    (void)header->sizeHint();
+    prepared_ = {.surface = surface, .column = column, .tiles = 0, .whole = !open || group.entries.empty()};
+}
+
+void AppListScreen::discardPreparedGroup()
+{
+    if (!prepared_.surface.isNull()) {
+        prepared_.surface->deleteLater();
+    }
+    prepared_ = {};
 }
 
 bool AppListScreen::eventFilter(QObject* watched, QEvent* event)
@@ -486,48 +570,6 @@ bool AppListScreen::eventFilter(QObject* watched, QEvent* event)
         buildGroupsInView();
     }
     return QWidget::eventFilter(watched, event);
-}
-
-QWidget* AppListScreen::buildGroup(const std::string& name, const std::vector<AppCatalogEntry>& entries, bool open)
-{
-    const Localization& localization = context_.localization;
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("apps-group"));
-    card->setAccessibleName(qt(name));
-    auto* column = appColumn(card, 12);
-
-    auto* headerRow = new QWidget;
-    auto* row = new QHBoxLayout(headerRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(new AppIconView(open ? AppIconRole::chevronDown : AppIconRole::chevronRight, 18));
-    QLabel* title = plainLabel(qt(name), AppTextRole{&AppTypography::bodyStrong});
-    row->addWidget(title);
-    row->addWidget(new AppStatusBadge(
-        localization.tr(LocalizationKeys::appListAppsCount, {{"count", QString::number(entries.size())}}),
-        AppIconRole::apps, AppStatusTone::neutral));
-    row->addStretch(1);
-    auto* header
-        = new AppSurface(headerRow,
-                         {.variant = AppSurfaceVariant::interactive,
-                          .padding = QMargins(12, 8, 12, 8),
-                          .onTap =
-                              [this, name] {
-                                  controller_->toggleGroup(
-                                      name, context_.localization.tr(LocalizationKeys::defaultAccount).toStdString());
-                              },
-                          .semanticLabel = qt(name)});
-    header->setObjectName(QStringLiteral("apps-group-header"));
-    column->addWidget(header);
-    if (open) {
-        for (const AppCatalogEntry& entry : entries) {
-            column->addWidget(new AppTile(entry, localization, icons_.get(), [this, entry] { openApp(entry); }));
-        }
-    }
-    auto* surface = new AppSurface(card);
-    // Never less than it asks for: the list grows to hold it.
-    surface->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    return surface;
 }
 
 QWidget* AppListScreen::buildEmptyState()

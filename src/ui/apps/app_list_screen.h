@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,9 +55,13 @@ private:
     void renderFilterBar();
     void renderPackageCard();
     void renderContent();
-    // Builds the group cards that come into view, and one screen more, as the list scrolls.
+    // Puts the group cards that come into view, and one screen more, into the list as it scrolls,
+    // and builds a few tiles of the next card ahead of the view.
     void buildGroupsInView();
-    [[nodiscard]] QWidget* buildGroup(const std::string& name, const std::vector<AppCatalogEntry>& entries, bool open);
+    // Builds the next card's header and tiles, up to `pieces` of them (all that are left for none).
+    void prepareNextGroup(std::optional<std::size_t> pieces);
+    void startGroup(const AppGroup& group);
+    void discardPreparedGroup();
     [[nodiscard]] QWidget* buildEmptyState();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void openApp(const AppCatalogEntry& entry);
@@ -85,11 +90,21 @@ private:
     QScrollArea* groupsScroll_ = nullptr;
     QVBoxLayout* contentColumn_ = nullptr;
     // The groups of the list as shown and those of them that are open, the number of them whose
-    // cards are built, and the height those cards take.
+    // cards are in the list, and the height those cards take.
     std::vector<AppGroup> shownGroups_;
     std::set<std::string> openGroups_;
     std::size_t builtGroups_ = 0;
     int builtHeight_ = 0;
+    // The card after them, built ahead a few tiles at a time: a child of the list's content, never
+    // shown and outside its column until it is whole, so the cards in sight never change size.
+    struct PreparedGroup {
+        QPointer<QWidget> surface;
+        QVBoxLayout* column = nullptr;
+        // Its tiles built so far, and whether those are all it shows.
+        std::size_t tiles = 0;
+        bool whole = false;
+    };
+    PreparedGroup prepared_;
 };
 
 // The sync errors dialog over the window that holds `context`: the issue lines, the count of

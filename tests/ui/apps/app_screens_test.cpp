@@ -98,7 +98,8 @@ protected:
                                     .isPrimary = false});
     }
 
-    void seedCatalogue(int extraAccounts = 0)
+    // Every account holds the same apps: Notes with its products, and `moreApps` paid apps.
+    void seedCatalogue(int extraAccounts = 0, int moreApps = 0)
     {
         addAccount("g1", "Play");
         addAccount("g2", "Studio");
@@ -112,6 +113,11 @@ protected:
         PricingEntity price = playProduct("Notes", EntityType::appPrice);
         price.isFreeApp = true;
         google->fetchResult = {.entities = {monthly, coins, price}, .errors = {}};
+        for (int app = 0; app < moreApps; ++app) {
+            PricingEntity paid = playProduct("App " + std::to_string(app), EntityType::appPrice);
+            paid.id = "com.example.app" + std::to_string(app) + "|app_price|paid";
+            google->fetchResult.entities.push_back(paid);
+        }
         scope_->selectedPlatformProvider().set(StorePlatform::google);
         (void)scope_->connectionsProvider();
         (void)scope_->appCatalogProvider();
@@ -609,6 +615,51 @@ TEST_F(AppListScreen, GroupsBuiltWhileScrollingLeaveTheShownOnesAsTheyAre)
         EXPECT_LE(painted.region.boundingRect().height(), kStep);
     }
     EXPECT_GT(built(), first);
+}
+
+// A card of many apps is more work than a scroll step may take: the next one is built a header or
+// tile at a time, two a step, as the list scrolls, and the step that shows it builds nothing. Every
+// open group ends up whole.
+TEST_F(AppListScreen, TheNextCardIsBuiltTwoTilesAStepAheadAndEndsWhole)
+{
+    constexpr int kExtra = 10;
+    constexpr int kMoreApps = 7;
+    constexpr int kStep = 120;
+    seedCatalogue(kExtra, kMoreApps);
+    auto& screen = open<ferrolin::AppListScreen>();
+    auto* list = find<QScrollArea>("apps-groups");
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto pieces = [list] {
+        return list->findChildren<QWidget*>(QStringLiteral("app-tile")).size()
+            + list->findChildren<QWidget*>(QStringLiteral("apps-group-header")).size();
+    };
+    const auto shown = [list] { return list->findChildren<QWidget*>(QStringLiteral("apps-group")).size(); };
+    int steps = 0;
+    int stepsThatShowedACard = 0;
+    while (bar->value() < bar->maximum()) {
+        const qsizetype piecesBefore = pieces();
+        const qsizetype shownBefore = shown();
+        bar->setValue(bar->value() + kStep);
+        settle();
+        ++steps;
+        if (shown() > shownBefore) {
+            ++stepsThatShowedACard;
+            EXPECT_EQ(pieces(), piecesBefore) << "step " << steps;
+        } else {
+            EXPECT_LE(pieces() - piecesBefore, 2) << "step " << steps;
+        }
+    }
+    EXPECT_GT(stepsThatShowedACard, 2);
+    ASSERT_EQ(shown(), kExtra + 2);
+    const std::string defaultAccount = tr(LocalizationKeys::defaultAccount).toStdString();
+    int open = 0;
+    for (QWidget* group : list->findChildren<QWidget*>(QStringLiteral("apps-group"))) {
+        const bool isOpen = screen.controller().isGroupOpen(group->accessibleName().toStdString(), defaultAccount);
+        open += isOpen ? 1 : 0;
+        EXPECT_EQ(group->findChildren<QWidget*>(QStringLiteral("app-tile")).size(), isOpen ? kMoreApps + 1 : 0)
+            << group->accessibleName().toStdString();
+    }
+    EXPECT_GT(open, 2);
 }
 
 TEST_F(AppListScreen, TheGoogleTabCarriesThePackageCardOfTheChosenAccountAndSavingSyncs)
