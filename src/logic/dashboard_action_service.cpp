@@ -270,6 +270,9 @@ private:
                                      .localizationArgs = words.title.args,
                                      .createdAt = audit.timestamp,
                                      .primaryAction = "openAudit"};
+            if (std::string product = productOf(audit); !product.empty()) {
+                item.localizationArgs["product"] = std::move(product);
+            }
             item.auditId = audit.id;
             items_.push_back(std::move(item));
             ++snapshot_.recentFailureCount;
@@ -425,6 +428,13 @@ private:
             }
         }
         return productIdOfKey(entityKey);
+    }
+
+    [[nodiscard]] std::string productOf(const AuditLogEntry& entry) const
+    {
+        const AuditLookup lookup(AuditLookupSources{
+            .entities = source_.entities, .connections = source_.connections, .appMetadata = source_.apps});
+        return auditEntryProductName(entry, lookup);
     }
 
     [[nodiscard]] std::vector<std::string> productsOf(const std::vector<AuditLogEntry>& entries) const

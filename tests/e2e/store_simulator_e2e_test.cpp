@@ -3356,7 +3356,9 @@ TEST_F(StoreSimulatorEndToEndTest, AWriteWhoseAnswerIsLostIsNeverToldAsNotReache
             return item.has_value();
         },
         test::scaledMs(std::chrono::seconds(5))));
-    shown.push_back(translate(item->titleKey, item->localizationArgs));
+    shown.push_back(dashboardItemTitle(*item, translate));
+    // Named by the product it wrote, as the catalogue has it.
+    EXPECT_TRUE(shown.back().starts_with(monthly->name + ": ")) << shown.back();
     shown.push_back(dashboardItemDescription(*item, translate));
     EXPECT_EQ(shown.back(), "It is not known whether the store took 2 prices. Open the product to check its prices.");
     for (const std::string& text : shown) {

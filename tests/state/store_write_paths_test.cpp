@@ -39,6 +39,7 @@
 #include "services/http/http_error.h"
 #include "services/progress_service.h"
 #include "state/computed.h"
+#include "state/pricing_entities_controller.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/store_write_path_runs.h"
 #include "state/store_write_rig.h"
@@ -749,22 +750,24 @@ std::vector<std::string> auditItems(StoreWriteRig& rig)
     std::vector<std::string> items;
     for (const DashboardActionItem& item : snapshot->actionItems) {
         if (item.type == DashboardActionType::failedAudit) {
-            items.push_back(english(item.titleKey, item.localizationArgs) + ": "
-                            + dashboardItemDescription(item, kEnglish));
+            items.push_back(dashboardItemTitle(item, kEnglish) + ": " + dashboardItemDescription(item, kEnglish));
         }
     }
     return items;
 }
 
-// A write the store took part of stays on the dashboard until a later write of the same product
-// takes the lines it did not: a write of another product does not settle it, nor does the later
-// write send again what the store has scheduled already.
+// A write the store took part of stays on the dashboard, named by its product, until a later write
+// of the same product takes the lines it did not: a write of another product does not settle it,
+// nor does the later write send again what the store has scheduled already.
 TEST_F(StoreWriteFollowUps, APartialWriteLeavesTheDashboardOnceALaterWriteOfTheProductTakesTheRest)
 {
     StoreWriteRig rig(movingOverrides(), moving);
+    // As a sync leaves them: the dashboard names a product by its catalogue entry.
+    database->cachePricingEntities({rig.subscription, rig.purchase}, StorePlatform::apple);
+    (void)waitFor(rig.scope().pricingEntitiesProvider().load());
     static_cast<void>(run(Path::editorSubscription, Answer::takesPart, rig));
     const std::vector<std::string> partial{
-        "App Store update partly applied: 2 prices were written and read back. The store refused 1 price. "
+        "Pro: App Store update partly applied: 2 prices were written and read back. The store refused 1 price. "
         + kApplyAgain};
     EXPECT_EQ(auditItems(rig), partial);
 

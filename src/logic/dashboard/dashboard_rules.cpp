@@ -116,6 +116,17 @@ std::string dashboardRecentChangeTitle(const DashboardSnapshot& snapshot, std::s
     return translate("feature_ux.dashboard.recent_change", {{"product", product}, {"summary", summary}});
 }
 
+std::string dashboardItemTitle(const DashboardActionItem& item, const MessageTranslator& translate)
+{
+    std::string title = translate(item.titleKey, item.localizationArgs);
+    const auto product = item.localizationArgs.find("product");
+    if (item.type != DashboardActionType::failedAudit || product == item.localizationArgs.end()
+        || trim(product->second).empty()) {
+        return title;
+    }
+    return translate("feature_ux.dashboard.recent_change", {{"product", trim(product->second)}, {"summary", title}});
+}
+
 std::string dashboardItemDescription(const DashboardActionItem& item, const MessageTranslator& translate)
 {
     if (!item.descriptionTexts.empty()) {

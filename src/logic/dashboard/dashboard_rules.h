@@ -64,6 +64,10 @@ struct DashboardMetricTile {
 inline constexpr std::size_t kDashboardAttentionRows = 5;
 [[nodiscard]] std::vector<DashboardActionItem> dashboardAttentionRows(const std::vector<DashboardActionItem>& items);
 
+// An item's title in the current language; a failed write's names the product it wrote before
+// what became of it, as the recent changes do.
+[[nodiscard]] std::string dashboardItemTitle(const DashboardActionItem& item, const MessageTranslator& translate);
+
 // An item's description in the current language: its texts one after the other where it has
 // them, else its description key with the item's arguments.
 [[nodiscard]] std::string dashboardItemDescription(const DashboardActionItem& item, const MessageTranslator& translate);

@@ -412,7 +412,7 @@ QWidget* DashboardScreen::buildAttention(const DashboardSnapshot& snapshot)
                                               AppStatusTone::success));
     }
     for (const DashboardActionItem& item : rows) {
-        const QString title = localization.trText({.key = item.titleKey, .args = item.localizationArgs});
+        const QString title = qt(dashboardItemTitle(item, localization.messageTranslator()));
         auto* body = new QWidget;
         QHBoxLayout* row = appRow(body, 12);
         row->addWidget(new ToneBadge(severityIcon(item.severity), severityTone(item.severity)), 0, Qt::AlignTop);

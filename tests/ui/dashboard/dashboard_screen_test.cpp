@@ -405,7 +405,7 @@ TEST_F(DashboardScreen, ShowsThreeTilesFiveAttentionRowsAndTheHealthSummary)
 
 // A write the store took part of, lost the answers of some prices of, and never sent two of, beside
 // a product with scheduled changes: the write's row tells each count in the one table's words,
-// and the scheduled changes and the recent change name their product.
+// and it, the scheduled changes and the recent change name their product.
 TEST_F(DashboardScreen, AMixedWriteTellsEachCountAndEveryRowNamesItsProduct)
 {
     addThreeAccounts();
@@ -442,7 +442,7 @@ TEST_F(DashboardScreen, AMixedWriteTellsEachCountAndEveryRowNamesItsProduct)
             shown << label->text();
         }
     }
-    EXPECT_TRUE(shown.contains(QStringLiteral("Google Play update partly applied")))
+    EXPECT_TRUE(shown.contains(QStringLiteral("Gem Pack: Google Play update partly applied")))
         << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(
         shown.contains(QStringLiteral("130 prices were taken but not read back yet. It is not known whether the "
