@@ -81,6 +81,8 @@ public:
     SnapshotBuilder(const DateTime& now, const DashboardSourceData& source)
         : now_(now)
         , source_(source)
+        , lookup_(AuditLookupSources{
+              .entities = source.entities, .connections = source.connections, .appMetadata = source.apps})
     { }
 
     DashboardSnapshot build()
@@ -432,19 +434,15 @@ private:
 
     [[nodiscard]] std::string productOf(const AuditLogEntry& entry) const
     {
-        const AuditLookup lookup(AuditLookupSources{
-            .entities = source_.entities, .connections = source_.connections, .appMetadata = source_.apps});
-        return auditEntryProductName(entry, lookup);
+        return auditEntryProductName(entry, lookup_);
     }
 
     [[nodiscard]] std::vector<std::string> productsOf(const std::vector<AuditLogEntry>& entries) const
     {
-        const AuditLookup lookup(AuditLookupSources{
-            .entities = source_.entities, .connections = source_.connections, .appMetadata = source_.apps});
         std::vector<std::string> names;
         names.reserve(entries.size());
         for (const AuditLogEntry& entry : entries) {
-            names.push_back(auditEntryProductName(entry, lookup));
+            names.push_back(productOf(entry));
         }
         return names;
     }
@@ -469,6 +467,8 @@ private:
 
     const DateTime& now_;
     const DashboardSourceData& source_;
+    // The catalogue, accounts and apps that name the products of the history's entries.
+    const AuditLookup lookup_;
     DashboardSnapshot snapshot_;
     std::vector<DashboardActionItem> items_;
 };

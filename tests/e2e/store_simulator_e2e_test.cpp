@@ -700,6 +700,16 @@ protected:
         ASSERT_NE(screen, nullptr);
     }
 
+    // The Google Play products of every account listed in the bulk workspace, as a user picks them.
+    void listEveryGoogleProduct(BulkPricingScreen& screen)
+    {
+        BulkPricingScreenController& controller = screen.controller();
+        ASSERT_TRUE(waitUntil([&] { return controller.googleOffered() && controller.catalogue().hasData(); }));
+        controller.selectPlatform(StorePlatform::google);
+        ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty(); }));
+        screen.exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
+    }
+
     // The settings tab, chosen in the home shell; null without a shell.
     SettingsScreen* settingsTab()
     {
@@ -2725,11 +2735,8 @@ TEST_F(StoreSimulatorEndToEndTest, BulkRefusesAUsBasePriceAboveTheStoresHighest)
     const QString record = simulatorRecord(options);
     BulkPricingScreen* screen = nullptr;
     ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::google, screen, options));
+    ASSERT_NO_FATAL_FAILURE(listEveryGoogleProduct(*screen));
     BulkPricingScreenController& controller = screen->controller();
-    ASSERT_TRUE(waitUntil([&] { return controller.googleOffered() && controller.catalogue().hasData(); }));
-    controller.selectPlatform(StorePlatform::google);
-    ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty(); }));
-    screen->exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
     ASSERT_FALSE(controller.rows().empty());
     const BulkProductRow row = controller.rows().front();
     QLineEdit* price = screen->pricingPanel()->table()->priceInput(row.key);
@@ -2765,11 +2772,8 @@ TEST_F(StoreSimulatorEndToEndTest, BulkPreviewAppliesRevertsAndExchangesTheTempl
 {
     BulkPricingScreen* screen = nullptr;
     ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::google, screen));
+    ASSERT_NO_FATAL_FAILURE(listEveryGoogleProduct(*screen));
     BulkPricingScreenController& controller = screen->controller();
-    ASSERT_TRUE(waitUntil([&] { return controller.googleOffered() && controller.catalogue().hasData(); }));
-    controller.selectPlatform(StorePlatform::google);
-    ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty(); }));
-    screen->exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
 
     // Both base plans of the subscription get a new US base price.
     std::vector<PricingEntity> plans;
@@ -2915,11 +2919,8 @@ TEST_F(StoreSimulatorEndToEndTest, ABulkApplyThatEndsMovesNothingUnderThePointer
 {
     BulkPricingScreen* screen = nullptr;
     ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::google, screen));
+    ASSERT_NO_FATAL_FAILURE(listEveryGoogleProduct(*screen));
     BulkPricingScreenController& controller = screen->controller();
-    ASSERT_TRUE(waitUntil([&] { return controller.googleOffered() && controller.catalogue().hasData(); }));
-    controller.selectPlatform(StorePlatform::google);
-    ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty(); }));
-    screen->exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
     struct Size {
         int width;
         int height;
@@ -4420,11 +4421,8 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
     shell->select(indexOf(HomeTab::workflows));
     auto* bulk = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
     ASSERT_NE(bulk, nullptr);
+    ASSERT_NO_FATAL_FAILURE(listEveryGoogleProduct(*bulk));
     BulkPricingScreenController& controller = bulk->controller();
-    ASSERT_TRUE(waitUntil([&] { return controller.googleOffered() && controller.catalogue().hasData(); }));
-    controller.selectPlatform(StorePlatform::google);
-    ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty(); }));
-    bulk->exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
     // Each product's current US price is the store's, not "-".
     ASSERT_TRUE(waitUntil([&] { return controller.storeUsPrices().size() == controller.rows().size(); },
                           std::chrono::seconds(60)));

@@ -664,7 +664,7 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
             EXPECT_EQ(item->descriptionTexts, writeOutcomeWords(*outcome, entry.platform).brief);
             if (outcome->unknown > 0) {
                 const std::string shown
-                    = english(item->titleKey, item->localizationArgs) + " " + dashboardItemDescription(*item, kEnglish);
+                    = dashboardItemTitle(*item, kEnglish) + " " + dashboardItemDescription(*item, kEnglish);
                 EXPECT_FALSE(says(shown, kNotReachedWords)) << shown;
             }
         }

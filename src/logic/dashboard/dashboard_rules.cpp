@@ -104,27 +104,38 @@ DashboardHealth dashboardHealth(const DashboardSnapshot& snapshot)
             .totalConnections = snapshot.totalConnections};
 }
 
+namespace {
+
+// A line about a product's write, its name before what became of it; the line alone where no
+// product is named.
+std::string namedByProduct(const std::string& product, std::string summary, const MessageTranslator& translate)
+{
+    const std::string name = trim(product);
+    if (name.empty()) {
+        return summary;
+    }
+    return translate("feature_ux.dashboard.recent_change", {{"product", name}, {"summary", std::move(summary)}});
+}
+
+}  // namespace
+
 std::string dashboardRecentChangeTitle(const DashboardSnapshot& snapshot, std::size_t index,
                                        const MessageTranslator& translate)
 {
     std::string summary = auditEntrySummary(snapshot.recentAuditEntries.at(index), translate);
-    const std::string product
-        = index < snapshot.recentAuditProducts.size() ? trim(snapshot.recentAuditProducts[index]) : std::string();
-    if (product.empty()) {
-        return summary;
-    }
-    return translate("feature_ux.dashboard.recent_change", {{"product", product}, {"summary", summary}});
+    return namedByProduct(index < snapshot.recentAuditProducts.size() ? snapshot.recentAuditProducts[index]
+                                                                      : std::string(),
+                          std::move(summary), translate);
 }
 
 std::string dashboardItemTitle(const DashboardActionItem& item, const MessageTranslator& translate)
 {
     std::string title = translate(item.titleKey, item.localizationArgs);
     const auto product = item.localizationArgs.find("product");
-    if (item.type != DashboardActionType::failedAudit || product == item.localizationArgs.end()
-        || trim(product->second).empty()) {
+    if (item.type != DashboardActionType::failedAudit || product == item.localizationArgs.end()) {
         return title;
     }
-    return translate("feature_ux.dashboard.recent_change", {{"product", trim(product->second)}, {"summary", title}});
+    return namedByProduct(product->second, std::move(title), translate);
 }
 
 std::string dashboardItemDescription(const DashboardActionItem& item, const MessageTranslator& translate)
