@@ -197,6 +197,16 @@
 namespace ferrolin {
 namespace {
 
+// These runs share the machine with the rest of the suite, and a single step (a read of every
+// territory's ladder, a write of 175 prices) is many times a unit test's work. Their bounds only end
+// a hang, so they are three times as long as a unit test's unless a run sets the scale itself.
+[[maybe_unused]] const bool kLongerBoundsForWholeRuns = [] {
+    if (!qEnvironmentVariableIsSet("FERROLIN_TEST_TIME_SCALE")) {
+        qputenv("FERROLIN_TEST_TIME_SCALE", QByteArray::number(3.0 * test::timeScale()));
+    }
+    return true;
+}();
+
 // True once the price history lists `count` entries and none of them is still in progress: a
 // write's entry is listed before the store is asked.
 bool historySettled(const PriceHistorySection& history, std::size_t count)
