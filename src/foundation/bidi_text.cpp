@@ -189,6 +189,20 @@ bool leads(const CodePoint& point)
             || point.direction == U_EUROPEAN_NUMBER_TERMINATOR);
 }
 
+// Whether the code point is a right-to-left letter outside any isolate.
+bool readsRightToLeft(const CodePoint& point)
+{
+    return !point.held && (point.direction == U_RIGHT_TO_LEFT || point.direction == U_RIGHT_TO_LEFT_ARABIC);
+}
+
+// Whether the lead at `index` belongs to the run after it. A hyphen written right after a
+// right-to-left letter joins that letter to the run as a prefix ("ב-14:24", "מ-App Store
+// Connect", "ל-0 מוצרים"): inside the run's isolate it would stand on the run's far side.
+bool leadsRun(const std::vector<CodePoint>& points, std::size_t index)
+{
+    return leads(points[index]) && (index == 0 || !readsRightToLeft(points[index - 1]));
+}
+
 // A percent sign or a combining mark written against the run's last character.
 bool trails(const CodePoint& point)
 {
@@ -259,7 +273,7 @@ Run runFrom(const std::vector<CodePoint>& points, std::size_t first, std::size_t
         ++run.end;
         --balance;
     }
-    while (run.begin > floor && leads(points[run.begin - 1])) {
+    while (run.begin > floor && leadsRun(points, run.begin - 1)) {
         --run.begin;
     }
     while (balance < 0 && run.begin > floor && bracketType(points[run.begin - 1]) == U_BPT_OPEN) {
@@ -341,6 +355,11 @@ std::string isolatedAmount(std::string_view amount)
         }
     }
     return leftToRightIsolated(unmarked);
+}
+
+std::string shownMoney(double amount, std::string_view currencyCode)
+{
+    return isolatedAmount(formatMoney(amount, currencyCode));
 }
 
 bool isBareNumber(std::string_view text)

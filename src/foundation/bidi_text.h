@@ -50,6 +50,11 @@ namespace ferrolin {
 // the same way, its currency after it whatever its script; elsewhere as it is.
 [[nodiscard]] std::string isolatedAmount(std::string_view amount);
 
+// Money as every page shows it: formatMoney in the format locale, set apart as isolatedAmount
+// sets an amount apart, so that a price reads the same, its currency on the same side, alone in a
+// label, beside another price or inside a sentence.
+[[nodiscard]] std::string shownMoney(double amount, std::string_view currencyCode);
+
 // A value from outside (a product's or an account's name, a code) that a line puts beside other
 // words and numbers without a translation, in either direction of the interface: without its own
 // bidi controls (withoutBidiControls()) between U+2068 and U+2069, so that "100 Coach Tokens •

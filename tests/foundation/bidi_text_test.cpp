@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/drawn_line.h"
 #include "foundation/locale_format.h"
-
-#include <unicode/ubidi.h>
-#include <unicode/ustring.h>
 
 namespace ferrolin {
 namespace {
@@ -79,6 +77,14 @@ TEST(IsolatedLeftToRightRuns, SetsApartEachLatinOrNumberRunWithItsOwnMarks)
          "\u062e\u0637\u0629 (" + set("Yearly") + ")"},
         {"a Hebrew sentence with a file name", "\u05e7\u05d5\u05d1\u05e5 config.json \u05e0\u05e9\u05de\u05e8",
          "\u05e7\u05d5\u05d1\u05e5 " + set("config.json") + " \u05e0\u05e9\u05de\u05e8"},
+        {"a Hebrew prefix's hyphen stays with its letter before a name", "\u05de-App Store Connect",
+         "\u05de-" + set("App Store Connect")},
+        {"a Hebrew prefix's hyphen before a time, which reads alike both ways", "\u05d1-14:24", "\u05d1-14:24"},
+        {"a Hebrew prefix's hyphen before a bare number", "\u05dc-0 \u05de\u05d5\u05e6\u05e8\u05d9\u05dd",
+         "\u05dc-0 \u05de\u05d5\u05e6\u05e8\u05d9\u05dd"},
+        {"a prefix's hyphen before a price leaves its currency sign to the price", "\u05d1-$9.99",
+         "\u05d1-" + set("$9.99")},
+        {"a sign after a space still leads its number", "\u05d1 -5", "\u05d1 " + set("-5")},
         {"a line break ends a run", "A\nB", set("A") + "\n" + set("B")},
         {"a bare number is left as it is", "\u0627\u0644\u0635\u0641 3 \u0645\u0646 12,345",
          "\u0627\u0644\u0635\u0641 3 \u0645\u0646 12,345"},
@@ -149,29 +155,6 @@ TEST(IsolatedAmount, ReadsLeftToRightWithoutTheFormatsMarksInARightToLeftLanguag
     setFormatLocale(previous);
 }
 
-// The line as it is drawn, from left to right, in a paragraph of the given direction: the
-// bidirectional algorithm's order, its controls left out.
-std::string drawn(const std::string& line, bool rightToLeft)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::u16string logical(line.size() + 1, u'\0');
-    int32_t length = 0;
-    u_strFromUTF8(logical.data(), static_cast<int32_t>(logical.size()), &length, line.data(),
-                  static_cast<int32_t>(line.size()), &status);
-    UBiDi* bidi = ubidi_open();
-    ubidi_setPara(bidi, logical.data(), length, rightToLeft ? UBIDI_RTL : UBIDI_LTR, nullptr, &status);
-    std::u16string visual(static_cast<std::size_t>(length) + 1, u'\0');
-    const int32_t written = ubidi_writeReordered(bidi, visual.data(), static_cast<int32_t>(visual.size()),
-                                                 UBIDI_REMOVE_BIDI_CONTROLS, &status);
-    ubidi_close(bidi);
-    std::string result(static_cast<std::size_t>(written) * 3 + 1, '\0');
-    int32_t bytes = 0;
-    u_strToUTF8(result.data(), static_cast<int32_t>(result.size()), &bytes, visual.data(), written, &status);
-    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
-    result.resize(static_cast<std::size_t>(bytes));
-    return result;
-}
-
 // A product's name beside its old and new prices, in either direction of the interface: the
 // name's own bidi controls (an override, an isolate or its end, a mark) go, the name is set apart,
 // and the prices are drawn in their order ("$94.21", not "94.21$" nor "12.49$"), whatever the
@@ -203,7 +186,7 @@ TEST(IsolatedValue, ANameCannotTurnThePricesBesideIt)
             EXPECT_EQ(name, set(c.plain));
             EXPECT_EQ(withoutBidiControls(c.name), c.plain);
             const std::string line = name + " \u2014 " + fromToText("$94.21", "$99.90");
-            const std::string shown = drawn(line, rightToLeft);
+            const std::string shown = test::drawnLine(line, rightToLeft);
             EXPECT_NE(shown.find("$94.21"), std::string::npos) << shown;
             EXPECT_NE(shown.find("$99.90"), std::string::npos) << shown;
             // The old price stands where the reading starts, the new one where it ends.

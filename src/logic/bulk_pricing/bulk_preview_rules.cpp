@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/message_format.h"
 #include "foundation/number_text.h"
@@ -376,7 +377,7 @@ UserText templateRefusalText(const BulkPricingTemplateRefusal& refusal)
 
 std::string previewPriceText(std::optional<double> price, std::string_view currencyCode)
 {
-    return price ? formatMoney(*price, currencyCode) : std::string("\u2014");
+    return price ? shownMoney(*price, currencyCode) : std::string("\u2014");
 }
 
 PriceDirection priceDirection(std::optional<double> oldPrice, std::optional<double> newPrice)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
@@ -287,7 +288,7 @@ std::string productIdentifierLine(const PricingEntity& entity, const MessageTran
 
 std::string currentUsPriceText(std::optional<double> price)
 {
-    return price ? formatMoney(*price, "USD") : "-";
+    return price ? shownMoney(*price, "USD") : "-";
 }
 
 }  // namespace ferrolin

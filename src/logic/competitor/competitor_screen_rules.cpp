@@ -287,7 +287,7 @@ CompetitorChangeCardText competitorChangeCardText(const CompetitorSnapshotChange
     const std::string currency = trim(current.currencyCode.value_or(std::string()));
     // Without a currency the amount stands alone: formatMoney would take a blank code for dollars.
     const auto price = [&currency](double amount) {
-        return currency.empty() ? formatNumber(amount, 2) : formatMoney(amount, currency);
+        return currency.empty() ? formatNumber(amount, 2) : shownMoney(amount, currency);
     };
     return {
         .country = current.countryCode,

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "foundation/bidi_text.h"
 #include "foundation/text.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
@@ -57,7 +58,8 @@ RulesValue endingValue(std::optional<double> ending)
     if (!ending) {
         return textValue("none");
     }
-    return {.plain = endingLabel(*ending)};
+    // An ending reads ".99" in either direction, as the select lists it.
+    return {.plain = isolatedAmount(endingLabel(*ending))};
 }
 
 std::vector<RulesOption<std::optional<double>>> endingOptions()

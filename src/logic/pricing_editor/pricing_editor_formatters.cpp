@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
 
@@ -148,7 +149,7 @@ std::string numberOrDash(const std::optional<double>& value, int digits, std::st
 
 std::string moneyOrDash(const std::optional<double>& amount, std::string_view currencyCode, std::string_view locale)
 {
-    return amount ? formatMoney(*amount, currencyCode, locale) : std::string(kNoValue);
+    return amount ? isolatedAmount(formatMoney(*amount, currencyCode, locale)) : std::string(kNoValue);
 }
 
 }  // namespace
@@ -240,18 +241,18 @@ ExplanationSheet buildExplanationSheet(const PricingExplanation& explanation, do
     sheet.completenessLabel = tr(translate, completenessLabelKey(explanation.dataCompleteness));
     sheet.complete = explanation.dataCompleteness == DataCompleteness::complete;
     sheet.summary = tr(translate, "feature_ux.explanation.summary",
-                       {{"old", formatMoney(currentStorePrice, currencyCode, locale)},
+                       {{"old", isolatedAmount(formatMoney(currentStorePrice, currencyCode, locale))},
                         {"new", selected},
                         {"completeness", sheet.completenessLabel}});
     sheet.steps = {
         {tr(translate, "feature_ux.explanation.base"),
-         formatMoney(explanation.basePrice, explanation.baseCurrencyCode, locale)},
+         isolatedAmount(formatMoney(explanation.basePrice, explanation.baseCurrencyCode, locale))},
         {tr(translate, "feature_ux.explanation.raw_factor"), numberOrDash(explanation.rawFactor, 4, locale)},
         {tr(translate, "feature_ux.explanation.smoothing"),
          formatNumber(explanation.smoothingExponent, 2, locale) + std::string(kArrow)
              + formatNumber(explanation.smoothedFactor, 4, locale)},
         {tr(translate, "feature_ux.explanation.raw_target"),
-         formatMoney(explanation.targetRawPrice, currencyCode, locale)},
+         isolatedAmount(formatMoney(explanation.targetRawPrice, currencyCode, locale))},
         {tr(translate, "feature_ux.explanation.tier"), selected},
         {tr(translate, "feature_ux.explanation.adjustment"), tr(translate, adjustmentKey)},
     };

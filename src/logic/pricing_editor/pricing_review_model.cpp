@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/message_format.h"
 #include "foundation/text.h"
@@ -556,7 +557,7 @@ std::string PricingReviewModel::percentText(double percent)
 
 std::string PricingReviewModel::priceText(const std::optional<double>& price, std::string_view currencyCode)
 {
-    return price ? formatMoney(*price, currencyCode) : kNoValue;
+    return price ? shownMoney(*price, currencyCode) : kNoValue;
 }
 
 int PricingReviewModel::rowSpacing(TableDensity density)

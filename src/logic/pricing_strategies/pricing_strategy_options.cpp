@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "logic/strategy_selection_key.h"
@@ -37,7 +38,7 @@ std::vector<StrategyOption> strategyOptions(const std::vector<CustomStrategy>& c
         options.push_back({std::string(standard.key), translated(translate, standard.labelKeyOn(platform))});
     }
     for (const CustomStrategy& strategy : customStrategies) {
-        options.push_back({StrategySelectionKey::custom(strategy.id), strategy.name});
+        options.push_back({StrategySelectionKey::custom(strategy.id), isolatedValue(strategy.name)});
     }
     return options;
 }
@@ -51,7 +52,7 @@ std::string strategyLabel(std::string_view strategyKey, const std::vector<Custom
     if (const std::optional<std::string> id = StrategySelectionKey::customIdOf(strategyKey)) {
         for (const CustomStrategy& strategy : customStrategies) {
             if (strategy.id == *id) {
-                return strategy.name;
+                return isolatedValue(strategy.name);
             }
         }
     }

@@ -54,14 +54,14 @@ inline constexpr std::string_view kUnavailableStrategyKey = "strategies.unavaila
                                                                        StorePlatform platform = StorePlatform::apple);
 
 // The five standard strategies with their translated labels on the store (pages of no one store
-// use the App Store's), then one option per custom strategy ("custom:<id>" with its name) in the
-// given order.
+// use the App Store's), then one option per custom strategy ("custom:<id>" with its name as every
+// page shows a name: isolatedValue) in the given order.
 [[nodiscard]] std::vector<StrategyOption> strategyOptions(const std::vector<CustomStrategy>& customStrategies,
                                                           const MessageTranslator& translate,
                                                           StorePlatform platform = StorePlatform::apple);
 
 // The label of a key on the store: a standard strategy's translated label, a custom strategy's
-// name, or, when it names neither (a custom strategy deleted while selected), a text saying the
+// name as shown (isolatedValue), or, when it names neither (a custom strategy deleted while selected), a text saying the
 // strategy is gone.
 [[nodiscard]] std::string strategyLabel(std::string_view strategyKey,
                                         const std::vector<CustomStrategy>& customStrategies,

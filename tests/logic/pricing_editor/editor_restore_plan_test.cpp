@@ -148,7 +148,7 @@ TEST(EditorRestorePlanTest, DraftBannerNamesTheSaveTimeStrategyCountAndCountry)
     const std::vector<Case> cases{
         {"ppp", "US", "de-DE", strategyLabel("ppp", custom, keys), "Vereinigte Staaten"},
         {"nearest", "USA", "ja-JP", strategyLabel("nearest", custom, keys), "アメリカ合衆国"},
-        {"custom:s1", "ITA", "en-US", "Emerging markets", "Italy"},
+        {"custom:s1", "ITA", "en-US", "\u2068Emerging markets\u2069", "Italy"},
         {"ppp", "ZZZ", "en-US", strategyLabel("ppp", custom, keys), "ZZZ"},
     };
     for (const Case& c : cases) {

@@ -25,11 +25,26 @@ TEST(PricePreviewRulesStrategyOptions, StandardKeysThenCustomStrategiesInTheirOr
 {
     const std::vector<CustomStrategy> custom{{.id = "b", .name = "Beta"}, {.id = "a", .name = "Alpha"}};
     const std::vector<StrategyOption> expected{
-        {"ppp", "<ppp_global>"},        {"bigmac", "<bigmac_index>"},  {"spotify", "<spotify_index>"},
-        {"netflix", "<netflix_index>"}, {"nearest", "<nearest_tier>"}, {"custom:b", "Beta"},
-        {"custom:a", "Alpha"},
+        {"ppp", "<ppp_global>"},           {"bigmac", "<bigmac_index>"},  {"spotify", "<spotify_index>"},
+        {"netflix", "<netflix_index>"},    {"nearest", "<nearest_tier>"}, {"custom:b", "\u2068Beta\u2069"},
+        {"custom:a", "\u2068Alpha\u2069"},
     };
     EXPECT_EQ(strategyOptions(custom, kKeys), expected);
+}
+
+// A custom strategy's name is shown as every name is: its own bidi controls gone, set apart, so
+// that an override it leaves open turns neither the label nor the line it stands in.
+TEST(PricePreviewRulesStrategyOptions, ACustomNameIsShownWithoutItsControlsAndSetApart)
+{
+    const std::vector<CustomStrategy> custom{{.id = "s1", .name = "Pro \u202eMonthly"},
+                                             {.id = "s2", .name = "Open \u2067isolate"}};
+    EXPECT_EQ(strategyLabel("custom:s1", custom, kKeys), "\u2068Pro Monthly\u2069");
+    EXPECT_EQ(strategyLabel("custom:s2", custom, kKeys), "\u2068Open isolate\u2069");
+    const std::vector<StrategyOption> options = strategyOptions(custom, kKeys);
+    EXPECT_EQ(options.at(5).label, "\u2068Pro Monthly\u2069");
+    EXPECT_EQ(options.at(6).label, "\u2068Open isolate\u2069");
+    // What a write records keeps the name as typed.
+    EXPECT_EQ(storedStrategyLabel("custom:s1", custom), storedTypedText("Pro \u202eMonthly"));
 }
 
 // A key that names no strategy is never shown as it is ("custom:deleted").
@@ -40,7 +55,7 @@ TEST(PricePreviewRulesStrategyOptions, LabelOfAnUnknownKeySaysTheStrategyIsGone)
     const std::vector<std::pair<std::string, std::string>> cases{
         {"bigmac", "<bigmac_index>"},
         {"nearest", "<nearest_tier>"},
-        {"custom:s1", "Emerging markets"},
+        {"custom:s1", "\u2068Emerging markets\u2069"},
         {"custom:deleted", gone},
         {"custom:", gone},
         {"BIGMAC", gone},
@@ -65,7 +80,7 @@ TEST(PricePreviewRulesStrategyOptions, EachStoreNamesTheNearestRankStrategyInIts
          {Case{StorePlatform::apple, "nearest", "<nearest_tier>"},
           Case{StorePlatform::google, "nearest", "<nearest_rank_price>"},
           Case{StorePlatform::google, "ppp", "<ppp_global>"}, Case{StorePlatform::google, "netflix", "<netflix_index>"},
-          Case{StorePlatform::google, "custom:s1", "Emerging markets"},
+          Case{StorePlatform::google, "custom:s1", "\u2068Emerging markets\u2069"},
           Case{StorePlatform::google, "other", "<strategies.unavailable_strategy>"}}) {
         SCOPED_TRACE(std::string(name(c.platform)) + " " + c.key);
         EXPECT_EQ(strategyLabel(c.key, custom, kKeys, c.platform), c.label);

@@ -68,7 +68,8 @@ TEST(StrategyPickerChoices, ChoicesListStandardThenCustomAndCountOnlyKnownStrate
     EXPECT_EQ(choices.at(1).label, "bigmac_index");
     EXPECT_EQ(choices.at(1).badge, countText("strategies.countries_count", 1));
     EXPECT_EQ(choices.at(2).coverage, std::nullopt);  // the snapshot does not count it
-    EXPECT_EQ(choices.at(5).label, "Mine");
+    // A custom strategy goes by its name as every name is shown.
+    EXPECT_EQ(choices.at(5).label, "\u2068Mine\u2069");
     EXPECT_TRUE(choices.at(5).isCustom);
     EXPECT_EQ(choices.at(5).coverage, countText("feature_ux.pricing_editor.coverage_supported", 1));
 
