@@ -126,18 +126,18 @@ ferrolin_unity_group(ferrolin_core 12
   src/logic/product_write_operation.cpp
   src/logic/sorted_ladder.cpp
   src/logic/store_price_range.cpp
-  src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategy_coverage.cpp
   src/logic/strategy_template_service.cpp
+  src/logic/subscription_plan_availability_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/standard_territory_rows.cpp
   src/logic/pricing_strategies/strategy_picker_choices.cpp
   src/logic/search_no_match.cpp
   src/logic/settings/settings_rules.cpp
+  src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_selection_key.cpp
-  src/logic/subscription_plan_availability_snapshot.cpp
   src/logic/subscription_plan_type.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
@@ -690,7 +690,7 @@ ferrolin_unity_group(core_tests 7
   tests/logic/pricing_strategies/store_product_words_test.cpp
   tests/logic/pricing_strategies/strategy_coverage_text_test.cpp
   tests/logic/pricing_strategies/strategy_picker_choices_test.cpp
-  tests/logic/strategy_selection_key_test.cpp
+  tests/logic/store_price_range_test.cpp
 )
 ferrolin_unity_group(core_tests 8
   tests/logic/automation_rule_evaluator_test.cpp
@@ -699,8 +699,8 @@ ferrolin_unity_group(core_tests 8
   tests/logic/pricing_editor/editor_rules_model_test.cpp
   tests/logic/pricing_editor/editor_snapshot_test.cpp
   tests/logic/static_price_point_table_test.cpp
+  tests/logic/strategy_selection_key_test.cpp
   tests/logic/subscription_plan_availability_snapshot_test.cpp
-  tests/logic/support/contact_page_test.cpp
 )
 ferrolin_unity_group(core_tests 9
   tests/logic/bulk_pricing/bulk_google_revert_test.cpp
@@ -709,37 +709,37 @@ ferrolin_unity_group(core_tests 9
   tests/logic/pricing_editor/editor_write_display_test.cpp
   tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
   tests/logic/pricing_explanation_builder_test.cpp
+  tests/logic/support/contact_page_test.cpp
   tests/logic/territory_names_test.cpp
-  tests/logic/us_pacific_calendar_test.cpp
 )
 ferrolin_unity_group(core_tests 10
   tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
   tests/logic/operations/operation_card_plan_test.cpp
   tests/logic/settings/settings_rules_test.cpp
   tests/logic/territory_price_ladder_test.cpp
+  tests/logic/us_pacific_calendar_test.cpp
   tests/models/app_catalog_entry_test.cpp
   tests/models/app_connection_test.cpp
   tests/models/app_preferences_test.cpp
-  tests/models/apple_introductory_offer_test.cpp
 )
 ferrolin_unity_group(core_tests 11
   tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
   tests/logic/pricing_editor/pricing_editor_rows_test.cpp
   tests/logic/strategy_template_service_test.cpp
   tests/logic/support/legal_document_test.cpp
+  tests/models/apple_introductory_offer_test.cpp
   tests/models/audit_log_entry_test.cpp
   tests/models/connection_sync_status_test.cpp
   tests/models/custom_strategy_test.cpp
-  tests/models/dashboard_action_item_test.cpp
 )
 ferrolin_unity_group(core_tests 12
   tests/logic/bulk_pricing_template_service_test.cpp
   tests/logic/pricing_editor/editor_store_write_rules_test.cpp
   tests/logic/pricing_editor/intro_offer_rules_test.cpp
-  tests/logic/pricing_risk_service_test.cpp
   tests/models/automation_rule_validator_test.cpp
   tests/models/competitor_price_result_test.cpp
   tests/models/competitor_snapshot_test.cpp
+  tests/models/dashboard_action_item_test.cpp
   tests/models/iso_mappings_test.cpp
 )
 ferrolin_unity_group(core_tests 13
@@ -779,6 +779,7 @@ ferrolin_unity_group(core_tests 18
 )
 ferrolin_unity_group(core_tests 19
   tests/logic/price_points/price_point_texts_test.cpp
+  tests/logic/pricing_risk_service_test.cpp
 )
 ferrolin_unity_group(core_tests 20
   tests/logic/pricing_editor/editor_review_set_test.cpp

@@ -130,6 +130,13 @@ public:
             tooHigh.highest = highest;
             return tooHigh;
         }
+        // A price above 0 that rounds to nothing, or lies below the store's lowest point, is no
+        // price to send (0 and less are the preview's "must be greater than zero").
+        if (const double lowest = lowestUsPrice(*platform); newPrice && *newPrice > 0.0 && *newPrice < lowest) {
+            BulkPricingTemplateRowProblem tooLow = problem(Kind::priceTooLow, "new_us_base_price");
+            tooLow.lowest = lowest;
+            return tooLow;
+        }
         const std::string appId = cell("app_id");
         const std::string productId = cell("product_id");
         if (appId.empty() || productId.empty()) {

@@ -10,7 +10,7 @@ struct RiskTitle {
     std::string_view titleKey;
 };
 
-constexpr std::array<RiskTitle, 20> kRiskTitles{{
+constexpr std::array<RiskTitle, 21> kRiskTitles{{
     {PricingRiskCode::noEffectiveChange, "feature_ux.review.risks.no_effective_change.title"},
     {PricingRiskCode::missingCurrentPrice, "feature_ux.review.risks.missing_current_price.title"},
     {PricingRiskCode::missingNewPrice, "feature_ux.review.risks.missing_new_price.title"},
@@ -31,6 +31,7 @@ constexpr std::array<RiskTitle, 20> kRiskTitles{{
     {PricingRiskCode::maxDeltaExceeded, "feature_ux.review.risks.max_delta_exceeded.title"},
     {PricingRiskCode::maxTerritoryCountExceeded, "feature_ux.review.risks.max_territory_count_exceeded.title"},
     {PricingRiskCode::staleReview, "feature_ux.review.risks.stale_review.title"},
+    {PricingRiskCode::priceOutOfRange, "feature_ux.review.risks.price_out_of_range.title"},
 }};
 
 }  // namespace

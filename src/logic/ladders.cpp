@@ -60,10 +60,15 @@ std::optional<ApplePricePoint> findClosestByPriceWithEnding(const std::vector<Ap
     const double wanted = endingCents(ending);
     const ApplePricePoint* withEnding = nearest(
         ladder, target, [wanted](const ApplePricePoint& point) { return priceCents(point.customerPrice) == wanted; });
-    if (withEnding != nullptr) {
+    if (withEnding != nullptr && withinEndingReach(withEnding->customerPrice, target)) {
         return *withEnding;
     }
     return findClosestByPrice(ladder, target);
+}
+
+bool withinEndingReach(double price, double target)
+{
+    return std::abs(price - target) < kEndingReach;
 }
 
 double endingCents(double ending)

@@ -20,8 +20,18 @@ namespace ferrolin {
                                                                 double target,
                                                                 std::optional<double> preferredEnding = std::nullopt);
 
-// The point nearest to the target among those whose cents equal the ending's (0.99 → 99);
-// the plain nearest point when no point has that ending. None for an empty ladder.
+// How near the target a point with the preferred ending must lie to be taken: less than one whole
+// unit of the ladder's currency. An ending refines a price within its unit; a ladder whose only
+// points with the ending lie further away (a single 0.49 point under x.99 points, whole-unit
+// ladders with a few low decimal points) would otherwise move the price by most of its value.
+inline constexpr double kEndingReach = 1.0;
+
+// Whether a point priced `price` lies within kEndingReach of the target (never for NaN).
+[[nodiscard]] bool withinEndingReach(double price, double target);
+
+// The point nearest to the target among those whose cents equal the ending's (0.99 → 99) when
+// it lies within kEndingReach of the target; else the plain nearest point. None for an empty
+// ladder.
 [[nodiscard]] std::optional<ApplePricePoint> findClosestByPriceWithEnding(const std::vector<ApplePricePoint>& ladder,
                                                                           double target, double ending);
 

@@ -88,6 +88,16 @@ UserText numberAboveBoundText(const NumberEntryBound& bound)
     return UserText{.key = key, .args = {{"highest", highest}}};
 }
 
+UserText numberBelowBoundText(const NumberEntryBound& bound)
+{
+    // Only prices have a lowest above 0: a factor or a minimum is bounded by its rule.
+    const char* key = bound.field == NumberEntryField::usBasePrice ? "common.number_entry.us_base_price_too_low"
+                                                                   : "common.number_entry.new_price_too_low";
+    const std::string lowest
+        = bound.currencyCode.empty() ? formatNumber(bound.lowest, 2) : formatMoney(bound.lowest, bound.currencyCode);
+    return UserText{.key = key, .args = {{"lowest", lowest}}};
+}
+
 std::optional<UserText> numberEntryProblem(std::string_view text, NumberEntryRule rule, bool wholeUnits,
                                            const std::optional<NumberEntryBound>& bound)
 {
@@ -106,6 +116,9 @@ std::optional<UserText> numberEntryProblem(std::string_view text, NumberEntryRul
     const bool allowed = rule == NumberEntryRule::aboveZero ? value->value > 0.0 : value->value >= 0.0;
     if (!allowed) {
         return UserText{.key = "common.number_entry.above_zero", .args = {}};
+    }
+    if (bound && value->value < bound->lowest) {
+        return numberBelowBoundText(*bound);
     }
     if (bound && value->value > bound->highest) {
         return numberAboveBoundText(*bound);

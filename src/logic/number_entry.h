@@ -24,26 +24,31 @@ enum class NumberEntryField {
     factor,        // a territory's factor of a custom strategy
 };
 
-// The highest number a field takes (store_price_range.h says where each comes from): a price in
-// `currencyCode`, or a plain number when the code is empty.
+// The highest number a field takes (store_price_range.h says where each comes from), and the
+// lowest where a price must reach more than "above 0": a price in `currencyCode`, or a plain
+// number when the code is empty.
 struct NumberEntryBound {
     NumberEntryField field = NumberEntryField::usBasePrice;
     double highest = 0.0;
     std::string currencyCode{};
+    double lowest = 0.0;  // 0: the rule alone bounds it from below
 
     bool operator==(const NumberEntryBound&) const = default;
 };
 
 // None when the text is a number the rule allows; else the sentence that says what is wrong:
 // not a number (with an example in the format locale's way, "9.99" or "9,99"; a whole one with
-// `wholeUnits`), a decimal part where the currency has none, not above 0, or above the bound
-// (the field and the bound in the format locale's way, "$10,000.00").
+// `wholeUnits`), a decimal part where the currency has none, not above 0, below the bound's
+// lowest or above its highest (the field and the bound in the format locale's way, "$0.29",
+// "$10,000.00").
 [[nodiscard]] std::optional<UserText> numberEntryProblem(std::string_view text, NumberEntryRule rule,
                                                          bool wholeUnits = false,
                                                          const std::optional<NumberEntryBound>& bound = std::nullopt);
 
 // The sentence that refuses a number above the bound.
 [[nodiscard]] UserText numberAboveBoundText(const NumberEntryBound& bound);
+// The sentence that refuses a number below the bound's lowest.
+[[nodiscard]] UserText numberBelowBoundText(const NumberEntryBound& bound);
 
 // How a price field read a text that reads otherwise with the other decimal mark ("1,500" in
 // en-US): "Read as $1,500.00", the value as money of `currencyCode`. None for a text with one

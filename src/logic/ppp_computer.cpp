@@ -384,7 +384,7 @@ private:
     void completeOnLadder(const Planned& planned, std::vector<TerritoryPricing>& rows) const
     {
         const SortedLadder& ladder = planned.territory->ladder;
-        SortedLadder::Found onLadder = found_[planned.search];
+        SortedLadder::Found onLadder = ladder.closestFound(searches_[planned.search], found_[planned.search]);
         if (planned.target.minimum > 0 && onLadder.price < planned.target.minimum) {
             onLadder = ladder.cheapestAtLeastFound(planned.target.minimum);
         }

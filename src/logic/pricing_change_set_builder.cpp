@@ -157,7 +157,8 @@ PricingChangeSet PricingChangeSetBuilder::build(const PricingComputation& comput
                            .policy = request.policy,
                            .sourceComputationAt = computation.computedAt,
                            .missingMappings = std::move(missingMappings),
-                           .orphanOverrides = orphanOverrides(request.overrides, rowCodes, scope)});
+                           .orphanOverrides = orphanOverrides(request.overrides, rowCodes, scope),
+                           .priceRanges = request.priceRanges});
     auto fingerprint = PricingChangeSetFingerprint::create(request.effectiveAt, request.entityKey, request.options,
                                                            fingerprintOverrides(request.overrides, scope), rows,
                                                            request.strategyKey);

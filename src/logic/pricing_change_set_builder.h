@@ -37,6 +37,8 @@ struct PricingChangeSetBuildRequest {
     // ready or unchanged, not blocked), and is not reported as a missing mapping.
     std::map<std::string, ApplePricePoint> overrides{};
     PricingRiskPolicy policy{};
+    // Upper-case alpha-3 code → the prices the store takes there (PricingRiskContext).
+    std::map<std::string, StorePriceRange> priceRanges{};
 };
 
 // Turns one computation of one product into a scoped, risk-checked, fingerprinted change set.

@@ -38,6 +38,7 @@ constexpr std::array<PricingRiskDefinition, kPricingRiskCodeNames.size()> kDefin
     {Severity::critical, true},   // maxDeltaExceeded
     {Severity::critical, true},   // maxTerritoryCountExceeded
     {Severity::critical, true},   // staleReview
+    {Severity::critical, true},   // priceOutOfRange
 }};
 
 std::size_t codeIndex(PricingRiskCode code)
@@ -162,6 +163,12 @@ void checkRow(const PricingChangeRow& row, const std::string& iso3, const Pricin
     }
     if (isInvalidPrice(row.oldPrice)) {
         findings.add(PricingRiskCode::invalidPrice, iso3);
+    }
+    // A computed price the store would refuse (base × factor × rate past its top, a minimum lifted
+    // above it) is never sent: the store's answer would only say "try again".
+    if (const auto range = context.priceRanges.find(iso3); range != context.priceRanges.end() && row.newPrice
+        && std::isfinite(*row.newPrice) && !range->second.holds(*row.newPrice)) {
+        findings.add(PricingRiskCode::priceOutOfRange, iso3);
     }
     // Comparisons with NaN are false, so a NaN price raises only invalidPrice below.
     if (row.newPrice && row.minimumAllowedPrice > 0 && *row.newPrice < row.minimumAllowedPrice) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "foundation/date_time.h"
+#include "logic/store_price_range.h"
 #include "models/pricing_change_row.h"
 #include "models/pricing_enums.h"
 #include "models/pricing_risk_issue.h"
@@ -25,6 +27,9 @@ struct PricingRiskContext {
     DateTime sourceComputationAt{};           // when the rows were computed
     std::set<std::string> missingMappings{};  // territories the computation could not map
     std::set<std::string> orphanOverrides{};  // overridden territories without a row
+    // Upper-case alpha-3 code → the prices the store takes there; a territory without one is not
+    // checked.
+    std::map<std::string, StorePriceRange> priceRanges{};
 };
 
 // Severity and blocking flag, fixed per code.

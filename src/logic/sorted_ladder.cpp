@@ -247,7 +247,7 @@ const ApplePricePoint* SortedLadder::nearest(const NearestSearch& search) const
     if (search.count == 0) {
         return nullptr;
     }
-    return &points_[nearestFound(search).position];
+    return &points_[closestFound(search, nearestFound(search)).position];
 }
 
 SortedLadder::Found SortedLadder::nearestFound(const NearestSearch& search)
@@ -255,6 +255,17 @@ SortedLadder::Found SortedLadder::nearestFound(const NearestSearch& search)
     const std::size_t index = nearestIndex(search.prices, search.count, search.target, search.above);
     return Found{.position = search.positions != nullptr ? search.positions[index] : static_cast<std::uint32_t>(index),
                  .price = search.prices[index]};
+}
+
+SortedLadder::Found SortedLadder::closestFound(const NearestSearch& search, Found found) const
+{
+    // Only a search within an ending's slot carries positions of its own.
+    if (search.positions == nullptr || withinEndingReach(found.price, search.target)) {
+        return found;
+    }
+    NearestSearch plain = nearestSearchInSlot(search.target, std::nullopt);
+    bisectAll(std::span<NearestSearch>(&plain, 1));
+    return nearestFound(plain);
 }
 
 const ApplePricePoint* SortedLadder::closest(double target, std::optional<double> preferredEnding) const

@@ -85,8 +85,13 @@ public:
         std::uint32_t position = 0;
         double price = 0.0;
     };
-    // nearest() by position, for a search of a ladder that is not empty.
+    // The point a search with a preferred ending finds by position, for a search of a ladder that
+    // is not empty: the nearest point with the ending, or the nearest point when it has none. What
+    // closest answers is closestFound of it.
     [[nodiscard]] static Found nearestFound(const NearestSearch& search);
+    // nearest() by position: `found` (nearestFound of the search) unless it is a point with the
+    // preferred ending beyond kEndingReach of the target, then the plain nearest point.
+    [[nodiscard]] Found closestFound(const NearestSearch& search, Found found) const;
 
     // A found point, and its indexOf, read without touching the point itself: a computation over
     // every territory copies its found points from the search's own arrays rather than from a

@@ -1,7 +1,9 @@
 #include "logic/store_price_range.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 
 namespace ferrolin {
@@ -14,9 +16,36 @@ double highestPrice(StorePlatform platform, std::string_view currencyCode)
     return platform == StorePlatform::apple ? kAppStoreHighestUsPrice : kGooglePlayHighestUsPrice;
 }
 
+double lowestUsPrice(StorePlatform platform)
+{
+    return platform == StorePlatform::apple ? kAppStoreLowestUsPrice : googlePlayLowestPrice("USD");
+}
+
 bool isWithinPriceRange(double amount, StorePlatform platform, std::string_view currencyCode)
 {
-    return std::isfinite(amount) && amount > 0.0 && amount <= highestPrice(platform, currencyCode);
+    const bool aboveLowest
+        = platform == StorePlatform::google ? amount >= googlePlayLowestPrice(currencyCode) : amount > 0.0;
+    return std::isfinite(amount) && aboveLowest && amount <= highestPrice(platform, currencyCode);
+}
+
+double googlePlayLowestPrice(std::string_view currencyCode)
+{
+    return pricesInWholeUnits(toUpperAscii(std::string(currencyCode))) ? 1.0 : 0.01;
+}
+
+StorePriceRange googlePlayPriceRange(std::string_view currencyCode, std::optional<double> unitsPerUsDollar)
+{
+    const std::string currency = toUpperAscii(std::string(currencyCode));
+    const double lowest = googlePlayLowestPrice(currency);
+    double highest = highestPrice(StorePlatform::google, currency);
+    if (currency != "USD" && unitsPerUsDollar && std::isfinite(*unitsPerUsDollar) && *unitsPerUsDollar > 0) {
+        // Rounded down to the units the currency is sent in, so that the top itself is sent as it
+        // reads; never above the bound of any currency.
+        const double converted = kGooglePlayHighestUsPrice * *unitsPerUsDollar;
+        highest = std::min(lowest == 1.0 ? std::floor(converted) : std::floor(converted * 100.0 + 1e-6) / 100.0,
+                           kHighestAmountOfAnyCurrency);
+    }
+    return StorePriceRange{.lowest = lowest, .highest = std::max(highest, lowest)};
 }
 
 }  // namespace ferrolin

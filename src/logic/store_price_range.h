@@ -1,12 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "models/pricing_enums.h"
 
-// How high a price may go before it is taken for a typing slip: every price the user types or
-// imports (a US base price, a region's own price, a factor) is refused above these bounds at
-// input, and no conversion into a store's money goes beyond them.
+// How low and how high a price may go: every price the user types or imports (a US base price, a
+// region's own price, a factor) is refused outside these bounds at input, a computed price outside
+// its store's range is blocked in the review, and no conversion into a store's money goes beyond
+// them.
 
 namespace ferrolin {
 
@@ -15,6 +17,10 @@ namespace ferrolin {
 // assets/data stops at $50.00, the part that could be checked offline; the ladders read from an
 // account run to this point.
 inline constexpr double kAppStoreHighestUsPrice = 10'000.0;
+
+// The App Store's lowest price in US dollars: the bottom point of the United States storefront's
+// ladder (tier 10001, $0.29), as the shipped ladder in assets/data has it too.
+inline constexpr double kAppStoreLowestUsPrice = 0.29;
 
 // Google Play's bound in US dollars. Its per-currency price ranges are published only in the Play
 // Console's help, not in its API (nothing in the Android Publisher reference states them), so
@@ -38,8 +44,33 @@ inline constexpr double kHighestStrategyFactor = 100.0;
 // currency without publishing the bounds.
 [[nodiscard]] double highestPrice(StorePlatform platform, std::string_view currencyCode);
 
-// Whether the amount is a price the store takes in the currency: finite, above 0 and at most
-// highestPrice().
+// The store's lowest price in US dollars: kAppStoreLowestUsPrice, or Google Play's cent.
+[[nodiscard]] double lowestUsPrice(StorePlatform platform);
+
+// Whether the amount is a price the store takes in the currency: finite, above 0 (for Google Play
+// at least googlePlayLowestPrice()) and at most highestPrice().
 [[nodiscard]] bool isWithinPriceRange(double amount, StorePlatform platform, std::string_view currencyCode);
+
+// The lowest and the highest price a store takes in one currency, both included.
+struct StorePriceRange {
+    double lowest = 0.0;
+    double highest = 0.0;
+
+    // Whether the amount, as the store is sent it, lies in the range (never for NaN).
+    [[nodiscard]] bool holds(double amount) const { return amount >= lowest && amount <= highest; }
+
+    bool operator==(const StorePriceRange&) const = default;
+};
+
+// Google Play's smallest price in the currency (any case): the smallest amount above zero once
+// rounded to the currency's units, 1 in a currency Google takes only whole units of, else 0.01.
+[[nodiscard]] double googlePlayLowestPrice(std::string_view currencyCode);
+
+// Google Play's range in the currency (any case): from googlePlayLowestPrice() up to
+// kGooglePlayHighestUsPrice converted at the rate in use (`unitsPerUsDollar`, units of the
+// currency one US dollar buys), rounded down to the currency's units. Without a rate (none, or
+// not a positive number) the top is highestPrice().
+[[nodiscard]] StorePriceRange googlePlayPriceRange(std::string_view currencyCode,
+                                                   std::optional<double> unitsPerUsDollar = std::nullopt);
 
 }  // namespace ferrolin

@@ -163,10 +163,10 @@ StrategyTemplateImportResult StrategyTemplateService::parseCsv(std::string_view 
             if (!factorCell) {
                 continue;
             }
-            // A factor above the bound is skipped as one that does not read: no store takes the
-            // prices it would give.
+            // A factor of 0 or less, or above the bound, is skipped as one that does not read: no
+            // store takes the prices it would give.
             if (const std::optional<double> factor = parseDouble(*factorCell);
-                factor && *factor <= kHighestStrategyFactor) {
+                factor && *factor > 0.0 && *factor <= kHighestStrategyFactor) {
                 result.factors[iso3] = *factor;
                 ++result.importedRows;
                 continue;

@@ -53,7 +53,7 @@ public:
                                        const std::vector<StrategyTemplateTerritory>& territories) const;
 
     // The factors of the lines whose upper-cased ISO3 code is in `knownIso3Codes` and whose
-    // factor reads as a decimal number with a point and is at most kHighestStrategyFactor
+    // factor reads as a decimal number with a point, above 0 and at most kHighestStrategyFactor
     // (store_price_range.h); a line without a factor is ignored, every other line is skipped. Columns are found by their trimmed, lower-cased names; a cell cannot
     // span lines. Throws StrategyTemplateError with the refusal and in English: checkFileSize()'s error, "Template file has more than 50,000
     // rows.", "Template file is empty.", "Row <n> of the template file has a NUL character or

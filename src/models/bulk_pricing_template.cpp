@@ -40,6 +40,9 @@ std::string describe(const BulkPricingTemplateRowProblem& value)
     case BulkPricingTemplateRowProblem::Kind::priceTooHigh:
         return row + " has a price in " + value.column + " above the store's highest, "
             + fixedNumberText(value.highest, 2) + " USD.";
+    case BulkPricingTemplateRowProblem::Kind::priceTooLow:
+        return row + " has a price in " + value.column + " below the store's lowest, "
+            + fixedNumberText(value.lowest, 2) + " USD.";
     }
     return row + " could not be read.";
 }

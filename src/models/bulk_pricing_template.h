@@ -50,12 +50,14 @@ struct BulkPricingTemplateRowProblem {
         missingPrice,    // the row is enabled but `column` holds no price
         missingIds,      // `column` or `otherColumn` is blank
         priceTooHigh,    // `column` holds a price above the store's highest, `highest` US dollars
+        priceTooLow,     // `column` holds a price below the store's lowest, `lowest` US dollars
     };
     Kind kind = Kind::unreadableText;
     int rowNumber = 0;
     std::string column{};
     std::string otherColumn{};
     double highest = 0.0;
+    double lowest = 0.0;
 
     bool operator==(const BulkPricingTemplateRowProblem&) const = default;
 };

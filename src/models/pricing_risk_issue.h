@@ -42,8 +42,9 @@ enum class PricingRiskCode {
     maxDeltaExceeded,
     maxTerritoryCountExceeded,
     staleReview,
+    priceOutOfRange,
 };
-inline constexpr EnumTable<PricingRiskCode, 20> kPricingRiskCodeNames{{
+inline constexpr EnumTable<PricingRiskCode, 21> kPricingRiskCodeNames{{
     {PricingRiskCode::noEffectiveChange, "noEffectiveChange"},
     {PricingRiskCode::missingCurrentPrice, "missingCurrentPrice"},
     {PricingRiskCode::missingNewPrice, "missingNewPrice"},
@@ -64,6 +65,7 @@ inline constexpr EnumTable<PricingRiskCode, 20> kPricingRiskCodeNames{{
     {PricingRiskCode::maxDeltaExceeded, "maxDeltaExceeded"},
     {PricingRiskCode::maxTerritoryCountExceeded, "maxTerritoryCountExceeded"},
     {PricingRiskCode::staleReview, "staleReview"},
+    {PricingRiskCode::priceOutOfRange, "priceOutOfRange"},
 }};
 [[nodiscard]] std::string_view name(PricingRiskCode value);
 [[nodiscard]] PricingRiskCode pricingRiskCodeFromName(std::string_view text);

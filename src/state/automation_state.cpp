@@ -8,10 +8,12 @@
 #include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/text.h"
 #include "logic/automation_rule_evaluator.h"
 #include "logic/automation_time_service.h"
 #include "logic/price_update_rows.h"
 #include "logic/pricing_change_set_builder.h"
+#include "logic/store_price_range.h"
 #include "models/automation_evaluation_result.h"
 #include "models/automation_rule.h"
 #include "models/automation_run.h"
@@ -211,6 +213,14 @@ struct AutomationSchedulerController::Impl {
         request.excludedTerritories = asSet(rule.excludedTerritories);
         request.minimumPrice = rule.minimumPrice;
         request.policy = rule.riskPolicy;
+        // App Store prices are points of their ladders; a Google Play price is checked against the
+        // store's range in its currency (its top without a rate here: the bound of any currency).
+        if (entity.platform == StorePlatform::google) {
+            for (const TerritoryPricing& row : computation.rows) {
+                request.priceRanges.insert_or_assign(toUpperAscii(row.iso3Code),
+                                                     googlePlayPriceRange(row.currencyCode));
+            }
+        }
         const PricingChangeSet changeSet = PricingChangeSetBuilder().build(computation, request);
 
         std::optional<double> observedDrift;

@@ -305,6 +305,7 @@ namespace ferrolin {
     X(bulkPricingImportProblemsMissingIds, "bulk_pricing.import_problems.missing_ids") \
     X(bulkPricingImportProblemsMissingPrice, "bulk_pricing.import_problems.missing_price") \
     X(bulkPricingImportProblemsPriceTooHigh, "bulk_pricing.import_problems.price_too_high") \
+    X(bulkPricingImportProblemsPriceTooLow, "bulk_pricing.import_problems.price_too_low") \
     X(bulkPricingImportProblemsUnreadableText, "bulk_pricing.import_problems.unreadable_text") \
     X(bulkPricingImportRefusalsEmpty, "bulk_pricing.import_refusals.empty") \
     X(bulkPricingImportRefusalsMissingColumns, "bulk_pricing.import_refusals.missing_columns") \
@@ -383,9 +384,11 @@ namespace ferrolin {
     X(commonNumberEntryFactorTooHigh, "common.number_entry.factor_too_high") \
     X(commonNumberEntryMinimumPriceTooHigh, "common.number_entry.minimum_price_too_high") \
     X(commonNumberEntryNewPriceTooHigh, "common.number_entry.new_price_too_high") \
+    X(commonNumberEntryNewPriceTooLow, "common.number_entry.new_price_too_low") \
     X(commonNumberEntryNotANumber, "common.number_entry.not_a_number") \
     X(commonNumberEntryReadAs, "common.number_entry.read_as") \
     X(commonNumberEntryUsBasePriceTooHigh, "common.number_entry.us_base_price_too_high") \
+    X(commonNumberEntryUsBasePriceTooLow, "common.number_entry.us_base_price_too_low") \
     X(commonNumberEntryWholeUnits, "common.number_entry.whole_units") \
     X(commonOk, "common.ok") \
     X(commonPartlyDone, "common.partly_done") \
@@ -546,6 +549,7 @@ namespace ferrolin {
     X(featureUxExplanationAdjustment, "feature_ux.explanation.adjustment") \
     X(featureUxExplanationBase, "feature_ux.explanation.base") \
     X(featureUxExplanationDataYear, "feature_ux.explanation.data_year") \
+    X(featureUxExplanationEndingNotNear, "feature_ux.explanation.ending_not_near") \
     X(featureUxExplanationManual, "feature_ux.explanation.manual") \
     X(featureUxExplanationMinimum, "feature_ux.explanation.minimum") \
     X(featureUxExplanationNone, "feature_ux.explanation.none") \
@@ -709,6 +713,8 @@ namespace ferrolin {
     X(featureUxReviewRisksOrphanOverrideTitle, "feature_ux.review.risks.orphan_override.title") \
     X(featureUxReviewRisksPriceBelowMinimumDescription, "feature_ux.review.risks.price_below_minimum.description") \
     X(featureUxReviewRisksPriceBelowMinimumTitle, "feature_ux.review.risks.price_below_minimum.title") \
+    X(featureUxReviewRisksPriceOutOfRangeDescription, "feature_ux.review.risks.price_out_of_range.description") \
+    X(featureUxReviewRisksPriceOutOfRangeTitle, "feature_ux.review.risks.price_out_of_range.title") \
     X(featureUxReviewRisksStaleComputationDescription, "feature_ux.review.risks.stale_computation.description") \
     X(featureUxReviewRisksStaleComputationTitle, "feature_ux.review.risks.stale_computation.title") \
     X(featureUxReviewRisksStaleReviewDescription, "feature_ux.review.risks.stale_review.description") \

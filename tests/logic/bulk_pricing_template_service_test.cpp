@@ -282,7 +282,28 @@ TEST(BulkPricingTemplate, RowCellsAreReadOrReportedAsRowErrors)
     };
     BulkPricingTemplateRowProblem tooHigh{Kind::priceTooHigh, 2, "new_us_base_price"};
     tooHigh.highest = 10'000.0;
+    BulkPricingTemplateRowProblem belowAppStore{Kind::priceTooLow, 2, "new_us_base_price"};
+    belowAppStore.lowest = 0.29;
+    BulkPricingTemplateRowProblem belowGoogle{Kind::priceTooLow, 2, "new_us_base_price"};
+    belowGoogle.lowest = 0.01;
     const std::vector<Case> cases{
+        {"just below the App Store's lowest point", {{"new_us_base_price", "0.28"}}, std::nullopt, belowAppStore},
+        {"a cent on the App Store", {{"new_us_base_price", "0.01"}}, std::nullopt, belowAppStore},
+        {"the App Store's lowest point",
+         {{"new_us_base_price", "0.29"}},
+         draftWith([](auto& d) { d.newUsBasePrice = 0.29; }),
+         std::nullopt},
+        {"below Google Play's cent",
+         {{"platform", "google"}, {"new_us_base_price", "0.001"}},
+         std::nullopt,
+         belowGoogle},
+        {"Google Play's cent",
+         {{"platform", "google"}, {"new_us_base_price", "0.01"}},
+         draftWith([](auto& d) {
+             d.platform = StorePlatform::google;
+             d.newUsBasePrice = 0.01;
+         }),
+         std::nullopt},
         {"decimal comma", {{"new_us_base_price", "\"4,99\""}}, defaultDraft(), std::nullopt},
         {"a 22-digit price", {{"new_us_base_price", "99999999999999999999.99"}}, std::nullopt, tooHigh},
         {"just above the highest price", {{"new_us_base_price", "10000.01"}}, std::nullopt, tooHigh},

@@ -63,6 +63,43 @@ TEST(Ladders, FindClosestTable)
     }
 }
 
+TEST(Ladders, AnEndingRefinesAPriceOnlyWithinItsUnit)
+{
+    // A point with the ending is taken only less than one whole unit of the currency from the
+    // target; otherwise the plain nearest point, as without an ending.
+    struct Case {
+        const char* name;
+        std::vector<double> ladder;
+        double target;
+        double ending;
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {"a single .49 point below .99 points", {0.49, 0.99, 6.99, 7.99, 12.99, 13.99}, 12.70, 0.49, 12.99},
+        {"a .99 point 1.65 above the target", {10.0, 10.5, 11.0, 11.5, 12.99}, 11.34, 0.99, 11.5},
+        {"a .99 point 1.65 below the target", {8.99, 10.0, 10.5, 11.0}, 10.64, 0.99, 10.5},
+        {"an ending point exactly one unit away is too far", {10.0, 11.5}, 10.5, 0.5, 10.0},
+        {"an ending point just under one unit away is taken", {10.0, 11.5}, 10.75, 0.5, 11.5},
+        {"an ending point 0.99 above a point on the target is taken", {9.0, 10.0, 10.99}, 10.0, 0.99, 10.99},
+        {"the nearest of two ending points within reach", {5.99, 6.5, 6.99}, 6.6, 0.99, 6.99},
+        {"whole forints with one low .99 point", {192.99, 13000.0, 13100.0, 13200.0}, 13120.0, 0.99, 13100.0},
+        {"whole rupees with one low .99 point", {197.99, 3600.0, 3700.0, 3800.0}, 3690.0, 0.99, 3700.0},
+        {"whole yen with no .99 point", {100.0, 120.0, 150.0, 160.0}, 141.0, 0.99, 150.0},
+        {"whole rand with .99 points far below", {94.99, 194.99, 650.0, 700.0, 750.0}, 690.0, 0.99, 700.0},
+        {"whole lira with a .99 point within the unit", {199.99, 1700.0, 1799.99, 1800.0}, 1800.4, 0.99, 1799.99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(priceOf(findClosestByPriceWithEnding(ladderOf(c.ladder), c.target, c.ending)), c.expected);
+        EXPECT_EQ(priceOf(findClosestByPrice(ladderOf(c.ladder), c.target, c.ending)), c.expected);
+        const SortedLadder sorted(ladderOf(c.ladder));
+        EXPECT_EQ(sorted.closest(c.target, c.ending)->customerPrice, c.expected);
+        SortedLadder::NearestSearch search = sorted.nearestSearch(c.target, c.ending);
+        SortedLadder::bisectAll(std::span<SortedLadder::NearestSearch>(&search, 1));
+        EXPECT_EQ(sorted.closestFound(search, SortedLadder::nearestFound(search)).price, c.expected);
+    }
+}
+
 TEST(SortedLadder, SearchesLikeTheWalkOverTheSortedPoints)
 {
     // Bisection must pick what the walk picks, including equal prices, ties between
@@ -133,7 +170,9 @@ TEST(SortedLadder, SearchesLikeTheWalkOverTheSortedPoints)
     for (std::size_t i = 0; i < asked.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "search " << i << " target " << asked[i].target);
         EXPECT_EQ(*ladders[asked[i].ladder].nearest(searches[i]), asked[i].walked);
-        EXPECT_EQ(ladders[asked[i].ladder].pointAt(SortedLadder::nearestFound(searches[i])), asked[i].walked);
+        const SortedLadder& ladder = ladders[asked[i].ladder];
+        EXPECT_EQ(ladder.pointAt(ladder.closestFound(searches[i], SortedLadder::nearestFound(searches[i]))),
+                  asked[i].walked);
     }
 }
 

@@ -265,6 +265,22 @@ TEST_F(PppComputerTest, PreferredEndingTable)
     }
 }
 
+TEST_F(PppComputerTest, AnEndingFarFromTheTargetLeavesTheNearestPoint)
+{
+    // Ecuador's points are 0.99 1.29 1.49 1.99: the only .29 point is taken within one dollar of
+    // the target, else the plain nearest point.
+    struct Case {
+        double target;
+        double expected;
+    };
+    for (const Case& c : {Case{2.28, 1.29}, Case{2.30, 1.99}, Case{5.0, 1.99}}) {
+        SCOPED_TRACE(c.target);
+        const PppComputeExtras extras{.basePriceOverride = 1.0, .custom = customOf({{"ECU", c.target}})};
+        const PricingComputation computation = compute(PricingOptions{.preferredEnding = 0.29}, extras);
+        EXPECT_EQ(newPrice(row(computation, "ECU")), c.expected);
+    }
+}
+
 TEST_F(PppComputerTest, ExactTargetPricesTable)
 {
     struct Case {

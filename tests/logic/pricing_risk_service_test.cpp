@@ -150,6 +150,12 @@ TEST(PricingRiskService, RowRules)
     justStale.sourceComputationAt = kNow.addMinutes(-30).addMicroseconds(-1);
     PricingRiskContext unmapped = context();
     unmapped.missingMappings = {"xkx"};
+    // Google Play in euros at 0.853 to the dollar; the App Store's ladder from 0.29 to 10,000.
+    PricingRiskContext ranged = context();
+    ranged.priceRanges = {{"DEU", googlePlayPriceRange("EUR", 0.853)}, {"USA", googlePlayPriceRange("USD")}};
+    PricingRiskContext laddered = context(StorePlatform::apple);
+    laddered.entityType = EntityType::inAppPurchase;
+    laddered.priceRanges = {{"USA", StorePriceRange{.lowest = 0.29, .highest = 10'000.0}}};
 
     const std::vector<Case> cases{
         {"missing prices and currency",
@@ -183,6 +189,15 @@ TEST(PricingRiskService, RowRules)
         {"computed exactly at the threshold", {cleanRow("DEU", 1, 2)}, exactlyFresh, {}},
         {"computed a microsecond earlier", {cleanRow("DEU", 1, 2)}, justStale, {"staleComputation"}},
         {"missing mapping", {cleanRow("DEU", 1, 2)}, unmapped, {"missingTerritoryMapping"}},
+        {"Google's cent", {cleanRow("USA", 2.99, 0.01)}, ranged, {}},
+        {"below Google's cent", {cleanRow("USA", 2.99, 0.0)}, ranged, {"priceOutOfRange"}},
+        {"Google's top at the rate", {cleanRow("DEU", 2.99, 8'530.0)}, ranged, {}},
+        {"above Google's top at the rate", {cleanRow("DEU", 2.99, 8'530.01)}, ranged, {"priceOutOfRange"}},
+        {"above Google's dollar top", {cleanRow("USA", 2.99, 1'000'000.0)}, ranged, {"priceOutOfRange"}},
+        {"a territory without a range", {cleanRow("FRA", 2.99, 1'000'000.0)}, ranged, {}},
+        {"the ladder's lowest point", {cleanRow("USA", 0.99, 0.29)}, laddered, {}},
+        {"below the ladder", {cleanRow("USA", 0.99, 0.28)}, laddered, {"priceOutOfRange"}},
+        {"above the ladder", {cleanRow("USA", 0.99, 10'000.01)}, laddered, {"priceOutOfRange"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -215,14 +230,15 @@ TEST(PricingRiskService, DefinitionTable)
     };
     const auto critical = PricingRiskSeverity::critical;
     const auto warning = PricingRiskSeverity::warning;
-    for (const Case& c : {Case{PricingRiskCode::noEffectiveChange, {PricingRiskSeverity::info, true}},
-                          Case{PricingRiskCode::startDateInPast, {critical, true}},
-                          Case{PricingRiskCode::largeChange, {critical, true}},
-                          Case{PricingRiskCode::criticalChange, {critical, false}},
-                          Case{PricingRiskCode::zeroOldPrice, {warning, false}},
-                          Case{PricingRiskCode::staleComputation, {warning, false}},
-                          Case{PricingRiskCode::orphanOverride, {critical, true}},
-                          Case{PricingRiskCode::staleReview, {critical, true}}}) {
+    for (const Case& c :
+         {Case{PricingRiskCode::noEffectiveChange, {PricingRiskSeverity::info, true}},
+          Case{PricingRiskCode::startDateInPast, {critical, true}},
+          Case{PricingRiskCode::largeChange, {critical, true}},
+          Case{PricingRiskCode::criticalChange, {critical, false}},
+          Case{PricingRiskCode::zeroOldPrice, {warning, false}},
+          Case{PricingRiskCode::staleComputation, {warning, false}},
+          Case{PricingRiskCode::orphanOverride, {critical, true}}, Case{PricingRiskCode::staleReview, {critical, true}},
+          Case{PricingRiskCode::priceOutOfRange, {critical, true}}}) {
         SCOPED_TRACE(name(c.code));
         EXPECT_EQ(PricingRiskService::definition(c.code), c.definition);
     }

@@ -58,6 +58,8 @@ TEST(StrategyTemplate, ReadsKnownCodesAndCountsTheRest)
                              "FRA,0x1p0\n"
                              "FRA,12345678901234567890\n"
                              "FRA,100.0001\n"
+                             "FRA,0\n"
+                             "FRA,-1\n"
                              "IND,100\n"
                              "IND\n";
 
@@ -65,7 +67,7 @@ TEST(StrategyTemplate, ReadsKnownCodesAndCountsTheRest)
               (StrategyTemplateImportResult{.strategyName = "Mine",
                                             .factors = {{"USA", 0.9}, {"DEU", 0.7}, {"IND", 100.0}},
                                             .importedRows = 3,
-                                            .skippedRows = 7}));
+                                            .skippedRows = 9}));
 }
 
 TEST(StrategyTemplate, RowsThatRepeatATerritoryCountAsTheOneFactorTheyKeep)

@@ -189,8 +189,8 @@ TEST(PricingChangeSetEnums, NamesRoundTripInDeclarationOrder)
     test::expectNamesRoundTrip(kPricingChangeRowStatusNames, pricingChangeRowStatusFromName);
     test::expectNamesRoundTrip(kPricingRiskSeverityNames, pricingRiskSeverityFromName);
     test::expectNamesRoundTrip(kPricingRiskCodeNames, pricingRiskCodeFromName);
-    EXPECT_EQ(static_cast<int>(kPricingRiskCodeNames.back().first), 19);
-    EXPECT_EQ(kPricingRiskCodeNames.back().second, "staleReview");
+    EXPECT_EQ(static_cast<int>(kPricingRiskCodeNames.back().first), 20);
+    EXPECT_EQ(kPricingRiskCodeNames.back().second, "priceOutOfRange");
 }
 
 }  // namespace

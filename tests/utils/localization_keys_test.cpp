@@ -174,6 +174,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingImportProblemsMissingIds, {"row", "column", "other_column"}},
         {LocalizationKeys::bulkPricingImportProblemsMissingPrice, {"row", "column"}},
         {LocalizationKeys::bulkPricingImportProblemsPriceTooHigh, {"row", "column", "highest"}},
+        {LocalizationKeys::bulkPricingImportProblemsPriceTooLow, {"row", "column", "lowest"}},
         {LocalizationKeys::bulkPricingImportProblemsUnreadableText, {"row"}},
         {LocalizationKeys::bulkPricingImportRefusalsMissingColumns, {"columns"}},
         {LocalizationKeys::bulkPricingImportRefusalsNoKnownProducts, {"count"}},
@@ -184,8 +185,10 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::commonNumberEntryFactorTooHigh, {"highest"}},
         {LocalizationKeys::commonNumberEntryMinimumPriceTooHigh, {"highest"}},
         {LocalizationKeys::commonNumberEntryNewPriceTooHigh, {"highest"}},
+        {LocalizationKeys::commonNumberEntryNewPriceTooLow, {"lowest"}},
         {LocalizationKeys::commonNumberEntryNotANumber, {"example"}},
         {LocalizationKeys::commonNumberEntryUsBasePriceTooHigh, {"highest"}},
+        {LocalizationKeys::commonNumberEntryUsBasePriceTooLow, {"lowest"}},
         {LocalizationKeys::commonNumberEntryReadAs, {"value"}},
         {LocalizationKeys::commonNumberEntryWholeUnits, {"example"}},
         {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
@@ -242,6 +245,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxDashboardConnectionSummary, {"healthy", "total"}},
         {LocalizationKeys::featureUxDashboardRecentChange, {"product", "summary"}},
         {LocalizationKeys::featureUxExplanationDataYear, {"year"}},
+        {LocalizationKeys::featureUxExplanationEndingNotNear, {"ending"}},
         {LocalizationKeys::featureUxExplanationSummary, {"old", "new", "completeness"}},
         {LocalizationKeys::featureUxPricingAuditPriceChanges, {"count"}},
         {LocalizationKeys::featureUxPricingBulkRulesSummary, {"ladder", "strategy", "minimum", "ending"}},
@@ -281,6 +285,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxReviewRisksDuplicateTerritoryDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksPriceBelowMinimumDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksInvalidPriceDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksPriceOutOfRangeDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksZeroOldPriceDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksOrphanOverrideDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksMaxDeltaExceededDescription, {"territories"}},
@@ -335,7 +340,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 906u);
+    EXPECT_EQ(localizationKeyCount, 912u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -341,6 +341,10 @@ UserText templateProblemText(const BulkPricingTemplateRowProblem& problem)
         args["column"] = problem.column;
         args["highest"] = formatMoney(problem.highest, "USD");
         return UserText{.key = "bulk_pricing.import_problems.price_too_high", .args = std::move(args)};
+    case Kind::priceTooLow:
+        args["column"] = problem.column;
+        args["lowest"] = formatMoney(problem.lowest, "USD");
+        return UserText{.key = "bulk_pricing.import_problems.price_too_low", .args = std::move(args)};
     }
     return UserText{.key = "bulk_pricing.import_problems.unreadable_text", .args = std::move(args)};
 }

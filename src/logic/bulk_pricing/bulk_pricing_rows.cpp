@@ -183,7 +183,8 @@ std::vector<BulkProductRow> filterRows(const std::vector<BulkProductRow>& rows, 
 std::optional<double> parseBulkPrice(std::string_view text, StorePlatform platform)
 {
     const std::optional<double> value = readDecimal(text);
-    if (!value || !(*value > 0.0) || *value > bulkPriceBound(platform).highest) {
+    const NumberEntryBound bound = bulkPriceBound(platform);
+    if (!value || !(*value > 0.0) || *value < bound.lowest || *value > bound.highest) {
         return std::nullopt;
     }
     return value;
@@ -191,7 +192,10 @@ std::optional<double> parseBulkPrice(std::string_view text, StorePlatform platfo
 
 NumberEntryBound bulkPriceBound(StorePlatform platform)
 {
-    return {.field = NumberEntryField::usBasePrice, .highest = highestPrice(platform, "USD"), .currencyCode = "USD"};
+    return {.field = NumberEntryField::usBasePrice,
+            .highest = highestPrice(platform, "USD"),
+            .currencyCode = "USD",
+            .lowest = lowestUsPrice(platform)};
 }
 
 double minimumBasePrice(std::string_view text, StorePlatform platform)

@@ -82,8 +82,9 @@ struct BulkSelections {
 [[nodiscard]] std::vector<BulkProductRow> filterRows(const std::vector<BulkProductRow>& rows, std::string_view query);
 
 // A typed price: a number above 0 as parseTypedNumber reads it in the format locale ("1,500" is
-// 1500 in en-US, 1.5 in de-DE) and at most the platform's highest US price (bulkPriceBound());
-// none otherwise (blank, "abc", "nan", "inf", "1e400", 0, negatives and prices above the bound).
+// 1500 in en-US, 1.5 in de-DE) within the platform's lowest and highest US price
+// (bulkPriceBound()); none otherwise (blank, "abc", "nan", "inf", "1e400", 0, negatives and prices
+// outside the bounds).
 [[nodiscard]] std::optional<double> parseBulkPrice(std::string_view text, StorePlatform platform);
 
 // The highest US base price the platform's store takes, as the price field states it.

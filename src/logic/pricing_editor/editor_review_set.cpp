@@ -9,6 +9,7 @@
 #include "foundation/text.h"
 #include "logic/price_update_rows.h"
 #include "logic/pricing_change_set_builder.h"
+#include "logic/store_price_range.h"
 
 namespace ferrolin {
 
@@ -86,6 +87,26 @@ std::optional<TerritoryPricing> googleReviewRow(const EditorReviewSetInput& inpu
         kept.oldPricePoint = storePricePoint(storePrice->amount);
     }
     return kept;
+}
+
+// Google Play's prices in each region of the set, in the currency its row is sent in, with the top
+// at today's rate. An App Store price is a point of its territory's ladder, computed or chosen, so
+// it lies within the ladder's range by itself.
+std::map<std::string, StorePriceRange> googleReviewPriceRanges(const EditorReviewSetInput& input,
+                                                               const std::vector<TerritoryPricing>& rows)
+{
+    std::map<std::string, StorePriceRange> ranges;
+    for (const TerritoryPricing& row : rows) {
+        const std::string currency = upperTrimmed(row.currencyCode);
+        if (currency.empty()) {
+            continue;
+        }
+        ranges.insert_or_assign(
+            toUpperAscii(row.iso3Code),
+            googlePlayPriceRange(currency,
+                                 input.rates && currency != "USD" ? input.rates("USD", currency) : std::nullopt));
+    }
+    return ranges;
 }
 
 }  // namespace
@@ -181,6 +202,9 @@ EditorReview buildEditorReview(const EditorReviewSetInput& input)
         = platform == StorePlatform::apple && input.startDate ? std::optional(input.startDate->toUtc()) : std::nullopt;
     request.overrides = overrides;
     request.excludedTerritories = input.leftOutTerritories;
+    if (google) {
+        request.priceRanges = googleReviewPriceRanges(input, scoped.rows);
+    }
 
     EditorReview review{.set = PricingChangeSetBuilder().build(scoped, request), .write = {}};
     // Only what the set shows as a change goes out: a territory shown unchanged, blocked or not at
@@ -189,6 +213,14 @@ EditorReview buildEditorReview(const EditorReviewSetInput& input)
     for (const PricingChangeRow& row : review.set.rows) {
         if (row.status == PricingChangeRowStatus::ready) {
             ready.emplace(row.iso3Code, row.oldPrice);
+        }
+    }
+    // A price the store would refuse is shown blocked and never sent, whatever else goes.
+    for (const PricingRiskIssue& risk : review.set.risks) {
+        if (risk.code == PricingRiskCode::priceOutOfRange) {
+            for (const std::string& territory : risk.affectedIso3Codes) {
+                ready.erase(territory);
+            }
         }
     }
     std::erase_if(sent, [&ready](const TerritoryPricing& row) {

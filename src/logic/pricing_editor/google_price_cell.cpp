@@ -58,10 +58,10 @@ std::string googlePriceDialogStartText(const GooglePriceCell& cell, bool wholeUn
     return googlePriceSuggestionText(cell.typedPrice.value_or(cell.suggestion.value_or(cell.currentPrice)), wholeUnits);
 }
 
-std::optional<double> parseGooglePriceInput(std::string_view text, bool wholeUnits, double highest)
+std::optional<double> parseGooglePriceInput(std::string_view text, bool wholeUnits, double highest, double lowest)
 {
     const std::optional<TypedNumber> value = readTypedNumber(text, formatLocale(), {.wholeUnits = wholeUnits});
-    if (!value || !(value->value > 0.0) || value->value > highest) {
+    if (!value || !(value->value > 0.0) || value->value < lowest || value->value > highest) {
         return std::nullopt;
     }
     return value->value;
@@ -73,13 +73,13 @@ std::string googlePriceSuggestionText(double suggestion, bool wholeUnits)
 }
 
 std::optional<double> googlePriceDialogValue(std::string_view text, std::optional<double> suggestion, bool wholeUnits,
-                                             double highest)
+                                             double highest, double lowest)
 {
-    if (suggestion && *suggestion > 0.0 && *suggestion <= highest
+    if (suggestion && *suggestion > 0.0 && *suggestion >= lowest && *suggestion <= highest
         && trim(text) == googlePriceSuggestionText(*suggestion, wholeUnits)) {
         return suggestion;
     }
-    return parseGooglePriceInput(text, wholeUnits, highest);
+    return parseGooglePriceInput(text, wholeUnits, highest, lowest);
 }
 
 NumberEntryBound googlePriceBound(std::string_view currencyCode)
@@ -87,7 +87,8 @@ NumberEntryBound googlePriceBound(std::string_view currencyCode)
     const std::string currency = upperTrimmed(currencyCode);
     return {.field = NumberEntryField::newPrice,
             .highest = highestPrice(StorePlatform::google, currency),
-            .currencyCode = currency};
+            .currencyCode = currency,
+            .lowest = googlePlayLowestPrice(currency)};
 }
 
 std::string googlePriceOverrideText(double price)

@@ -55,21 +55,23 @@ struct GooglePriceCell {
 // The price dialog. Its field shows prices with the store's precision, in the format locale's
 // way: whole units for a currency Google takes only whole units of (`wholeUnits`), else 2
 // decimals. It starts at the typed, else suggested, else current price; "apply" takes only a
-// number above 0 and at most `highest` (the region's bound, googlePriceBound()) as
+// number above 0, at least `lowest` and at most `highest` (the region's bounds, googlePriceBound()) as
 // readTypedNumber reads it in the format locale (no decimal part with `wholeUnits`); the override
 // keeps the number's shortest text.
 [[nodiscard]] std::string googlePriceDialogStartText(const GooglePriceCell& cell, bool wholeUnits = false);
 [[nodiscard]] std::optional<double> parseGooglePriceInput(std::string_view text, bool wholeUnits = false,
-                                                          double highest = kHighestAmountOfAnyCurrency);
+                                                          double highest = kHighestAmountOfAnyCurrency,
+                                                          double lowest = 0.0);
 // What "Use suggested" puts into the field.
 [[nodiscard]] std::string googlePriceSuggestionText(double suggestion, bool wholeUnits = false);
 // What "apply" takes from the field: the whole suggestion, unrounded, while the field holds the
 // suggestion's text; else the typed price (parseGooglePriceInput).
 [[nodiscard]] std::optional<double> googlePriceDialogValue(std::string_view text, std::optional<double> suggestion,
                                                            bool wholeUnits = false,
-                                                           double highest = kHighestAmountOfAnyCurrency);
-// The bound of the dialog's field for a region priced in the currency: Google Play's highest
-// price there (store_price_range.h).
+                                                           double highest = kHighestAmountOfAnyCurrency,
+                                                           double lowest = 0.0);
+// The bounds of the dialog's field for a region priced in the currency: Google Play's lowest and
+// highest price there (store_price_range.h).
 [[nodiscard]] NumberEntryBound googlePriceBound(std::string_view currencyCode);
 [[nodiscard]] std::string googlePriceOverrideText(double price);
 

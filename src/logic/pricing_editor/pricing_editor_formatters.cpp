@@ -6,6 +6,7 @@
 #include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
 
 namespace ferrolin {
 
@@ -229,11 +230,16 @@ ExplanationSheet buildExplanationSheet(const PricingExplanation& explanation, do
                                        std::string_view locale)
 {
     const std::string selected = moneyOrDash(explanation.selectedPrice, currencyCode, locale);
-    std::string_view adjustmentKey = "feature_ux.explanation.none";
+    std::string adjustment = tr(translate, "feature_ux.explanation.none");
     if (explanation.manualOverrideApplied) {
-        adjustmentKey = "feature_ux.explanation.manual";
+        adjustment = tr(translate, "feature_ux.explanation.manual");
     } else if (explanation.minimumPriceApplied) {
-        adjustmentKey = "feature_ux.explanation.minimum";
+        adjustment = tr(translate, "feature_ux.explanation.minimum");
+    } else if (explanation.preferredEnding && explanation.selectedPrice && !explanation.preferredEndingApplied) {
+        // An ending refines a price within its unit only; where no point with it lies that near,
+        // the price is the plain nearest one and the sheet says why its ending differs.
+        adjustment = tr(translate, "feature_ux.explanation.ending_not_near",
+                        {{"ending", endingLabel(*explanation.preferredEnding)}});
     }
 
     ExplanationSheet sheet;
@@ -254,7 +260,7 @@ ExplanationSheet buildExplanationSheet(const PricingExplanation& explanation, do
         {tr(translate, "feature_ux.explanation.raw_target"),
          isolatedAmount(formatMoney(explanation.targetRawPrice, currencyCode, locale))},
         {tr(translate, "feature_ux.explanation.tier"), selected},
-        {tr(translate, "feature_ux.explanation.adjustment"), tr(translate, adjustmentKey)},
+        {tr(translate, "feature_ux.explanation.adjustment"), std::move(adjustment)},
     };
     sheet.dataYearCaption
         = tr(translate, "feature_ux.explanation.data_year",

@@ -41,7 +41,7 @@ struct RiskTexts {
     std::string_view territoriesArgument;
 };
 
-constexpr std::array<RiskTexts, 17> kRiskTexts{{
+constexpr std::array<RiskTexts, 18> kRiskTexts{{
     {PricingRiskCode::noEffectiveChange, "feature_ux.review.risks.no_effective_change.title",
      "feature_ux.review.risks.no_effective_change.description", ""},
     {PricingRiskCode::missingCurrentPrice, "feature_ux.review.risks.missing_current_price.title",
@@ -76,6 +76,8 @@ constexpr std::array<RiskTexts, 17> kRiskTexts{{
      "feature_ux.review.risks.max_territory_count_exceeded.description", ""},
     {PricingRiskCode::staleReview, "feature_ux.review.risks.stale_review.title",
      "feature_ux.review.risks.stale_review.description", ""},
+    {PricingRiskCode::priceOutOfRange, "feature_ux.review.risks.price_out_of_range.title",
+     "feature_ux.review.risks.price_out_of_range.description", "territories"},
 }};
 
 // The title of the finding that the strategy has no value for some territories names the index

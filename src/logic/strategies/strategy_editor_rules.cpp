@@ -1,7 +1,6 @@
 #include "logic/strategies/strategy_editor_rules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "foundation/locale_format.h"
@@ -17,34 +16,9 @@ namespace ferrolin {
 
 namespace {
 
-constexpr std::size_t kFactorDecimals = 4;
-
-bool isDigit(char character)
-{
-    return std::isdigit(static_cast<unsigned char>(character)) != 0;
-}
+constexpr double kExampleFactor = 1.25;
 
 }  // namespace
-
-std::string acceptedFactorInput(std::string_view typed)
-{
-    std::size_t end = 0;
-    while (end < typed.size() && isDigit(typed[end])) {
-        ++end;
-    }
-    if (end == 0) {
-        return {};
-    }
-    // Either decimal mark: the locale's own and the other one ("1,25" as well as "1.25").
-    if (end < typed.size() && (typed[end] == '.' || typed[end] == ',')) {
-        ++end;
-        const std::size_t decimalsEnd = std::min(typed.size(), end + kFactorDecimals);
-        while (end < decimalsEnd && isDigit(typed[end])) {
-            ++end;
-        }
-    }
-    return std::string(typed.substr(0, end));
-}
 
 std::string factorText(double factor, std::string_view locale)
 {
@@ -68,6 +42,30 @@ std::optional<double> factorOfField(std::string_view text)
     // "1.125" is 1.125 in de-DE too.
     const std::optional<TypedNumber> factor = readTypedNumber(trimmed, formatLocale(), {.grouping = false});
     return factor ? std::optional(factor->value) : std::nullopt;
+}
+
+std::optional<UserText> factorEntryProblem(std::string_view typed)
+{
+    if (trim(typed).empty()) {
+        return std::nullopt;
+    }
+    const std::optional<double> factor = factorOfField(typed);
+    if (!factor) {
+        return UserText{.key = "common.number_entry.not_a_number",
+                        .args = {{"example", factorText(kExampleFactor, formatLocale())}}};
+    }
+    if (!(*factor > 0.0)) {
+        return UserText{.key = "common.number_entry.above_zero", .args = {}};
+    }
+    if (const NumberEntryBound bound = strategyFactorBound(); *factor > bound.highest) {
+        return numberAboveBoundText(bound);
+    }
+    return std::nullopt;
+}
+
+bool factorTextMayGrow(std::string_view typed)
+{
+    return factorOfField(typed) == 0.0;
 }
 
 NumberEntryBound strategyFactorBound()

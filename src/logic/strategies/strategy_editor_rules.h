@@ -20,10 +20,15 @@ struct StrategyTerritory {
     bool operator==(const StrategyTerritory&) const = default;
 };
 
-// What a factor field keeps of the typed text: the longest start that reads as digits, at most
-// one decimal mark ("." or ",") after them and at most four digits after it ("1.23456" →
-// "1.2345", "1,5" → "1,5"); nothing when the text starts with anything else (".5", "-1", "a").
-[[nodiscard]] std::string acceptedFactorInput(std::string_view typed);
+// What a factor field says of its typed text: none for an empty field (no factor) or a factor
+// factorOfField reads that is above 0 and at most strategyFactorBound(); else the sentence that
+// says why the text is refused: not a number (with the example "1.25" in the format locale's
+// way: "1e309", "12abc", "1.2.3"), not above 0, or above the bound ("100.01", "10,000.01"). A
+// refused text stores nothing of itself, not even the number it starts with.
+[[nodiscard]] std::optional<UserText> factorEntryProblem(std::string_view typed);
+// Whether a refused text may still become a factor as the typing goes on: one that reads as 0
+// ("0", "0." and "0,0" on the way to 0.5).
+[[nodiscard]] bool factorTextMayGrow(std::string_view typed);
 
 // The factor a field's text stores, its one mark read as the decimal mark whichever it is and
 // whatever the locale (no further rounding); none for an empty field.

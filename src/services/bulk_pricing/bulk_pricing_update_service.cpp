@@ -6,6 +6,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/locale_format.h"
 #include "foundation/log.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
@@ -16,7 +17,9 @@
 #include "logic/google_play_pricing.h"
 #include "logic/ladders.h"
 #include "logic/price_update_rows.h"
+#include "logic/store_price_range.h"
 #include "logic/strategy_selection_key.h"
+#include "logic/territory_names.h"
 #include "services/apple/apple_client.h"
 #include "services/google/google_client.h"
 #include "services/support/safe_error_service.h"
@@ -32,14 +35,17 @@ constexpr const char* kLog = "BulkPricingUpdateService";
 // the preview shows the sentence of `key`.
 class BulkRowError : public StateError {
 public:
-    BulkRowError(std::string key, const std::string& message)
+    BulkRowError(std::string key, const std::string& message, std::map<std::string, std::string> args = {})
         : StateError(message)
         , key_(std::move(key))
+        , args_(std::move(args))
     { }
     [[nodiscard]] const std::string& key() const { return key_; }
+    [[nodiscard]] const std::map<std::string, std::string>& args() const { return args_; }
 
 private:
     std::string key_;
+    std::map<std::string, std::string> args_;
 };
 
 // What the preview says about a row that failed: its own sentence, else the sanitised failure's.
@@ -48,10 +54,32 @@ std::string rowFailureText(const std::exception_ptr& failure, const MessageTrans
     try {
         std::rethrow_exception(failure);
     } catch (const BulkRowError& error) {
-        return translate(error.key(), {});
+        return translate(error.key(), error.args());
     } catch (...) {
         return translate(std::string(errorCodeTextKey(SafeErrorService::sanitize(failure).code)), {});
     }
+}
+
+// The regions (alpha-3, in row order) whose new price Google Play would refuse: an amount that
+// rounds to nothing, or one above Google's top at today's rate (`usdRates`, units of each currency
+// per US dollar; a currency without a rate is bound by highestPrice()).
+std::vector<std::string> regionsOutsideGoogleRange(const std::vector<TerritoryPricing>& rows,
+                                                   const ExchangeRates& usdRates)
+{
+    std::vector<std::string> codes;
+    for (const TerritoryPricing& row : rows) {
+        if (!row.newPricePoint) {
+            continue;
+        }
+        const std::string currency = upperTrimmed(row.currencyCode);
+        const auto rate = usdRates.find(currency);
+        const StorePriceRange range = googlePlayPriceRange(
+            currency, rate == usdRates.end() ? std::nullopt : std::optional<double>(rate->second));
+        if (!range.holds(googleSentAmount(currency, row.newPricePoint->customerPrice))) {
+            codes.push_back(upperTrimmed(row.iso3Code));
+        }
+    }
+    return codes;
 }
 
 // The strategy as the computation sees it: built-in index keys and "nearest" keep their own
@@ -192,6 +220,28 @@ QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std
         alive.check();
         build.rows = std::move(restated.rows);
         build.leftOutTerritories = std::move(restated.leftOut);
+        // A computed price Google would refuse blocks the product here, with the regions named:
+        // it is never sent, so the write cannot end in an error that only says "try again".
+        ExchangeRates usdRates;
+        try {
+            usdRates = co_await rates_.loadRates("USD");
+        } catch (const OwnerDestroyedError&) {
+            throw;
+        } catch (const std::exception& error) {
+            // Without rates each currency keeps the bound of any currency.
+            logWarning(kLog, "No US dollar rates for Google Play's price range: " + errorText(error));
+        }
+        alive.check();
+        if (const std::vector<std::string> outside = regionsOutsideGoogleRange(build.rows, usdRates);
+            !outside.empty()) {
+            std::vector<std::string> names;
+            for (const std::string& code : outside) {
+                names.push_back(territoryNameOfCode(code, {}, formatLocale()));
+            }
+            throw BulkRowError("feature_ux.review.risks.price_out_of_range.description",
+                               "A new price lies outside Google Play's range in " + join(outside, ", ") + ".",
+                               {{"territories", join(names, ", ")}});
+        }
     }
     co_return build;
 }

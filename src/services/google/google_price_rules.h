@@ -16,8 +16,11 @@ namespace ferrolin {
 
 // The amount as Google's Money in the upper-cased currency: whole units for a whole-unit
 // currency, else two decimals; both round halves away from zero. Throws ArgumentError for an
-// amount that is not finite, below 0 or above kHighestAmountOfAnyCurrency (store_price_range.h).
-[[nodiscard]] GoogleMoney priceToMoney(std::string_view currencyCode, double amount);
+// amount that, so rounded, is not finite, below googlePlayLowestPrice() (0 is no price) or above
+// `highest`: the top of googlePlayPriceRange() at the rate in use, else highestPrice()
+// (store_price_range.h), and never above kHighestAmountOfAnyCurrency.
+[[nodiscard]] GoogleMoney priceToMoney(std::string_view currencyCode, double amount,
+                                       std::optional<double> highest = std::nullopt);
 
 // {"currencyCode", "units" (as text), "nanos"}.
 [[nodiscard]] Json moneyToJson(const GoogleMoney& money);

@@ -121,12 +121,14 @@ void StrategyEditorController::setSearch(std::string search)
 
 std::optional<UserText> StrategyEditorController::setFactorText(const std::string& code, std::string_view typed)
 {
-    const std::string kept = acceptedFactorInput(typed);
+    if (!factorsBeforeTyping_.contains(code)) {
+        const auto found = factors_.find(code);
+        factorsBeforeTyping_.emplace(code, found == factors_.end() ? std::nullopt : std::optional(found->second));
+    }
+    const std::optional<UserText> problem = factorEntryProblem(typed);
+    const std::optional<double> factor = problem ? factorsBeforeTyping_.at(code) : factorOfField(typed);
     std::map<std::string, double> factors = factors_;
-    if (const std::optional<double> factor = factorOfField(kept)) {
-        if (const NumberEntryBound bound = strategyFactorBound(); *factor > bound.highest) {
-            return numberAboveBoundText(bound);
-        }
+    if (factor) {
         factors[code] = *factor;
     } else {
         factors.erase(code);
@@ -135,12 +137,26 @@ std::optional<UserText> StrategyEditorController::setFactorText(const std::strin
         factors_ = std::move(factors);
         changedForm();
     }
-    return std::nullopt;
+    waitingProblems_.erase(code);
+    if (problem && factorTextMayGrow(typed)) {
+        waitingProblems_.emplace(code, *problem);
+        return std::nullopt;
+    }
+    return problem;
+}
+
+std::optional<UserText> StrategyEditorController::finishFactorEdit(const std::string& code)
+{
+    factorsBeforeTyping_.erase(code);
+    auto waiting = waitingProblems_.extract(code);
+    return waiting ? std::optional<UserText>(std::move(waiting.mapped())) : std::nullopt;
 }
 
 void StrategyEditorController::applyFactorValues(std::map<std::string, double> factors)
 {
     factors_ = std::move(factors);
+    factorsBeforeTyping_.clear();
+    waitingProblems_.clear();
     changedForm();
 }
 

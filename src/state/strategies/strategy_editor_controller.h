@@ -57,10 +57,16 @@ public:
 
     void setName(std::string name);
     void setSearch(std::string search);
-    // A field's typed text: what the input rule keeps of it sets the territory's factor, or
-    // removes it when nothing is left. A factor above strategyFactorBound() is refused: the
-    // territory keeps its factor. Gives the sentence that says why, none when the text was taken.
+    // A field's typed text, as each keystroke leaves it: a factor sets the territory's factor, an
+    // empty field removes it. A text factorEntryProblem() refuses keeps nothing of itself: the
+    // territory has again the factor (or none) it had when the typing into its field began, so
+    // that typing "250" over 1.0 leaves 1.0, not the 25 of the keystroke before. Gives the
+    // sentence that says why, none when the text was taken or may still become a factor
+    // (factorTextMayGrow: its sentence waits for the end of the typing).
     std::optional<UserText> setFactorText(const std::string& code, std::string_view typed);
+    // The typing into a territory's field ended (the field closed): a later refusal keeps the
+    // factor it has now. Gives the sentence of a last text that was refused and waited.
+    std::optional<UserText> finishFactorEdit(const std::string& code);
     // The table becomes `factors`; nothing of the earlier table stays.
     void applyFactorValues(std::map<std::string, double> factors);
     // Remembers the source and loads its factors: "" clears them, an index key takes the index
@@ -89,6 +95,10 @@ private:
     Observable form_;
     std::string name_;
     std::map<std::string, double> factors_;
+    // By territory whose field is being typed into: its factor when the typing began.
+    std::map<std::string, std::optional<double>> factorsBeforeTyping_;
+    // By territory: why its field's last text, which may still become a factor, is refused.
+    std::map<std::string, UserText> waitingProblems_;
     std::string source_;
     std::string search_;
     bool saving_ = false;

@@ -467,7 +467,8 @@ void GooglePriceDialog::apply()
 {
     const std::string typed = field_->text().trimmed().toStdString();
     const NumberEntryBound bound = googlePriceBound(currencyCode_);
-    const std::optional<double> price = googlePriceDialogValue(typed, suggestion_, wholeUnits_, bound.highest);
+    const std::optional<double> price
+        = googlePriceDialogValue(typed, suggestion_, wholeUnits_, bound.highest, bound.lowest);
     if (!price) {
         const std::optional<UserText> problem
             = numberEntryProblem(typed, NumberEntryRule::aboveZero, wholeUnits_, bound);

@@ -90,8 +90,9 @@ QString importedText(const Localization& localization, const StrategyTemplateImp
                             {QStringLiteral("skipped"), QString::number(result.skippedRows)}});
 }
 
-// The factor column's field: the input rule as its validator, the text at the end, 1.0 in the
-// locale's form as its placeholder, and every keystroke stored at once.
+// The factor column's field: the text at the end, 1.0 in the locale's form as its placeholder,
+// and every keystroke stored at once; a text that is no factor says why and leaves the factor
+// from before the typing.
 class FactorDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -99,7 +100,6 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* field = new QLineEdit(parent);
-        field->setValidator(new FactorValidator(field));
         field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         field->setFont(AppTheme::instance().appNumeric().font);
         field->setPlaceholderText(qt(factorText(1.0, formatLocale())));
@@ -112,8 +112,10 @@ public:
     {
         auto* field = qobject_cast<QLineEdit*>(editor);
         const QString stored = index.data(Qt::EditRole).toString();
-        // The typed text stays while it stores the same factor ("1." is 1.0).
-        if (field != nullptr && factorOfField(field->text().toStdString()) != factorOfField(stored.toStdString())) {
+        // The typed text stays while it stores the same factor ("1." is 1.0) or may still become
+        // one ("0." on the way to 0.5).
+        if (field != nullptr && !factorTextMayGrow(field->text().toStdString())
+            && factorOfField(field->text().toStdString()) != factorOfField(stored.toStdString())) {
             field->setText(stored);
         }
     }
@@ -122,6 +124,13 @@ public:
         if (auto* field = qobject_cast<QLineEdit*>(editor)) {
             model->setData(index, field->text(), Qt::EditRole);
         }
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* model = qobject_cast<StrategyFactorModel*>(const_cast<QAbstractItemModel*>(index.model()))) {
+            model->finishEdit(index);
+        }
+        QStyledItemDelegate::destroyEditor(editor, index);
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -154,17 +163,6 @@ public:
 };
 
 }  // namespace
-
-FactorValidator::FactorValidator(QObject* parent)
-    : QValidator(parent)
-{ }
-
-QValidator::State FactorValidator::validate(QString& input, int& position) const
-{
-    input = qt(acceptedFactorInput(input.toStdString()));
-    position = std::min(position, static_cast<int>(input.size()));
-    return Acceptable;
-}
 
 StrategyFactorModel::StrategyFactorModel(StrategyEditorController& controller, QObject* parent)
     : QAbstractTableModel(parent)
@@ -280,6 +278,18 @@ bool StrategyFactorModel::setData(const QModelIndex& index, const QVariant& valu
         emit factorRefused(*refused);
     }
     return true;
+}
+
+void StrategyFactorModel::finishEdit(const QModelIndex& index)
+{
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= codes_.size()) {
+        return;
+    }
+    if (const std::optional<UserText> refused
+        = controller_.finishFactorEdit(codes_[static_cast<std::size_t>(index.row())])) {
+        emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+        emit factorRefused(*refused);
+    }
 }
 
 int StrategyFactorModel::rowOf(const QString& code) const

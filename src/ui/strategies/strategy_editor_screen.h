@@ -2,7 +2,6 @@
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
-#include <QValidator>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -25,14 +24,6 @@ namespace ferrolin {
 class AsyncView;
 class StrategyEditorController;
 
-// Keeps of a factor field's text only what the input rule accepts ("1.23456" → "1.2345").
-class FactorValidator : public QValidator {
-    Q_OBJECT
-public:
-    explicit FactorValidator(QObject* parent = nullptr);
-    State validate(QString& input, int& position) const override;
-};
-
 // The editor's territories that the search lets through: flag and name, alpha-2 code, and the
 // factor, which is edited in place.
 class StrategyFactorModel : public QAbstractTableModel {
@@ -48,9 +39,12 @@ public:
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
                                       int role = Qt::DisplayRole) const override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // A factor's typed text; what the input rule keeps of it is stored. A factor above the bound
-    // is not: the field shows the stored factor again and factorRefused() says why.
+    // A factor's typed text, stored as the controller takes it. A refused text is not: the field
+    // shows the factor from before the typing again and factorRefused() says why.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // The typing into a factor's field ended: a later refused text goes back to the factor the
+    // territory has now.
+    void finishEdit(const QModelIndex& index);
 
     // The row of a territory code; -1 when the search hides it.
     [[nodiscard]] int rowOf(const QString& code) const;

@@ -166,8 +166,10 @@ TEST(BulkPricingRows, TypedPricesAreReadInTheFormatLocale)
 }
 
 // A typed or imported US base price goes no higher than the store's highest price: the 20-digit
-// slip and anything just above the bound are no price, the bound itself is.
-TEST(BulkPricingRows, ATypedPriceAboveTheStoresHighestIsNoPrice)
+// slip and anything just above the bound are no price, the bound itself is. Nor lower than the
+// store's lowest: the App Store's lowest US point, Google Play's cent (0.001 would reach every
+// region as the smallest amount of its money).
+TEST(BulkPricingRows, ATypedPriceOutsideTheStoresRangeIsNoPrice)
 {
     const std::string previous = formatLocale();
     setFormatLocale("en-US");
@@ -175,21 +177,25 @@ TEST(BulkPricingRows, ATypedPriceAboveTheStoresHighestIsNoPrice)
         StorePlatform platform;
         const char* typed;
         std::optional<double> price;
+        double minimum;  // a minimum above the bound counts as none; below the lowest it is one
     };
     const Case cases[] = {
-        {StorePlatform::google, "12345678901234567890", std::nullopt},
-        {StorePlatform::apple, "99999999999999999999.99", std::nullopt},
-        {StorePlatform::apple, "10,000.00", 10'000.0},
-        {StorePlatform::apple, "10,000.01", std::nullopt},
-        {StorePlatform::google, "10000", 10'000.0},
-        {StorePlatform::google, "10000.01", std::nullopt},
-        {StorePlatform::google, "0.01", 0.01},
+        {StorePlatform::google, "12345678901234567890", std::nullopt, 0.0},
+        {StorePlatform::apple, "99999999999999999999.99", std::nullopt, 0.0},
+        {StorePlatform::apple, "10,000.00", 10'000.0, 10'000.0},
+        {StorePlatform::apple, "10,000.01", std::nullopt, 0.0},
+        {StorePlatform::google, "10000", 10'000.0, 10'000.0},
+        {StorePlatform::google, "10000.01", std::nullopt, 0.0},
+        {StorePlatform::google, "0.01", 0.01, 0.01},
+        {StorePlatform::google, "0.009", std::nullopt, 0.009},
+        {StorePlatform::google, "0.001", std::nullopt, 0.001},
+        {StorePlatform::apple, "0.29", 0.29, 0.29},
+        {StorePlatform::apple, "0.28", std::nullopt, 0.28},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(name(c.platform)) + " " + c.typed);
         EXPECT_EQ(parseBulkPrice(c.typed, c.platform), c.price);
-        // A minimum above the bound counts as none, as one that does not read.
-        EXPECT_EQ(minimumBasePrice(c.typed, c.platform), c.price.value_or(0.0));
+        EXPECT_EQ(minimumBasePrice(c.typed, c.platform), c.minimum);
     }
     setFormatLocale(previous);
 }

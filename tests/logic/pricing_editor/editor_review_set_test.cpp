@@ -159,6 +159,48 @@ TEST(PricingReviewModelSetTest, GooglePricesAreReviewedInTheStoreCurrencyTheWrit
     EXPECT_FALSE(set.effectiveAt);
 }
 
+// A computed Google Play price the store would refuse (the $10,000 base times a factor of 100, a
+// price that rounds to nothing) is blocked in the review with that reason, and the review sends
+// nothing while it stands; the row just inside is ready.
+TEST(PricingReviewModelSetTest, AComputedPriceOutsideTheStoresRangeIsBlocked)
+{
+    struct Case {
+        const char* name;
+        std::string currency;
+        double newPrice;
+        bool blocked;
+    };
+    const std::vector<Case> cases{
+        {"euros at the top at the rate", "EUR", 8'530.0, false},
+        {"euros just above the top at the rate", "EUR", 8'530.01, true},
+        {"euros a hundred times the top", "EUR", 853'000.0, true},
+        {"euros at the cent", "EUR", 0.01, false},
+        {"euros rounding to nothing", "EUR", 0.004, true},
+        {"dollars at the top", "USD", 10'000.0, false},
+        {"dollars above the top", "USD", 1'000'000.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorReviewSetInput input = appleInput({});
+        input.entity.platform = StorePlatform::google;
+        input.computation->rows = {computedRow("DE", "DEU", c.currency, 4.99, c.newPrice)};
+        input.storePrices = {{.territoryCode = "DE", .currencyCode = c.currency, .amount = 4.99}};
+        input.rates = [](const std::string& from, const std::string& to) -> std::optional<double> {
+            return from == "USD" && to == "EUR" ? std::optional(0.853) : std::nullopt;
+        };
+        input.includeComputedPrices = true;
+        const EditorReview review = buildEditorReview(input);
+        const auto outOfRange
+            = std::ranges::find(review.set.risks, PricingRiskCode::priceOutOfRange, &PricingRiskIssue::code);
+        EXPECT_EQ(outOfRange != review.set.risks.end(), c.blocked);
+        EXPECT_EQ(review.write.rows.empty(), c.blocked);
+        if (outOfRange != review.set.risks.end()) {
+            EXPECT_TRUE(outOfRange->blocking);
+            EXPECT_EQ(outOfRange->affectedIso3Codes, std::vector<std::string>{"DEU"});
+        }
+    }
+}
+
 // The shipped ladders may lack a region of the Play Console: the write sends its typed price all
 // the same, so the review holds it and nothing blocks it as an orphan.
 TEST(PricingReviewModelSetTest, GoogleTypedPriceOutsideTheComputationIsReviewedAsTheWriteSendsIt)

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,33 @@ TEST(PricingEditorRulesFormatters, ExplanationSheetShowsSixStepsAndDashesForMiss
     EXPECT_EQ(full.steps[5].value, "<feature_ux.explanation.manual>");
     EXPECT_TRUE(full.complete);
     EXPECT_EQ(full.dataYearCaption, "<feature_ux.explanation.data_year year=2024>");
+}
+
+TEST(PricingEditorRulesFormatters, ExplanationSheetSaysWhenNoPointWithTheEndingLiesNear)
+{
+    struct Case {
+        const char* name;
+        bool endingApplied;
+        bool minimumApplied;
+        std::optional<double> selected;
+        std::string adjustment;
+    };
+    const std::vector<Case> cases{
+        {"ending applied", true, false, 12.49, "<feature_ux.explanation.none>"},
+        {"no ending point near", false, false, 12.99, "<feature_ux.explanation.ending_not_near ending=.49>"},
+        {"the minimum tells first", false, true, 12.99, "<feature_ux.explanation.minimum>"},
+        {"no price at all", false, false, std::nullopt, "<feature_ux.explanation.none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PricingExplanation explanation;
+        explanation.baseCurrencyCode = "USD";
+        explanation.preferredEnding = 0.49;
+        explanation.preferredEndingApplied = c.endingApplied;
+        explanation.minimumPriceApplied = c.minimumApplied;
+        explanation.selectedPrice = c.selected;
+        EXPECT_EQ(buildExplanationSheet(explanation, 12.99, "EUR", kKeys, "en-US").steps[5].value, c.adjustment);
+    }
 }
 
 // The shipped German text of a dotted key, formatted with its arguments as the app does.

@@ -309,7 +309,9 @@ TEST(PricingEditorRulesGoogleCell, APriceAboveTheRegionsBoundIsNoPrice)
     const std::string previous = formatLocale();
     setFormatLocale("en-US");
     const NumberEntryBound usd = googlePriceBound("usd");
-    EXPECT_EQ(usd, (NumberEntryBound{.field = NumberEntryField::newPrice, .highest = 10'000.0, .currencyCode = "USD"}));
+    EXPECT_EQ(usd,
+              (NumberEntryBound{
+                  .field = NumberEntryField::newPrice, .highest = 10'000.0, .currencyCode = "USD", .lowest = 0.01}));
     const NumberEntryBound idr = googlePriceBound("IDR");
     struct Case {
         const char* typed;

@@ -540,7 +540,7 @@ TEST(PricingReviewModelTest, EveryFindingTheReviewShowsHasATitleAndASentenceOfIt
             EXPECT_EQ(value.find(codeName), std::string::npos) << argument;
         }
     }
-    EXPECT_EQ(keys.size(), 2u * 17u);
+    EXPECT_EQ(keys.size(), 2u * 18u);
 }
 
 TEST(PricingReviewModelTest, SentencesNameTheTerritoriesAndCarryTheLimits)

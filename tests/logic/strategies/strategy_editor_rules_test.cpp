@@ -11,22 +11,45 @@
 namespace ferrolin {
 namespace {
 
-TEST(StrategyEditorRules, FactorFieldKeepsWhatTheInputRuleAcceptsAndStoresItAsParsed)
+TEST(StrategyEditorRules, FactorFieldTakesAFactorOrSaysWhyNot)
 {
+    // A text is a factor as it reads, or refused with a sentence: never another number read from
+    // part of it.
+    const UserText notANumber{.key = "common.number_entry.not_a_number", .args = {{"example", "1.25"}}};
+    const UserText aboveZero{.key = "common.number_entry.above_zero", .args = {}};
+    const UserText aboveBound = numberAboveBoundText(strategyFactorBound());
     struct Case {
         const char* typed;
-        const char* kept;
         std::optional<double> stored;
+        std::optional<UserText> problem;
+        bool mayGrow;
     };
-    for (const Case& c :
-         {Case{"1.23456", "1.2345", 1.2345}, Case{"2.50001", "2.5000", 2.5}, Case{"1.", "1.", 1.0}, Case{"0", "0", 0.0},
-          Case{"12abc", "12", 12.0}, Case{"1.2.3", "1.2", 1.2}, Case{".5", "", std::nullopt},
-          Case{"-1", "", std::nullopt}, Case{"a", "", std::nullopt}, Case{"", "", std::nullopt},
-          Case{"1,25", "1,25", 1.25}, Case{"0,123456", "0,1234", 0.1234}, Case{"1,2.3", "1,2", 1.2}}) {
+    const std::string previous = formatLocale();
+    setFormatLocale("en-US");
+    for (const Case& c : {
+             Case{"1.23456", 1.23456, std::nullopt, false},
+             Case{"1.", 1.0, std::nullopt, false},
+             Case{"1,25", 1.25, std::nullopt, false},
+             Case{"", std::nullopt, std::nullopt, false},
+             Case{"100", 100.0, std::nullopt, false},
+             Case{"0.0001", 0.0001, std::nullopt, false},
+             Case{"100.01", 100.01, aboveBound, false},
+             Case{"250", 250.0, aboveBound, false},
+             Case{"0", 0.0, aboveZero, true},
+             Case{"0.", 0.0, aboveZero, true},
+             Case{"-1", -1.0, aboveZero, false},
+             Case{"1e309", std::nullopt, notANumber, false},
+             Case{"10,000.01", 10'000.01, aboveBound, false},
+             Case{"12abc", std::nullopt, notANumber, false},
+             Case{"1.2.3", std::nullopt, notANumber, false},
+             Case{"a", std::nullopt, notANumber, false},
+         }) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(acceptedFactorInput(c.typed), c.kept);
-        EXPECT_EQ(factorOfField(acceptedFactorInput(c.typed)), c.stored);
+        EXPECT_EQ(factorOfField(c.typed), c.stored);
+        EXPECT_EQ(factorEntryProblem(c.typed), c.problem);
+        EXPECT_EQ(factorTextMayGrow(c.typed), c.mayGrow);
     }
+    setFormatLocale(previous);
 }
 
 TEST(StrategyEditorRules, FactorFieldReadsItsOneMarkAsTheDecimalMarkInEveryLocale)

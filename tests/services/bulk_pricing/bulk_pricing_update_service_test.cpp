@@ -248,6 +248,44 @@ TEST_F(BulkPricingUpdateServiceTest, GoogleRowsAreRestatedInTheStoreCurrency)
     EXPECT_EQ(rateRequests_, (std::map<std::string, int>{{"EUR", 1}, {"GBP", 1}, {"USD", 1}}));
 }
 
+// A computed price Google Play would refuse (the $10,000 base times a factor of 100; a price that
+// rounds to nothing) blocks its product before anything is sent, naming the regions; the top itself
+// at today's rate ($10,000 as 9,000 euros at 0.9) is taken.
+TEST_F(BulkPricingUpdateServiceTest, GooglePricesOutsideTheStoresRangeBlockTheProduct)
+{
+    const struct {
+        double typed;
+        double franceFactor;
+        std::optional<std::string> error;
+    } cases[] = {
+        {10'000.0, 100.0, "Bad state: A new price lies outside Google Play's range in FRA."},
+        {10'000.0, 1.0, std::nullopt},
+        {10'000.0, 1.01, "Bad state: A new price lies outside Google Play's range in FRA."},
+        {0.01, 0.1, "Bad state: A new price lies outside Google Play's range in FRA."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.franceFactor);
+        BulkPricingTemplateDraft draft = draftFor(googleSubscription(), c.typed);
+        draft.strategy = "custom:steep";
+        const std::vector<CustomStrategy> strategies{
+            CustomStrategy{.id = "steep", .name = "Steep", .factors = {{"USA", 1.0}, {"FRA", c.franceFactor}}}};
+        const std::string thrown = test::thrownText([&] {
+            (void)waitFor(service_.buildRowsForDraft(strategies, draft, googleSubscription(), {}, BulkPricingRules{}));
+        });
+        EXPECT_EQ(thrown, c.error.value_or(""));
+    }
+    // The preview says so with the regions' names.
+    BulkPricingTemplateDraft draft = draftFor(googleSubscription(), 10'000.0);
+    draft.strategy = "custom:steep";
+    const BulkPricingPreview preview = waitFor(service_.buildPreview(
+        {CustomStrategy{.id = "steep", .name = "Steep", .factors = {{"USA", 1.0}, {"FRA", 100.0}}}}, {draft},
+        {googleSubscription()}, nullptr, BulkPricingRules{}));
+    ASSERT_EQ(preview.items.size(), 1U);
+    EXPECT_EQ(preview.items[0].status, BulkPricingPreviewStatus::error);
+    EXPECT_EQ(preview.items[0].message,
+              test::keyText("feature_ux.review.risks.price_out_of_range.description", {{"territories", "France"}}));
+}
+
 TEST_F(BulkPricingUpdateServiceTest, DraftsThatCannotBePricedFailWithTheirReason)
 {
     MemoryAssetBundle noUs;

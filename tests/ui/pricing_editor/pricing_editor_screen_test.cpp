@@ -200,10 +200,24 @@ TEST_F(PricingEditorScreenTest, GoogleDialogStaysOpenUntilAPriceAboveZero)
     EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), "5.5");
 }
 
-// A price above the region's bound (the 20-digit slip) is refused where it is typed: the dialog
-// stays open, says the highest price the region takes, and nothing is kept.
-TEST_F(PricingEditorScreenTest, GoogleDialogRefusesAPriceAboveTheRegionsBound)
+// A price outside the region's range (the 20-digit slip; 0.004 of a euro, which rounds to nothing)
+// is refused where it is typed: the dialog stays open, says the bound the region takes, and nothing
+// is kept. The cent itself is taken.
+TEST_F(PricingEditorScreenTest, GoogleDialogRefusesAPriceOutsideTheRegionsRange)
 {
+    struct Case {
+        const char* typed;
+        UserText problem;
+        const char* shot;
+    };
+    const NumberEntryBound euros = googlePriceBound("EUR");
+    const Case cases[] = {
+        {"12345678901234567890", numberAboveBoundText(euros), "google_dialog_price_too_high"},
+        {"0.004", numberBelowBoundText(euros), "google_dialog_price_too_low"},
+        {"0.009", numberBelowBoundText(euros), nullptr},
+    };
+    EXPECT_EQ(texts_.localization().trText(numberBelowBoundText(euros)),
+              tr("common.number_entry.new_price_too_low", {{QStringLiteral("lowest"), formatCurrency("EUR", 0.01)}}));
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
         for (const int width : {700, 1300}) {
@@ -213,15 +227,24 @@ TEST_F(PricingEditorScreenTest, GoogleDialogRefusesAPriceAboveTheRegionsBound)
             screen.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
             auto* dialog = overlay<GooglePriceDialog>();
             ASSERT_NE(dialog, nullptr);
-            dialog->field()->setText(QStringLiteral("12345678901234567890"));
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.typed);
+                dialog->field()->setText(QString::fromLatin1(c.typed));
+                dialog->apply();
+                settle();
+                ASSERT_EQ(navigator_->findChild<GooglePriceDialog*>(), dialog);
+                EXPECT_FALSE(dialog->problem()->isHidden());
+                EXPECT_EQ(dialog->problem()->text(), texts_.localization().trText(c.problem));
+                EXPECT_FALSE(screen.controller().workingState().manualOverrides.contains("FRA"));
+                if (c.shot != nullptr) {
+                    save(QString::fromLatin1(c.shot), width, theme.name);
+                }
+            }
+            dialog->field()->setText(QStringLiteral("0.01"));
             dialog->apply();
             settle();
-            ASSERT_EQ(navigator_->findChild<GooglePriceDialog*>(), dialog);
-            EXPECT_FALSE(dialog->problem()->isHidden());
-            EXPECT_EQ(dialog->problem()->text(),
-                      texts_.localization().trText(numberAboveBoundText(googlePriceBound("EUR"))));
-            EXPECT_FALSE(screen.controller().workingState().manualOverrides.contains("FRA"));
-            save(QStringLiteral("google_dialog_price_too_high"), width, theme.name);
+            EXPECT_EQ(navigator_->findChild<GooglePriceDialog*>(), nullptr);
+            EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), googlePriceOverrideText(0.01));
         }
     }
 }

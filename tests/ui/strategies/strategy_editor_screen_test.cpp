@@ -48,26 +48,69 @@ protected:
     }
 };
 
-TEST_F(StrategyEditorScreen, FactorFieldKeepsTheAcceptedTextAndStoresItsValue)
+// Each typed text stores its factor, or stores nothing of itself: a text that is no factor leaves
+// the factor the territory had before the typing began (here none) and the page says why.
+TEST_F(StrategyEditorScreen, FactorFieldStoresAFactorOrNothingOfARefusedText)
 {
-    EditorPage& screen = editor();
-    FactorValidator validator;
+    const UserText notANumber{.key = "common.number_entry.not_a_number", .args = {{"example", "1.25"}}};
+    const UserText aboveZero{.key = "common.number_entry.above_zero", .args = {}};
     struct Case {
         const char* typed;
-        const char* field;
         std::optional<double> stored;
+        std::optional<UserText> refused;
     };
-    for (const Case& c : {Case{"1.23456", "1.2345", 1.2345}, Case{"2.50001", "2.5000", 2.5}, Case{"1.", "1.", 1.0},
-                          Case{".5", "", std::nullopt}, Case{"-1", "", std::nullopt}, Case{"a", "", std::nullopt}}) {
+    for (const Case& c : {Case{"1.23456", 1.23456, std::nullopt}, Case{"1.", 1.0, std::nullopt},
+                          Case{"1e309", std::nullopt, notANumber},
+                          Case{"10,000.01", std::nullopt, numberAboveBoundText(strategyFactorBound())},
+                          Case{"-1", std::nullopt, aboveZero}, Case{"a", std::nullopt, notANumber}}) {
         SCOPED_TRACE(c.typed);
-        QString typed = QString::fromLatin1(c.typed);
-        int position = static_cast<int>(typed.size());
-        EXPECT_EQ(validator.validate(typed, position), QValidator::Acceptable);
-        EXPECT_EQ(typed, QString::fromLatin1(c.field));
-        ASSERT_TRUE(screen.model().setData(factorCell(screen, "DEU"), typed));
+        EditorPage& screen = editor();
+        std::vector<UserText> refusals;
+        QObject::connect(&screen.model(), &StrategyFactorModel::factorRefused, &screen.model(),
+                         [&refusals](const UserText& why) { refusals.push_back(why); });
+        ASSERT_TRUE(screen.model().setData(factorCell(screen, "DEU"), QString::fromLatin1(c.typed)));
         const auto& factors = screen.controller().factors();
         EXPECT_EQ(factors.contains("DEU") ? std::optional(factors.at("DEU")) : std::nullopt, c.stored);
+        EXPECT_EQ(refusals, c.refused ? std::vector<UserText>{*c.refused} : std::vector<UserText>{});
     }
+}
+
+// Typing "250" over 1.0 stores 2 and 25 on the way; the refused 250 leaves none of them: 1.0
+// stays. A text on its way to a factor ("0." before 0.5) waits, and says why only if the typing
+// ends there.
+TEST_F(StrategyEditorScreen, ARefusedEntryLeavesTheFactorFromBeforeTheTyping)
+{
+    EditorPage& screen = editor();
+    std::vector<UserText> refusals;
+    QObject::connect(&screen.model(), &StrategyFactorModel::factorRefused, &screen.model(),
+                     [&refusals](const UserText& why) { refusals.push_back(why); });
+    const QModelIndex cell = factorCell(screen, "DEU");
+    ASSERT_TRUE(screen.model().setData(cell, QStringLiteral("1.0")));
+    screen.model().finishEdit(cell);
+    for (const char* typed : {"2", "25"}) {
+        ASSERT_TRUE(screen.model().setData(cell, QString::fromLatin1(typed)));
+    }
+    EXPECT_EQ(screen.controller().factors().at("DEU"), 25.0);
+    ASSERT_TRUE(screen.model().setData(cell, QStringLiteral("250")));
+    EXPECT_EQ(screen.controller().factors().at("DEU"), 1.0);
+    EXPECT_EQ(refusals, std::vector<UserText>{numberAboveBoundText(strategyFactorBound())});
+    EXPECT_EQ(cell.data(Qt::EditRole).toString(), QStringLiteral("1.0"));
+
+    for (const char* typed : {"", "0", "0."}) {
+        ASSERT_TRUE(screen.model().setData(cell, QString::fromLatin1(typed)));
+    }
+    EXPECT_EQ(screen.controller().factors().at("DEU"), 1.0);
+    EXPECT_EQ(refusals.size(), 1U);
+    ASSERT_TRUE(screen.model().setData(cell, QStringLiteral("0.5")));
+    EXPECT_EQ(screen.controller().factors().at("DEU"), 0.5);
+    screen.model().finishEdit(cell);
+
+    ASSERT_TRUE(screen.model().setData(cell, QStringLiteral("0")));
+    EXPECT_EQ(refusals.size(), 1U);
+    screen.model().finishEdit(cell);
+    EXPECT_EQ(screen.controller().factors().at("DEU"), 0.5);
+    ASSERT_EQ(refusals.size(), 2U);
+    EXPECT_EQ(refusals.back(), (UserText{.key = "common.number_entry.above_zero", .args = {}}));
 }
 
 // A factor above the bound is refused as it is typed: the territory keeps the factor it had and a
@@ -78,6 +121,7 @@ TEST_F(StrategyEditorScreen, AFactorAboveTheBoundIsRefusedWithTheBoundSaid)
     const QModelIndex cell = factorCell(screen, "DEU");
     ASSERT_TRUE(screen.model().setData(cell, QStringLiteral("100")));
     EXPECT_EQ(toast(), nullptr);
+    screen.model().finishEdit(cell);
     ASSERT_TRUE(screen.model().setData(cell, QStringLiteral("12345678901234567890")));
     EXPECT_EQ(screen.controller().factors(), (std::map<std::string, double>{{"DEU", 100.0}}));
     ASSERT_NE(toast(), nullptr);
