@@ -173,6 +173,18 @@ protected:
         return *controller_;
     }
 
+    // The workspace over every account with a preview of Pro Monthly at 19.99; null when none
+    // was built.
+    BulkPricingScreenController* previewedProMonthly()
+    {
+        BulkPricingScreenController& workspace = open();
+        workspace.setExportScope(BulkExportScope::allAccounts);
+        type("Pro Monthly", "19.99");
+        waitFor(workspace.preparePreview());
+        settle();
+        return workspace.preview() != nullptr ? &workspace : nullptr;
+    }
+
     const BulkProductRow& rowNamed(const std::string& name) const
     {
         for (const BulkProductRow& row : controller_->rows()) {
@@ -405,12 +417,9 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
 // the apply stops, says so, and shows a preview built against the store's prices now.
 TEST_F(BulkPreviewController, AStoreThatChangedSinceThePreviewStopsTheApplyAndShowsANewPreview)
 {
-    BulkPricingScreenController& workspace = open();
-    workspace.setExportScope(BulkExportScope::allAccounts);
-    type("Pro Monthly", "19.99");
-    waitFor(workspace.preparePreview());
-    settle();
-    ASSERT_NE(workspace.preview(), nullptr);
+    BulkPricingScreenController* previewed = previewedProMonthly();
+    ASSERT_NE(previewed, nullptr);
+    BulkPricingScreenController& workspace = *previewed;
     apple->currentPrices = {{"FRA", "EUR", 1.0}};
 
     waitFor(workspace.applyPreview());
@@ -438,12 +447,9 @@ class BulkPreviewStoreSwitch
 TEST_P(BulkPreviewStoreSwitch, AnotherStoreChosenAnywhereDropsThePreview)
 {
     const bool onThePage = GetParam();
-    BulkPricingScreenController& workspace = open();
-    workspace.setExportScope(BulkExportScope::allAccounts);
-    type("Pro Monthly", "19.99");
-    waitFor(workspace.preparePreview());
-    settle();
-    ASSERT_NE(workspace.preview(), nullptr);
+    BulkPricingScreenController* previewed = previewedProMonthly();
+    ASSERT_NE(previewed, nullptr);
+    BulkPricingScreenController& workspace = *previewed;
 
     if (onThePage) {
         workspace.selectPlatform(StorePlatform::google);
@@ -472,12 +478,9 @@ INSTANTIATE_TEST_SUITE_P(Where, BulkPreviewStoreSwitch, ::testing::Bool(),
 // user said yes to: nothing is written, and the other store's page shows no preview of this one.
 TEST_F(BulkPreviewController, AStoreChosenWhileTheApplyIsAskedWritesNothing)
 {
-    BulkPricingScreenController& workspace = open();
-    workspace.setExportScope(BulkExportScope::allAccounts);
-    type("Pro Monthly", "19.99");
-    waitFor(workspace.preparePreview());
-    settle();
-    ASSERT_NE(workspace.preview(), nullptr);
+    BulkPricingScreenController* previewed = previewedProMonthly();
+    ASSERT_NE(previewed, nullptr);
+    BulkPricingScreenController& workspace = *previewed;
     ui.whileAsked = [this] { scope_->selectedPlatformProvider().set(StorePlatform::google); };
 
     waitFor(workspace.applyPreview());
