@@ -44,6 +44,7 @@
 #include "app/routes.h"
 #include "data/local_assets/asset_formats.h"
 #include "data/local_assets/local_asset_repository.h"
+#include "data/local_db/failing_disk_vfs.h"
 #include "data/local_db/local_database.h"
 #include "fakes/fake_platform_services.h"
 #include "fakes/in_memory_secure_token_store.h"
@@ -307,7 +308,8 @@ protected:
         // The settings tab's update service, on this build without in-app updates.
         settingsServices_.give(overrides);
         overrides.hosts = serviceHostsFromEnvironment();
-        overrides.database = std::make_shared<LocalDatabase>(data_.filePath("ferrolin.db").toStdString());
+        overrides.database
+            = std::make_shared<LocalDatabase>(data_.filePath("ferrolin.db").toStdString(), nullptr, databaseVfs_);
         overrides.secureStore = secureStore_;
         overrides.errorLogger = errors_;
         overrides.clipboard = clipboard_;
@@ -900,6 +902,8 @@ protected:
     QProcess simulator_;
     QTemporaryDir keys_;
     QTemporaryDir data_;
+    // The SQLite VFS the database file opens through; empty for the platform's own.
+    std::string databaseVfs_;
     QString screenshots_;
     std::map<std::string, std::string> environment_;
     static constexpr const char* kTerritoryListAsset = "assets/data/apple_territories.json";
@@ -4510,6 +4514,95 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
         EXPECT_DOUBLE_EQ(reverted.at(region).amount, price.amount) << region;
     }
     screenshot("google-only-13-bulk-reverted");
+    AppOverlayAnswers::reset();
+}
+
+// No write without its record: with the data folder's disk full, the change-history entry cannot
+// be stored before the first request would leave, so none leaves. The store holds what it held,
+// the history holds nothing, and the card says the disk is full.
+TEST_F(StoreSimulatorEndToEndTest, AWriteOnAFullDiskSendsNothingAndSaysTheDiskIsFull)
+{
+    test::FailingDiskVfs disk;
+    databaseVfs_ = test::FailingDiskVfs::name();
+    QStringList options;
+    const QString record = simulatorRecord(options);
+    ASSERT_NO_FATAL_FAILURE(buildApplication(options, true));
+    PricingEntity product;
+    PricingEditorScreen* editor = nullptr;
+    ApplePricePoint france;
+    ASSERT_NO_FATAL_FAILURE(openYearlyWithFranceOverridden(product, editor, france));
+    PricingReviewSheet* sheet = openReview(*app_, *editor);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->applyButton()->isEnabled());
+    settleE2e();
+    const qint64 beforeApply = QFileInfo(record).size();
+
+    disk.setMode(test::FailingDiskVfs::Mode::full);
+    sheet->applyButton()->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return endedPriceWrite(progress_, product).has_value() && !editor->controller().view().isBusy; },
+        std::chrono::seconds(90)));
+    const ProgressState ended = *endedPriceWrite(progress_, product);
+    screenshot("pricing-review-06-disk-full");
+    disk.setMode(test::FailingDiskVfs::Mode::normal);
+
+    EXPECT_FALSE(ended.success);
+    const QString diskFull = localization_->trKey(QStringLiteral("errors.disk_full"));
+    EXPECT_TRUE(QString::fromStdString(ended.completionMessage.value_or("")).contains(diskFull))
+        << ended.completionMessage.value_or("");
+    EXPECT_EQ(recordedWrites(record, beforeApply), std::vector<std::string>{});
+    EXPECT_TRUE(
+        waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30)).empty());
+    EXPECT_TRUE(scope_->databaseProvider().loadAuditLogs(10, 0).empty());
+}
+
+// A bulk preview belongs to its store: built for the App Store, it goes when the Apps page switches
+// to Google Play, and Apply on the Google Play tab sends nothing of the App Store's.
+TEST_F(StoreSimulatorEndToEndTest, AStoreSwitchedOnTheAppsPageLeavesTheBulkApplyNothingOfTheOtherStore)
+{
+    QStringList options;
+    const QString record = simulatorRecord(options);
+    BulkPricingScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::apple, screen, options));
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    ASSERT_TRUE(
+        waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60)).success);
+    BulkPricingScreenController& controller = screen->controller();
+    ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty() && controller.catalogue().hasData(); }));
+    screen->exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
+    const auto subscription = std::ranges::find_if(
+        controller.rows(), [](const BulkProductRow& row) { return row.entity.type == EntityType::subscription; });
+    ASSERT_NE(subscription, controller.rows().end());
+    QLineEdit* price = screen->pricingPanel()->table()->priceInput(subscription->key);
+    ASSERT_NE(price, nullptr);
+    QTest::keyClicks(price, QStringLiteral("12.99"));
+    screen->previewButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return controller.preview() != nullptr && !controller.isBusy(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(screen->previewPanel()->applyButton()->isEnabled());
+    settleE2e();
+    const qint64 beforeSwitch = QFileInfo(record).size();
+
+    scope_->homeTabProvider().set(HomeTab::apps);
+    auto* apps = app_->findChild<AppListScreen*>();
+    ASSERT_NE(apps, nullptr);
+    apps->findChild<QAbstractButton*>(QStringLiteral("apps-tab-google"))->click();
+    settleE2e();
+    scope_->homeTabProvider().set(HomeTab::workflows);
+    settleE2e();
+    screenshot("bulk-store-switched-on-apps-page");
+
+    EXPECT_EQ(controller.platform(), StorePlatform::google);
+    EXPECT_EQ(controller.preview(), nullptr);
+    QPushButton* apply = screen->previewPanel()->applyButton();
+    EXPECT_FALSE(apply->isVisibleTo(screen) && apply->isEnabled());
+    // Pressed all the same (as a key or a stale click would), Apply has nothing to send.
+    AppOverlayAnswers::answerNextConfirm(true);
+    apply->click();
+    waitFor(controller.applyPreview());
+    settleE2e();
+    EXPECT_EQ(recordedWrites(record, beforeSwitch), std::vector<std::string>{});
+    EXPECT_TRUE(scope_->databaseProvider().loadAuditLogs(10, 0).empty());
     AppOverlayAnswers::reset();
 }
 

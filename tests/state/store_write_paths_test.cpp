@@ -171,6 +171,16 @@ const std::vector<Line> partRefused{written("DEU"), refused("FRA", kRefused), wr
 // The server went once DEU was written: what comes after never reached it.
 const std::vector<Line> firstOnly{takenBeforeTheServerWent("DEU"), notAttempted("FRA", kNetwork),
                                   notAttempted("GBR", kNetwork)};
+// The same where the write then stops before reading anything back: DEU is taken, never read.
+const std::vector<Line> firstOnlyNotReadBack{unconfirmed("DEU"), notAttempted("FRA", kNetwork),
+                                             notAttempted("GBR", kNetwork)};
+// The connection drops with FRA's answer, after DEU was taken: the write stops there, before any
+// read back; FRA may have reached the store, GBR never did.
+const std::vector<Line> cutOffBeforeReadBack{unconfirmed("DEU"), notKnown("FRA", kNetwork, true),
+                                             notAttempted("GBR", kNetwork)};
+const std::string kCutOffNotReadBack = "1 price was taken but not read back yet. It is not known whether the store "
+                                       "took 1 price. 1 price was not sent. "
+    + kUnreachable;
 // The write stopped at a read the store kept rate limited: nothing was sent.
 const std::vector<Line> notAttemptedRateLimited
     = each([](const std::string& t) { return notAttempted(t, kRateLimited); });
@@ -186,9 +196,11 @@ const std::vector<Cell> kCells{
          + " " + kFromJune2 + " " + kApplyAgain,
      partlyDone},
     {Path::editorSubscription, Answer::refusesAll, allRefused, done, kAppleFailed, failed},
-    {Path::editorSubscription, Answer::goesAway, firstOnly, done,
-     "App Store update partly applied\n1 price was written and read back. 2 prices were not sent. " + kUnreachable + " "
-         + kFromJune2 + " " + kApplyAgain,
+    // DEU was taken and the write stopped with FRA, before reading anything back: DEU is never
+    // told as read back.
+    {Path::editorSubscription, Answer::goesAway, firstOnlyNotReadBack, done,
+     "App Store update partly applied\n1 price was taken but not read back yet. 2 prices were not sent. " + kUnreachable
+         + " " + kFromJune2 + " " + kApplyAgain,
      partlyDone},
     // FRA's new price stands and so does its scheduled one; the write goes on after it.
     {Path::editorSubscription,
@@ -219,14 +231,8 @@ const std::vector<Cell> kCells{
      partlyDone},
     // FRA's price reached the store but its answer did not, and the server went before it could
     // be read back: the program cannot know that the store holds it.
-    {Path::editorSubscription,
-     Answer::cutOff,
-     {takenBeforeTheServerWent("DEU"), notKnown("FRA", kNetwork, true), notAttempted("GBR", kNetwork)},
-     done,
-     "App Store update partly applied\n1 price was written and read back. It is not known whether the store took 1 "
-     "price. 1 price was not sent. "
-         + kUnreachable + " " + kFromJune2 + " " + kCheckStore,
-     partlyDone},
+    {Path::editorSubscription, Answer::cutOff, cutOffBeforeReadBack, done,
+     "App Store update partly applied\n" + kCutOffNotReadBack + " " + kFromJune2 + " " + kCheckStore, partlyDone},
 
     // The write's first read stays rate limited: nothing is sent, and every line is not attempted.
     {Path::editorSubscription, Answer::rateLimited, notAttemptedRateLimited, done,
@@ -338,13 +344,19 @@ const std::vector<Cell> kCells{
     {Path::bulkApple, Answer::refusesAll, allRefused, std::nullopt,
      "0 products · 1 error\nPro was not updated. " + kRefusedWhy, failed,
      "Products updated: 0. Failed: 1.\nPro was not updated. " + kRefusedWhy},
-    {Path::bulkApple, Answer::goesAway, firstOnly, done,
-     "0 products\nPro: App Store update partly applied\n1 price was written and read back. 2 prices were not sent. "
+    {Path::bulkApple, Answer::goesAway, firstOnlyNotReadBack, done,
+     "0 products\nPro: App Store update partly applied\n1 price was taken but not read back yet. 2 prices were not "
+     "sent. "
          + kUnreachable + " " + kApplyAgain,
      partlyDone,
-     "Products updated: 0\nPro: App Store update partly applied\n1 price was written and read back. 2 prices were "
-     "not sent. "
+     "Products updated: 0\nPro: App Store update partly applied\n1 price was taken but not read back yet. 2 prices "
+     "were not sent. "
          + kUnreachable + " " + kApplyAgain},
+    // A bulk write cut off before its read back: the product's card and notice tell DEU as taken
+    // but not read back, never as written and read back.
+    {Path::bulkApple, Answer::cutOff, cutOffBeforeReadBack, done,
+     "0 products\nPro: App Store update partly applied\n" + kCutOffNotReadBack + " " + kCheckStore, partlyDone,
+     "Products updated: 0\nPro: App Store update partly applied\n" + kCutOffNotReadBack + " " + kCheckStore},
     {Path::bulkGoogle, Answer::takesAll, allWritten, done, "Bulk update: 1 product", completed, "Products updated: 1"},
     {Path::bulkGoogle, Answer::takesPart, allRefused, std::nullopt,
      "0 products · 1 error\nPro Play was not updated. " + kRefusedWhy, failed,

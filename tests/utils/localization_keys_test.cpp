@@ -310,6 +310,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::languageSelectionNoResults, {"query"}},
         {LocalizationKeys::helpNoResults, {"query"}},
         {LocalizationKeys::strategiesNoTerritoryMatches, {"query"}},
+        {LocalizationKeys::bulkPricingDialogsApplyUpdatesConfirmation, {"store"}},
         {LocalizationKeys::bulkPricingDialogsRevertBodyGoogleRecorded, {"date"}},
         {LocalizationKeys::bulkPricingMessagesMoreNotUpdated, {"count"}},
         {LocalizationKeys::bulkPricingMessagesProductNotUpdated, {"product", "reason"}},

@@ -582,8 +582,18 @@ void LocalDatabase::deleteAuditLog(const std::string& id)
 int LocalDatabase::settleInterruptedAuditLogs()
 {
     const ChangeAnnouncement announced(*this, {DatabaseTable::auditLogs});
-    return execute(db(), "UPDATE audit_logs SET status = ? WHERE status = ?", name(AuditEntryStatus::outcomeUnknown),
-                   name(AuditEntryStatus::inProgress));
+    SQLite::Database& database = db();
+    SQLite::Transaction transaction(database);
+    // A line stored "not sent" before its request left may have left since: which, the stopped run
+    // could not tell, so it is unknown until a read of the store settles it.
+    execute(database,
+            "UPDATE audit_log_changes SET outcome = ? WHERE outcome = ? AND audit_id IN "
+            "(SELECT id FROM audit_logs WHERE status = ?)",
+            name(WriteLineState::unknown), name(WriteLineState::notAttempted), name(AuditEntryStatus::inProgress));
+    const int settled = execute(database, "UPDATE audit_logs SET status = ? WHERE status = ?",
+                                name(AuditEntryStatus::outcomeUnknown), name(AuditEntryStatus::inProgress));
+    transaction.commit();
+    return settled;
 }
 
 std::vector<AuditLogEntry> LocalDatabase::loadAuditLogs(int limit, int offset)

@@ -71,7 +71,8 @@ public:
     [[nodiscard]] std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) override;
     [[nodiscard]] std::vector<AuditLogTally> tallyAuditLogs(const AuditLogCountQuery& query) override;
     // At start-up, before anything writes: every entry still in progress belongs to a write the
-    // last run did not finish, so its outcome is unknown. Returns how many entries it settled.
+    // last run did not finish, so its outcome is unknown, and so is each of its lines stored as not
+    // sent. Returns how many entries it settled.
     int settleInterruptedAuditLogs();
 
     // Competitor watch list (local_database_competitors.cpp).

@@ -27,8 +27,20 @@ namespace ferrolin {
 
 QCoro::Task<> AppleSubscriptionPriceWriter::readBackWrittenPrices(WriteCall* call)
 {
-    // A write that stopped reports its stop; its rows are not counted again.
-    if (call->stop || call->written.empty()) {
+    if (call->written.empty()) {
+        co_return;
+    }
+    // A write that stopped reports its stop and reads nothing more: what the store answered it
+    // took was never shown by a read, so it is taken but not read back.
+    if (call->stop) {
+        for (const WrittenPrice& price : call->written) {
+            TerritoryWriteOutcome* line = call->planLine(price.territory, price.planType);
+            if (line != nullptr && line->state == WriteLineState::written) {
+                line->state = WriteLineState::writtenNotConfirmed;
+                line->reason = "The " + price.planType + " price of " + price.territory + " from " + price.startDay
+                    + " was not read back: the write stopped first.";
+            }
+        }
         co_return;
     }
     const Liveness::Token alive = liveness_.token();

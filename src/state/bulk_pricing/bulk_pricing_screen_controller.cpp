@@ -90,7 +90,10 @@ void BulkPricingScreenController::rebuild()
     const bool* showGoogle = scope_.shouldShowGooglePlayProvider().value().dataOrNull();
     googleOffered_ = showGoogle == nullptr || *showGoogle;
     const StorePlatform selected = scope_.selectedPlatformProvider().get();
-    platform_ = googleOffered_ ? selected : StorePlatform::apple;
+    const StorePlatform shown = std::exchange(platform_, googleOffered_ ? selected : StorePlatform::apple);
+    if (platform_ != shown) {
+        forgetStoreWork();
+    }
     if (!googleOffered_ && selected == StorePlatform::google) {
         afterFrame(this, [this] { selectPlatform(StorePlatform::apple); });
     }
@@ -234,6 +237,15 @@ void BulkPricingScreenController::selectPlatform(StorePlatform platform)
     if (selected.get() == platform) {
         return;
     }
+    // The choice is shared with the apps list; its change rebuilds the rows.
+    selected.set(platform);
+    rebuild();
+    emit changed();
+}
+
+void BulkPricingScreenController::forgetStoreWork()
+{
+    ++storeSwitches_;
     selections_ = {};
     clearPreview();
     warnings_.clear();
@@ -241,10 +253,6 @@ void BulkPricingScreenController::selectPlatform(StorePlatform platform)
     searchQuery_.clear();
     ++searchEdits_;  // a search still waiting must not come back
     priceTexts_.clear();
-    // The choice is shared with the apps list; its change rebuilds the rows.
-    selected.set(platform);
-    rebuild();
-    emit changed();
 }
 
 void BulkPricingScreenController::setSearchText(std::string text)

@@ -29,9 +29,11 @@ class BulkPricingUpdateService;
 struct BulkPricingRules;
 struct BulkPricingPreview;
 
-// What an apply asks the user to confirm: the count labels, and a line per store and account
-// whose products lie outside the scope the user sees (a template's other rows).
+// What an apply asks the user to confirm: the store it writes to (the one shown on the page), the
+// count labels, and a line per account whose products lie outside the scope the user sees (a
+// template's other rows).
 struct BulkApplyConfirmation {
+    StorePlatform store = StorePlatform::apple;
     std::vector<BulkCount> counts{};
     std::vector<UserText> outsideScope{};
 
@@ -99,7 +101,8 @@ public:
     void selectApp(std::string appKey);
     void selectAccount(std::string connectionId);
     // Another store empties the typed prices, the search, the warnings and the preview, and
-    // forgets the app and account; the shown store changes nothing.
+    // forgets the app and account; the shown store changes nothing. So does a store chosen
+    // anywhere else (the apps list, a link): a preview belongs to the store it was built for.
     void selectPlatform(StorePlatform platform);
 
     // The rows of the scope, and those the applied search leaves.
@@ -196,8 +199,10 @@ public:
     void changePreviewStrategy(std::string key);
     void changePreviewEnding(std::optional<double> ending);
     void changePreviewMinimum(std::string text);
-    // Writes the preview after a confirmation, with one change-history entry per product. The
-    // preview shown afterwards marks each product the store did not take, with its reason.
+    // Writes the preview after a confirmation naming the shown store, with one change-history
+    // entry per product; nothing when the store changed while the confirmation was open (the
+    // preview was dropped with it). The preview shown afterwards marks each product the store did
+    // not take, with its reason.
     [[nodiscard]] QCoro::Task<> applyPreview();
     // Undoes one product's store change after a confirmation, recorded in the change history: an
     // App Store product loses the scheduled prices this item made; a Google Play product gets back
@@ -234,8 +239,11 @@ private:
     // The shown preview as an apply left it (see mergeAppliedItems), summed up, taking turns.
     static QCoro::Task<SummedPreview> summedAfterApply(std::shared_ptr<const BulkPricingPreview> shown,
                                                        std::vector<BulkPricingPreviewItem> applied);
-    // Stores a built preview and starts the look-ups of what its items can revert.
-    void showPreview(SummedPreview preview, std::vector<std::string> warnings);
+    // Stores a built preview and starts the look-ups of what its items can revert; one built
+    // before the store changed (`storeSwitch` is storeSwitches_ when it began) is dropped.
+    void showPreview(SummedPreview preview, std::vector<std::string> warnings, std::uint64_t storeSwitch);
+    // What belongs to the store the page showed: typed prices, search, warnings, preview, choices.
+    void forgetStoreWork();
     // Counts the preview's stats again after the preview or the revert availability changed: in
     // slices, as a preview may hold tens of thousands of items; says changed() once they differ.
     void recount();
@@ -282,6 +290,8 @@ private:
     BulkPreviewUi* ui_ = nullptr;
     bool googleOffered_ = true;
     StorePlatform platform_ = StorePlatform::apple;
+    // Raised each time the shown store changes: work begun for another store is not shown.
+    std::uint64_t storeSwitches_ = 0;
     std::vector<AppCatalogEntry> apps_;
     std::vector<AppConnection> accounts_;
     BulkExportScope exportScope_ = BulkExportScope::app;

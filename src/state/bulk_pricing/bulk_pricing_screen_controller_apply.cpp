@@ -140,7 +140,8 @@ QCoro::Task<BulkPricingUpdateService::ProductWritten> writeBulkProduct(BulkWrite
 
 BulkApplyConfirmation BulkPricingScreenController::applyConfirmation(const BulkPricingPreview& preview) const
 {
-    BulkApplyConfirmation confirmation{.counts
+    BulkApplyConfirmation confirmation{.store = platform_,
+                                       .counts
                                        = {{preview.changedProductCount(), "bulk_pricing.counts.products_to_update"},
                                           {preview.changedTerritoryCount(), territoryChangesCountKey(platform_)}}};
     const std::vector<AppConnection>* connections = scope_.connectionsProvider().state().dataOrNull();
@@ -167,10 +168,12 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
         co_return;
     }
     const Liveness::Token alive = liveness_.token();
+    const std::uint64_t storeSwitch = storeSwitches_;
     const std::shared_ptr<const BulkPricingPreview> shown = preview_;
     BulkApplyConfirmation confirmation = applyConfirmation(*shown);
     const bool confirmed = co_await ui_->confirmApply(std::move(confirmation));
-    if (!alive.alive() || !confirmed || busy_) {
+    // A store chosen while the question was open is not the one the user said yes to.
+    if (!alive.alive() || !confirmed || busy_ || storeSwitch != storeSwitches_) {
         co_return;
     }
     busy_ = true;
@@ -203,7 +206,7 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
         if (!alive.alive()) {
             co_return;
         }
-        showPreview(std::move(merged), warnings_);
+        showPreview(std::move(merged), warnings_, storeSwitch);
         ui_->scrollToResults();
         storeChanged = result.storeChanged;
         if (storeChanged) {
@@ -235,7 +238,7 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
         co_return;
     }
     finish(busy_, failed);
-    if (storeChanged) {
+    if (storeChanged && storeSwitch == storeSwitches_) {
         co_await preparePreview(true, true);
     }
 }

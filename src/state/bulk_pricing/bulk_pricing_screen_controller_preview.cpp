@@ -136,8 +136,12 @@ BulkPricingScreenController::summedAfterApply(std::shared_ptr<const BulkPricingP
     co_return co_await summed(std::move(merged));
 }
 
-void BulkPricingScreenController::showPreview(SummedPreview preview, std::vector<std::string> warnings)
+void BulkPricingScreenController::showPreview(SummedPreview preview, std::vector<std::string> warnings,
+                                              std::uint64_t storeSwitch)
 {
+    if (storeSwitch != storeSwitches_) {
+        return;
+    }
     preview_ = std::move(preview.preview);
     summary_ = std::move(preview.summary);
     warnings_ = std::move(warnings);
@@ -159,6 +163,7 @@ QCoro::Task<> BulkPricingScreenController::preparePreview(bool preserveCurrent, 
         co_return;
     }
     const Liveness::Token alive = liveness_.token();
+    const std::uint64_t storeSwitch = storeSwitches_;
     busy_ = true;
     if (!preserveCurrent) {
         clearPreview();
@@ -174,8 +179,8 @@ QCoro::Task<> BulkPricingScreenController::preparePreview(bool preserveCurrent, 
         if (!alive.alive()) {
             co_return;
         }
-        showPreview(std::move(preview), std::move(built.warnings));
-        if (scrollTo && ui_ != nullptr) {
+        showPreview(std::move(preview), std::move(built.warnings), storeSwitch);
+        if (scrollTo && ui_ != nullptr && storeSwitch == storeSwitches_) {
             ui_->scrollToPreview();
         }
     } catch (...) {

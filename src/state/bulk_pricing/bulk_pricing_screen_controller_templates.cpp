@@ -78,6 +78,7 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
         co_return;
     }
     const Liveness::Token alive = liveness_.token();
+    const std::uint64_t storeSwitch = storeSwitches_;
     FilePickRequest request{.title = translated("bulk_pricing.buttons.import_template"),
                             .extension = "csv",
                             .maxBytes = BulkPricingTemplateService::kMaxFileBytes};
@@ -150,7 +151,7 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
             const UserText text = templateProblemText(problem);
             warnings.push_back(translate_(text.key, text.args));
         }
-        showPreview(std::move(preview), std::move(warnings));
+        showPreview(std::move(preview), std::move(warnings), storeSwitch);
         if (ui_ != nullptr) {
             ui_->scrollToPreview();
         }

@@ -136,6 +136,35 @@ std::string ProductPriceWriter::effectiveDateText(const StorePriceUpdateResult& 
     return formatShortDate(day, formatLocale());
 }
 
+std::string ProductPriceWriter::unrecordedCode(const ProductWriteRun& run)
+{
+    return run.historyFailure().value_or("local_data_unavailable");
+}
+
+void ProductPriceWriter::endUnsent(ProductWriteRun& run, const WriteOutcome& outcome, StorePlatform platform,
+                                   WriteAction action)
+{
+    const WriteOutcomeWords words = writeOutcomeWords(outcome, platform, std::nullopt, action);
+    run.answerTheRest(UpdatingRowPhase::failed);
+    run.finish(progressOutcomeOf(outcome, words), writeOutcomeText(words, translator_));
+}
+
+ProductPriceWriteResult ProductPriceWriter::notSentWithoutRecord(ProductWriteRun& run,
+                                                                 const ProductPriceWriteRequest& request)
+{
+    const std::string code = unrecordedCode(run);
+    ProductPriceWriteResult outcome{.status = ProductPriceWriteStatus::ended};
+    for (const TerritoryPricing& row : request.rows) {
+        outcome.result.rowResults.push_back(StorePriceUpdateRowResult{
+            .iso3Code = row.iso3Code,
+            .planType = std::nullopt,
+            .outcome = WriteLineOutcome{.state = WriteLineState::notAttempted, .reasonCode = code, .note = {}}});
+    }
+    outcome.outcome = writeOutcomeOfResult(outcome.result);
+    endUnsent(run, outcome.outcome, request.start.entity.platform, request.action);
+    return outcome;
+}
+
 QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPriceWriteRequest request)
 {
     ProductPriceWriteResult outcome;
@@ -156,11 +185,14 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
     StoreWriteAuditInput audit = request.audit;
     audit.success = false;
     {
-        // Stored before the first store request, so that a stop mid-write leaves the entry behind.
-        // A failure is logged; the completed entry below is what counts as recorded.
+        // Stored before the first store request, so that a stop mid-write leaves the entry behind;
+        // without it nothing is sent.
         QCoro::Task<bool> start = run->recordStart(audit, request.rows);
-        static_cast<void>(co_await std::move(start));
+        const bool stored = co_await std::move(start);
         alive.check();
+        if (!stored) {
+            co_return notSentWithoutRecord(*run, request);
+        }
     }
     StorePriceUpdateResult result;
     std::optional<std::string> failureCode;

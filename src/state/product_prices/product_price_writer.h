@@ -62,7 +62,10 @@ struct ProductPriceWriteResult {
     ProductPriceWriteStatus status = ProductPriceWriteStatus::nothingToSend;
     StorePriceUpdateResult result{};  // each line's outcome (unknown where the write broke off)
     WriteOutcome outcome{};
-    bool recorded = true;  // false: the change-history entry could not be stored
+    // False: the change-history entry of what the write sent could not be stored. A write whose
+    // entry could not be stored before its first request sends nothing, has nothing to record,
+    // and says why in its outcome's reason.
+    bool recorded = true;
 
     // The store took every line, read back or not.
     [[nodiscard]] bool written() const
@@ -223,6 +226,13 @@ private:
     void clearSettledCards(const PricingEntity& entity, const std::vector<AuditLogEntry>& history);
     // The sanitised code of the failure being handled, inside a catch block.
     [[nodiscard]] static std::string caughtFailureCode();
+    // A write whose change-history entry could not be stored before its first request sends
+    // nothing: why the history could not be written (the disk full, the folder read-only, …).
+    [[nodiscard]] static std::string unrecordedCode(const ProductWriteRun& run);
+    // Ends a write that sent nothing, its card and rows telling why in the one table's words.
+    void endUnsent(ProductWriteRun& run, const WriteOutcome& outcome, StorePlatform platform, WriteAction action);
+    [[nodiscard]] ProductPriceWriteResult notSentWithoutRecord(ProductWriteRun& run,
+                                                               const ProductPriceWriteRequest& request);
 
     AppScope& scope_;
     Options options_;

@@ -39,10 +39,22 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
     audit.introductoryOffers = true;
     run->sending(request.rows);
     {
-        // In the history before the first store request, so that a stop mid-write leaves a trace.
+        // In the history before the first store request, so that a stop mid-write leaves a trace;
+        // without it nothing is sent.
         QCoro::Task<bool> start = run->recordStartOfChanges(audit, request.changes);
-        static_cast<void>(co_await std::move(start));
+        const bool stored = co_await std::move(start);
         alive.check();
+        if (!stored) {
+            const std::string code = unrecordedCode(*run);
+            outcome.changes = request.changes;
+            for (AuditLogChange& change : outcome.changes) {
+                change.outcome = WriteLineOutcome{.state = WriteLineState::notAttempted, .reasonCode = code};
+            }
+            outcome.outcome = writeOutcomeOfLines(outcome.changes, false);
+            endUnsent(*run, outcome.outcome, StorePlatform::apple, WriteAction::introductoryOffers);
+            outcome.status = ProductPriceWriteStatus::ended;
+            co_return outcome;
+        }
     }
     std::vector<TerritoryWriteOutcome> outcomes;
     std::optional<std::string> failureCode;

@@ -163,9 +163,18 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     const RevertAudit scheduledAudit = buildRevertAudit(chosen, lineSource);
     run->sending(scheduledAudit.rows);
     {
+        // Stored before the first deletion leaves; without it nothing is deleted.
         QCoro::Task<bool> start = run->recordStartOfChanges(audit, scheduledAudit.changes);
-        static_cast<void>(co_await std::move(start));
+        const bool stored = co_await std::move(start);
         alive.check();
+        if (!stored) {
+            outcome.failureCode = unrecordedCode(*run);
+            outcome.stillScheduled = request.territories;
+            outcome.outcome = WriteOutcome{.kind = WriteOutcomeKind::notAttempted, .reasonCode = outcome.failureCode};
+            endUnsent(*run, outcome.outcome, StorePlatform::apple, WriteAction::revert);
+            outcome.status = ProductPriceWriteStatus::ended;
+            co_return outcome;
+        }
     }
 
     AppleRevertUpcomingPriceChangesResult answer;

@@ -210,10 +210,11 @@ QCoro::Task<bool> ProductWriteRun::started(std::optional<AuditLogEntry> entry)
         co_return true;
     }
     entry->status = AuditEntryStatus::inProgress;
-    // Sent, not answered: what the store keeps of each line is not known until it answers.
+    // Stored before the first request leaves: nothing of it is sent yet. Should the program stop
+    // before the entry is completed, the next start tells its lines as unknown.
     for (AuditLogChange& change : entry->changes) {
         if (!isLeftOutChange(change)) {
-            change.outcome = WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = {}, .note = {}};
+            change.outcome = WriteLineOutcome{.state = WriteLineState::notAttempted, .reasonCode = {}, .note = {}};
         }
     }
     startedEntryId_ = entry->id;
@@ -290,6 +291,7 @@ QCoro::Task<bool> ProductWriteRun::saved(HistoryChange change)
     }
     // Named before the wait: the logger's arguments must not be temporaries of the co_await.
     std::string error = SafeErrorService::sanitize(failure).code;
+    historyFailure_ = error;
     std::string context = "ProductPriceWriter.record";
     try {
         QCoro::Task<> log = scope.errorLogger().logError(std::move(error), std::nullopt, std::move(context),

@@ -86,11 +86,13 @@ public:
     sendIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration,
                            std::map<std::string, double> requestedPrices, AppleClient::ProgressCallback onProgress);
 
-    // Stores the change-history entry of the rows as in progress, before the first store request:
-    // a program stopped mid-write leaves it behind, and the next start marks its outcome unknown.
-    // record() or recordChanges() completes the same entry (same id) once the store answered;
-    // withdrawStart() takes it back from a write that records nothing after all. False when it
-    // could not be stored: that is logged, and the write goes on.
+    // Stores the change-history entry of the rows as in progress, every line not sent, before the
+    // first store request: a program stopped mid-write leaves it behind, and the next start marks
+    // its outcome unknown (its lines unknown: they may have left). record() or recordChanges()
+    // completes the same entry (same id) once the store answered; withdrawStart() takes it back
+    // from a write that records nothing after all. False when it could not be stored: that is
+    // logged, historyFailure() names why, and the write must send nothing, since nothing would
+    // be left of it.
     [[nodiscard]] QCoro::Task<bool> recordStart(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows);
     // The same over lines the write built by its own rules.
     [[nodiscard]] QCoro::Task<bool> recordStartOfChanges(StoreWriteAuditInput input,
@@ -110,6 +112,10 @@ public:
     // `reasonCode`: what broke the write off, where something did.
     [[nodiscard]] QCoro::Task<bool> recordUnknown(StoreWriteAuditInput input, std::vector<AuditLogChange> changes,
                                                   std::optional<std::string> reasonCode = std::nullopt);
+
+    // The sanitised code (disk_full, local_data_unavailable, …) of the last change of the change
+    // history that could not be stored; none while every one was.
+    [[nodiscard]] const std::optional<std::string>& historyFailure() const { return historyFailure_; }
 
     // Ends the operation; once only.
     void finish(bool success, const std::string& message);
@@ -140,6 +146,7 @@ private:
     std::optional<DateTime> recordedAt_;
     std::optional<std::string> startedEntryId_;   // the entry stored in progress, until completed
     std::optional<std::string> recordedEntryId_;  // the entry stored completed
+    std::optional<std::string> historyFailure_;
 };
 
 }  // namespace ferrolin

@@ -50,7 +50,10 @@ public:
         for (const UserText& outside : confirmation.outsideScope) {
             lines.push_back(localization.trText(outside));
         }
-        const QString title = localization.tr(LocalizationKeys::bulkPricingDialogsApplyUpdatesConfirmation);
+        const QString store = localization.tr(confirmation.store == StorePlatform::google ? LocalizationKeys::playStore
+                                                                                          : LocalizationKeys::appStore);
+        const QString title = localization.tr(LocalizationKeys::bulkPricingDialogsApplyUpdatesConfirmation,
+                                              {{QStringLiteral("store"), store}});
         const QString message = lines.join(QStringLiteral("\n"));
         const QString confirm = localization.tr(LocalizationKeys::apply);
         const QString cancel = localization.tr(LocalizationKeys::cancel);

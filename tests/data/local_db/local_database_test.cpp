@@ -743,12 +743,20 @@ TEST_F(LocalDatabaseTest, AnEntrySavedInProgressIsCompletedUnderTheSameId)
 }
 
 // What the next start finds of a run that stopped mid-write: the entry it left in progress is
-// settled as outcome unknown, with its rows; entries that ended keep their status.
+// settled as outcome unknown, with its rows, each row stored as not sent now unknown (its request
+// may have left); a row left out stays so, and entries that ended keep their status and rows.
 TEST(LocalDatabaseRestart, EntriesLeftInProgressBecomeOutcomeUnknown)
 {
     test::TempDatabaseFile file;
-    const auto entryOf = [](const std::string& id, int second, AuditEntryStatus status) {
-        AuditLogEntry entry = auditEntry(id, kNow.addSeconds(second), {change("FRA", 3.99), change("DEU", 4.49)});
+    const auto notSent = [](AuditLogChange line) {
+        line.outcome = WriteLineOutcome{.state = WriteLineState::notAttempted};
+        return line;
+    };
+    const auto entryOf = [&notSent](const std::string& id, int second, AuditEntryStatus status) {
+        AuditLogChange leftOut = change("GBR", 2.99);
+        leftOut.outcome = WriteLineOutcome{.state = WriteLineState::leftOut};
+        AuditLogEntry entry
+            = auditEntry(id, kNow.addSeconds(second), {notSent(change("FRA", 3.99)), change("DEU", 4.49), leftOut});
         entry.status = status;
         return entry;
     };
@@ -768,6 +776,7 @@ TEST(LocalDatabaseRestart, EntriesLeftInProgressBecomeOutcomeUnknown)
 
     AuditLogEntry settled = interrupted;
     settled.status = AuditEntryStatus::outcomeUnknown;
+    settled.changes[0].outcome = WriteLineOutcome{.state = WriteLineState::unknown};
     EXPECT_EQ(next.loadAuditLogs(10), (std::vector<AuditLogEntry>{settled, done, earlier}));
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     QCoro::Task<bool> confirmApply(BulkApplyConfirmation confirmation) override
     {
         applyConfirmations.push_back(std::move(confirmation));
+        if (whileAsked) {
+            whileAsked();
+        }
         co_return answer;
     }
     QCoro::Task<bool> confirmRevert(BulkRevertConfirmation confirmation) override
@@ -60,6 +64,8 @@ public:
     void scrollToResults() override { ++resultScrolls; }
 
     bool answer = true;
+    // Runs while an apply's confirmation is open, before the user answers.
+    std::function<void()> whileAsked;
     std::vector<BulkApplyConfirmation> applyConfirmations;
     std::vector<BulkRevertConfirmation> revertConfirmations;
     std::vector<BulkNotice> notices;
@@ -165,6 +171,18 @@ protected:
         controller_->setUi(&ui);
         settle();
         return *controller_;
+    }
+
+    // The workspace over every account with a preview of Pro Monthly at 19.99; null when none
+    // was built.
+    BulkPricingScreenController* previewedProMonthly()
+    {
+        BulkPricingScreenController& workspace = open();
+        workspace.setExportScope(BulkExportScope::allAccounts);
+        type("Pro Monthly", "19.99");
+        waitFor(workspace.preparePreview());
+        settle();
+        return workspace.preview() != nullptr ? &workspace : nullptr;
     }
 
     const BulkProductRow& rowNamed(const std::string& name) const
@@ -399,12 +417,9 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
 // the apply stops, says so, and shows a preview built against the store's prices now.
 TEST_F(BulkPreviewController, AStoreThatChangedSinceThePreviewStopsTheApplyAndShowsANewPreview)
 {
-    BulkPricingScreenController& workspace = open();
-    workspace.setExportScope(BulkExportScope::allAccounts);
-    type("Pro Monthly", "19.99");
-    waitFor(workspace.preparePreview());
-    settle();
-    ASSERT_NE(workspace.preview(), nullptr);
+    BulkPricingScreenController* previewed = previewedProMonthly();
+    ASSERT_NE(previewed, nullptr);
+    BulkPricingScreenController& workspace = *previewed;
     apple->currentPrices = {{"FRA", "EUR", 1.0}};
 
     waitFor(workspace.applyPreview());
@@ -419,6 +434,64 @@ TEST_F(BulkPreviewController, AStoreThatChangedSinceThePreviewStopsTheApplyAndSh
     for (const BulkPricingPreviewItem& item : workspace.preview()->items) {
         EXPECT_EQ(item.storePrices, apple->currentPrices) << item.displayName();
     }
+    EXPECT_FALSE(workspace.isBusy());
+}
+
+// A preview belongs to the store it was built for: choosing another store anywhere (the page's
+// own tab, or the apps list and a link, which set the choice the page shares) drops it, and Apply
+// then has nothing to write.
+class BulkPreviewStoreSwitch
+    : public BulkPreviewController
+    , public ::testing::WithParamInterface<bool> { };
+
+TEST_P(BulkPreviewStoreSwitch, AnotherStoreChosenAnywhereDropsThePreview)
+{
+    const bool onThePage = GetParam();
+    BulkPricingScreenController* previewed = previewedProMonthly();
+    ASSERT_NE(previewed, nullptr);
+    BulkPricingScreenController& workspace = *previewed;
+
+    if (onThePage) {
+        workspace.selectPlatform(StorePlatform::google);
+    } else {
+        scope_->selectedPlatformProvider().set(StorePlatform::google);
+    }
+    settle();
+
+    EXPECT_EQ(workspace.platform(), StorePlatform::google);
+    EXPECT_EQ(workspace.preview(), nullptr);
+    EXPECT_TRUE(workspace.priceTexts().empty());
+    waitFor(workspace.applyPreview());
+    settle();
+    EXPECT_TRUE(ui.applyConfirmations.empty());
+    EXPECT_TRUE(apple->writes().empty());
+    EXPECT_TRUE(google->calls().empty());
+    EXPECT_TRUE(history().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, BulkPreviewStoreSwitch, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& where) {
+                             return where.param ? std::string("ThePagesTab") : std::string("TheAppsListOrALink");
+                         });
+
+// The confirmation names the store on the page; a store chosen while it is open is not the one the
+// user said yes to: nothing is written, and the other store's page shows no preview of this one.
+TEST_F(BulkPreviewController, AStoreChosenWhileTheApplyIsAskedWritesNothing)
+{
+    BulkPricingScreenController* previewed = previewedProMonthly();
+    ASSERT_NE(previewed, nullptr);
+    BulkPricingScreenController& workspace = *previewed;
+    ui.whileAsked = [this] { scope_->selectedPlatformProvider().set(StorePlatform::google); };
+
+    waitFor(workspace.applyPreview());
+    settle();
+
+    ASSERT_EQ(ui.applyConfirmations.size(), 1U);
+    EXPECT_EQ(ui.applyConfirmations[0].store, StorePlatform::apple);
+    EXPECT_TRUE(apple->writes().empty());
+    EXPECT_TRUE(google->calls().empty());
+    EXPECT_TRUE(history().empty());
+    EXPECT_EQ(workspace.preview(), nullptr);
     EXPECT_FALSE(workspace.isBusy());
 }
 
@@ -646,11 +719,39 @@ TEST_F(BulkPreviewRevert, AFailedStoreCallIsRecordedWithItsSafeCode)
     EXPECT_FALSE(controller_->isBusy());
 }
 
-TEST_F(BulkPreviewRevert, AHistoryThatFailsToRecordLeavesTheRevertDoneAndSaysSo)
+// No write without its record: a revert whose entry cannot be stored before its request leaves
+// sends nothing, and says why in the words of the cause.
+TEST_F(BulkPreviewRevert, AHistoryThatCannotRecordTheRevertKeepsItFromTheStoreAndSaysWhy)
 {
     const BulkPricingPreviewItem item = recordedGoogleItem();
-    // A history entry that cannot be stored, neither in progress nor completed.
-    database->failNextAuditLogWrites(2);
+    database->failNextAuditLogWrites(1);
+    waitFor(controller_->revertPreviewItem(item));
+    settle();
+    EXPECT_TRUE(this->google->calls().empty());
+    ASSERT_EQ(ui.notices.size(), 1U);
+    EXPECT_EQ(ui.notices[0],
+              (BulkNotice{.kind = BulkNotice::Kind::error,
+                          .title = UserText{"write_outcome.google_play.not_attempted", {}},
+                          .details = {writeReasonText("local_data_unavailable"), {"write_outcome.apply_again", {}}}}));
+    EXPECT_EQ(history().size(), 1U) << "only the write it would have undone";
+    EXPECT_TRUE(controller_->canRevertItem(item));
+    EXPECT_FALSE(controller_->isBusy());
+}
+
+// The entry in progress stored, the revert goes to the store; a completed entry that cannot be
+// stored is told, not reported as a failed revert.
+TEST_F(BulkPreviewRevert, AHistoryThatFailsToCompleteLeavesTheRevertDoneAndSaysSo)
+{
+    const BulkPricingPreviewItem item = recordedGoogleItem();
+    bool failing = false;
+    QObject::connect(&scope_->progressServiceProvider(), &ProgressService::changed, controller_.get(), [&] {
+        for (const ProgressState& state : scope_->progressServiceProvider().operations()) {
+            if (!failing && state.id.starts_with("price_update_") && !this->google->calls().empty()) {
+                failing = true;
+                database->failNextAuditLogWrites(1);
+            }
+        }
+    });
     waitFor(controller_->revertPreviewItem(item));
     settle();
     EXPECT_EQ(this->google->calls().size(), 1U);

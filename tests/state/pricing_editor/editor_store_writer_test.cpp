@@ -482,20 +482,54 @@ TEST_F(EditorStoreWriterTest, AFailedGoogleWriteSaysWhatTheStoreAnswered)
     }
 }
 
-TEST_F(EditorStoreWriterTest, AuditEntryThatCannotBeStoredIsLoggedAndShownButTheWriteStands)
+// No write without its record: an entry that cannot be stored before the first request leaves
+// keeps every request home, and the page is told why in the words of the cause.
+TEST_F(EditorStoreWriterTest, AnEntryThatCannotBeStoredBeforeTheWriteSendsNothingAndSaysWhy)
 {
-    // Neither the entry in progress nor the completed one can be stored.
-    database->failNextAuditLogWrites(2);
+    database->failNextAuditLogWrites(1);
     const AppleStoreWriteRequest request = appleRequest();
+
+    EXPECT_FALSE(waitFor(writer().updateApplePrices(request, sink)));
+
+    EXPECT_TRUE(apple->writes().empty());
+    EXPECT_TRUE(entries().empty());
+    EXPECT_FALSE(operation(request.operationId)->success);
+    const auto& logged = dynamic_cast<RecordingErrorLogger&>(scope().errorLogger()).errors();
+    ASSERT_EQ(logged.size(), 1U);
+    EXPECT_EQ(logged[0].category, ErrorCategory::database);
+    ASSERT_EQ(sink->messages.size(), 1U);
+    EXPECT_EQ(sink->messages[0].key, "write_outcome.app_store.not_attempted");
+    EXPECT_EQ(sink->tones[0], EditorMessageTone::error);
+    EXPECT_EQ(sink->details[0].at(0), writeReasonText("local_data_unavailable"));
+}
+
+// Once the entry in progress is stored the write goes on; a completed entry that cannot be stored
+// is logged and told, and the write's result stands (the entry in progress stays, not sent as it
+// was stored, until the next start tells its lines as unknown).
+TEST_F(EditorStoreWriterTest, ACompletedEntryThatCannotBeStoredIsLoggedAndShownButTheWriteStands)
+{
+    const AppleStoreWriteRequest request = appleRequest();
+    // The store has the request once the first territory is reported: the entry in progress is
+    // stored by then, and the completed one will not be.
+    bool failing = false;
+    QObject::connect(&progress(), &ProgressService::changed, sink, [this, &request, &failing] {
+        const std::optional<ProgressState> state = operation(request.operationId);
+        if (!failing && state && state->currentStep > 0) {
+            failing = true;
+            database->failNextAuditLogWrites(1);
+        }
+    });
 
     EXPECT_TRUE(waitFor(writer().updateApplePrices(request, sink)));
 
+    EXPECT_EQ(apple->writes().size(), 1U);
     EXPECT_TRUE(operation(request.operationId)->success);
-    EXPECT_TRUE(entries().empty());
+    const std::vector<AuditLogEntry> stored = entries();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].status, AuditEntryStatus::inProgress);
     const auto& logged = dynamic_cast<RecordingErrorLogger&>(scope().errorLogger()).errors();
-    ASSERT_EQ(logged.size(), 2U);
+    ASSERT_EQ(logged.size(), 1U);
     EXPECT_EQ(logged[0].category, ErrorCategory::database);
-    EXPECT_EQ(logged[1].category, ErrorCategory::database);
     ASSERT_EQ(sink->messages.size(), 2U);
     EXPECT_EQ(sink->messages[0].key, "pricing.audit_entry_not_saved");
     EXPECT_EQ(sink->tones[0], EditorMessageTone::warning);

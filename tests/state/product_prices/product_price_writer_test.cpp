@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -231,8 +232,12 @@ TEST_F(ProductPriceWriterTest, TheEntryIsInProgressWhileTheStoreHasTheRequestAnd
     const std::vector<AuditLogEntry> during = database->loadAuditLogs(10, 0);
     ASSERT_EQ(during.size(), 1U);
     EXPECT_EQ(during[0].status, AuditEntryStatus::inProgress);
-    EXPECT_EQ(during[0].changes.size(), 2U);
+    ASSERT_EQ(during[0].changes.size(), 2U);
     EXPECT_EQ(during[0].appId, pro.appId());
+    // Stored before the request left: nothing of it is told as sent.
+    for (const AuditLogChange& line : during[0].changes) {
+        EXPECT_EQ(line.outcome.state, WriteLineState::notAttempted) << line.countryCode;
+    }
 
     release.complete(StoreAnswer::takesEveryRow);
     const ProductPriceWriteResult result = waitFor(std::move(writing));
@@ -472,6 +477,72 @@ TEST_F(ProductPriceWriterTest, ARevertKeepsEachPlansScheduledPriceApart)
         EXPECT_EQ(
             writeOutcomeWords(writeOutcome(entries[0]), StorePlatform::apple, std::nullopt, WriteAction::revert).title,
             c.title);
+    }
+}
+
+// No write without its record: when the entry in progress cannot be stored, no request of any
+// kind of write leaves, the card ends failed, and the outcome names why in the cause's code.
+TEST_F(ProductPriceWriterTest, AWriteWhoseEntryCannotBeStoredSendsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<WriteOutcome(ProductPriceWriter&, const PricingEntity&)> write;
+        StorePlatform platform = StorePlatform::apple;
+    };
+    const auto start = [](const PricingEntity& entity) {
+        return ProductWriteStart{.entity = entity, .operationId = priceUpdateOperationId(entity), .title = "t"};
+    };
+    const std::vector<Case> cases{
+        {"App Store prices",
+         [&start](ProductPriceWriter& writer, const PricingEntity& entity) {
+             return waitFor(writer.writePrices({.start = start(entity), .rows = {row("FRA", 1, 2), row("DEU", 1, 3)}}))
+                 .outcome;
+         }},
+        {"Google Play prices",
+         [&start](ProductPriceWriter& writer, const PricingEntity& entity) {
+             return waitFor(writer.writePrices({.start = start(entity), .rows = {row("FRA", 1, 2), row("DEU", 1, 3)}}))
+                 .outcome;
+         },
+         StorePlatform::google},
+        {"a revert of scheduled prices",
+         [&start](ProductPriceWriter& writer, const PricingEntity& entity) {
+             return waitFor(writer.revertScheduledPrices(
+                                {.start = start(entity), .territories = {"FRA"}, .currentPrices = {{"FRA", 1.0}}}))
+                 .outcome;
+         }},
+        {"introductory offers",
+         [&start](ProductPriceWriter& writer, const PricingEntity& entity) {
+             AuditLogChange line;
+             line.countryCode = "FRA";
+             line.entityId = entity.id;
+             line.oldPrice = 1;
+             line.newPrice = 0.5;
+             return waitFor(writer.writeIntroductoryOffers(
+                                {.start = start(entity), .rows = {row("FRA", 1, 0.5)}, .changes = {line}}))
+                 .outcome;
+         }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PricingEntity pro = product("app|subscription|unrecorded" + std::to_string(index++), c.platform);
+        apple->upcomingChanges
+            = {{.territoryCode = "FRA", .currencyCode = "EUR", .currentPrice = 1.0, .newPrice = 2.0}};
+        database->failNextAuditLogWrites(1);
+
+        const WriteOutcome outcome = c.write(writer(), pro);
+
+        EXPECT_EQ(outcome.kind, WriteOutcomeKind::notAttempted);
+        EXPECT_EQ(outcome.reasonCode, "local_data_unavailable");
+        EXPECT_TRUE(apple->writes().empty());
+        EXPECT_TRUE(apple->reverts().empty());
+        EXPECT_TRUE(google->calls().empty());
+        EXPECT_TRUE(database->loadAuditLogs(10, 0).empty());
+        const std::optional<ProgressState> card = operation(priceUpdateOperationId(pro));
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->isCompleted);
+        EXPECT_FALSE(card->success);
+        EXPECT_FALSE(writer().busy(pro));
     }
 }
 

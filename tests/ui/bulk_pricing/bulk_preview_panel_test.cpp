@@ -554,6 +554,15 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
                 settle();
                 auto* dialog = window->findChild<AppConfirmDialog*>();
                 ASSERT_NE(dialog, nullptr);
+                // The question names the store the page shows, which is the one written.
+                QStringList asked;
+                for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                    asked << label->text();
+                }
+                EXPECT_TRUE(asked.contains(texts_.localization().tr(
+                    LocalizationKeys::bulkPricingDialogsApplyUpdatesConfirmation,
+                    {{QStringLiteral("store"), texts_.localization().tr(LocalizationKeys::appStore)}})))
+                    << asked.join(QStringLiteral(" | ")).toStdString();
                 save(QStringLiteral("apply_dialog"));
                 emit dialog->chosen(false);
                 settle();
