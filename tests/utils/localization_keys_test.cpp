@@ -287,6 +287,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxReviewRisksMaxTerritoryCountExceededDescription, {"count", "maximum"}},
         {LocalizationKeys::featureUxReviewTerritoriesAndMore, {"names", "count"}},
         {LocalizationKeys::featureUxReviewApplyChanges, {"count"}},
+        {LocalizationKeys::featureUxReviewBaseFollowersFixed, {"count"}},
         {LocalizationKeys::featureUxReviewRowSemantics, {"country", "old", "new", "percent", "status"}},
         {LocalizationKeys::featureUxStepsCurrent, {"current", "total", "label"}},
         {LocalizationKeys::pricesUpdatedNotificationBody, {"date"}},
@@ -335,7 +336,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 906u);
+    EXPECT_EQ(localizationKeyCount, 907u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
