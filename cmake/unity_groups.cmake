@@ -36,9 +36,9 @@ ferrolin_unity_group(ferrolin_core 3
   src/logic/apple_entity_reference.cpp
   src/logic/automation_rule_evaluator.cpp
   src/logic/automation_time_service.cpp
+  src/logic/base_price_followers.cpp
   src/logic/bulk_pricing/bulk_google_revert.cpp
   src/logic/bulk_pricing/bulk_pricing_layout.cpp
-  src/logic/change_history/audit_lookup.cpp
 )
 ferrolin_unity_group(ferrolin_core 4
   src/foundation/number_text.cpp
@@ -54,21 +54,21 @@ ferrolin_unity_group(ferrolin_core 5
   src/logic/apps/app_list_rules.cpp
   src/logic/audit_log_export_service.cpp
   src/logic/bulk_pricing_template_service.cpp
+  src/logic/change_history/audit_lookup.cpp
   src/logic/change_history/audit_rollback_selection.cpp
   src/logic/change_history/change_history_filters.cpp
   src/logic/change_history/google_rollback_rows.cpp
   src/logic/change_history/write_settlement.cpp
-  src/logic/changed_price_rows.cpp
 )
 ferrolin_unity_group(ferrolin_core 6
   src/logic/change_history/store_write_audit.cpp
+  src/logic/changed_price_rows.cpp
   src/logic/code_texts.cpp
   src/logic/competitor/competitor_screen_rules.cpp
   src/logic/competitor_watch_rules.cpp
   src/logic/connected_stores.cpp
   src/logic/connection_bulk_import_service.cpp
   src/logic/connections/connection_rules.cpp
-  src/logic/connections/default_account_label.cpp
 )
 ferrolin_unity_group(ferrolin_core 7
   src/logic/change_history/write_outcome.cpp
@@ -81,6 +81,7 @@ ferrolin_unity_group(ferrolin_core 7
   src/logic/pricing_explanation_builder.cpp
 )
 ferrolin_unity_group(ferrolin_core 8
+  src/logic/connections/default_account_label.cpp
   src/logic/dashboard/dashboard_rules.cpp
   src/logic/dashboard_action_service.cpp
   src/logic/flag_emoji.cpp
@@ -88,9 +89,9 @@ ferrolin_unity_group(ferrolin_core 8
   src/logic/google_play_app_name.cpp
   src/logic/google_play_pricing.cpp
   src/logic/help/help_text_grammar.cpp
-  src/logic/ladder_set.cpp
 )
 ferrolin_unity_group(ferrolin_core 9
+  src/logic/ladder_set.cpp
   src/logic/localized_text.cpp
   src/logic/number_entry.cpp
   src/logic/onboarding/onboarding_connection_step.cpp
@@ -98,11 +99,10 @@ ferrolin_unity_group(ferrolin_core 9
   src/logic/price_point_ladder_export.cpp
   src/logic/price_points/price_point_texts.cpp
   src/logic/price_preview/price_preview.cpp
-  src/logic/price_update_rows.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
   src/logic/ppp_computer.cpp
-  src/logic/pricing_change_set_builder.cpp
+  src/logic/price_update_rows.cpp
   src/logic/pricing_editor/editor_restore_plan.cpp
   src/logic/pricing_editor/editor_review_set.cpp
   src/logic/pricing_editor/editor_rules_model.cpp
@@ -111,17 +111,17 @@ ferrolin_unity_group(ferrolin_core 10
   src/logic/pricing_editor/price_history_model.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
+  src/logic/pricing_change_set_builder.cpp
   src/logic/pricing_editor/editor_store_write_rules.cpp
-  src/logic/pricing_editor/google_price_cell.cpp
   src/logic/pricing_editor/pricing_editor_formatters.cpp
   src/logic/pricing_editor/pricing_editor_rules.cpp
-  src/logic/pricing_risk_service.cpp
   src/logic/pricing_strategies/pricing_strategy_options.cpp
   src/logic/pricing_strategies/store_product_words.cpp
   src/logic/pricing_strategies/strategy_coverage_text.cpp
+  src/logic/pricing_strategies/strategy_picker_choices.cpp
 )
 ferrolin_unity_group(ferrolin_core 12
-  src/logic/pricing_editor/intro_offer_rules.cpp
+  src/logic/pricing_editor/google_price_cell.cpp
   src/logic/pricing_editor/pricing_review_model.cpp
   src/logic/product_write_operation.cpp
   src/logic/sorted_ladder.cpp
@@ -131,18 +131,18 @@ ferrolin_unity_group(ferrolin_core 12
   src/logic/subscription_plan_availability_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
-  src/logic/pricing_editor/standard_territory_rows.cpp
-  src/logic/pricing_strategies/strategy_picker_choices.cpp
+  src/logic/pricing_editor/intro_offer_rules.cpp
+  src/logic/pricing_risk_service.cpp
   src/logic/search_no_match.cpp
+  src/logic/settings/language_options.cpp
   src/logic/settings/settings_rules.cpp
   src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_selection_key.cpp
-  src/logic/subscription_plan_type.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
-  src/logic/settings/language_options.cpp
-  src/logic/static_price_point_table.cpp
+  src/logic/pricing_editor/standard_territory_rows.cpp
+  src/logic/subscription_plan_type.cpp
   src/logic/support/contact_page.cpp
   src/logic/support/legal_document.cpp
   src/logic/territory_names.cpp
@@ -151,6 +151,7 @@ ferrolin_unity_group(ferrolin_core 14
   src/models/app_catalog_entry.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/logic/static_price_point_table.cpp
   src/models/app_connection.cpp
   src/models/app_metadata.cpp
   src/models/app_preferences.cpp
@@ -158,9 +159,9 @@ ferrolin_unity_group(ferrolin_core 15
   src/models/audit_log_change.cpp
   src/models/audit_log_entry.cpp
   src/models/automation_rule.cpp
-  src/models/automation_rule_validator.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
   src/models/bulk_pricing_preview.cpp
   src/models/bulk_pricing_template.cpp
@@ -168,9 +169,9 @@ ferrolin_unity_group(ferrolin_core 16
   src/models/competitor_snapshot.cpp
   src/models/competitor_snapshot_change.cpp
   src/models/competitor_watch_item.cpp
-  src/models/connection_sync_status.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
   src/models/dashboard_action_item.cpp
   src/models/dashboard_snapshot.cpp
@@ -178,9 +179,9 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/failure_cause.cpp
   src/models/iso_mappings.cpp
   src/models/normalized_codes.cpp
-  src/models/pending_change_set.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
   src/models/pricing_change_row.cpp
   src/models/pricing_change_set.cpp
@@ -188,9 +189,9 @@ ferrolin_unity_group(ferrolin_core 18
   src/models/pricing_draft.cpp
   src/models/pricing_edit_snapshot.cpp
   src/models/pricing_entity_key.cpp
-  src/models/pricing_explanation.cpp
 )
 ferrolin_unity_group(ferrolin_core 19
+  src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
   src/models/pricing_risk_issue.cpp
   src/models/pricing_risk_policy.cpp
@@ -198,9 +199,9 @@ ferrolin_unity_group(ferrolin_core 19
   src/models/store_price_update_result.cpp
   src/models/stored_user_text.cpp
   src/models/territory_write_outcome.cpp
-  src/models/text_limits.cpp
 )
 ferrolin_unity_group(ferrolin_core 20
+  src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
   src/models/write_line_outcome.cpp
 )
@@ -665,12 +666,12 @@ ferrolin_unity_group(core_tests 4
 ferrolin_unity_group(core_tests 5
   tests/foundation/json_test.cpp
   tests/logic/app_catalog_test.cpp
-  tests/logic/change_history/store_write_audit_test.cpp
   tests/logic/localized_text_test.cpp
   tests/logic/number_entry_test.cpp
+  tests/logic/onboarding/onboarding_timelines_test.cpp
   tests/logic/price_candidate_test.cpp
-  tests/logic/price_point_ladder_export_test.cpp
-  tests/logic/search_no_match_test.cpp
+  tests/logic/pricing_editor/intro_offer_rules_test.cpp
+  tests/logic/pricing_explanation_builder_test.cpp
 )
 ferrolin_unity_group(core_tests 6
   tests/logic/apps/app_detail_rules_test.cpp
@@ -679,8 +680,8 @@ ferrolin_unity_group(core_tests 6
   tests/logic/change_history/audit_strategy_text_test.cpp
   tests/logic/connected_stores_test.cpp
   tests/logic/google_package_names_test.cpp
-  tests/logic/onboarding/onboarding_timelines_test.cpp
-  tests/logic/pricing_change_set_builder_test.cpp
+  tests/logic/price_point_ladder_export_test.cpp
+  tests/logic/pricing_edit_history_test.cpp
 )
 ferrolin_unity_group(core_tests 7
   tests/logic/apps/app_list_rules_test.cpp
@@ -690,111 +691,112 @@ ferrolin_unity_group(core_tests 7
   tests/logic/pricing_strategies/store_product_words_test.cpp
   tests/logic/pricing_strategies/strategy_coverage_text_test.cpp
   tests/logic/pricing_strategies/strategy_picker_choices_test.cpp
-  tests/logic/store_price_range_test.cpp
+  tests/logic/search_no_match_test.cpp
 )
 ferrolin_unity_group(core_tests 8
   tests/logic/automation_rule_evaluator_test.cpp
   tests/logic/connections/connection_rules_test.cpp
-  tests/logic/pricing_edit_history_test.cpp
   tests/logic/pricing_editor/editor_rules_model_test.cpp
   tests/logic/pricing_editor/editor_snapshot_test.cpp
   tests/logic/static_price_point_table_test.cpp
   tests/logic/strategy_selection_key_test.cpp
   tests/logic/subscription_plan_availability_snapshot_test.cpp
+  tests/logic/support/contact_page_test.cpp
 )
 ferrolin_unity_group(core_tests 9
-  tests/logic/bulk_pricing/bulk_google_revert_test.cpp
+  tests/logic/base_price_followers_test.cpp
+  tests/logic/connection_bulk_import_service_test.cpp
   tests/logic/dashboard/dashboard_rules_test.cpp
-  tests/logic/ppp_computer_test.cpp
-  tests/logic/pricing_editor/editor_write_display_test.cpp
-  tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
-  tests/logic/pricing_explanation_builder_test.cpp
-  tests/logic/support/contact_page_test.cpp
-  tests/logic/territory_names_test.cpp
-)
-ferrolin_unity_group(core_tests 10
-  tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
   tests/logic/operations/operation_card_plan_test.cpp
-  tests/logic/settings/settings_rules_test.cpp
-  tests/logic/territory_price_ladder_test.cpp
+  tests/logic/pricing_editor/editor_write_display_test.cpp
+  tests/logic/support/legal_document_test.cpp
   tests/logic/us_pacific_calendar_test.cpp
   tests/models/app_catalog_entry_test.cpp
+)
+ferrolin_unity_group(core_tests 10
+  tests/logic/bulk_pricing/bulk_google_revert_test.cpp
+  tests/logic/ppp_computer_test.cpp
+  tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
+  tests/logic/pricing_editor/pricing_editor_rows_test.cpp
+  tests/logic/settings/settings_rules_test.cpp
+  tests/logic/store_price_range_test.cpp
   tests/models/app_connection_test.cpp
   tests/models/app_preferences_test.cpp
 )
 ferrolin_unity_group(core_tests 11
-  tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
-  tests/logic/pricing_editor/pricing_editor_rows_test.cpp
-  tests/logic/strategy_template_service_test.cpp
-  tests/logic/support/legal_document_test.cpp
+  tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
+  tests/logic/territory_names_test.cpp
+  tests/logic/territory_price_ladder_test.cpp
   tests/models/apple_introductory_offer_test.cpp
   tests/models/audit_log_entry_test.cpp
-  tests/models/connection_sync_status_test.cpp
-  tests/models/custom_strategy_test.cpp
-)
-ferrolin_unity_group(core_tests 12
-  tests/logic/bulk_pricing_template_service_test.cpp
-  tests/logic/pricing_editor/editor_store_write_rules_test.cpp
-  tests/logic/pricing_editor/intro_offer_rules_test.cpp
-  tests/models/automation_rule_validator_test.cpp
+  tests/models/automation_models_test.cpp
   tests/models/competitor_price_result_test.cpp
   tests/models/competitor_snapshot_test.cpp
+)
+ferrolin_unity_group(core_tests 12
+  tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
+  tests/logic/strategy_coverage_test.cpp
+  tests/logic/strategy_template_service_test.cpp
+  tests/models/connection_sync_status_test.cpp
+  tests/models/custom_strategy_test.cpp
   tests/models/dashboard_action_item_test.cpp
   tests/models/iso_mappings_test.cpp
+  tests/models/normalized_codes_test.cpp
 )
 ferrolin_unity_group(core_tests 13
-  tests/logic/change_history/change_history_rules_test.cpp
-  tests/models/automation_models_test.cpp
-  tests/models/competitor_watch_item_test.cpp
-  tests/models/normalized_codes_test.cpp
+  tests/logic/bulk_pricing_template_service_test.cpp
+  tests/logic/pricing_change_set_builder_test.cpp
+  tests/logic/pricing_risk_service_test.cpp
+  tests/models/automation_rule_validator_test.cpp
   tests/models/pricing_draft_test.cpp
-  tests/models/pricing_edit_snapshot_test.cpp
   tests/models/pricing_entity_key_test.cpp
   tests/models/pricing_explanation_test.cpp
+  tests/models/store_price_update_result_test.cpp
 )
 ferrolin_unity_group(core_tests 14
-  tests/logic/change_history/write_outcome_test.cpp
-  tests/logic/pricing_editor/pricing_editor_rules_test.cpp
-  tests/models/pricing_change_set_fingerprint_test.cpp
+  tests/logic/change_history/change_history_rules_test.cpp
+  tests/models/competitor_watch_item_test.cpp
+  tests/models/pricing_edit_snapshot_test.cpp
   tests/models/stored_user_text_test.cpp
   tests/models/territory_write_outcome_test.cpp
 )
 ferrolin_unity_group(core_tests 15
+  tests/logic/change_history/store_write_audit_test.cpp
+  tests/logic/pricing_editor/pricing_editor_rules_test.cpp
+)
+ferrolin_unity_group(core_tests 16
+  tests/logic/change_history/write_outcome_test.cpp
+  tests/logic/strategies/strategy_editor_rules_test.cpp
+  tests/models/pricing_change_set_fingerprint_test.cpp
+)
+ferrolin_unity_group(core_tests 17
   tests/logic/change_history/write_settlement_test.cpp
   tests/logic/price_update_rows_test.cpp
   tests/models/pricing_models_test.cpp
 )
-ferrolin_unity_group(core_tests 16
-  tests/logic/competitor/competitor_screen_rules_test.cpp
-  tests/logic/connection_bulk_import_service_test.cpp
-  tests/models/pricing_change_set_test.cpp
-  tests/models/store_price_update_result_test.cpp
-)
-ferrolin_unity_group(core_tests 17
-  tests/logic/competitor_watch_rules_test.cpp
-  tests/logic/strategies/strategy_editor_rules_test.cpp
-)
 ferrolin_unity_group(core_tests 18
-  tests/logic/dashboard_action_service_test.cpp
+  tests/logic/competitor/competitor_screen_rules_test.cpp
+  tests/logic/price_points/price_point_texts_test.cpp
 )
 ferrolin_unity_group(core_tests 19
-  tests/logic/price_points/price_point_texts_test.cpp
-  tests/logic/pricing_risk_service_test.cpp
+  tests/logic/competitor_watch_rules_test.cpp
+  tests/models/pricing_change_set_test.cpp
 )
 ferrolin_unity_group(core_tests 20
-  tests/logic/pricing_editor/editor_review_set_test.cpp
+  tests/logic/dashboard_action_service_test.cpp
 )
 ferrolin_unity_group(core_tests 21
-  tests/logic/pricing_editor/price_history_model_test.cpp
+  tests/logic/pricing_editor/editor_review_set_test.cpp
 )
 ferrolin_unity_group(core_tests 22
-  tests/logic/pricing_editor/pricing_review_model_test.cpp
+  tests/logic/pricing_editor/editor_store_write_rules_test.cpp
+  tests/models/retry_policy_test.cpp
 )
 ferrolin_unity_group(core_tests 23
-  tests/logic/strategy_coverage_test.cpp
+  tests/logic/pricing_editor/price_history_model_test.cpp
 )
 ferrolin_unity_group(core_tests 24
-  tests/models/retry_policy_test.cpp
+  tests/logic/pricing_editor/pricing_review_model_test.cpp
 )
 ferrolin_unity_group(ferrolin_fakes 0
   tests/fakes/counting_secure_store_backend.cpp

@@ -8,7 +8,8 @@
 
 namespace ferrolin {
 
-// The scheduled (future) store price changes of one entity: how many were read and the nearest.
+// The scheduled (future) store price changes of one entity: how many later prices the store holds
+// (an in-app purchase's automatic prices that follow a base change among them) and the nearest.
 struct UpcomingChangeSummary {
     // Platform name, "::", connection id or "none", "::", entity id.
     std::string entityKey;

@@ -672,6 +672,7 @@ namespace ferrolin {
     X(featureUxReviewApplePriceDecreaseDescription, "feature_ux.review.apple_price_decrease_description") \
     X(featureUxReviewApplePriceDecreaseTitle, "feature_ux.review.apple_price_decrease_title") \
     X(featureUxReviewApplyChanges, "feature_ux.review.apply_changes") \
+    X(featureUxReviewBaseFollowersFixed, "feature_ux.review.base_followers_fixed") \
     X(featureUxReviewBaseMarket, "feature_ux.review.base_market") \
     X(featureUxReviewBlocked, "feature_ux.review.blocked") \
     X(featureUxReviewCannotKeepCurrentPrice, "feature_ux.review.cannot_keep_current_price") \

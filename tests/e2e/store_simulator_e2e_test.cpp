@@ -4051,6 +4051,21 @@ protected:
         return codes;
     }
 
+    // A fresh profile with the App Store account saved, every storefront's price points read from
+    // it into the data folder, and its catalogue synced.
+    void startWithTheAppStoreAccountsLadders()
+    {
+        ladderFolder_ = std::filesystem::path(data_.filePath("ladders").toStdString());
+        ASSERT_NO_FATAL_FAILURE(buildApplication());
+        ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+        const PricePointLaddersController& ladders = scope_->pricePointLaddersProvider();
+        ASSERT_TRUE(
+            waitUntil([&ladders] { return !ladders.status().reading && ladders.status().territoryCount == 175; },
+                      std::chrono::seconds(120)));
+        ASSERT_TRUE(
+            waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60)).success);
+    }
+
     // An App Store product: reviewed with every storefront but the four without a purchasing-power
     // value ready, those kept at their current prices, written, and its scheduled prices read back.
     void priceAppStoreProductEverywhere(const PricingEntity& entity, const QString& step, int minimumReady)
@@ -4102,7 +4117,12 @@ protected:
         int written = 0;
         for (const PricingChangeRow& row : reviewed->rows) {
             if (row.status != PricingChangeRowStatus::ready) {
-                EXPECT_FALSE(scheduled.contains(row.iso3Code)) << row.iso3Code << " was not to change";
+                // Not changed: nothing scheduled, or (an in-app purchase's territory that follows a
+                // new base price) its price as the review showed it, fixed.
+                if (scheduled.contains(row.iso3Code)) {
+                    EXPECT_NEAR(scheduled.at(row.iso3Code), row.oldPrice.value_or(-1), 1e-6)
+                        << row.iso3Code << " was not to change";
+                }
                 continue;
             }
             ++written;
@@ -4190,14 +4210,7 @@ TEST_F(EveryStorefront, ANewUserPricesEveryStorefrontOfBothStoresAndReadsTheWrit
 // as much.
 TEST_F(EveryStorefront, AnInAppPurchaseRevertOfEveryScheduledPriceIsRecordedLinePerTerritory)
 {
-    ladderFolder_ = std::filesystem::path(data_.filePath("ladders").toStdString());
-    ASSERT_NO_FATAL_FAILURE(buildApplication());
-    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
-    const PricePointLaddersController& ladders = scope_->pricePointLaddersProvider();
-    ASSERT_TRUE(waitUntil([&ladders] { return !ladders.status().reading && ladders.status().territoryCount == 175; },
-                          std::chrono::seconds(120)));
-    ASSERT_TRUE(
-        waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60)).success);
+    ASSERT_NO_FATAL_FAILURE(startWithTheAppStoreAccountsLadders());
     const PricingEntity maps = product(StorePlatform::apple, "com.example.trailnote.maps");
     ASSERT_NO_FATAL_FAILURE(priceAppStoreProductEverywhere(maps, QStringLiteral("revert-in-app-purchase"), 169));
     // The apply's card has had its time.
@@ -4246,6 +4259,109 @@ TEST_F(EveryStorefront, AnInAppPurchaseRevertOfEveryScheduledPriceIsRecordedLine
         expected[territory] = {price, held.at(territory)};
     }
     expectPutBack(entries[0], AuditEntryKind::revert, expected);
+}
+
+// Kettlebell Coach's 100 Coach Tokens sells everywhere but the United States at the automatic
+// prices its US base price of $0.99 derives. A new base of $1.49 priced by purchasing power: the
+// review shows the territories without a value kept at their prices and those whose price comes
+// out the same skipped. App Store Connect replaces the whole schedule and derives every territory
+// without a manual price from the new base, so the write keeps each of those at the price the
+// review shows as a fixed price, and the review says how many. From the start day the store, the
+// review and the history agree in all 175 territories, and the editor and the dashboard count
+// every territory the store holds a later price for.
+TEST_F(EveryStorefront, ANewBasePriceOfAnInAppPurchaseLeavesEveryTerritoryAtThePriceTheReviewShowed)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithTheAppStoreAccountsLadders());
+    const PricingEntity tokens = product(StorePlatform::apple, "com.example.kettlebell.tokens");
+    PricingEditorScreen* editor = corrected(tokens, QStringLiteral("new-base-01"));
+    ASSERT_NE(editor, nullptr);
+
+    // The new US base price: every computed price follows it.
+    const std::vector<ApplePricePoint> baseLadder = editor->controller().view().baseLadder;
+    const auto raised = std::ranges::find_if(
+        baseLadder, [](const ApplePricePoint& point) { return std::abs(point.customerPrice - 1.49) < 1e-6; });
+    ASSERT_NE(raised, baseLadder.end());
+    editor->basePriceSection()->select()->choose(QVariant(QString::fromStdString(raised->id)));
+    ASSERT_TRUE(waitUntil([editor] {
+        const StandardTerritoryRow* us = editorRow(*editor, "USA");
+        return us != nullptr && us->appleCell && us->appleCell->newPrice == 1.49;
+    }));
+
+    PricingReviewSheet* sheet = openReview(*app_, *editor);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->controller().model().set().rows.empty(); }));
+    if (sheet->controller().model().anyBlocking()) {
+        QPushButton* keep = fixButton(*sheet, LocalizationKeys::featureUxReviewKeepCurrentPrices);
+        ASSERT_NE(keep, nullptr) << bannerTexts(*sheet).toStdString();
+        keep->click();
+        ASSERT_TRUE(waitUntil([sheet] {
+            return !sheet->controller().fixing() && !sheet->controller().model().anyBlocking()
+                && sheet->controller().canApply();
+        }));
+    }
+    const PricingChangeSet shown = sheet->controller().model().set();
+    ASSERT_EQ(shown.rows.size(), 175U);
+    // What the review promises for each territory from the start day: its new price where it is
+    // written, else the price it shows now.
+    std::map<std::string, double> promised;
+    int kept = 0;
+    for (const PricingChangeRow& row : shown.rows) {
+        const bool written = row.status == PricingChangeRowStatus::ready;
+        ASSERT_TRUE(written ? row.newPrice.has_value() : row.oldPrice.has_value()) << row.iso3Code;
+        promised[row.iso3Code] = written ? *row.newPrice : *row.oldPrice;
+        kept += written ? 0 : 1;
+    }
+    ASSERT_GT(kept, 0) << "no territory was kept or skipped";
+    // Every territory but the base follows it in the seed: each one kept is kept as a fixed price.
+    EXPECT_EQ(sheet->controller().model().fixedPriceCount(), kept);
+    const QLabel* fixedLine = sheet->findChild<QLabel*>(QStringLiteral("reviewFixedPrices"));
+    ASSERT_NE(fixedLine, nullptr);
+    EXPECT_EQ(
+        fixedLine->text(),
+        localization_->tr(LocalizationKeys::featureUxReviewBaseFollowersFixed, {{"count", QString::number(kept)}}));
+    screenshot(prefix_ + "new-base-02-review");
+
+    ASSERT_TRUE(apply(*sheet, *editor, tokens, QStringLiteral("new-base-03")));
+
+    // The store: from the start day every territory at the promised price, none left to follow
+    // the base.
+    const std::vector<AppleUpcomingPriceChange> upcoming
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(tokens), std::chrono::seconds(60));
+    std::map<std::string, double> held;
+    for (const AppleUpcomingPriceChange& change : upcoming) {
+        EXPECT_TRUE(change.coveredTerritories.empty()) << change.territoryCode << " takes territories along";
+        held[change.territoryCode] = change.newPrice;  // by date: the last is the one that stays
+    }
+    ASSERT_EQ(held.size(), 175U);
+    for (const auto& [territory, price] : promised) {
+        ASSERT_TRUE(held.contains(territory)) << territory;
+        EXPECT_NEAR(held.at(territory), price, 1e-6) << territory;
+    }
+    // The history: a written line per territory, at the price the store holds.
+    std::optional<AuditLogEntry> entry;
+    ASSERT_TRUE(waitUntil([&] { return (entry = recordedWrite(scope_->auditLogProvider())).has_value(); }));
+    EXPECT_TRUE(entry->success);
+    std::map<std::string, double> recorded;
+    for (const AuditLogChange& line : entry->changes) {
+        EXPECT_EQ(line.outcome.state, WriteLineState::written) << line.countryCode;
+        recorded[line.countryCode] = line.newPrice;
+    }
+    EXPECT_EQ(recorded.size(), 175U);
+    for (const auto& [territory, price] : recorded) {
+        EXPECT_NEAR(price, held.count(territory) != 0 ? held.at(territory) : -1.0, 1e-6) << territory;
+    }
+    // The counts: every territory the store holds a later price for.
+    ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledTerritoryCount == 175; }));
+    screenshot(prefix_ + "new-base-04-scheduled");
+    const std::string key = pricingEntityKey(tokens);
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<UpcomingChangeSummary> summaries
+            = scope_->databaseProvider().loadUpcomingChangeSummaries(DateTime::fromMillisecondsSinceEpoch(0));
+        return std::ranges::any_of(summaries, [&](const UpcomingChangeSummary& summary) {
+            return summary.entityKey == key && summary.changeCount == scheduledPriceCount(upcoming);
+        });
+    }));
+    EXPECT_EQ(scheduledPriceCount(upcoming), 175);
 }
 
 // A developer who publishes on Google Play only: a fresh profile, no App Store account, so the

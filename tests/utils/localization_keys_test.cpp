@@ -292,6 +292,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxReviewRisksMaxTerritoryCountExceededDescription, {"count", "maximum"}},
         {LocalizationKeys::featureUxReviewTerritoriesAndMore, {"names", "count"}},
         {LocalizationKeys::featureUxReviewApplyChanges, {"count"}},
+        {LocalizationKeys::featureUxReviewBaseFollowersFixed, {"count"}},
         {LocalizationKeys::featureUxReviewRowSemantics, {"country", "old", "new", "percent", "status"}},
         {LocalizationKeys::featureUxStepsCurrent, {"current", "total", "label"}},
         {LocalizationKeys::pricesUpdatedNotificationBody, {"date"}},
@@ -341,7 +342,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 912u);
+    EXPECT_EQ(localizationKeyCount, 913u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -57,7 +57,9 @@ std::vector<AuditLogChange> buildStoreWriteAuditChanges(const StoreWriteAuditSou
         // NaN passes neither test, so an unknown price is never audited as a change.
         const bool differs = std::abs(*oldPrice - newPrice) > kPriceTolerance;
         const bool same = std::abs(*oldPrice - newPrice) <= kPriceTolerance;
-        if (!differs && !(same && source.keepSamePrices)) {
+        // A row sent to hold its price as it is (status unchanged) fixed that price at the store.
+        const bool keepSame = source.keepSamePrices || row.status == PricingStatus::unchanged;
+        if (!differs && !(same && keepSame)) {
             continue;
         }
         AuditLogChange change;

@@ -18,7 +18,8 @@
 
 // The change-history lines of one store write, shared by every writer (editor, bulk pricing,
 // reverts): one line per territory whose old and new price are both known and differ by more
-// than 1e-6 (or, where the source says so, are the same), keyed by the upper-cased alpha-3 code
+// than 1e-6 (or, where the source says so or the row was sent as unchanged to hold its price,
+// are the same), keyed by the upper-cased alpha-3 code
 // (a later row replaces an earlier one) and sorted by that code.
 
 namespace ferrolin {

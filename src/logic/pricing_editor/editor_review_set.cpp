@@ -7,9 +7,11 @@
 
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/base_price_followers.h"
 #include "logic/price_update_rows.h"
 #include "logic/pricing_change_set_builder.h"
 #include "logic/store_price_range.h"
+#include "models/iso_mappings.h"
 
 namespace ferrolin {
 
@@ -242,6 +244,29 @@ EditorReview buildEditorReview(const EditorReviewSetInput& input)
         if (std::string code = upperTrimmed(territory); !code.empty()) {
             review.write.leftOutTerritories.insert(std::move(code));
         }
+    }
+    if (pricedByBaseSchedule(input.entity)) {
+        // A new base price would move every territory that follows it today; the review shows those
+        // kept, so the write keeps each at the price the review shows it at, as a fixed price.
+        std::map<std::string, double> shownPrices;
+        for (const PricingChangeRow& row : review.set.rows) {
+            if (row.oldPrice) {
+                shownPrices.emplace(row.iso3Code, *row.oldPrice);
+            }
+        }
+        std::vector<StorePrice> shown = input.storePrices;
+        for (StorePrice& price : shown) {
+            const auto found = shownPrices.find(iso3OrSame(toUpperAscii(trim(price.territoryCode))));
+            if (found != shownPrices.end()) {
+                price.amount = found->second;
+            }
+        }
+        std::vector<TerritoryPricing> held
+            = basePriceHoldRows(shown, review.write.rows,
+                                input.ladders != nullptr ? editorCurrentStorePoints(*input.ladders, shown)
+                                                         : std::map<std::string, ApplePricePoint>{},
+                                review.write.leftOutTerritories);
+        std::ranges::move(held, std::back_inserter(review.write.rows));
     }
     return review;
 }

@@ -72,6 +72,10 @@ editorCurrentStorePoints(const std::map<std::string, std::vector<ApplePricePoint
 // the computation's order. A manual choice the write cannot send (an App Store id its territory's
 // ladder lacks, a Google Play text that is no number) is no choice: the territory is reviewed and
 // written as without one.
+// An App Store in-app purchase's write that sends a new base price also sends, last, every
+// territory that follows the base price today at the price the review shows it at
+// (basePriceHoldRows): the review shows them kept, and without a fixed price of their own they
+// would move with the base.
 struct EditorReview {
     PricingChangeSet set{};
     EditorWriteRequests write{};

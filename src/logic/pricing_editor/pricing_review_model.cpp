@@ -11,6 +11,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/message_format.h"
 #include "foundation/text.h"
+#include "logic/base_price_followers.h"
 #include "logic/ppp_computer.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/strategy_selection_key.h"
@@ -311,6 +312,28 @@ std::optional<UserText> PricingReviewModel::subscriberPriceLine() const
     }
     return key(*context_.preserveCurrentPrices ? "feature_ux.review.subscribers_keep_price"
                                                : "feature_ux.review.subscribers_get_new_price");
+}
+
+int PricingReviewModel::fixedPriceCount() const
+{
+    // The territories the write sends, as its requests are built: the rows the set shows ready.
+    std::set<std::string> sent;
+    for (const PricingChangeRow& row : set_.rows) {
+        if (row.status == PricingChangeRowStatus::ready) {
+            sent.insert(row.iso3Code);
+        }
+    }
+    return static_cast<int>(
+        territoriesMovedWithTheBase(context_.baseSchedulePrices, sent, context_.leftOutTerritories).size());
+}
+
+std::optional<UserText> PricingReviewModel::fixedPriceLine() const
+{
+    const int count = fixedPriceCount();
+    if (count == 0) {
+        return std::nullopt;
+    }
+    return UserText{.key = "feature_ux.review.base_followers_fixed", .args = {{"count", std::to_string(count)}}};
 }
 
 ReviewTone PricingReviewModel::warningsTone() const

@@ -13,6 +13,7 @@
 #include "logic/territory_names.h"
 #include "models/app_preferences.h"
 #include "models/pricing_change_set.h"
+#include "models/store_price.h"
 #include "models/user_text.h"
 
 // What the review sheet shows of a change set before it is written: counts, the largest move,
@@ -83,6 +84,10 @@ struct PricingReviewContext {
     // Regions the user left out of this write from the review (upper-case alpha-3): the set no
     // longer holds them, so the review counts them apart.
     std::set<std::string> leftOutTerritories{};
+    // An App Store in-app purchase's store prices, each with how its schedule sets it: a write
+    // that gives the base territory a new price keeps the territories that follow the base today
+    // at their prices as fixed prices (basePriceHoldRows). Empty for every other product.
+    std::vector<StorePrice> baseSchedulePrices{};
 
     bool operator==(const PricingReviewContext&) const = default;
 };
@@ -187,6 +192,11 @@ public:
     [[nodiscard]] ReviewListCounts listCounts() const;
     // The line that says what happens to existing subscribers: only for a subscription's write.
     [[nodiscard]] std::optional<UserText> subscriberPriceLine() const;
+    // How many territories that follow the base price today the write keeps at their prices as
+    // fixed prices: those it does not write, when it writes a new base price.
+    [[nodiscard]] int fixedPriceCount() const;
+    // The line that says so, with the count; none when it keeps none.
+    [[nodiscard]] std::optional<UserText> fixedPriceLine() const;
     [[nodiscard]] ReviewTone warningsTone() const;
 
     [[nodiscard]] static UserText filterLabel(PricingReviewFilter filter);

@@ -113,6 +113,30 @@ std::optional<TerritoryCodes> territoryCodes(const std::string& country, const s
     return std::nullopt;
 }
 
+QueryParameters scheduleInfoQuery()
+{
+    return {{"fields[inAppPurchasePriceSchedules]", "baseTerritory"},
+            {"fields[territories]", "currency"},
+            {"include", "baseTerritory"}};
+}
+
+// The schedule's base territory, else the first included territory with an id.
+std::optional<std::string> baseTerritoryOf(const Json& answer)
+{
+    std::string id
+        = relatedId(memberObject(memberObject(memberObject(answer, "data"), "relationships"), "baseTerritory"));
+    if (id.empty()) {
+        for (const Json& resource : AppleTransport::normalizeIncluded(answer.value("included", Json()))) {
+            const std::string resourceId = memberText(resource, "id");
+            if (toLowerAscii(memberText(resource, "type")) == "territories" && !resourceId.empty()) {
+                id = resourceId;
+                break;
+            }
+        }
+    }
+    return id.empty() ? std::nullopt : std::optional<std::string>(id);
+}
+
 }  // namespace
 
 AppleIapPriceSchedules::AppleIapPriceSchedules(AppleTransport& transport, const Clock& clock)
@@ -147,6 +171,8 @@ AppleIapPriceSchedules::fetchScheduleStorePrices(std::string purchaseId, std::st
         const IncludedIndex index = AppleTransport::buildIncludedIndex(result->included);
         for (const Json& item : result->data) {
             if (auto candidate = candidateFromScheduleEntry(item, index, ladderMap, now)) {
+                candidate->price.origin
+                    = relationship == "automaticPrices" ? SchedulePriceOrigin::automatic : SchedulePriceOrigin::manual;
                 groups[toUpperAscii(candidate->price.territoryCode)].push_back(std::move(*candidate));
             }
         }
@@ -155,15 +181,41 @@ AppleIapPriceSchedules::fetchScheduleStorePrices(std::string purchaseId, std::st
         logInfo(kLogComponent, label + ": schedule returned no entries for " + purchaseId);
         co_return std::vector<StorePrice>{};
     }
+    // Which territory is the base tells a review which prices move with it. Without it the prices
+    // are still the prices: the read does not fail for it.
+    std::string base;
+    try {
+        const std::optional<std::string> named = co_await fetchBaseTerritory(*scheduleId, token);
+        base = iso3OrSame(toUpperAscii(named.value_or("")));
+    } catch (...) {
+        rethrowIfOwnerDestroyed(std::current_exception());
+        logWarning(kLogComponent,
+                   label + ": could not read the base territory of " + purchaseId + ": "
+                       + errorText(std::current_exception()));
+    }
+    alive.check();
     std::vector<StorePrice> prices;
     for (const auto& [territory, candidates] : groups) {
         if (auto price = selectPreferredStorePrice(candidates)) {
+            if (!base.empty() && territory == base && price->origin == SchedulePriceOrigin::manual) {
+                price->origin = SchedulePriceOrigin::base;
+            }
             prices.push_back(std::move(*price));
         }
     }
     logInfo(kLogComponent,
             label + ": selected " + std::to_string(prices.size()) + " prices from schedule for " + purchaseId);
     co_return prices;
+}
+
+QCoro::Task<std::optional<std::string>> AppleIapPriceSchedules::fetchBaseTerritory(std::string scheduleId,
+                                                                                   std::string token)
+{
+    const Liveness::Token alive = liveness_.token();
+    const Json answer = co_await transport_.getJson(token, "/v1/inAppPurchasePriceSchedules/" + pathSegment(scheduleId),
+                                                    okOrNotFound(), scheduleInfoQuery());
+    alive.check();
+    co_return baseTerritoryOf(answer);
 }
 
 QCoro::Task<std::optional<AppleCollectionResult>>

@@ -31,7 +31,8 @@ public:
     AppleIapPriceSchedules(AppleTransport& transport, const Clock& clock);
 
     // One price per territory (ascending code) chosen from the schedule's automatic and manual
-    // prices; empty when there is no schedule or it has no usable entry. The label ("In-app
+    // prices, each with its origin (the base territory's where the base could be read); empty
+    // when there is no schedule or it has no usable entry. The label ("In-app
     // purchase", "Non-renewing subscription") prefixes the log lines; the ladders only fill in
     // a currency the store did not send (none: no ladders). A failed request is logged and read
     // as "nothing", unless failures are propagated.
@@ -44,6 +45,10 @@ public:
     // schedules to filter); none when it does not answer (logged), unless failures are propagated.
     [[nodiscard]] QCoro::Task<std::optional<std::string>>
     fetchScheduleId(std::string purchaseId, std::string token, AppleReadFailures failures = AppleReadFailures::logged);
+
+    // The base territory the schedule names, as the store names it (normally alpha-3); none when
+    // it names none or the schedule is not found. Failures propagate.
+    [[nodiscard]] QCoro::Task<std::optional<std::string>> fetchBaseTerritory(std::string scheduleId, std::string token);
 
     // All pages of the schedule's "automaticPrices" or "manualPrices" with their included price
     // points and territories. Some accounts reject the richer queries with HTTP 400, so two

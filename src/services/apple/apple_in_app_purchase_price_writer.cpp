@@ -58,13 +58,6 @@ void throwIfCutShort(const std::exception_ptr& error, const std::string& what)
     } catch (...) { }
 }
 
-QueryParameters scheduleInfoQuery()
-{
-    return {{"fields[inAppPurchasePriceSchedules]", "baseTerritory"},
-            {"fields[territories]", "currency"},
-            {"include", "baseTerritory"}};
-}
-
 // Prices in log lines: the shortest decimal text, "unknown" for a missing price.
 std::string priceText(double price)
 {
@@ -153,23 +146,6 @@ std::pair<std::string, std::optional<std::string>> catalogKeys(const std::string
         return {iso3OrSame(territory), territory};
     }
     return {toUpperAscii(relatedId(memberObject(memberObject(item, "relationships"), "territory"))), std::nullopt};
-}
-
-// The schedule's base territory, else the first included territory with an id.
-std::optional<std::string> baseTerritoryOf(const Json& answer)
-{
-    std::string id
-        = relatedId(memberObject(memberObject(memberObject(answer, "data"), "relationships"), "baseTerritory"));
-    if (id.empty()) {
-        for (const Json& resource : AppleTransport::normalizeIncluded(answer.value("included", Json()))) {
-            const std::string resourceId = memberText(resource, "id");
-            if (toLowerAscii(memberText(resource, "type")) == "territories" && !resourceId.empty()) {
-                id = resourceId;
-                break;
-            }
-        }
-    }
-    return id.empty() ? std::nullopt : std::optional<std::string>(id);
 }
 
 // The entry of the new price: the closest price within 0.01, and among equally close ones the
@@ -773,10 +749,9 @@ QCoro::Task<std::optional<std::string>> AppleInAppPurchasePriceWriter::fetchBase
                                                                                           std::string token)
 {
     const Liveness::Token alive = liveness_.token();
-    const Json answer = co_await transport_.getJson(token, std::string(kSchedulesPath) + "/" + pathSegment(scheduleId),
-                                                    okOrNotFound(), scheduleInfoQuery());
+    std::optional<std::string> base = co_await schedules_.fetchBaseTerritory(std::move(scheduleId), std::move(token));
     alive.check();
-    co_return baseTerritoryOf(answer);
+    co_return base;
 }
 
 }  // namespace ferrolin

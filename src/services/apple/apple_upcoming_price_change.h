@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,28 @@ struct AppleUpcomingPriceChange {
 
     bool operator==(const AppleUpcomingPriceChange&) const = default;
 };
+
+// The territories (upper-case alpha-3) the store holds a later price for: those of the changes
+// and those whose automatic prices follow a change of the base territory.
+[[nodiscard]] inline std::set<std::string> scheduledTerritories(const std::vector<AppleUpcomingPriceChange>& changes)
+{
+    std::set<std::string> territories;
+    for (const AppleUpcomingPriceChange& change : changes) {
+        territories.insert(change.territoryCode);
+        territories.insert(change.coveredTerritories.begin(), change.coveredTerritories.end());
+    }
+    return territories;
+}
+
+// How many later prices the store holds: each change, and each automatic price that follows one.
+[[nodiscard]] inline int scheduledPriceCount(const std::vector<AppleUpcomingPriceChange>& changes)
+{
+    std::size_t count = 0;
+    for (const AppleUpcomingPriceChange& change : changes) {
+        count += 1 + change.coveredTerritories.size();
+    }
+    return static_cast<int>(count);
+}
 
 // What a revert of scheduled prices did.
 struct AppleRevertUpcomingPriceChangesResult {

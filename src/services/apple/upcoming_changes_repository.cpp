@@ -43,7 +43,7 @@ void UpcomingChangesRepository::cache(const PricingEntity& entity, const std::ve
                                                                 .platform = entity.platform,
                                                                 .connectionId = entity.connectionId,
                                                                 .entityId = entity.id,
-                                                                .changeCount = static_cast<int>(changes.size()),
+                                                                .changeCount = scheduledPriceCount(changes),
                                                                 .nearestEffectiveAt = nearest,
                                                                 .fetchedAt = clock_.now().toUtc()});
 }

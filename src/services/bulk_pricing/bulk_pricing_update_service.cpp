@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "foundation/clock.h"
@@ -10,6 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/base_price_followers.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/changed_price_rows.h"
@@ -354,6 +356,11 @@ QCoro::Task<BulkPricingPreview> BulkPricingUpdateService::buildPreview(std::vect
             item.message = rowFailureText(failure, translate_);
         } else {
             item.rows = filterRowsWithEffectiveChanges(build.rows, current);
+            if (pricedByBaseSchedule(*item.entity)) {
+                // A new base price would move every territory that follows it today: those the
+                // rows leave as they are keep their prices as fixed prices.
+                std::ranges::move(basePriceHoldRows(current, item.rows, {}), std::back_inserter(item.rows));
+            }
             item.storePrices = std::move(current);
             item.requestedUsBasePrice = build.requestedUsBasePrice;
             item.usedUsBasePrice = build.usedUsBasePrice;

@@ -250,9 +250,9 @@ void PricingEditorController::rebuild()
         next.scheduledChangesError = errorText("failed_to_load_scheduled_prices", upcomingChanges_->value().error());
     } else if (const auto* changes = upcomingChanges_->value().dataOrNull()) {
         next.scheduledChangeCount = static_cast<int>(changes->size());
-        std::set<std::string> territories;
+        // A base territory's change takes along every territory whose automatic price follows it.
+        std::set<std::string> territories = scheduledTerritories(*changes);
         for (const AppleUpcomingPriceChange& change : *changes) {
-            territories.insert(toUpperAscii(change.territoryCode));
             // Apple names a calendar day, the same in every zone.
             const DateTime day = usPacificDay(change.effectiveDate);
             if (!next.earliestScheduledChange || day < *next.earliestScheduledChange) {

@@ -8,6 +8,7 @@
 #include "foundation/asset_bundle.h"
 #include "foundation/clock.h"
 #include "foundation/text.h"
+#include "logic/base_price_followers.h"
 #include "logic/ladders.h"
 #include "logic/price_update_rows.h"
 #include "logic/pricing_editor/editor_review_set.h"
@@ -330,6 +331,9 @@ PricingReviewContext PricingEditorController::reviewContext() const
         // A subscription's new price removes the plan's other scheduled prices; an in-app
         // purchase's those from its start day on.
         context.replacesEveryScheduledPrice = view_.entity->type == EntityType::subscription;
+        if (pricedByBaseSchedule(*view_.entity) && prices != nullptr) {
+            context.baseSchedulePrices = *prices;
+        }
         for (const AppleUpcomingPriceChange& change : scheduledChanges()) {
             context.scheduledPrices.push_back(ReviewScheduledPrice{
                 .iso3 = change.territoryCode, .from = change.effectiveDate, .planType = change.planType.value_or("")});

@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "foundation/locale_format.h"
 #include "services/support/completer.h"
@@ -366,22 +368,31 @@ QWidget* PricingReviewSheet::contextStrip()
     for (const ReviewContextItem& item : controller_.model().contextItems()) {
         pair(localization_.trText(item.label), qt(item.value));
     }
-    const std::optional<UserText> subscribers = controller_.model().subscriberPriceLine();
-    if (!subscribers) {
+    // What the write does beyond the rows, beneath the settings it is sent with: to existing
+    // subscribers, and to the territories that follow the base price today.
+    std::vector<std::pair<UserText, QString>> lines;
+    if (const std::optional<UserText> subscribers = controller_.model().subscriberPriceLine()) {
+        lines.emplace_back(*subscribers, QStringLiteral("reviewSubscribers"));
+    }
+    if (const std::optional<UserText> fixed = controller_.model().fixedPriceLine()) {
+        lines.emplace_back(*fixed, QStringLiteral("reviewFixedPrices"));
+    }
+    if (lines.empty()) {
         return new AppSurface(strip, AppSurfaceOptions{.padding = QMargins(16, 12, 16, 12)});
     }
-    // What the write does to existing subscribers, beneath the settings it is sent with.
     auto* holder = new QWidget;
     QVBoxLayout* column = appColumn(holder, 10);
     column->addWidget(strip);
-    QHBoxLayout* line = appRow(nullptr, 8);
-    line->addWidget(new AppIconView(AppIconRole::info, 16, tokenColor(&AppColorTokens::mutedForeground)), 0,
-                    Qt::AlignTop);
-    QLabel* text = styledLabel(localization_.trText(*subscribers), AppTextRole{&AppTypography::body});
-    text->setObjectName(QStringLiteral("reviewSubscribers"));
-    text->setWordWrap(true);
-    line->addWidget(text, 1);
-    column->addLayout(line);
+    for (const auto& [said, name] : lines) {
+        QHBoxLayout* line = appRow(nullptr, 8);
+        line->addWidget(new AppIconView(AppIconRole::info, 16, tokenColor(&AppColorTokens::mutedForeground)), 0,
+                        Qt::AlignTop);
+        QLabel* text = styledLabel(localization_.trText(said), AppTextRole{&AppTypography::body});
+        text->setObjectName(name);
+        text->setWordWrap(true);
+        line->addWidget(text, 1);
+        column->addLayout(line);
+    }
     return new AppSurface(holder, AppSurfaceOptions{.padding = QMargins(16, 12, 16, 12)});
 }
 

@@ -55,6 +55,20 @@ TEST(StoreWriteAuditTest, KeepsOnlyRealChangesOnePerTerritorySortedByCode)
     EXPECT_EQ(changes[1].outcome.state, WriteLineState::written);
 }
 
+// A row sent to hold its price (an in-app purchase territory kept at its price as a fixed price
+// when the base price changes) changed the store, so it has its line though the price is the same.
+TEST(StoreWriteAuditTest, ARowSentToHoldItsPriceKeepsItsLine)
+{
+    TerritoryPricing held = row("ITA", 0.89, 0.89);
+    held.status = PricingStatus::unchanged;
+    const auto changes = buildStoreWriteAuditChanges({.entityId = "e1"}, {row("DEU", 0.89, 0.89), held});
+
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].countryCode, "ITA");
+    EXPECT_EQ(changes[0].oldPrice, 0.89);
+    EXPECT_EQ(changes[0].newPrice, 0.89);
+}
+
 TEST(StoreWriteAuditTest, FallsBackToTheStorePriceAndTheCountryNameMap)
 {
     const auto storePrices

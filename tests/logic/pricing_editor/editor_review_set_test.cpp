@@ -651,5 +651,60 @@ TEST(EditorReviewWrite, ARowShownUnchangedBlockedOrLeftOutIsNotSent)
     EXPECT_EQ(review.write.leftOutTerritories, std::set<std::string>{"DEU"});
 }
 
+// An in-app purchase whose other territories follow the base price: a new US base price would
+// move them all, so the write also sends each territory it leaves as it is (unchanged, kept by
+// hand, or left out aside) at the price it holds, last, in code order; the review tells how many.
+TEST(EditorReviewWrite, ANewBasePriceOfAnInAppPurchaseKeepsTheTerritoriesThatFollowIt)
+{
+    EditorReviewSetInput input = appleInput(kLadders);
+    input.entity = PricingEntity{.id = "com.x.app|iap|tokens", .name = "Tokens", .type = EntityType::inAppPurchase};
+    input.includeComputedPrices = true;
+    // The US base and Germany change; France's computed price is its store price; Japan keeps
+    // its price by hand; Italy is left out; Canada has a manual price of its own.
+    input.computation->rows = {computedRow("US", "USA", "USD", 0.99, 1.49), computedRow("DE", "DEU", "EUR", 4.99, 3.99),
+                               computedRow("FR", "FRA", "EUR", 4.99, 4.99), computedRow("JP", "JPN", "JPY", 800, 500),
+                               computedRow("CA", "CAN", "CAD", 1.99, 2.49)};
+    const std::map<std::string, std::vector<ApplePricePoint>> ladders{
+        {"JPN", {{.id = "jpn-800", .customerPrice = 800}}}, {"FRA", {{.id = "fra-499", .customerPrice = 4.99}}}};
+    input.ladders = &ladders;
+    input.manualOverrides = {{"JPN", "jpn-800"}};
+    input.leftOutTerritories = {"ITA"};
+    const auto automatic = [](std::string code, std::string currency, double amount) {
+        return StorePrice{.territoryCode = std::move(code),
+                          .currencyCode = std::move(currency),
+                          .amount = amount,
+                          .origin = SchedulePriceOrigin::automatic};
+    };
+    input.storePrices
+        = {{.territoryCode = "USA", .currencyCode = "USD", .amount = 0.99, .origin = SchedulePriceOrigin::base},
+           automatic("DEU", "EUR", 4.99),
+           automatic("FRA", "EUR", 4.99),
+           automatic("JPN", "JPY", 800),
+           automatic("ITA", "EUR", 4.99),
+           {.territoryCode = "CAN", .currencyCode = "CAD", .amount = 1.99, .origin = SchedulePriceOrigin::manual}};
+
+    const EditorReview review = buildEditorReview(input);
+
+    EXPECT_EQ(summary(review.write.rows),
+              (std::vector<std::string>{"USA = USA-new", "DEU = DEU-new", "CAN = CAN-new", "FRA = fra-499",
+                                        "JPN = jpn-800"}));
+    for (const TerritoryPricing& row : review.write.rows) {
+        if (row.iso3Code == "FRA" || row.iso3Code == "JPN") {
+            EXPECT_EQ(row.oldPricePoint, row.newPricePoint) << row.iso3Code;
+            EXPECT_EQ(row.status, PricingStatus::unchanged) << row.iso3Code;
+        }
+    }
+
+    // Without the base among the territories sent, nothing follows it anywhere.
+    input.computation->rows[0] = computedRow("US", "USA", "USD", 0.99, 0.99);
+    EXPECT_EQ(summary(buildEditorReview(input).write.rows),
+              (std::vector<std::string>{"DEU = DEU-new", "CAN = CAN-new"}));
+    // A subscription has no base schedule: the same prices send only the changes.
+    input.computation->rows[0] = computedRow("US", "USA", "USD", 0.99, 1.49);
+    input.entity.type = EntityType::subscription;
+    EXPECT_EQ(summary(buildEditorReview(input).write.rows),
+              (std::vector<std::string>{"USA = USA-new", "DEU = DEU-new", "CAN = CAN-new"}));
+}
+
 }  // namespace
 }  // namespace ferrolin

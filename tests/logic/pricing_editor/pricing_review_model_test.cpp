@@ -250,6 +250,52 @@ TEST(PricingReviewModelTest, ASubscriptionsReviewSaysWhetherExistingSubscribersK
     }
 }
 
+// An in-app purchase's review counts the territories that follow the base price today and that a
+// new base price written would move: those it keeps at their prices as fixed prices.
+TEST(PricingReviewModelTest, ANewBasePriceNamesHowManyFollowingTerritoriesKeepTheirPrices)
+{
+    const auto price = [](std::string code, SchedulePriceOrigin origin) {
+        return StorePrice{.territoryCode = std::move(code), .currencyCode = "EUR", .amount = 1.0, .origin = origin};
+    };
+    const std::vector<StorePrice> prices{
+        price("USA", SchedulePriceOrigin::base),      price("ITA", SchedulePriceOrigin::automatic),
+        price("AUS", SchedulePriceOrigin::automatic), price("TWN", SchedulePriceOrigin::automatic),
+        price("FRA", SchedulePriceOrigin::automatic), price("CAN", SchedulePriceOrigin::manual)};
+    const PricingChangeRow skipped = row("ITA", 0.0, PricingChangeRowStatus::unchanged);
+    const PricingChangeRow kept = row("TWN", 0.0, PricingChangeRowStatus::unchanged);
+    struct Case {
+        const char* name;
+        std::vector<PricingChangeRow> rows;
+        std::set<std::string> leftOut;
+        std::optional<std::string> count;
+    };
+    const std::vector<Case> cases{
+        // France is written; Italy skipped, Taiwan kept, Australia not in the set: three follow.
+        {"a new base price", {row("USA", 50.0), row("FRA", 5.0), skipped, kept}, {}, "3"},
+        {"one left out stays out of it", {row("USA", 50.0), row("FRA", 5.0), skipped, kept}, {"AUS"}, "2"},
+        {"the base unchanged moves nothing",
+         {row("USA", 0.0, PricingChangeRowStatus::unchanged), row("FRA", 5.0), skipped},
+         {},
+         std::nullopt},
+        {"every follower written keeps none",
+         {row("USA", 50.0), row("ITA", 5.0), row("AUS", 5.0), row("TWN", 5.0), row("FRA", 5.0)},
+         {},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const PricingReviewModel model(
+            setOf(c.rows), PricingReviewContext{.leftOutTerritories = c.leftOut, .baseSchedulePrices = prices});
+        const std::optional<UserText> line = model.fixedPriceLine();
+        ASSERT_EQ(line.has_value(), c.count.has_value()) << c.name;
+        if (line) {
+            EXPECT_EQ(line->key, "feature_ux.review.base_followers_fixed") << c.name;
+            EXPECT_EQ(line->args, (std::map<std::string, std::string>{{"count", *c.count}})) << c.name;
+        }
+    }
+    // Any other product's review has no store prices of a schedule: no line.
+    EXPECT_FALSE(PricingReviewModel(setOf({row("USA", 50.0)})).fixedPriceLine());
+}
+
 TEST(PricingReviewModelTest, DirectionFiltersLeaveOutRowsWithoutADelta)
 {
     PricingChangeRow overridden = row("JPN", -10.0);

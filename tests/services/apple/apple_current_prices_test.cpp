@@ -33,10 +33,15 @@ PricingEntity appleEntity(EntityType type, const std::string& resourceId)
     return test::appleProduct(type, resourceId, kConnectionId);
 }
 
-StorePrice price(const std::string& territory, const std::string& currency, double amount)
+// A price of a schedule says how the schedule sets it; any other price does not.
+StorePrice price(const std::string& territory, const std::string& currency, double amount,
+                 SchedulePriceOrigin origin = SchedulePriceOrigin::unknown)
 {
-    return StorePrice{.territoryCode = territory, .currencyCode = currency, .amount = amount};
+    return StorePrice{.territoryCode = territory, .currencyCode = currency, .amount = amount, .origin = origin};
 }
+
+constexpr SchedulePriceOrigin kBase = SchedulePriceOrigin::base;
+constexpr SchedulePriceOrigin kAutomatic = SchedulePriceOrigin::automatic;
 
 struct CurrentPricesFixture {
     AppleClientHarness h;  // now is 2026-03-01 12:00 UTC
@@ -138,7 +143,7 @@ TEST(AppleCurrentPrices, AReadForAWriteFailsWhereTheLenientReadAnswersWithLess)
          std::string("/v1/inAppPurchasePriceSchedules/schedule-") + kPurchaseId + "/manualPrices",
          forbidden,
          1,
-         {price("FRA", "EUR", 1.09)}},
+         {price("FRA", "EUR", 1.09, kAutomatic)}},
         {"the subscription",
          EntityType::subscription,
          std::string("/v1/subscriptions/") + kSubscriptionId,
@@ -174,7 +179,7 @@ TEST(AppleCurrentPrices, AReadForAWriteFailsWhereTheLenientReadAnswersWithLess)
     store.addSchedulePrice("manualPrices", {.territory = "USA", .customerPrice = 0.99, .currency = "USD"});
     const PricingEntity entity = appleEntity(EntityType::inAppPurchase, kPurchaseId);
     EXPECT_EQ(waitFor(f.h.client.fetchCurrentPricesOrFail(entity)), f.read(entity));
-    EXPECT_EQ(f.read(entity), (std::vector<StorePrice>{price("USA", "USD", 0.99)}));
+    EXPECT_EQ(f.read(entity), (std::vector<StorePrice>{price("USA", "USD", 0.99, kBase)}));
 }
 
 TEST(AppleCurrentPrices, InAppPurchasesTakeTheScheduleAndNeverPricePoints)
@@ -185,7 +190,7 @@ TEST(AppleCurrentPrices, InAppPurchasesTakeTheScheduleAndNeverPricePoints)
         std::vector<StorePrice> expected;
     };
     const std::vector<Case> cases{
-        {"the schedule's prices win", true, {price("FRA", "EUR", 1.09), price("USA", "USD", 0.99)}},
+        {"the schedule's prices win", true, {price("FRA", "EUR", 1.09, kAutomatic), price("USA", "USD", 0.99, kBase)}},
         // What a purchase could be sold at, across territories, is still not what it is sold at.
         {"an empty schedule with price points over two territories", false, {}},
     };
@@ -214,7 +219,7 @@ TEST(AppleCurrentPrices, NonRenewingSubscriptionsReadTheScheduleWhateverKindTheS
                            {.territory = "GBR", .customerPrice = 4.49, .startDate = "2025-01-01", .currency = "GBP"});
     const PricingEntity entity = appleEntity(EntityType::nonRenewingSubscription, kPurchaseId);
 
-    EXPECT_EQ(f.read(entity), (std::vector<StorePrice>{price("GBR", "GBP", 4.49)}));
+    EXPECT_EQ(f.read(entity), (std::vector<StorePrice>{price("GBR", "GBP", 4.49, SchedulePriceOrigin::manual)}));
     EXPECT_TRUE(f.logged("Resolved IAP type CONSUMABLE is not NON_RENEWING_SUBSCRIPTION for " + entity.id));
 }
 

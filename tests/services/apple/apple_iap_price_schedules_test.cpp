@@ -23,10 +23,15 @@ constexpr const char* kPurchaseId = "6450000101";
 
 using SchedulePrice = FakeInAppPurchasePrices::SchedulePrice;
 
-StorePrice usd(const std::string& territory, double amount)
+// Read from the schedule: a manual price of the base territory (the fake's United States), a
+// manual price elsewhere, or an automatic one.
+StorePrice usd(const std::string& territory, double amount, SchedulePriceOrigin origin)
 {
-    return StorePrice{.territoryCode = territory, .currencyCode = "USD", .amount = amount};
+    return StorePrice{.territoryCode = territory, .currencyCode = "USD", .amount = amount, .origin = origin};
 }
+
+constexpr SchedulePriceOrigin kBase = SchedulePriceOrigin::base;
+constexpr SchedulePriceOrigin kAutomatic = SchedulePriceOrigin::automatic;
 
 class AppleIapPriceSchedulesTest : public ::testing::Test {
 protected:
@@ -62,28 +67,29 @@ TEST_F(AppleIapPriceSchedulesTest, PicksThePreferredPricePerTerritory)
         {"a later start wins among current prices",
          {price(0.99, "2024-01-01")},
          {price(1.99, "2024-06-01")},
-         {usd("USA", 1.99)}},
+         {usd("USA", 1.99, kBase)}},
         {"equal starts keep the automatic price",
          {price(0.99, "2024-01-01")},
          {price(1.99, "2024-01-01")},
-         {usd("USA", 0.99)}},
+         {usd("USA", 0.99, kAutomatic)}},
         {"an ended price loses to one starting tomorrow",
          {price(0.99, "2024-01-01", "2025-01-01")},
          {price(2.99, "2026-03-02")},
-         {usd("USA", 2.99)}},
+         {usd("USA", 2.99, kBase)}},
         {"a current price beats one starting tomorrow",
          {price(0.99, "2024-01-01")},
          {price(2.99, "2026-03-02")},
-         {usd("USA", 0.99)}},
+         {usd("USA", 0.99, kAutomatic)}},
         {"a current price without a start loses to one with a start",
          {price(0.99, std::nullopt)},
          {price(1.49, "2025-01-01")},
-         {usd("USA", 1.49)}},
+         {usd("USA", 1.49, kBase)}},
         {"territories come in ascending code order",
          {SchedulePrice{.territory = "USA", .customerPrice = 0.99, .currency = "USD"},
           SchedulePrice{.territory = "FRA", .customerPrice = 1.19, .currency = "EUR"}},
          {},
-         {StorePrice{.territoryCode = "FRA", .currencyCode = "EUR", .amount = 1.19}, usd("USA", 0.99)}},
+         {StorePrice{.territoryCode = "FRA", .currencyCode = "EUR", .amount = 1.19, .origin = kAutomatic},
+          usd("USA", 0.99, kAutomatic)}},
         {"an empty schedule gives no price", {}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -103,6 +109,35 @@ TEST_F(AppleIapPriceSchedulesTest, PicksThePreferredPricePerTerritory)
     }
 }
 
+// Each price says how the schedule sets it: the base territory's manual price, another manual
+// price, or an automatic price that follows the base. A base territory that cannot be read leaves
+// the prices as they are, the base's among the manual ones.
+TEST_F(AppleIapPriceSchedulesTest, EachPriceSaysWhetherItIsTheBaseAManualOrAnAutomaticPrice)
+{
+    store_.setBaseTerritory("JPN");
+    store_.addSchedulePrice("manualPrices", SchedulePrice{.territory = "JPN", .customerPrice = 160, .currency = "JPY"});
+    store_.addSchedulePrice("manualPrices", SchedulePrice{.territory = "USA", .customerPrice = 1.99});
+    store_.addSchedulePrice("automaticPrices",
+                            SchedulePrice{.territory = "FRA", .customerPrice = 1.19, .currency = "EUR"});
+    const auto priced = [](const std::string& territory, const std::string& currency, double amount,
+                           SchedulePriceOrigin origin) {
+        return StorePrice{.territoryCode = territory, .currencyCode = currency, .amount = amount, .origin = origin};
+    };
+
+    EXPECT_EQ(read(),
+              (std::vector<StorePrice>{priced("FRA", "EUR", 1.19, kAutomatic), priced("JPN", "JPY", 160, kBase),
+                                       usd("USA", 1.99, SchedulePriceOrigin::manual)}));
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        harness_.server.enqueue("GET", "/v1/inAppPurchasePriceSchedules/" + store_.scheduleId(),
+                                FakeAppStoreConnect::errorResponse(500, "UNEXPECTED_ERROR", "Failure", "Down."));
+    }
+    EXPECT_EQ(read(),
+              (std::vector<StorePrice>{priced("FRA", "EUR", 1.19, kAutomatic),
+                                       priced("JPN", "JPY", 160, SchedulePriceOrigin::manual),
+                                       usd("USA", 1.99, SchedulePriceOrigin::manual)}));
+}
+
 TEST_F(AppleIapPriceSchedulesTest, FallsBackToTheNextQueryWhenOneIsRejectedWithStatus400)
 {
     const HttpResponse rejected = FakeAppStoreConnect::errorResponse(
@@ -111,7 +146,7 @@ TEST_F(AppleIapPriceSchedulesTest, FallsBackToTheNextQueryWhenOneIsRejectedWithS
     store_.addSchedulePrice("automaticPrices", SchedulePrice{.territory = "USA", .customerPrice = 0.99});
     ScopedLogCapture log;
 
-    EXPECT_EQ(read(), std::vector<StorePrice>{usd("USA", 0.99)});
+    EXPECT_EQ(read(), std::vector<StorePrice>{usd("USA", 0.99, kAutomatic)});
 
     std::vector<std::vector<std::pair<std::string, std::string>>> queries;
     for (const FakeAscRequest& request : harness_.server.requests()) {
@@ -163,7 +198,7 @@ TEST_F(AppleIapPriceSchedulesTest, AFailingListCountsAsEmptyAndAMissingScheduleG
     store_.addSchedulePrice("automaticPrices", SchedulePrice{.territory = "USA", .customerPrice = 0.99});
     store_.addSchedulePrice("manualPrices",
                             SchedulePrice{.territory = "USA", .customerPrice = 9.99, .startDate = "2025-01-01"});
-    EXPECT_EQ(read(), std::vector<StorePrice>{usd("USA", 0.99)});
+    EXPECT_EQ(read(), std::vector<StorePrice>{usd("USA", 0.99, kAutomatic)});
 
     store_.removeSchedule();
     ScopedLogCapture log;

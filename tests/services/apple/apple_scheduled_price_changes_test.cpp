@@ -346,6 +346,30 @@ TEST_F(UpcomingChangesRepositoryTest, StoresTheCountAndTheNearestDate)
     EXPECT_EQ(summaries()[0].nearestEffectiveAt, std::nullopt);
 }
 
+// An in-app purchase's base change takes along every territory whose automatic price follows it:
+// each is a later price the store holds, and the count says so.
+TEST_F(UpcomingChangesRepositoryTest, CountsTheTerritoriesThatFollowABaseChange)
+{
+    const PricingEntity entity = appleEntity(EntityType::inAppPurchase, "6450000101");
+    AppleUpcomingPriceChange base{.territoryCode = "USA",
+                                  .currencyCode = "USD",
+                                  .currentPrice = 0.99,
+                                  .newPrice = 1.29,
+                                  .effectiveDate = DateTime::utc(2026, 4, 1, 7)};
+    base.coveredTerritories = {"DEU", "GBR", "JPN"};
+    const AppleUpcomingPriceChange france{.territoryCode = "FRA",
+                                          .currencyCode = "EUR",
+                                          .currentPrice = 0.99,
+                                          .newPrice = 1.19,
+                                          .effectiveDate = DateTime::utc(2026, 5, 1, 7)};
+
+    repository.cache(entity, {base, france});
+
+    ASSERT_EQ(summaries().size(), 1u);
+    EXPECT_EQ(summaries()[0].changeCount, 5);
+    EXPECT_EQ(scheduledTerritories({base, france}), (std::set<std::string>{"DEU", "FRA", "GBR", "JPN", "USA"}));
+}
+
 TEST_F(UpcomingChangesRepositoryTest, AProductOfAnotherStoreStoresNothing)
 {
     PricingEntity google = appleEntity(EntityType::subscription, kSubscriptionId);

@@ -531,6 +531,51 @@ TEST_F(PricingReviewSheetTest, ASubscriptionsReviewSaysWhatExistingSubscribersPa
     EXPECT_NE(replaced, texts.end()) << texts.join(QStringLiteral(" | ")).toStdString();
 }
 
+// An in-app purchase whose new US base price would move the territories that follow it: the
+// review says how many it keeps at their prices as fixed prices.
+PricingChangeSet newBaseSet()
+{
+    PricingChangeSet set = reviewedSet(false);
+    set.fingerprint = "new base";
+    set.rows.push_back(changeRow("USA", "USD", 0.99, 1.49));
+    set.rows.push_back(changeRow("ITA", "EUR", 0.89, 0.89, PricingChangeRowStatus::unchanged));
+    set.rows.push_back(changeRow("AUS", "AUD", 1.99, 1.99, PricingChangeRowStatus::unchanged));
+    return set;
+}
+
+PricingReviewContext newBaseContext()
+{
+    PricingReviewContext context = namedContext();
+    const auto price = [](std::string code, SchedulePriceOrigin origin) {
+        return StorePrice{.territoryCode = std::move(code), .currencyCode = "EUR", .amount = 1.0, .origin = origin};
+    };
+    context.baseSchedulePrices
+        = {price("USA", SchedulePriceOrigin::base), price("FRA", SchedulePriceOrigin::automatic),
+           price("ITA", SchedulePriceOrigin::automatic), price("AUS", SchedulePriceOrigin::automatic),
+           price("GBR", SchedulePriceOrigin::manual)};
+    return context;
+}
+
+TEST_F(PricingReviewSheetTest, ANewBasePriceSaysHowManyTerritoriesKeepTheirPricesAsFixedPrices)
+{
+    open(1300, newBaseSet(), "new base", newBaseContext());
+    const auto* line = sheet()->findChild<QLabel*>(QStringLiteral("reviewFixedPrices"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisibleTo(sheet()));
+    EXPECT_EQ(line->text(),
+              texts_.localization().tr(LocalizationKeys::featureUxReviewBaseFollowersFixed,
+                                       {{"count", QStringLiteral("2")}}));
+    EXPECT_EQ(line->text(),
+              QStringLiteral("2 territories that follow the base price today keep their prices as "
+                             "fixed prices."));
+    sheet()->controller().dismiss();
+    settle();
+
+    // Without a schedule's prices (any other product) there is no such line.
+    open(1300, newBaseSet(), "new base");
+    EXPECT_EQ(sheet()->findChild<QLabel*>(QStringLiteral("reviewFixedPrices")), nullptr);
+}
+
 [[nodiscard]] QString listCaption(const PricingReviewSheet& sheet)
 {
     const auto* caption = sheet.findChild<QLabel*>(QStringLiteral("reviewListCounts"));
@@ -616,6 +661,10 @@ TEST_F(PricingReviewSheetTest, ScreenshotsInOtherLanguages)
                 save(QStringLiteral("subscription"), width, themeAndLocale.constData());
                 sheet()->controller().dismiss();
                 settle();
+                open(width, newBaseSet(), "new base", newBaseContext());
+                save(QStringLiteral("fixed_prices"), width, themeAndLocale.constData());
+                sheet()->controller().dismiss();
+                settle();
             }
         }
     }
@@ -674,6 +723,13 @@ TEST_F(PricingReviewSheetTest, Screenshots)
             fixButton()->click();
             settle();
             save(QStringLiteral("left_out"), width, theme.name);
+            sheet()->controller().dismiss();
+            settle();
+        }
+        // An in-app purchase's new base price, keeping the territories that follow it.
+        for (const int width : {500, 1300}) {
+            open(width, newBaseSet(), "new base", newBaseContext());
+            save(QStringLiteral("fixed_prices"), width, theme.name);
             sheet()->controller().dismiss();
             settle();
         }
