@@ -83,6 +83,9 @@ struct PricingReviewContext {
     // Regions the user left out of this write from the review (upper-case alpha-3): the set no
     // longer holds them, so the review counts them apart.
     std::set<std::string> leftOutTerritories{};
+    // The read of the product's current store prices failed: a territory without a current price
+    // is one whose price was not read, not one the store holds none for.
+    bool currentPricesUnread = false;
 
     bool operator==(const PricingReviewContext&) const = default;
 };
