@@ -274,6 +274,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxReviewApplePriceDecreaseDescription, {"countries"}},
         {LocalizationKeys::featureUxReviewCannotKeepCurrentPrice, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksMissingCurrentPriceDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksCurrentPricesUnreadDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksMissingNewPriceDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksMissingCurrencyDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksMissingTerritoryMappingDescription, {"territories"}},
@@ -335,7 +336,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 906u);
+    EXPECT_EQ(localizationKeyCount, 913u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
