@@ -4,12 +4,14 @@
 #include <array>
 #include <string>
 
+#include "foundation/bidi_text.h"
 #include "foundation/number_text.h"
 
 namespace ferrolin {
 namespace {
 
 constexpr char kApostrophe = '\'';
+constexpr std::string_view kWordJoiner = "\xE2\x81\xA0";  // U+2060
 
 bool startsFormula(char c)
 {
@@ -156,10 +158,20 @@ CsvFieldLimitError::CsvFieldLimitError(std::size_t recordNumber, std::size_t max
     , recordNumber_(recordNumber)
 { }
 
-std::string csvEscape(std::string_view value)
+std::string plainCellText(std::string_view cell)
 {
+    std::string plain = withoutBidiControls(cell);
+    for (std::size_t at = plain.find(kWordJoiner); at != std::string::npos; at = plain.find(kWordJoiner, at)) {
+        plain.erase(at, kWordJoiner.size());
+    }
+    return plain;
+}
+
+std::string csvEscape(std::string_view cell)
+{
+    const std::string value = plainCellText(cell);
     if (value.find_first_of(",\"\n\r") == std::string_view::npos) {
-        return std::string(value);
+        return value;
     }
     std::string escaped = "\"";
     for (const char c : value) {
@@ -185,7 +197,8 @@ std::string csvLine(const std::vector<std::string>& values)
 
 std::string neutralizeFormula(std::string_view cell)
 {
-    return needsApostrophe(cell) ? kApostrophe + std::string(cell) : std::string(cell);
+    std::string plain = plainCellText(cell);
+    return needsApostrophe(plain) ? kApostrophe + plain : plain;
 }
 
 std::string restoreFormula(std::string_view cell)

@@ -10,9 +10,15 @@
 
 namespace ferrolin {
 
+// A cell as a file for machines holds it: without the characters that only steer how a line is
+// laid out on a screen (the bidi controls withoutBidiControls() removes, U+2060 WORD JOINER). The
+// program puts them around the names it shows; in a cell a reader or a filter would take them for
+// part of the name ("\u2068Apple\u2069 account 1" matches no "Apple account 1").
+[[nodiscard]] std::string plainCellText(std::string_view cell);
+
 // The CSV the application writes: fields joined by ",", every line ending with a line feed, and a
 // field that holds a comma, a double quote, a line feed or a carriage return wrapped in double
-// quotes with its double quotes doubled.
+// quotes with its double quotes doubled. Every field is plainCellText() first.
 [[nodiscard]] std::string csvEscape(std::string_view value);
 // The values escaped, joined by "," and followed by a line feed.
 [[nodiscard]] std::string csvLine(const std::vector<std::string>& values);

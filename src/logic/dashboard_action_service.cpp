@@ -171,20 +171,39 @@ private:
                                                                                        : std::string("—");
     }
 
-    // A draft whose product left the catalogue is named by the product id its entity id holds
-    // ("com.example.app|subscription|monthly" gives "monthly"), never by the whole id.
-    static std::string draftProductName(const PricingDraft& draft)
+    // A draft is named as the catalogue names its product ("Offline Maps - buy"); one whose
+    // product left the catalogue by the ids its entity id holds after the app and the type, in
+    // the catalogue's shape ("com.example.app|inAppPurchase|coins|rent" gives "coins - rent"), never
+    // by the whole id: two drafts of one product's plans or options read apart.
+    static std::string draftProductName(const PricingDraft& draft, const PricingEntity* entity)
     {
-        return isBlank(draft.entityId) ? productIdOfKey(draft.entityKey) : productIdOf(draft.entityId);
+        if (entity != nullptr && !isBlank(entity->name)) {
+            return trim(entity->name);
+        }
+        const std::string entityId = isBlank(draft.entityId) ? entityIdOfKey(draft.entityKey) : draft.entityId;
+        const std::vector<std::string> parts = split(entityId, "|");
+        if (parts.size() < 3) {
+            return productIdOf(entityId);
+        }
+        std::vector<std::string> ids;
+        for (std::size_t at = 2; at < parts.size(); ++at) {
+            if (!isBlank(parts[at])) {
+                ids.push_back(trim(parts[at]));
+            }
+        }
+        return ids.empty() ? productIdOf(entityId) : join(ids, " - ");
     }
 
-    // The product id an entity key ends with.
-    static std::string productIdOfKey(std::string_view entityKey)
+    // The entity id an entity key ends with.
+    static std::string entityIdOfKey(std::string_view entityKey)
     {
         // The key's entity id: what follows the platform and the connection id.
         const std::vector<std::string_view> candidates = entityIdCandidates(entityKey);
-        return productIdOf(candidates.empty() ? entityKey : candidates.front());
+        return std::string(candidates.empty() ? entityKey : candidates.front());
     }
+
+    // The product id an entity key ends with.
+    static std::string productIdOfKey(std::string_view entityKey) { return productIdOf(entityIdOfKey(entityKey)); }
 
     static std::string productIdOf(std::string_view entityId)
     {
@@ -197,24 +216,24 @@ private:
 
     void addDraftItems()
     {
-        const std::vector<bool> inCatalogue = draftsInCatalogue();
+        const std::vector<const PricingEntity*> inCatalogue = draftsInCatalogue();
         for (std::size_t index = 0; index < source_.drafts.size(); ++index) {
             const PricingDraft& draft = source_.drafts[index];
-            const bool orphaned = !inCatalogue[index];
+            const bool orphaned = inCatalogue[index] == nullptr;
             DashboardActionItem item = makeItem(Type::draft, orphaned ? Severity::warning : Severity::info,
                                                 "draft::" + draft.id, orphaned ? "orphan_draft" : "draft",
                                                 draft.updatedAt, orphaned ? "deleteDraft" : "continueDraft");
             item.entityKey = draft.entityKey;
             item.draftId = draft.id;
-            item.localizationArgs["product"] = draftProductName(draft);
+            item.localizationArgs["product"] = draftProductName(draft, inCatalogue[index]);
             items_.push_back(std::move(item));
         }
     }
 
-    // Per draft, whether a catalogue entity has its entity key. Making the key of every entity
-    // was most of the cost of a rebuild, so only the entities whose id could end a draft's key
-    // are keyed.
-    [[nodiscard]] std::vector<bool> draftsInCatalogue() const
+    // Per draft, the catalogue entity that has its entity key; null where none has. Making the key
+    // of every entity was most of the cost of a rebuild, so only the entities whose id could end a
+    // draft's key are keyed.
+    [[nodiscard]] std::vector<const PricingEntity*> draftsInCatalogue() const
     {
         std::unordered_map<std::string_view, std::vector<std::size_t>> draftsByIdCandidate;
         for (std::size_t index = 0; index < source_.drafts.size(); ++index) {
@@ -222,7 +241,7 @@ private:
                 draftsByIdCandidate[id].push_back(index);
             }
         }
-        std::vector<bool> found(source_.drafts.size(), false);
+        std::vector<const PricingEntity*> found(source_.drafts.size(), nullptr);
         for (const PricingEntity& entity : source_.entities) {
             const auto candidates = draftsByIdCandidate.find(entity.id);
             if (candidates == draftsByIdCandidate.end()) {
@@ -230,7 +249,9 @@ private:
             }
             const std::string key = pricingEntityKey(entity);
             for (const std::size_t index : candidates->second) {
-                found[index] = found[index] || source_.drafts[index].entityKey == key;
+                if (found[index] == nullptr && source_.drafts[index].entityKey == key) {
+                    found[index] = &entity;
+                }
             }
         }
         return found;

@@ -1,10 +1,26 @@
 #include "state/audit_log_controller.h"
 
+#include <iterator>
+
+#include "data/local_assets/local_asset_repository.h"
 #include "data/local_db/local_database_api.h"
+#include "state/app_metadata_notifier.h"
+#include "state/app_scope.h"
+#include "state/connections_controller.h"
+#include "state/pricing_entities_controller.h"
 
 namespace ferrolin {
 
 namespace {
+
+constexpr const char* kAuditTerritoriesAsset = "assets/data/apple_territories.json";
+
+template <typename T>
+std::vector<T> loadedOrNone(const AsyncValue<std::vector<T>>& state)
+{
+    const std::vector<T>* loaded = state.valueOrNull();
+    return loaded != nullptr ? *loaded : std::vector<T>{};
+}
 
 using AuditLogValue = AsyncValue<std::vector<AuditLogEntry>>;
 
@@ -69,6 +85,35 @@ QCoro::Task<> AuditLogController::removeEntry(std::string id)
 {
     database_.deleteAuditLog(id);
     co_await load();
+}
+
+AuditLookupSources auditAssetSources(AppScope& scope, const MessageTranslator& translate)
+{
+    AuditLookupSources sources;
+    sources.unknownAccountLabel = translate("feature_ux.audit.labels.unknown_account", {});
+    try {
+        sources.territoryNames = auditTerritoryNames(scope.assets().loadString(kAuditTerritoriesAsset));
+    } catch (const std::exception&) { }
+    LocalAssetRepository& assets = scope.assetRepositoryProvider();
+    try {
+        sources.pppIndex = assets.loadPppIndex();
+    } catch (const std::exception&) { }
+    try {
+        sources.currencyByIso3
+            = auditCurrencyByIso3(assets.loadAppleTerritoriesFor(EntityType::subscription),
+                                  assets.loadAppleTerritoriesFor(EntityType::nonRenewingSubscription));
+    } catch (const std::exception&) { }
+    return sources;
+}
+
+AuditLookup auditLookupOf(AppScope& scope, AuditLookupSources assets)
+{
+    std::vector<PricingEntity> catalogue = loadedOrNone(scope.pricingEntitiesProvider().state());
+    assets.entities.insert(assets.entities.end(), std::make_move_iterator(catalogue.begin()),
+                           std::make_move_iterator(catalogue.end()));
+    assets.connections = loadedOrNone(scope.connectionsProvider().state());
+    assets.appMetadata = scope.appMetadataProvider().get().values();
+    return AuditLookup(std::move(assets));
 }
 
 }  // namespace ferrolin

@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "logic/change_history/audit_lookup.h"
+#include "logic/message_translator.h"
 #include "models/audit_log_entry.h"
 #include "models/audit_log_tally.h"
 #include "state/async_state_controller.h"
 
 namespace ferrolin {
 
+class AppScope;
 class LocalDatabaseApi;
 
 // The change history, newest first, read a page of 100 at a time. load() starts again at the
@@ -48,5 +51,15 @@ private:
     bool hasMore_ = false;
     bool isLoadingMore_ = false;
 };
+
+// What the change history names its entries' territories by: the shipped territory names,
+// currencies and index values, and the label of an entry whose account cannot be told in the
+// caller's words. The tables ship with the application: one that cannot be read only costs names,
+// currencies and index values, which then fall back to codes. Read once per screen.
+[[nodiscard]] AuditLookupSources auditAssetSources(AppScope& scope, const MessageTranslator& translate);
+// The lookup of the change history's screens and files: `assets` with the catalogue, the
+// accounts and the apps the scope holds now (none of what is not loaded yet). Products `assets`
+// already holds come before the catalogue's, so that one the caller has at hand names its lines.
+[[nodiscard]] AuditLookup auditLookupOf(AppScope& scope, AuditLookupSources assets);
 
 }  // namespace ferrolin

@@ -1,6 +1,18 @@
 #include "state/home_navigation.h"
 
+#include "state/watch.h"
+
 namespace ferrolin {
+
+HomeNavigationState::HomeNavigationState()
+{
+    // Both cells die with this state, so the connection cannot outlive what it touches.
+    watch(homeTab, &homeTab, [this] {
+        if (homeTab.get() != HomeTab::changes) {
+            selectedAuditId.set(std::nullopt);
+        }
+    });
+}
 
 void HomeNavigationController::handle(const HomeNavigationIntent& intent)
 {

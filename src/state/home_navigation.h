@@ -34,8 +34,13 @@ struct OpenSettings {
 using HomeNavigationIntent = std::variant<OpenApps, OpenChanges, OpenSettings>;
 
 // The shell's current tab and the audit entry the Changes tab singles out. Both start over at
-// home and none with every process; nothing of them is stored.
+// home and none with every process; nothing of them is stored. The entry is let go as the shell
+// leaves the Changes tab, however it leaves: coming back shows the whole list.
 struct HomeNavigationState {
+    HomeNavigationState();
+    HomeNavigationState(const HomeNavigationState&) = delete;
+    HomeNavigationState& operator=(const HomeNavigationState&) = delete;
+
     StateCell<HomeTab> homeTab{HomeTab::home};
     StateCell<std::optional<std::string>> selectedAuditId{std::nullopt};
 };

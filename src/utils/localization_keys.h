@@ -486,6 +486,9 @@ namespace ferrolin {
     X(featureUxAuditLast3Months, "feature_ux.audit.ranges.last_3_months") \
     X(featureUxAuditLast6Months, "feature_ux.audit.ranges.last_6_months") \
     X(featureUxAuditLastMonth, "feature_ux.audit.ranges.last_month") \
+    X(featureUxAuditSingleEntryMessage, "feature_ux.audit.single_entry.message") \
+    X(featureUxAuditSingleEntryShowAll, "feature_ux.audit.single_entry.show_all") \
+    X(featureUxAuditSingleEntryTitle, "feature_ux.audit.single_entry.title") \
     X(featureUxAuditApplied, "feature_ux.audit.status.applied") \
     X(featureUxAuditFailed, "feature_ux.audit.status.failed") \
     X(featureUxAuditInProgress, "feature_ux.audit.status.in_progress") \
@@ -620,6 +623,7 @@ namespace ferrolin {
     X(featureUxPricingCreateFirstOffer, "feature_ux.pricing_editor.create_first_offer") \
     X(featureUxPricingCreatedChange, "feature_ux.pricing_editor.created_change") \
     X(featureUxPricingCurrentOffer, "feature_ux.pricing_editor.current_offer") \
+    X(featureUxPricingCurrentPriceUnread, "feature_ux.pricing_editor.current_price_unread") \
     X(featureUxPricingCurrentValue, "feature_ux.pricing_editor.current_value") \
     X(featureUxPricingDiscardDraft, "feature_ux.pricing_editor.discard_draft") \
     X(featureUxPricingDiscardDraftFailed, "feature_ux.pricing_editor.discard_draft_failed") \
@@ -649,6 +653,7 @@ namespace ferrolin {
     X(featureUxPricingPayAsYouGo, "feature_ux.pricing_editor.pay_as_you_go") \
     X(featureUxPricingPayUpFront, "feature_ux.pricing_editor.pay_up_front") \
     X(featureUxPricingPeriods, "feature_ux.pricing_editor.periods") \
+    X(featureUxPricingReadPricesAgain, "feature_ux.pricing_editor.read_prices_again") \
     X(featureUxPricingRevertCovers, "feature_ux.pricing_editor.revert_covers") \
     X(featureUxPricingRevertNone, "feature_ux.pricing_editor.revert_none") \
     X(featureUxPricingRevertPartial, "feature_ux.pricing_editor.revert_partial") \
@@ -687,6 +692,8 @@ namespace ferrolin {
     X(featureUxReviewOverrides, "feature_ux.review.overrides") \
     X(featureUxReviewPricesNotComputed, "feature_ux.review.prices_not_computed") \
     X(featureUxReviewReady, "feature_ux.review.ready") \
+    X(featureUxReviewRisksCurrentPricesUnreadDescription, "feature_ux.review.risks.current_prices_unread.description") \
+    X(featureUxReviewRisksCurrentPricesUnreadTitle, "feature_ux.review.risks.current_prices_unread.title") \
     X(featureUxReviewRisksDuplicateTerritoryDescription, "feature_ux.review.risks.duplicate_territory.description") \
     X(featureUxReviewRisksDuplicateTerritoryTitle, "feature_ux.review.risks.duplicate_territory.title") \
     X(featureUxReviewRisksInvalidPriceDescription, "feature_ux.review.risks.invalid_price.description") \

@@ -22,6 +22,33 @@ TEST(CsvEscape, WrapsOnlyFieldsWithSeparatorsQuotesOrLineBreaks)
     EXPECT_EQ(csvLine({"a", "b,c", ""}), "a,\"b,c\",\n");
 }
 
+// A file is for machines: the controls that only steer how a name is laid out on a screen never
+// reach a cell, and the name's own letters stay as typed (a joiner inside a word is the word's).
+TEST(CsvCellText, DropsBidiControlsAndWordJoinersAndKeepsTheRest)
+{
+    struct Case {
+        const char* name;
+        std::string cell;
+        std::string plain;
+    };
+    for (const Case& c : {
+             Case{"an isolated account name", "\u2068\u200f\u2069\u05d7\u05e9\u05d1\u05d5\u05df \u2068Apple\u2069 1",
+                  "\u05d7\u05e9\u05d1\u05d5\u05df Apple 1"},
+             Case{"marks and embeddings", "\u200eA\u202eB\u202cC\u061c", "ABC"},
+             Case{"a word joiner before digits", "Pro \u2060.99", "Pro .99"},
+             Case{"a Persian name with its non-joiner", "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645",
+                  "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645"},
+             Case{"an emoji sequence", "\U0001F468\u200d\U0001F4BB Tools", "\U0001F468\u200d\U0001F4BB Tools"},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plainCellText(c.cell), c.plain);
+        EXPECT_EQ(csvLine({c.cell, "x"}), csvLine({c.plain, "x"}));
+    }
+    // A formula hidden behind a control is still guarded once the control is gone.
+    EXPECT_EQ(neutralizeFormula("\u2068=HYPERLINK(\"x\")\u2069"), "'=HYPERLINK(\"x\")");
+    EXPECT_EQ(restoreFormula(neutralizeFormula("\u200f=1+1")), "=1+1");
+}
+
 TEST(CsvSplitRecords, ReadsFieldsQuotesAndLineBreaks)
 {
     struct Case {

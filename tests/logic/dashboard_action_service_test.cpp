@@ -191,7 +191,7 @@ TEST(DashboardActionService, ItemsAndCountsAtAFixedMoment)
         {"a draft of a catalogue product, with a blank connection id taken as none",
          {.drafts = {draft("apple::none::com.a|subscription|1", ago(50))},
           .entities = {entity("com.a|subscription|1", "  ")}},
-         {"draft/info draft::draft::apple::none::com.a|subscription|1 continueDraft product=1 @-50s"},
+         {"draft/info draft::draft::apple::none::com.a|subscription|1 continueDraft product=Pro @-50s"},
          {}},
         {"an orphan draft",
          {.drafts = {draft("apple::c1::com.gone|inAppPurchase|9", ago(50))},
@@ -201,8 +201,33 @@ TEST(DashboardActionService, ItemsAndCountsAtAFixedMoment)
         {"drafts matched by the whole key: an id holding \"::\" matches, another platform does not",
          {.drafts = {draft("apple::c1::odd::id", ago(50)), draft("google::c1::com.a|subscription|1", ago(60))},
           .entities = {entity("odd::id", "c1"), entity("com.a|subscription|1", "c1")}},
-         {"draft/info draft::draft::apple::c1::odd::id continueDraft product=odd::id @-50s",
+         {"draft/info draft::draft::apple::c1::odd::id continueDraft product=Pro @-50s",
           "draft/warning draft::draft::google::c1::com.a|subscription|1 deleteDraft product=1 @-60s"},
+         {}},
+        {"drafts of two options of one product, named as the catalogue names each, or by their ids once orphaned",
+         {.drafts = {draft("google::c1::com.a|inAppPurchase|coins|buy", ago(50)),
+                     draft("google::c1::com.a|inAppPurchase|coins|rent", ago(60)),
+                     draft("google::c1::com.gone|inAppPurchase|maps|buy", ago(70)),
+                     draft("google::c1::com.gone|inAppPurchase|maps|rent", ago(80))},
+          .entities = {[] {
+                           PricingEntity buy = entity("com.a|inAppPurchase|coins|buy", "c1");
+                           buy.platform = StorePlatform::google;
+                           buy.name = "Coins - buy";
+                           return buy;
+                       }(),
+                       [] {
+                           PricingEntity rent = entity("com.a|inAppPurchase|coins|rent", "c1");
+                           rent.platform = StorePlatform::google;
+                           rent.name = "Coins - rent";
+                           return rent;
+                       }()}},
+         {"draft/info draft::draft::google::c1::com.a|inAppPurchase|coins|buy continueDraft product=Coins - buy @-50s",
+          "draft/info draft::draft::google::c1::com.a|inAppPurchase|coins|rent continueDraft product=Coins - rent "
+          "@-60s",
+          "draft/warning draft::draft::google::c1::com.gone|inAppPurchase|maps|buy deleteDraft product=maps - buy "
+          "@-70s",
+          "draft/warning draft::draft::google::c1::com.gone|inAppPurchase|maps|rent deleteDraft product=maps - rent "
+          "@-80s"},
          {}},
         {"failed audits: 29 days old counts, 30 and 31 days old do not, a success never",
          {.audits = {audit("a1", false, ago(29 * kDaySeconds)), audit("a2", false, ago(30 * kDaySeconds)),
@@ -345,7 +370,7 @@ TEST(DashboardActionService, ItemsCarryTheirKeysAndReferences)
                                    .severity = DashboardActionSeverity::info,
                                    .titleKey = "feature_ux.dashboard.draft.title",
                                    .descriptionKey = "feature_ux.dashboard.draft.description",
-                                   .localizationArgs = {{"product", "1"}},
+                                   .localizationArgs = {{"product", "Pro"}},
                                    .entityKey = "apple::c1::com.a|subscription|1",
                                    .draftId = "draft::apple::c1::com.a|subscription|1",
                                    .createdAt = ago(60),

@@ -30,8 +30,12 @@ TEST(HomeNavigationScope, TheChangesTabSeesItsEntryWhenItBecomesCurrent)
     navigation.handle(OpenChanges{"a1"});
     EXPECT_EQ(seenByTheTab.size(), 1U);
 
+    // Leaving the tab lets the entry go: coming back shows the whole list.
     navigation.handle(OpenApps{});
-    EXPECT_EQ(scope.selectedAuditIdProvider().get(), "a1");
+    EXPECT_EQ(scope.selectedAuditIdProvider().get(), std::nullopt);
+    navigation.handle(OpenChanges{"a1"});
+    scope.homeTabProvider().set(HomeTab::workflows);
+    EXPECT_EQ(scope.selectedAuditIdProvider().get(), std::nullopt);
     navigation.handle(OpenChanges{});
     EXPECT_EQ(scope.homeTabProvider().get(), HomeTab::changes);
     EXPECT_EQ(scope.selectedAuditIdProvider().get(), std::nullopt);

@@ -500,8 +500,9 @@ void expectCsvLines(const AuditLogEntry& entry, const PricingEntity& product, co
     const std::vector<PriceHistoryItem> items = priceHistoryItems({entry}, product.id);
     ASSERT_EQ(items.size(), 1U);
     const AuditEntryDetails details(items.front(), product.platform);
-    for (const auto& [exporter, rows] : {std::pair{"list", toExportRows(AuditLookup{}, {listed}, {listed})},
-                                         std::pair{"sheet", priceHistoryExportRows(details, product, {entry})}}) {
+    for (const auto& [exporter, rows] :
+         {std::pair{"list", toExportRows(AuditLookup{}, {listed}, {listed})},
+          std::pair{"sheet", priceHistoryExportRows(details, AuditLookup({.entities = {product}}), {entry})}}) {
         SCOPED_TRACE(std::string("the CSV of the ") + exporter);
         std::vector<CsvLine> exported = csvLines(AuditLogExportService().buildCsv(rows));
         std::ranges::sort(exported);

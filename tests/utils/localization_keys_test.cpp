@@ -278,6 +278,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxReviewApplePriceDecreaseDescription, {"countries"}},
         {LocalizationKeys::featureUxReviewCannotKeepCurrentPrice, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksMissingCurrentPriceDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksCurrentPricesUnreadDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksMissingNewPriceDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksMissingCurrencyDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksMissingTerritoryMappingDescription, {"territories"}},

@@ -132,7 +132,10 @@ std::string dashboardItemTitle(const DashboardActionItem& item, const MessageTra
 {
     std::string title = translate(item.titleKey, item.localizationArgs);
     const auto product = item.localizationArgs.find("product");
-    if (item.type != DashboardActionType::failedAudit || product == item.localizationArgs.end()) {
+    // An orphaned draft's title names its product itself.
+    const bool namesNoProduct = item.type == DashboardActionType::failedAudit
+        || (item.type == DashboardActionType::draft && item.titleKey == "feature_ux.dashboard.draft.title");
+    if (!namesNoProduct || product == item.localizationArgs.end()) {
         return title;
     }
     return namedByProduct(product->second, std::move(title), translate);

@@ -247,41 +247,12 @@ PriceRollbackGate AuditEntryDetails::rollbackGate(bool storePricesAvailable, boo
     return rollback_.gate(storePricesAvailable, operationRunning);
 }
 
-std::vector<AuditLogExportRow> priceHistoryExportRows(const AuditEntryDetails& details, const PricingEntity& product,
+std::vector<AuditLogExportRow> priceHistoryExportRows(const AuditEntryDetails& details, const AuditLookup& lookup,
                                                       const std::vector<AuditLogEntry>& loaded)
 {
-    const AuditLogEntry& entry = details.entry();
-    const AuditEntryViewModel owner = connectionView(entry);
-    const std::vector<AuditEntryViewModel> listed = connectionViews(loaded);
-    const std::string productId = productIdFromEntity(product);
-    const std::string locale = formatLocale();
-    std::vector<AuditLogExportRow> rows;
-    rows.reserve(details.changes().size());
-    for (const AuditLogChange& change : details.changes()) {
-        const std::string code = toUpperAscii(change.countryCode);
-        rows.push_back(AuditLogExportRow{
-            .platformName = std::string(name(entry.platform)),
-            .timestamp = entry.timestamp,
-            .previousChangeDate = previousChangeDateFor(change, owner, listed),
-            .outcome = lineStateOf(entry, change),
-            .appId = entry.appId,
-            .appName = product.name,
-            .productId = productId,
-            .productName = product.name,
-            .accountLabel = product.connectionLabel.value_or(""),
-            .countryCode = code,
-            .countryName = priceHistoryTerritory(change, locale).name,
-            .oldPrice = change.oldPrice,
-            .newPrice = change.newPrice,
-            .currencyCode = change.currencyCode,
-            .indexName = change.indexName,
-            .basePriceUsd = change.basePriceUsd,
-            .multiplier = change.multiplier,
-            .preserveCurrentPrices = entry.preserveCurrentPrices,
-            .created = change.created,
-        });
-    }
-    return rows;
+    AuditLogEntry shown = details.entry();
+    shown.changes = details.changes();
+    return toExportRows(lookup, {connectionView(shown)}, connectionViews(loaded));
 }
 
 std::optional<DateTime> priceHistoryPreviousChangeDate(const AuditLogChange& change, const AuditLogEntry& entry,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/date_time.h"
+#include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/audit_rollback_selection.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/message_translator.h"
@@ -142,10 +143,12 @@ private:
     AuditRollbackSelection rollback_;
 };
 
-// One export row per change of the sheet, whatever is selected, each territory named as the
-// sheet names it in the format locale; previous change dates come from the loaded entries.
+// One export row per change of the sheet, whatever is selected, in the columns of the change
+// history's export and filled as it fills them (toExportRows through `lookup`: the app's name under
+// "App Name", the product's under "Product Name", the account's label, a line without a price as
+// such); previous change dates come from the loaded entries of the entry's own connection.
 [[nodiscard]] std::vector<AuditLogExportRow> priceHistoryExportRows(const AuditEntryDetails& details,
-                                                                    const PricingEntity& product,
+                                                                    const AuditLookup& lookup,
                                                                     const std::vector<AuditLogEntry>& loaded);
 
 // When the same territory of the same product last changed before `entry` through the same

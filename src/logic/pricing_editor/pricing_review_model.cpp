@@ -32,6 +32,11 @@ constexpr const char* kScheduledOfPlan = "feature_ux.review.scheduled_prices_of_
 // Google Play has no "keep the current price" for a region the write leaves without one: its sentence
 // offers what the banner's button does there, leaving the regions out.
 constexpr const char* kMissingMappingGoogle = "feature_ux.review.risks.missing_territory_mapping.description_google";
+// A territory without a current price because the read of the product's prices failed: the store
+// may well hold one, so the sentence says to read them again rather than to set one in the store.
+constexpr std::string_view kCurrentPricesUnreadTitle = "feature_ux.review.risks.current_prices_unread.title";
+constexpr std::string_view kCurrentPricesUnreadDescription
+    = "feature_ux.review.risks.current_prices_unread.description";
 
 // The texts of a finding the review can show: a title, a sentence, and the argument of the sentence
 // that names the territories ("" for a finding about the whole set).
@@ -383,10 +388,16 @@ std::vector<ReviewBanner> PricingReviewModel::banners(const MessageTranslator& t
         }
         const bool googleMissingMapping
             = set_.platform == StorePlatform::google && risk.code == PricingRiskCode::missingTerritoryMapping;
-        const std::string_view description = googleMissingMapping ? kMissingMappingGoogle : texts->description;
+        const bool unread = context_.currentPricesUnread && risk.code == PricingRiskCode::missingCurrentPrice;
+        const std::string_view description = googleMissingMapping ? kMissingMappingGoogle
+            : unread                                              ? kCurrentPricesUnreadDescription
+                                                                  : texts->description;
         const bool missingValue = risk.code == PricingRiskCode::missingTerritoryMapping;
+        const std::string_view title = missingValue ? missingValueTitle(set_.strategyKey)
+            : unread                                ? kCurrentPricesUnreadTitle
+                                                    : texts->title;
         ReviewBanner banner{.riskId = risk.id,
-                            .title = key(missingValue ? missingValueTitle(set_.strategyKey) : texts->title),
+                            .title = key(title),
                             .description = UserText{.key = std::string(description), .args = numberArguments(risk)},
                             .note = std::nullopt,
                             .fix = std::nullopt,

@@ -88,6 +88,9 @@ struct PricingReviewContext {
     // that gives the base territory a new price keeps the territories that follow the base today
     // at their prices as fixed prices (basePriceHoldRows). Empty for every other product.
     std::vector<StorePrice> baseSchedulePrices{};
+    // The read of the product's current store prices failed: a territory without a current price
+    // is one whose price was not read, not one the store holds none for.
+    bool currentPricesUnread = false;
 
     bool operator==(const PricingReviewContext&) const = default;
 };

@@ -150,14 +150,6 @@ PricingEntity googleEntity(const std::vector<ApplePricePoint>& baseLadder, Entit
                          .storeResourceId = productId};
 }
 
-std::string capitalised(std::string word)
-{
-    if (!word.empty()) {
-        word.front() = toUpperAscii(word.substr(0, 1)).front();
-    }
-    return word;
-}
-
 bool isActive(const GooglePurchaseOption& option)
 {
     return option.state == "ACTIVE";
@@ -260,9 +252,11 @@ std::vector<PricingEntity> buildOneTimeProductEntities(const std::vector<ApplePr
             continue;
         }
         const std::string optionType = option.hasRentOption ? "rent" : "buy";
-        PricingEntity entity = googleEntity(
-            baseLadder, EntityType::inAppPurchase, {package, std::string(kInAppPurchaseType), productId, optionId},
-            std::string(title) + " - " + optionId + " (" + capitalised(optionType) + ")", productId);
+        // Named by the ids the user gave the product and the option; the option's type is a code
+        // of the store, kept apart (purchaseOptionType) rather than shown as an English word.
+        PricingEntity entity = googleEntity(baseLadder, EntityType::inAppPurchase,
+                                            {package, std::string(kInAppPurchaseType), productId, optionId},
+                                            std::string(title) + " - " + optionId, productId);
         entity.purchaseOptionId = optionId;
         entity.purchaseOptionType = optionType;
         entity.purchaseOptionState = toLowerAscii(trim(option.state.value_or("STATE_UNSPECIFIED")));

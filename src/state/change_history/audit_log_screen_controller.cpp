@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "data/local_assets/local_asset_repository.h"
 #include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
@@ -22,47 +21,13 @@
 
 namespace ferrolin {
 
-namespace {
-
-constexpr const char* kTerritoriesAsset = "assets/data/apple_territories.json";
-
-// The territory tables ship with the application: a missing or broken one only costs names,
-// currencies and index values, which then fall back to codes.
-AuditLookupSources assetSources(AppScope& scope, const MessageTranslator& translate)
-{
-    AuditLookupSources sources;
-    sources.unknownAccountLabel = translate("feature_ux.audit.labels.unknown_account", {});
-    try {
-        sources.territoryNames = auditTerritoryNames(scope.assets().loadString(kTerritoriesAsset));
-    } catch (const std::exception&) { }
-    LocalAssetRepository& assets = scope.assetRepositoryProvider();
-    try {
-        sources.pppIndex = assets.loadPppIndex();
-    } catch (const std::exception&) { }
-    try {
-        sources.currencyByIso3
-            = auditCurrencyByIso3(assets.loadAppleTerritoriesFor(EntityType::subscription),
-                                  assets.loadAppleTerritoriesFor(EntityType::nonRenewingSubscription));
-    } catch (const std::exception&) { }
-    return sources;
-}
-
-template <typename T>
-std::vector<T> loadedOrNone(const AsyncValue<std::vector<T>>& state)
-{
-    const std::vector<T>* loaded = state.valueOrNull();
-    return loaded != nullptr ? *loaded : std::vector<T>{};
-}
-
-}  // namespace
-
 AuditLogScreenController::AuditLogScreenController(AppScope& scope, MessageTranslator translate, std::string locale,
                                                    QObject* parent)
     : Observable(parent)
     , scope_(scope)
     , translate_(std::move(translate))
     , locale_(std::move(locale))
-    , assetSources_(assetSources(scope, translate_))
+    , assetSources_(auditAssetSources(scope, translate_))
 {
     const auto update = [this] { rebuild(); };
     watch(scope.pricingEntitiesProvider(), this, update);
@@ -94,11 +59,7 @@ TableDensity AuditLogScreenController::density() const
 
 AuditLookup AuditLogScreenController::buildLookup()
 {
-    AuditLookupSources sources = assetSources_;
-    sources.entities = loadedOrNone(scope_.pricingEntitiesProvider().state());
-    sources.connections = loadedOrNone(scope_.connectionsProvider().state());
-    sources.appMetadata = scope_.appMetadataProvider().get().values();
-    return AuditLookup(std::move(sources));
+    return auditLookupOf(scope_, assetSources_);
 }
 
 std::optional<std::size_t> AuditLogScreenController::savedCount(const std::optional<DateTime>& cutoff)
@@ -138,6 +99,7 @@ AuditLogScreenView AuditLogScreenController::buildView(const std::vector<AuditLo
     // the saved ones (counted by the caller) and of the loaded ones those shown (one when the
     // dashboard singled an entry out).
     view.shownChangeCount = view.shown.size();
+    view.singledOut = selectedAuditId().has_value();
     view.hasMore = log.hasMore();
     view.isLoadingMore = log.isLoadingMore();
     view.exportFileName = exportFileNameFor(view.shown);
@@ -207,6 +169,12 @@ void AuditLogScreenController::searchChanged(const std::string& text)
     ++searchGeneration_;
     spawn(this, applySearchAfterPause(searchGeneration_), "AuditLogScreenController.search");
     // Releasing the entry rebuilds at once, so the list widens before the text applies.
+    scope_.selectedAuditIdProvider().set(std::nullopt);
+}
+
+void AuditLogScreenController::showAllEntries()
+{
+    // Releasing the entry rebuilds through its cell.
     scope_.selectedAuditIdProvider().set(std::nullopt);
 }
 

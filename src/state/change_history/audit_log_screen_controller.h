@@ -36,6 +36,9 @@ struct AuditLogScreenView {
     // database could not count them.
     std::optional<std::size_t> savedChangeCount{};
     std::size_t shownChangeCount = 0;  // entries shown: those, or the one singled out
+    // The dashboard opened one entry: the list holds that one alone (where the filters take it
+    // in) until the user shows all, types in the search or leaves the tab.
+    bool singledOut = false;
     bool hasMore = false;
     bool isLoadingMore = false;
     // The file name offered for an export of the shown entries.
@@ -84,6 +87,8 @@ public:
     // The search field's text changed: the singled-out entry is released at once, and the text
     // applies once the field has been still for kSearchDebounce.
     void searchChanged(const std::string& text);
+    // Lets the entry the dashboard singled out go: the list shows what the filters take in.
+    void showAllEntries();
 
     // The first page again.
     [[nodiscard]] QCoro::Task<> load();

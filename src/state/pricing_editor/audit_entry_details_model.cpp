@@ -104,9 +104,13 @@ QCoro::Task<> AuditEntryDetailsModel::download()
     std::optional<std::string> failureCode;
     try {
         const std::vector<AuditLogEntry>* loaded = scope_.auditLogProvider().state().valueOrNull();
-        const std::vector<AuditLogExportRow> rows = withStoredTextsInWords(
-            priceHistoryExportRows(details_, product_, loaded != nullptr ? *loaded : std::vector<AuditLogEntry>{}),
-            scope_.messageTranslatorProvider());
+        const MessageTranslator translate = scope_.messageTranslatorProvider();
+        AuditLookupSources sources = auditAssetSources(scope_, translate);
+        sources.entities = {product_};
+        const std::vector<AuditLogExportRow> rows
+            = withStoredTextsInWords(priceHistoryExportRows(details_, auditLookupOf(scope_, std::move(sources)),
+                                                            loaded != nullptr ? *loaded : std::vector<AuditLogEntry>{}),
+                                     translate);
         // Named before the wait: GCC 12 destroys a braced temporary in a co_await expression twice.
         SaveFileRequest request{.title
                                 = scope_.messageTranslatorProvider()("feature_ux.audit.titles.download_changes", {}),

@@ -245,6 +245,7 @@ void PricingEditorController::rebuild()
     const std::optional<double> usPrice
         = prices.hasData() ? usStorePrice(*prices.dataOrNull(), entity.platform) : std::nullopt;
     next.effectiveBasePricePointId = effectiveBasePricePointId(next.baseLadder, options.basePricePointId, usPrice);
+    next.storePricesFailed = prices.hasError();
 
     if (upcomingChanges_->value().hasError()) {
         next.scheduledChangesError = errorText("failed_to_load_scheduled_prices", upcomingChanges_->value().error());

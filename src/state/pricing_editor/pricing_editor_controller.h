@@ -94,6 +94,9 @@ struct PricingEditorView {
     std::vector<ApplePricePoint> baseLadder{};  // ascending
     std::optional<ApplePricePoint> selectedBasePoint{};
     std::optional<std::string> effectiveBasePricePointId{};
+    // The read of the product's current store prices failed: the base price shown would be a
+    // guess, so the page says the read failed and offers to read again (reloadStorePrices).
+    bool storePricesFailed = false;
     std::optional<DateTime> earliestScheduledChange{};  // its US Pacific day (usPacificDay), shown by its fields
     int scheduledChangeCount = 0;
     int scheduledTerritoryCount = 0;  // distinct territories among the scheduled changes
@@ -206,6 +209,8 @@ public:
                                                            QPointer<EditorMessageSink> sink);
     // Reads the product's scheduled App Store changes again, after a read that failed.
     void reloadScheduledChanges();
+    // Reads the product's current store prices again, after a read that failed.
+    void reloadStorePrices();
     // The product's scheduled App Store changes as last read; empty until they are.
     [[nodiscard]] std::vector<AppleUpcomingPriceChange> scheduledChanges() const;
     // Upper-case alpha-3 → the price the territory's last scheduled change sets: what a write

@@ -151,6 +151,13 @@ void PricingEditorController::reloadScheduledChanges()
     }
 }
 
+void PricingEditorController::reloadStorePrices()
+{
+    if (storePrices_) {
+        storePrices_->invalidate();
+    }
+}
+
 std::vector<AppleUpcomingPriceChange> PricingEditorController::scheduledChanges() const
 {
     if (!upcomingChanges_) {
@@ -321,6 +328,7 @@ PricingReviewContext PricingEditorController::reviewContext() const
     context.strategyLabel = strategyLabel(
         view_.strategyKey, strategies != nullptr ? *strategies : std::vector<CustomStrategy>{},
         scope_.messageTranslatorProvider(), view_.entity ? view_.entity->platform : StorePlatform::apple);
+    context.currentPricesUnread = storePrices_ && storePrices_->value().hasError();
     const auto* prices = storePrices_ ? storePrices_->value().valueOrNull() : nullptr;
     if (view_.entity && view_.entity->platform == StorePlatform::apple && prices != nullptr) {
         for (const auto& [iso3, point] : editorCurrentStorePoints(ladders_, *prices)) {

@@ -174,6 +174,8 @@ void AuditLogScreen::buildPage()
     auto* column = appColumn(content, 12);
     filterPanel_ = buildFilterPanel();
     column->addWidget(filterPanel_);
+    singledOut_ = buildSingledOutNotice();
+    column->addWidget(singledOut_);
     shownCaption_ = styledLabel(QString(), AppTextRole{.style = &AppTypography::caption});
     shownCaption_->setObjectName(QStringLiteral("audit-shown-caption"));
     column->addWidget(shownCaption_);
@@ -301,6 +303,20 @@ QWidget* AuditLogScreen::buildFilterPanel()
     return panel;
 }
 
+QWidget* AuditLogScreen::buildSingledOutNotice()
+{
+    const Localization& localization = context_.localization;
+    QPushButton* showAll = appButton(localization.tr(LocalizationKeys::featureUxAuditSingleEntryShowAll),
+                                     AppButtonVariant::outline, [this] { controller().showAllEntries(); });
+    showAll->setObjectName(QStringLiteral("audit-show-all"));
+    auto* notice = new AppInlineBanner(localization.tr(LocalizationKeys::featureUxAuditSingleEntryTitle),
+                                       localization.tr(LocalizationKeys::featureUxAuditSingleEntryMessage),
+                                       AppStatusTone::info, showAll);
+    notice->setObjectName(QStringLiteral("audit-singled-out"));
+    notice->hide();
+    return notice;
+}
+
 bool AuditLogScreen::filtersInOneRow() const
 {
     const auto* row = dynamic_cast<const AuditFilterRow*>(static_cast<AppSurface*>(filterPanel_)->child());
@@ -404,6 +420,7 @@ void AuditLogScreen::renderList(const AuditLogScreenView& view)
     // Filters over a history without entries would have nothing to choose from.
     const bool anyEntry = !view.listed.empty() || view.hasMore;
     filterPanel_->setVisible(anyEntry);
+    singledOut_->setVisible(view.singledOut);
     shownCaption_->setVisible(anyEntry);
     cards_->setVisible(!view.shown.empty());
     list_->setWidget(holder);

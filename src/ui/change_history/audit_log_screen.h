@@ -41,6 +41,9 @@ public:
     [[nodiscard]] QPushButton* exportButton() const { return export_; }
     [[nodiscard]] QLineEdit* searchField() const { return search_; }
     [[nodiscard]] QWidget* filterPanel() const { return filterPanel_; }
+    // The notice that the list holds the one entry the dashboard opened, with its way back to
+    // all; hidden otherwise.
+    [[nodiscard]] QWidget* singledOutNotice() const { return singledOut_; }
     [[nodiscard]] FilterDropdown* platformDropdown() const { return platform_; }
     [[nodiscard]] FilterDropdown* accountDropdown() const { return account_; }
     [[nodiscard]] FilterDropdown* appDropdown() const { return app_; }
@@ -71,6 +74,7 @@ private:
     void render(const AuditLogScreenView& view);
     void renderList(const AuditLogScreenView& view);
     [[nodiscard]] QWidget* buildFilterPanel();
+    [[nodiscard]] QWidget* buildSingledOutNotice();
     [[nodiscard]] QPushButton* buildLoadMore(const AuditLogScreenView& view, bool withIcon);
     void startLoadMore();
     [[nodiscard]] QCoro::Task<> loadMoreAction();
@@ -89,6 +93,7 @@ private:
     FilterDropdown* app_ = nullptr;
     FilterDropdown* period_ = nullptr;
     QLineEdit* search_ = nullptr;
+    QWidget* singledOut_ = nullptr;
     QLabel* shownCaption_ = nullptr;
     QScrollArea* list_ = nullptr;
     AuditLogList* cards_ = nullptr;

@@ -23,6 +23,7 @@ namespace ferrolin {
 
 namespace {
 
+const AppTextRole kAmountRole{&AppTypography::numericLarge, {}, 24, QFont::Bold};
 constexpr int kListMinWidth = 200;
 constexpr int kListMaxWidth = 320;
 
@@ -50,7 +51,7 @@ BasePriceBox basePriceBox()
     QVBoxLayout* column = appColumn(texts, 2);
     QLabel* territory
         = styledLabel({}, AppTextRole{&AppTypography::label, tokenColor(&AppColorTokens::mutedForeground)});
-    QLabel* amount = styledLabel({}, AppTextRole{&AppTypography::numericLarge, {}, 24, QFont::Bold});
+    QLabel* amount = styledLabel({}, kAmountRole);
     column->addWidget(territory);
     column->addWidget(amount);
     row->addWidget(texts, 1);
@@ -76,6 +77,12 @@ BasePriceSection::BasePriceSection(const Localization& localization, std::functi
     , onPick_(std::move(onPick))
     , spinner_(new AppIconView(AppIconRole::running, 24, tokenColor(&AppColorTokens::primary)))
     , select_(new SearchablePriceSelect)
+    , readAgain_(appButton(localization.tr(LocalizationKeys::featureUxPricingReadPricesAgain),
+                           AppButtonVariant::outline, [this] {
+                               if (onReadAgain_) {
+                                   onReadAgain_();
+                               }
+                           }))
 {
     setObjectName(QStringLiteral("basePriceSection"));
     auto* content = new QWidget;
@@ -115,6 +122,10 @@ BasePriceSection::BasePriceSection(const Localization& localization, std::functi
         }
     });
     boxRow->addWidget(select_, 0, Qt::AlignVCenter);
+    readAgain_->setObjectName(QStringLiteral("basePriceReadAgain"));
+    readAgain_->setIcon(AppIcon::icon(AppIconRole::refresh));
+    readAgain_->hide();
+    boxRow->addWidget(readAgain_, 0, Qt::AlignVCenter);
     column->addWidget(box);
 
     auto* changeBox = new QWidget;
@@ -136,10 +147,18 @@ void BasePriceSection::present(const BasePriceSectionView& view)
     view_ = view;
 
     territory_->setText(qt(view.territoryTitle));
-    amount_->setText(rulesValueText(basePriceValue(view.ladder, view.effectivePointId), view.currency, localization_));
+    amount_->setText(view.priceUnread ? localization_.tr(LocalizationKeys::featureUxPricingCurrentPriceUnread)
+                                      : rulesValueText(basePriceValue(view.ladder, view.effectivePointId),
+                                                       view.currency, localization_));
+    // The same role as basePriceBox() gives the amount; a sentence in the colour of a failure.
+    applyTextRole(*amount_,
+                  view.priceUnread ? AppTextRole{&AppTypography::label, tokenColor(&AppColorTokens::destructive), 15,
+                                                 QFont::DemiBold}
+                                   : kAmountRole);
     const BasePriceControl control = basePriceControl(view.territoryLoading, view.ladder);
-    spinner_->setVisible(control == BasePriceControl::spinner);
-    select_->setVisible(control == BasePriceControl::select);
+    spinner_->setVisible(!view.priceUnread && control == BasePriceControl::spinner);
+    select_->setVisible(!view.priceUnread && control == BasePriceControl::select);
+    readAgain_->setVisible(view.priceUnread);
     if (ladderChanged) {
         select_->setOptions(ladderPriceOptions(view.ladder, view.currency));
     }
@@ -157,6 +176,11 @@ void BasePriceSection::present(const BasePriceSectionView& view)
             changeHolder_->addWidget(change_);
         }
     }
+}
+
+void BasePriceSection::setReadAgain(std::function<void()> readAgain)
+{
+    onReadAgain_ = std::move(readAgain);
 }
 
 QWidget* BasePriceSection::buildScheduledChange(const AppleUpcomingPriceChange& change) const

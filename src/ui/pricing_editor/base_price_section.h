@@ -11,6 +11,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace ferrolin {
@@ -57,6 +58,9 @@ struct BasePriceSectionView {
     std::vector<ApplePricePoint> ladder{};  // ascending
     std::optional<std::string> effectivePointId{};
     std::optional<AppleUpcomingPriceChange> scheduledChange{};
+    // The read of the store's current prices failed: the section says so and offers to read again
+    // instead of a price it did not read.
+    bool priceUnread = false;
 
     bool operator==(const BasePriceSectionView&) const = default;
 };
@@ -72,11 +76,14 @@ public:
                      QWidget* parent = nullptr);
 
     void present(const BasePriceSectionView& view);
+    // What the read-again button does while the price is unread.
+    void setReadAgain(std::function<void()> readAgain);
 
     [[nodiscard]] QLabel* territoryLabel() const { return territory_; }
     [[nodiscard]] QLabel* amountLabel() const { return amount_; }
     [[nodiscard]] QWidget* spinner() const { return spinner_; }
     [[nodiscard]] SearchablePriceSelect* select() const { return select_; }
+    [[nodiscard]] QPushButton* readAgainButton() const { return readAgain_; }
     // The scheduled change's box; null while there is none.
     [[nodiscard]] QWidget* scheduledChange() const { return change_; }
 
@@ -90,6 +97,8 @@ private:
     QLabel* amount_;
     QWidget* spinner_;
     SearchablePriceSelect* select_;
+    QPushButton* readAgain_;
+    std::function<void()> onReadAgain_;
     QVBoxLayout* changeHolder_;
     QWidget* change_ = nullptr;
 };

@@ -135,6 +135,7 @@ QWidget* PricingEditorScreen::buildEditorPage()
     upcomingSurface.padding = QMargins(0, 0, 0, 0);
     sections->layout()->addWidget(new AppSurface(upcoming_, upcomingSurface));
     basePrice_ = new BasePriceSection(texts, [this](const std::string& id) { controller_->pickBasePricePoint(id); });
+    basePrice_->setReadAgain([this] { controller_->reloadStorePrices(); });
     sectionColumn->addWidget(basePrice_);
     rulesCard_ = new PricingRulesCard(
         texts,
@@ -250,7 +251,8 @@ void PricingEditorScreen::renderRules()
                          .currency = view.baseCurrency,
                          .ladder = view.baseLadder,
                          .effectivePointId = view.effectiveBasePricePointId,
-                         .scheduledChange = view.baseScheduledChange});
+                         .scheduledChange = view.baseScheduledChange,
+                         .priceUnread = view.storePricesFailed});
 
     PricingRulesCardView rules;
     rules.platform = view.entity->platform;

@@ -154,5 +154,34 @@ TEST(DashboardController, HealthNeedsAttentionWithAnyStaleConnection)
     EXPECT_TRUE(dashboardHealth(snapshot).healthy);
 }
 
+// A draft's title names its product once: an unfinished draft's before its words, an orphaned
+// one's in its own words.
+TEST(DashboardController, ADraftsTitleNamesItsProductOnce)
+{
+    const MessageTranslator translate = [](const std::string& key, const std::map<std::string, std::string>& args) {
+        std::string text = key;
+        for (const auto& [name, value] : args) {
+            text += " " + name + "=" + value;
+        }
+        return text;
+    };
+    struct Case {
+        const char* titleKey;
+        std::string expected;
+    };
+    for (const Case& c :
+         {Case{"feature_ux.dashboard.draft.title",
+               "feature_ux.dashboard.recent_change product=Coins - buy summary=feature_ux.dashboard.draft.title "
+               "product=Coins - buy"},
+          Case{"feature_ux.dashboard.orphan_draft.title",
+               "feature_ux.dashboard.orphan_draft.title product=Coins - buy"}}) {
+        SCOPED_TRACE(c.titleKey);
+        DashboardActionItem draft = item("draft::d1", DashboardActionType::draft);
+        draft.titleKey = c.titleKey;
+        draft.localizationArgs = {{"product", "Coins - buy"}};
+        EXPECT_EQ(dashboardItemTitle(draft, translate), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin

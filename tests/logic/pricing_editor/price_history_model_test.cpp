@@ -1,5 +1,6 @@
 #include "logic/pricing_editor/price_history_model.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,22 @@ PricingEntity product()
                          .storeProductId = "pro",
                          .connectionId = "c1",
                          .connectionLabel = "Work account"};
+}
+
+// The change history's lookup as the sheet's download builds it: the product, its account and
+// its app.
+AuditLookup lookupOf(const PricingEntity& shown)
+{
+    AppConnection account;
+    account.id = "c1";
+    account.platform = StorePlatform::google;
+    account.label = "Work account";
+    return AuditLookup({.entities = {shown},
+                        .connections = {account},
+                        .appMetadata = {AppMetadata{.appId = "com.example",
+                                                    .displayName = "Trail Planner",
+                                                    .platform = StorePlatform::google,
+                                                    .connectionId = "c1"}}});
 }
 
 std::string translateKey(const std::string& key, const std::map<std::string, std::string>& args)
@@ -241,7 +258,7 @@ TEST(IntroOfferWriteHistory, ACreatedChangeReadsNewNotARiseFromZero)
               formatShortDateTime(at, "en-US") + " · feature_ux.review.increases 1");
 
     const AuditEntryDetails details({.entry = pushed, .changes = changes}, StorePlatform::apple);
-    const std::vector<AuditLogExportRow> rows = priceHistoryExportRows(details, product(), {pushed});
+    const std::vector<AuditLogExportRow> rows = priceHistoryExportRows(details, lookupOf(product()), {pushed});
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_FALSE(rows[0].created);
     EXPECT_TRUE(rows[1].created);
@@ -366,7 +383,7 @@ TEST(PriceHistoryModelDetailsTest, SubtitleAndTitleFollowTheEntry)
               formatShortDateTime(at, "en-US") + " • feature_ux.pricing_editor.territories_count(2)");
 }
 
-TEST(PriceHistoryModelExportTest, ExportsEveryChangeWhateverIsSelectedWithTheProductsNames)
+TEST(PriceHistoryModelExportTest, ExportsEveryChangeWhateverIsSelectedEachColumnHoldingWhatItsNameSays)
 {
     const std::vector<AuditLogChange> changes{change("usa", 1, 2), change("DEU", 3, 2), change("FRA", 2, 2)};
     AuditLogEntry pushed = entry("e", DateTime::utc(2026, 12, 5), changes);
@@ -376,7 +393,7 @@ TEST(PriceHistoryModelExportTest, ExportsEveryChangeWhateverIsSelectedWithThePro
     details.toggleAll();
     details.toggle(change("DEU", 0, 0));
 
-    const std::vector<AuditLogExportRow> rows = priceHistoryExportRows(details, product(), {pushed});
+    const std::vector<AuditLogExportRow> rows = priceHistoryExportRows(details, lookupOf(product()), {pushed});
 
     ASSERT_EQ(rows.size(), 3U);
     EXPECT_EQ(rows[0],
@@ -384,7 +401,7 @@ TEST(PriceHistoryModelExportTest, ExportsEveryChangeWhateverIsSelectedWithThePro
                                  .timestamp = DateTime::utc(2026, 12, 5),
                                  .outcome = WriteLineState::written,
                                  .appId = "com.example",
-                                 .appName = "Pro Plan (Yearly)",
+                                 .appName = "Trail Planner",
                                  .productId = "pro",
                                  .productName = "Pro Plan (Yearly)",
                                  .accountLabel = "Work account",
@@ -399,9 +416,20 @@ TEST(PriceHistoryModelExportTest, ExportsEveryChangeWhateverIsSelectedWithThePro
     EXPECT_EQ(rows[2].countryName, "United States");
     EXPECT_NE(AuditLogExportService{}.buildCsv(rows).find("Germany"), std::string::npos);
 
-    PricingEntity unlabelled = product();
-    unlabelled.connectionLabel.reset();
-    EXPECT_EQ(priceHistoryExportRows(details, unlabelled, {}).front().accountLabel, "");
+    // As the change history's export writes the entry, column for column.
+    const AuditEntryViewModel listed = auditEntryViewModel(pushed, lookupOf(product()), "en-US", translateKey);
+    const auto byCode = [](std::vector<AuditLogExportRow> exported) {
+        std::ranges::sort(exported, {}, &AuditLogExportRow::countryCode);
+        return exported;
+    };
+    EXPECT_EQ(byCode(rows), byCode(toExportRows(lookupOf(product()), {listed}, {listed})));
+
+    // Without the account or the app at hand, their ids, as the change history's export writes them.
+    const std::vector<AuditLogExportRow> bare
+        = priceHistoryExportRows(details, AuditLookup({.entities = {product()}}), {});
+    EXPECT_EQ(bare.front().accountLabel, "c1");
+    EXPECT_EQ(bare.front().appName, "com.example");
+    EXPECT_EQ(bare.front().productName, "Pro Plan (Yearly)");
     EXPECT_EQ(priceHistoryFileName(product()), "Pro_Plan_Yearly_.csv");
 }
 

@@ -617,6 +617,35 @@ TEST(PricingReviewModelTest, SentencesNameTheTerritoriesAndCarryTheLimits)
     EXPECT_EQ(PricingReviewModel(set, namedContext()).strategyText(), "PPP Global");
 }
 
+// Where the read of the current prices failed, a territory without one is told as not read, never
+// as one to set a price for in the store first; a read that succeeded keeps the store's words.
+TEST(PricingReviewModelTest, ATerritoryWhosePriceWasNotReadIsToldSo)
+{
+    struct Case {
+        bool unread;
+        const char* title;
+        const char* description;
+    };
+    for (const Case& c : {Case{false, "feature_ux.review.risks.missing_current_price.title",
+                               "feature_ux.review.risks.missing_current_price.description"},
+                          Case{true, "feature_ux.review.risks.current_prices_unread.title",
+                               "feature_ux.review.risks.current_prices_unread.description"}}) {
+        SCOPED_TRACE(c.unread);
+        PricingChangeSet set = setOf({row("FRA", 5.0)}, {risk(PricingRiskCode::missingCurrentPrice, true, {"BRA"})});
+        set.platform = StorePlatform::google;
+        PricingReviewContext context = namedContext();
+        context.currentPricesUnread = c.unread;
+        const std::vector<ReviewBanner> banners = PricingReviewModel(set, context).banners(recorded);
+        ASSERT_EQ(banners.size(), 1u);
+        EXPECT_EQ(banners[0].title, (UserText{c.title, {}}));
+        EXPECT_EQ(banners[0].description, (UserText{c.description, {{"territories", "Brazil"}}}));
+        EXPECT_TRUE(banners[0].blocking);
+        // Google Play can still leave such a region out of the write.
+        ASSERT_TRUE(banners[0].fix.has_value());
+        EXPECT_EQ(banners[0].fix->kind, ReviewFixKind::leaveOutRegions);
+    }
+}
+
 TEST(PricingReviewModelTest, ABannerOffersTheFixThatClearsItsFinding)
 {
     struct Case {

@@ -9,8 +9,10 @@
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "state/app_metadata_notifier.h"
+#include "state/app_scope.h"
 #include "state/audit_log_controller.h"
 #include "state/change_history/change_history_scope_fixture.h"
+#include "state/home_navigation.h"
 #include "state/state_cell.h"
 #include "state/state_test_support.h"
 
@@ -113,6 +115,42 @@ TEST_F(ChangeHistoryScreen, ADeepLinkShowsOneEntryUntilTypingReleasesItAndTheSea
     EXPECT_EQ(view().shown.size(), 10U);
     EXPECT_EQ(view().shown.front().entry.id, "e149");
     EXPECT_EQ(screen.filters().searchText, "Change 14");
+}
+
+// The entry the dashboard opened: the view says the list is narrowed to it, and it stays so
+// through a refresh and a filter; showing all or leaving the tab widens the list again.
+TEST_F(ChangeHistoryScreen, TheEntryTheDashboardOpenedIsToldAndLetGo)
+{
+    struct Case {
+        const char* name;
+        void (*widen)(AuditLogScreenController&, AppScope&);
+    };
+    for (const Case& c : {
+             Case{"show all", [](AuditLogScreenController&screen, AppScope&) { screen.showAllEntries(); }},
+             Case{"leaving the tab",
+                  [](AuditLogScreenController&, AppScope&shell) { shell.homeTabProvider().set(HomeTab::apps); }},
+         }) {
+        SCOPED_TRACE(c.name);
+        controller.reset();
+        database = std::make_shared<FlakyLocalDatabase>();
+        SetUp();
+        scope->homeNavigationProvider().handle(OpenChanges{"e7"});
+        AuditLogScreenController& screen = open(30);
+        EXPECT_EQ(ids(view().shown), std::vector<std::string>{"e7"});
+        EXPECT_TRUE(view().singledOut);
+        EXPECT_EQ(view().shownChangeCount, 1U);
+
+        waitFor(screen.load());
+        runOneTurn();
+        screen.setPlatformFilter("apple");
+        EXPECT_TRUE(view().singledOut);
+        EXPECT_EQ(ids(view().shown), std::vector<std::string>{"e7"});
+
+        c.widen(screen, *scope);
+        EXPECT_FALSE(view().singledOut);
+        EXPECT_EQ(screen.selectedAuditId(), std::nullopt);
+        EXPECT_EQ(view().shown.size(), 27U);  // every entry of the App Store
+    }
 }
 
 TEST_F(ChangeHistoryScreen, ChangingThePlatformDropsAnAccountOfTheOtherStore)

@@ -1,6 +1,7 @@
 #include "state/pricing_editor/audit_entry_details_model.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "../pricing_scope_fixture.h"
 #include "fakes/fake_google_client.h"
 #include "fakes/task_test_support.h"
+#include "foundation/csv.h"
 #include "foundation/errors.h"
 #include "foundation/text.h"
 #include "logic/audit_log_export_service.h"
@@ -21,6 +23,7 @@
 #include "services/progress_service.h"
 #include "services/support/completer.h"
 #include "services/support/safe_error_service.h"
+#include "state/audit_log_controller.h"
 #include "state/pricing_editor/editor_store_writer.h"
 
 namespace ferrolin {
@@ -166,14 +169,27 @@ TEST_F(AuditEntryDetailsModelTest, DownloadSavesEveryChangeOfTheEntryUnderThePro
     EXPECT_EQ(request.title, "feature_ux.audit.titles.download_changes");
     EXPECT_EQ(request.suggestedName, safeFileNamePart(kGoogleProduct.name) + ".csv");
     EXPECT_EQ(request.extension, "csv");
-    const std::vector<AuditLogExportRow> rows
-        = priceHistoryExportRows(model.details(), kGoogleProduct, {sameConnection, otherConnection});
+    AuditLookupSources sources = auditAssetSources(*scope_, &keyOnly);
+    sources.entities = {kGoogleProduct};
+    const std::vector<AuditLogExportRow> rows = priceHistoryExportRows(
+        model.details(), auditLookupOf(*scope_, std::move(sources)), {sameConnection, otherConnection});
     ASSERT_EQ(rows.size(), 3U);
     EXPECT_EQ(rows[0].countryCode, "DEU");
     EXPECT_FALSE(rows[0].previousChangeDate);
     EXPECT_EQ(rows[1].countryCode, "FRA");
     EXPECT_EQ(rows[1].previousChangeDate, sameConnection.timestamp);
     EXPECT_EQ(request.bytes, AuditLogExportService().buildCsv(rows));
+    // Each column holds what its name says: the app's name is not the product's.
+    const std::optional<std::vector<CsvRecord>> records = splitCsvRecords(request.bytes);
+    ASSERT_TRUE(records && records->size() == 4U);
+    const CsvRecord& header = records->front();
+    const auto cell = [&](std::string_view column) {
+        const auto at = std::ranges::find(header, column);
+        return at == header.end() ? std::string("(no column)") : (*records)[1][std::size_t(at - header.begin())];
+    };
+    EXPECT_EQ(cell("Product Name"), kGoogleProduct.name);
+    EXPECT_EQ(cell("App Name"), "com.acme");
+    EXPECT_EQ(cell("Account"), "g1");
     EXPECT_EQ(model.details().selectedChanges().size(), 1U);
     EXPECT_FALSE(model.downloading());
     EXPECT_EQ(sink_->messages,

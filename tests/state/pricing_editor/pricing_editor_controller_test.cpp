@@ -460,15 +460,22 @@ TEST_F(PricingEditorControllerTest, StorePriceFailureAndAnEmptyListStandInForThe
               SafeErrorService::sanitize(std::make_exception_ptr(StateError("HTTP 429 Too Many Requests"))).code);
     EXPECT_TRUE(list.messageIsError);
     EXPECT_TRUE(list.rows.empty());
-    // No store price selects a base point: the cheapest stands in.
+    // No store price selects a base point: the cheapest stands in, which the page must not show
+    // as the store's price.
     EXPECT_EQ(failed->view().effectiveBasePricePointId, "usa-0_99");
+    EXPECT_TRUE(failed->view().storePricesFailed);
+    // The review tells a territory whose price was not read from one the store holds none for.
+    EXPECT_TRUE(failed->reviewContext().currentPricesUnread);
 
+    // Reading again is the page's own action.
     apple->failWith(nullptr);
     apple->currentPrices = {};
-    scope_->productStorePricesProvider().find(appleSubscription())->invalidate();
+    failed->reloadStorePrices();
     settle();
     EXPECT_EQ(failed->view().territoryList.message, (UserText{.key = "no_current_prices_available", .args = {}}));
     EXPECT_FALSE(failed->view().territoryList.messageIsError);
+    EXPECT_FALSE(failed->view().storePricesFailed);
+    EXPECT_FALSE(failed->reviewContext().currentPricesUnread);
 }
 
 TEST_F(PricingEditorControllerTest, GoogleCellsSuggestInTheStoreCurrencyAndStoreTypedPrices)

@@ -17,11 +17,18 @@
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "foundation/bidi_text.h"
+#include "foundation/csv.h"
+#include "logic/connections/default_account_label.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "models/stored_user_text.h"
 #include "models/write_outcome_codes.h"
+#include "state/app_metadata_notifier.h"
 #include "state/audit_log_controller.h"
 #include "state/change_history/audit_log_screen_controller.h"
 #include "state/change_history/change_history_scope_fixture.h"
+#include "state/connections_controller.h"
+#include "state/home_navigation.h"
+#include "state/pricing_entities_controller.h"
 #include "state/state_cell.h"
 #include "state/state_test_support.h"
 #include "ui/change_history/audit_log_list.h"
@@ -193,6 +200,37 @@ TEST_F(ChangeHistoryScreen, ADeepLinkIsReleasedByTheFirstKeyAndTheSearchAppliesA
     EXPECT_EQ(cardCount(), 11);
 }
 
+// After the dashboard opened an entry, the page says the list holds that one alone and offers the
+// way back to all of them.
+TEST_F(ChangeHistoryScreen, TheEntryTheDashboardOpenedIsToldWithAWayBackToAllScreenshots)
+{
+    test::ScopedTheme theme;
+    storeNumbered(12);
+    for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+        test::applyThemeMode(mode.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            scope->homeNavigationProvider().handle(OpenChanges{"e7"});
+            open(width);
+            EXPECT_EQ(cardCount(), 1);
+            QWidget* notice = screen->singledOutNotice();
+            ASSERT_NE(notice, nullptr);
+            EXPECT_TRUE(notice->isVisible());
+            auto* showAll = notice->findChild<QPushButton*>(QStringLiteral("audit-show-all"));
+            ASSERT_NE(showAll, nullptr);
+            EXPECT_EQ(showAll->text(), texts.localization().tr(LocalizationKeys::featureUxAuditSingleEntryShowAll));
+            saveShot(QStringLiteral("singled-out"), width, mode.name);
+
+            showAll->click();
+            runOneTurn();
+            EXPECT_FALSE(notice->isVisible());
+            EXPECT_EQ(cardCount(), 12);
+            EXPECT_EQ(scope->selectedAuditIdProvider().get(), std::nullopt);
+            navigator.reset();
+        }
+    }
+}
+
 TEST_F(ChangeHistoryScreen, ExportOffersTheShownEntriesThroughTheSaveDialog)
 {
     storeNumbered(4);
@@ -226,6 +264,107 @@ TEST_F(ChangeHistoryScreen, ExportOffersTheShownEntriesThroughTheSaveDialog)
     EXPECT_EQ(cardCount(), 0);
     EXPECT_FALSE(screen->exportButton()->isEnabled());
     EXPECT_NE(screen->findChild<QWidget*>("audit-no-matches"), nullptr);
+}
+
+// A file is for machines: exported in Hebrew and in Arabic, the names the user typed read back
+// from the CSV as typed, the program's own words (a default account's label, a strategy) as the
+// language writes them, and no cell holds a bidi control or a word joiner the screens put around
+// names (a filter on the account would match nothing).
+TEST_F(ChangeHistoryScreen, AnExportInHebrewOrArabicReadsBackWithTheNamesAsTyped)
+{
+    struct Case {
+        const char* locale;
+        std::string account;
+        std::string app;
+        std::string product;
+    };
+    for (const Case& c :
+         {Case{"he-IL", "\u05d7\u05e9\u05d1\u05d5\u05df \u05e8\u05d0\u05e9\u05d9",
+               "\u05de\u05e4\u05d5\u05ea \u05dc\u05d8\u05d9\u05d5\u05dc",
+               "\u05de\u05e4\u05d5\u05ea 100 (\u05e9\u05e0\u05ea\u05d9)"},
+          Case{"ar-SA", "\u0627\u0644\u062d\u0633\u0627\u0628 \u0627\u0644\u0631\u0626\u064a\u0633\u064a",
+               "\u062e\u0631\u0627\u0626\u0637 \u0627\u0644\u0631\u062d\u0644\u0627\u062a",
+               "\u062e\u0631\u0627\u0626\u0637 100 (\u0633\u0646\u0648\u064a)"}}) {
+        SCOPED_TRACE(c.locale);
+        navigator.reset();
+        ASSERT_TRUE(texts.setLocale(QString::fromLatin1(c.locale)));
+        database = std::make_shared<FlakyLocalDatabase>();
+        AppScope::Overrides given = overrides();
+        given.sleeper = sleeper;
+        given.messageTranslator = texts.localization().messageTranslator();
+        scope = std::make_unique<AppScope>(std::move(given));
+
+        const std::string strategy(kStandardStrategies[1].labelKey);
+        AuditLogEntry appleEntry = entry(1, {change("USA", 9.99, 12.49), change("ISR", 34.9, 44.9)});
+        AuditLogEntry googleEntry = entry(2, {change("USA", 9.99, 12.49), change("SAU", 37.99, 46.99)});
+        for (AuditLogEntry* written : {&appleEntry, &googleEntry}) {
+            for (AuditLogChange& line : written->changes) {
+                line.entityId = written->appId + "|" + c.product;
+                line.indexName = storedUserText({.key = strategy, .args = {}});
+            }
+        }
+        store({appleEntry, googleEntry});
+        for (const auto& [id, platform, label] :
+             {std::tuple{"apple-main", StorePlatform::apple, storedDefaultAccountLabel(1)},
+              std::tuple{"google-main", StorePlatform::google, c.account}}) {
+            AppConnection account;
+            account.id = id;
+            account.platform = platform;
+            account.label = label;
+            database->upsertConnection(account);
+        }
+        for (const AuditLogEntry* written : {&appleEntry, &googleEntry}) {
+            database->cachePricingEntities({PricingEntity{.id = written->changes.front().entityId,
+                                                          .name = c.product,
+                                                          .platform = written->platform,
+                                                          .storeProductId = "pro.yearly",
+                                                          .connectionId = written->connectionId}},
+                                           written->platform);
+            scope->appMetadataProvider().replaceForPlatform({{written->appId,
+                                                              AppMetadata{.appId = written->appId,
+                                                                          .displayName = c.app,
+                                                                          .platform = written->platform,
+                                                                          .connectionId = written->connectionId}}},
+                                                            written->platform);
+        }
+        waitFor(scope->connectionsProvider().load());
+        waitFor(scope->pricingEntitiesProvider().load());
+        open(1300);
+        ASSERT_EQ(cardCount(), 2);
+
+        screen->exportButton()->click();
+        runOneTurn();
+        ASSERT_FALSE(saveFileDialog->requests.empty());
+        const std::optional<std::vector<CsvRecord>> records
+            = splitCsvRecords(saveFileDialog->requests.back().bytes.substr(3));
+        ASSERT_TRUE(records.has_value());
+        ASSERT_EQ(records->size(), 5U);
+        const CsvRecord& header = records->front();
+        const auto column = [&](std::string_view name) {
+            return static_cast<std::size_t>(std::ranges::find(header, name) - header.begin());
+        };
+        const std::string defaultAccount = withoutBidiControls(
+            texts.localization()
+                .tr(LocalizationKeys::connectionsDefaultAccountLabel,
+                    {{QStringLiteral("platform"), texts.localization().trKey(QStringLiteral("apple"))},
+                     {QStringLiteral("count"), QStringLiteral("1")}})
+                .toStdString());
+        const std::string strategyWords
+            = withoutBidiControls(texts.localization().trKey(QString::fromStdString(strategy)).toStdString());
+        for (std::size_t row = 1; row < records->size(); ++row) {
+            const CsvRecord& line = (*records)[row];
+            SCOPED_TRACE(line[column("Platform")] + " " + line[column("Country Code")]);
+            for (const std::string& cell : line) {
+                EXPECT_FALSE(holdsBidiControls(cell)) << cell;
+                EXPECT_EQ(cell.find("\u2060"), std::string::npos) << cell;
+            }
+            const bool onApple = line[column("Platform")] == "apple";
+            EXPECT_EQ(line[column("Account")], onApple ? defaultAccount : c.account);
+            EXPECT_EQ(line[column("App Name")], c.app);
+            EXPECT_EQ(line[column("Product Name")], c.product);
+            EXPECT_EQ(line[column("Index Name")], strategyWords);
+        }
+    }
 }
 
 // An offer made where none was live stored 0 as a placeholder old price: the card and the sheet

@@ -187,8 +187,12 @@ TEST_F(HomeShellTest, ANavigationIntentShowsItsTab)
     controller.handle(OpenChanges{"a1"});
     EXPECT_EQ(shell.tabStack()->currentWidget(), shell.tabPage(HomeTab::changes));
     EXPECT_EQ(navigation_.selectedAuditId.get(), "a1");
+    // Leaving the Changes tab lets the entry go, through an intent or the shell's own navigation.
     controller.handle(OpenApps{});
-    EXPECT_EQ(navigation_.selectedAuditId.get(), "a1");
+    EXPECT_EQ(navigation_.selectedAuditId.get(), std::nullopt);
+    controller.handle(OpenChanges{"a1"});
+    shell.controller().select(indexOf(HomeTab::home));
+    EXPECT_EQ(navigation_.selectedAuditId.get(), std::nullopt);
     controller.handle(OpenChanges{});
     EXPECT_EQ(navigation_.selectedAuditId.get(), std::nullopt);
     controller.handle(OpenSettings{true});

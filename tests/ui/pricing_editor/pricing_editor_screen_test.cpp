@@ -41,11 +41,14 @@
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
+#include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/editor_page_fixture.h"
 #include "ui/pricing_editor/intro_offer_widgets.h"
 #include "ui/pricing_editor/pricing_editor_widgets.h"
 #include "ui/pricing_editor/pricing_review_sheet.h"
+#include "ui/widgets/searchable_price_select.h"
 #include "utils/currency_format.h"
+#include "utils/localization.h"
 
 namespace ferrolin {
 namespace {
@@ -665,6 +668,42 @@ TEST_F(PricingEditorScreenTest, RowsScrolledInStepsShowWhatAFreshPaintShows)
             }));
             const QString name = QStringLiteral("pricing_editor_rows_%1_%2.png").arg(width).arg(theme.name);
             ASSERT_TRUE(onScreen.save(test::screenshotDirectory().filePath(name)));
+        }
+    }
+}
+
+// A read of the current prices that failed shows no price it did not read: the base price says
+// the read failed and offers to read again, which shows the store's price once the read passes.
+TEST_F(PricingEditorScreenTest, AFailedPriceReadSaysSoAndReadsAgainScreenshots)
+{
+    test::ScopedTheme restore;
+    const Localization& localization = texts_.localization();
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            resetScope();
+            google->currentPricesFailure
+                = std::make_exception_ptr(StateError("Failed to fetch prices (HTTP 500). Internal error"));
+            PricingEditorScreen& page = open(kGoogle, width);
+            BasePriceSection* base = page.basePriceSection();
+            ASSERT_NE(base, nullptr);
+            EXPECT_EQ(base->amountLabel()->text(),
+                      localization.tr(LocalizationKeys::featureUxPricingCurrentPriceUnread));
+            EXPECT_FALSE(base->amountLabel()->text().contains(QLatin1Char('$')));
+            EXPECT_FALSE(base->select()->isVisible());
+            ASSERT_TRUE(base->readAgainButton()->isVisible());
+            EXPECT_EQ(base->readAgainButton()->text(),
+                      localization.tr(LocalizationKeys::featureUxPricingReadPricesAgain));
+            save(QStringLiteral("read-failed"), width, theme.name);
+
+            google->currentPricesFailure = nullptr;
+            base->readAgainButton()->click();
+            settle();
+            EXPECT_FALSE(base->readAgainButton()->isVisible());
+            EXPECT_TRUE(base->select()->isVisible());
+            EXPECT_TRUE(base->amountLabel()->text().contains(QStringLiteral("1.99")))
+                << base->amountLabel()->text().toStdString();
         }
     }
 }
