@@ -116,6 +116,7 @@ TEST_F(ProgressServiceTest, EachChangeKeepsEveryFieldItDoesNotSet)
     service.completeOperation("a", false);
     expected.isCompleted = true;
     expected.success = false;
+    expected.outcome = ProgressOutcome::failed;
     expected.endTime = DateTime::utc(2025, 3, 1, 12, 0, 2).toLocal();
     EXPECT_EQ(service.operations().at(0), expected);
     EXPECT_EQ(changes.count(), 4);

@@ -1001,14 +1001,6 @@ void writeGoogleUnknown(StoreWriteRig& rig, bool taken)
     write(Path::editorGoogle, review, rig);
 }
 
-// Opens the product as the editor does: its prices are read from the store.
-void readPrices(StoreWriteRig& rig, const PricingEntity& product)
-{
-    auto prices = rig.scope().productStorePricesProvider().watch(product);
-    rig.settle();
-    ASSERT_TRUE(prices->value().hasData());
-}
-
 const std::vector<std::string> kPlayUnknownItem{
     "pro: Google Play update not confirmed: It is not known whether the store took 3 prices. Open the product to "
     "check its prices."};
