@@ -291,9 +291,9 @@ ferrolin_unity_group(ferrolin_services 8
   src/services/security/rs256_key.cpp
   src/services/security/secure_record.cpp
   src/services/security/secure_token_store.cpp
+  src/services/sending_end.cpp
   src/services/service_hosts.cpp
   src/services/software_updater.cpp
-  src/services/store_price_update_result_adapters.cpp
 )
 ferrolin_unity_group(ferrolin_services 9
   src/services/apple/apple_scheduled_price_changes.cpp
@@ -307,27 +307,27 @@ ferrolin_unity_group(ferrolin_services 9
 )
 ferrolin_unity_group(ferrolin_services 10
   src/services/apple/apple_static_price_points.cpp
+  src/services/store_price_update_result_adapters.cpp
   src/services/support/key_value_store.cpp
   src/services/support/qt_log_sink.cpp
   src/services/support/qt_resource_asset_bundle.cpp
   src/services/support/qt_time_zone_database.cpp
   src/services/support/report_platform.cpp
   src/services/support/safe_error_service.cpp
-  src/services/support/secret_redactor.cpp
 )
 ferrolin_unity_group(ferrolin_services 11
   src/services/apple/apple_subscription_price_items.cpp
+  src/services/support/secret_redactor.cpp
   src/services/support/settings_key_value_store.cpp
   src/services/support/shared_preferences_secure_store_backend.cpp
   src/services/support/sleeper.cpp
   src/services/support/task_helpers.cpp
   src/services/support/turn_queue.cpp
   src/services/support/user_id.cpp
-  src/services/support_contact.cpp
 )
 ferrolin_unity_group(ferrolin_services 12
   src/services/apple/apple_subscription_price_writer.cpp
-  src/services/write_delivery.cpp
+  src/services/support_contact.cpp
 )
 ferrolin_unity_group(ferrolin_services 13
   src/services/apple/apple_subscription_prices.cpp
@@ -876,9 +876,9 @@ ferrolin_unity_group(services_tests 2
 )
 ferrolin_unity_group(services_tests 3
   tests/services/apple/apple_current_prices_test.cpp
-  tests/services/apple/apple_transport_test.cpp
+  tests/services/google/google_app_metadata_test.cpp
+  tests/services/google/google_catalogue_test.cpp
   tests/services/google/google_key_material_test.cpp
-  tests/services/google/google_lifetime_test.cpp
   tests/services/google/google_play_client_credentials_test.cpp
   tests/services/google/google_service_account_test.cpp
   tests/services/google/google_store_page_test.cpp
@@ -887,61 +887,61 @@ ferrolin_unity_group(services_tests 3
 ferrolin_unity_group(services_tests 4
   tests/services/apple/apple_in_app_purchase_price_writer_test.cpp
   tests/services/apple/competitor_price_service_test.cpp
-  tests/services/google/google_app_metadata_test.cpp
-  tests/services/google/google_catalogue_test.cpp
-  tests/services/google/google_play_products_test.cpp
+  tests/services/google/google_current_prices_test.cpp
   tests/services/google/google_token_cache_test.cpp
   tests/services/http/http_client_test.cpp
   tests/services/http/url_path_test.cpp
+  tests/services/preferences_service_test.cpp
+  tests/services/progress_state_test.cpp
 )
 ferrolin_unity_group(services_tests 5
   tests/services/apple/apple_ladder_command_test.cpp
-  tests/services/google/google_current_prices_test.cpp
-  tests/services/http/fake_http_client_test.cpp
-  tests/services/preferences_service_test.cpp
-  tests/services/pricing/exchange_rate_repository_test.cpp
-  tests/services/progress_state_test.cpp
+  tests/services/apple/apple_transport_test.cpp
+  tests/services/google/google_lifetime_test.cpp
+  tests/services/google/google_play_products_test.cpp
+  tests/services/progress_service_test.cpp
   tests/services/quentra/quentra_usage_service_test.cpp
   tests/services/quentra/remote_config_service_test.cpp
+  tests/services/reporting/app_launch_logger_test.cpp
 )
 ferrolin_unity_group(services_tests 6
   tests/services/apple/apple_operation_tokens_test.cpp
   tests/services/apple/apple_subscription_price_items_test.cpp
   tests/services/google/google_package_discovery_test.cpp
-  tests/services/http/qt_http_client_test.cpp
-  tests/services/reporting/app_launch_logger_test.cpp
-  tests/services/reporting/global_error_handler_test.cpp
+  tests/services/http/fake_http_client_test.cpp
+  tests/services/pricing/exchange_rate_repository_test.cpp
   tests/services/reporting/report_helpers_test.cpp
   tests/services/security/keychain_entry_probe_test.cpp
+  tests/services/security/secure_token_store_test.cpp
 )
 ferrolin_unity_group(services_tests 7
   tests/services/apple/apple_price_updater_test.cpp
   tests/services/google/google_play_client_auth_test.cpp
-  tests/services/progress_service_test.cpp
-  tests/services/quentra/quentra_client_test.cpp
+  tests/services/http/qt_http_client_test.cpp
   tests/services/reporting/chat_bot_error_logger_test.cpp
   tests/services/security/secure_record_test.cpp
-  tests/services/security/secure_token_store_test.cpp
   tests/services/service_hosts_test.cpp
+  tests/services/support/key_value_store_test.cpp
+  tests/services/support/qt_resource_asset_bundle_test.cpp
 )
 ferrolin_unity_group(services_tests 8
   tests/services/apple/apple_scheduled_price_changes_test.cpp
   tests/services/google/google_price_writing_test.cpp
-  tests/services/security/rs256_key_test.cpp
+  tests/services/quentra/quentra_client_test.cpp
+  tests/services/reporting/global_error_handler_test.cpp
   tests/services/support/completer_test.cpp
-  tests/services/support/key_value_store_test.cpp
   tests/services/support/off_thread_test.cpp
-  tests/services/support/qt_resource_asset_bundle_test.cpp
   tests/services/support/qt_time_zone_database_test.cpp
+  tests/services/support/secret_redactor_test.cpp
 )
 ferrolin_unity_group(services_tests 9
   tests/services/apple/apple_subscription_price_writer_test.cpp
+  tests/services/security/rs256_key_test.cpp
   tests/services/support/sleeper_test.cpp
   tests/services/support/turn_queue_test.cpp
 )
 ferrolin_unity_group(services_tests 10
   tests/services/apple/apple_subscription_prices_test.cpp
-  tests/services/support/secret_redactor_test.cpp
 )
 ferrolin_unity_group(services_tests 11
   tests/services/apple/apple_subscription_write_outcomes_test.cpp

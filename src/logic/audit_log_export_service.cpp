@@ -12,24 +12,6 @@
 namespace ferrolin {
 namespace {
 
-// A line's Status: success where the store took it, failed where it refused it or the write
-// never reached it, unknown where the program cannot know what the store kept.
-std::string_view statusText(WriteLineState state)
-{
-    switch (state) {
-    case WriteLineState::written:
-    case WriteLineState::writtenNotConfirmed:
-        return "success";
-    case WriteLineState::unknown:
-        return "unknown";
-    case WriteLineState::refused:
-    case WriteLineState::notAttempted:
-    case WriteLineState::leftOut:
-        break;
-    }
-    return "failed";
-}
-
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The cell of a price the program never read: an em dash, as the screens show it.
 const std::string kNoPrice = "\xE2\x80\x94";
@@ -90,7 +72,8 @@ std::vector<std::string> exportValues(const AuditLogExportRow& row)
         localMinutes(row.timestamp),
         row.previousChangeDate ? localMinutes(*row.previousChangeDate) : "",
         neutralizeFormula(row.platformName),
-        std::string(statusText(row.outcome)),
+        // A line's Status is its state's stored name: a file carries codes, one table of them.
+        std::string(name(row.outcome)),
         neutralizeFormula(row.accountLabel),
         neutralizeFormula(row.appId),
         neutralizeFormula(row.appName),

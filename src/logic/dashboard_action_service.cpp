@@ -24,7 +24,6 @@ constexpr std::int64_t kHour = std::int64_t{3600} * 1'000'000;
 constexpr std::int64_t kDay = 24 * kHour;
 constexpr std::int64_t kFreshSyncAge = kDay;
 constexpr std::int64_t kCriticalSyncAge = 7 * kDay;
-constexpr std::int64_t kRecentFailureWindow = 30 * kDay;
 constexpr std::int64_t kRecentSummaryAge = kDay;
 constexpr std::int64_t kUpcomingItemHorizon = 7 * kDay;
 constexpr std::int64_t kCompetitorStaleAge = 7 * kDay;
@@ -54,20 +53,6 @@ DashboardActionItem makeItem(Type type, Severity severity, std::string id, std::
 std::int64_t age(const DateTime& now, const DateTime& time)
 {
     return now.differenceMicroseconds(time);
-}
-
-// What an entry's write did to the prices, as its title says it.
-WriteAction actionOf(const AuditLogEntry& entry)
-{
-    switch (auditEntryKind(entry)) {
-    case AuditEntryKind::revert:
-        return WriteAction::revert;
-    case AuditEntryKind::rollback:
-        return WriteAction::rollback;
-    case AuditEntryKind::change:
-        break;
-    }
-    return WriteAction::prices;
 }
 
 bool isFailedOrPartial(const CompetitorSnapshot& snapshot)
@@ -275,15 +260,16 @@ private:
     {
         for (const AuditLogEntry& audit : source_.audits) {
             // A write still running has not failed; it is listed, in progress, before the store
-            // answers. One the store took whole, read back or not, needs nothing.
+            // answers. One the store took whole, read back or not, needs nothing. Any other stays,
+            // however old, until a read of its product or a later write settles it.
             const WriteOutcome outcome = writeOutcome(audit);
-            if (outcome.kind == WriteOutcomeKind::inProgress || age(now_, audit.timestamp) >= kRecentFailureWindow
-                || entryIsSettled(audit, source_.audits)) {
+            if (outcome.kind == WriteOutcomeKind::inProgress || entryIsSettled(audit, source_.audits)) {
                 continue;
             }
             // The item says what the write did in the one table's words: its title and each count
             // of its lines, never a count of one state for another.
-            const WriteOutcomeWords words = writeOutcomeWords(outcome, audit.platform, std::nullopt, actionOf(audit));
+            const WriteOutcomeWords words
+                = writeOutcomeWords(outcome, audit.platform, std::nullopt, writeActionOf(audit));
             DashboardActionItem item{.id = "audit-failure::" + audit.id,
                                      .type = Type::failedAudit,
                                      .severity = Severity::warning,
@@ -315,7 +301,7 @@ private:
             DashboardActionItem item = makeItem(Type::upcomingChange, Severity::info, "upcoming::" + summary.entityKey,
                                                 "upcoming", summary.fetchedAt, "openProduct");
             item.localizationArgs["count"] = std::to_string(summary.changeCount);
-            item.localizationArgs["product"] = productNameOf(summary.entityKey);
+            item.localizationArgs["product"] = productNameOf(summary);
             item.entityKey = summary.entityKey;
             items_.push_back(std::move(item));
         }
@@ -441,16 +427,17 @@ private:
         return static_cast<int>(ids.size());
     }
 
-    // The product of an entity key by its name in the catalogue, else by the product id the key
-    // ends with, never by the whole key.
-    [[nodiscard]] std::string productNameOf(const std::string& entityKey) const
+    // The product of a summary by its name in the catalogue, found through the one lookup of the
+    // snapshot, else by the product id its key ends with, never by the whole key.
+    [[nodiscard]] std::string productNameOf(const UpcomingChangeSummary& summary) const
     {
-        for (const PricingEntity& entity : source_.entities) {
-            if (pricingEntityKey(entity) == entityKey) {
-                return entity.name;
+        for (const std::string_view id : entityIdCandidates(summary.entityKey)) {
+            const PricingEntity* entity = lookup_.entityOf(id, summary.connectionId);
+            if (entity != nullptr && pricingEntityKey(*entity) == summary.entityKey) {
+                return entity->name;
             }
         }
-        return productIdOfKey(entityKey);
+        return productIdOfKey(summary.entityKey);
     }
 
     [[nodiscard]] std::string productOf(const AuditLogEntry& entry) const

@@ -25,7 +25,8 @@ struct DashboardSourceData {
     std::vector<AppMetadata> apps{};
     // The scheduled-change summaries fetched within the last 24 hours.
     std::vector<UpcomingChangeSummary> upcomingChanges{};
-    std::vector<AuditLogEntry> audits{};                      // the 5 newest entries
+    // The 5 newest entries, every entry still open and the entries of its products since.
+    std::vector<AuditLogEntry> audits{};
     std::vector<CompetitorWatchItem> competitorWatchItems{};  // newest first
     // The 20 newest observations of each watch item, newest first, item after item in the
     // order of competitorWatchItems.

@@ -20,14 +20,18 @@ namespace ferrolin {
 //   own rules (no price point, no plan); the store holds what it held.
 // leftOut: the user left the territory out of the write.
 // unknown: the line was sent, or may have been, and no answer or read tells what the store kept.
-enum class WriteLineState { written, writtenNotConfirmed, refused, notAttempted, leftOut, unknown };
-inline constexpr EnumTable<WriteLineState, 6> kWriteLineStateNames{{
+// notHeld: the line's answer was lost and a later read of the store showed another price: the
+//   store does not hold it, whether the request never reached it, was cut off before the store
+//   read it or was refused; its reason code is still how the answer was lost.
+enum class WriteLineState { written, writtenNotConfirmed, refused, notAttempted, leftOut, unknown, notHeld };
+inline constexpr EnumTable<WriteLineState, 7> kWriteLineStateNames{{
     {WriteLineState::written, "written"},
     {WriteLineState::writtenNotConfirmed, "written_not_confirmed"},
     {WriteLineState::refused, "refused"},
     {WriteLineState::notAttempted, "not_attempted"},
     {WriteLineState::leftOut, "left_out"},
     {WriteLineState::unknown, "unknown"},
+    {WriteLineState::notHeld, "not_held"},
 }};
 [[nodiscard]] std::string_view name(WriteLineState value);
 [[nodiscard]] WriteLineState writeLineStateFromName(std::string_view text);
@@ -48,7 +52,8 @@ struct WriteLineNote {
 
 struct WriteLineOutcome {
     WriteLineState state = WriteLineState::written;
-    // Refused, not attempted or unknown: the sanitised code of the cause; none when none is named.
+    // Refused, not attempted, unknown or not held: the sanitised code of the cause; none when none
+    // is named.
     std::optional<std::string> reasonCode{};
     // Written (confirmed or not): what the user should still know of it.
     std::optional<WriteLineNote> note{};
@@ -57,6 +62,12 @@ struct WriteLineOutcome {
     [[nodiscard]] bool isWritten() const
     {
         return state == WriteLineState::written || state == WriteLineState::writtenNotConfirmed;
+    }
+    // Sent, or maybe sent, and neither answered nor read back: a later read of the store still
+    // tells something of it.
+    [[nodiscard]] bool isOpen() const
+    {
+        return state == WriteLineState::unknown || state == WriteLineState::writtenNotConfirmed;
     }
     bool operator==(const WriteLineOutcome&) const = default;
 };

@@ -83,6 +83,17 @@ void ProgressService::completeOperation(const std::string& id, bool success, std
     completeOperation(id, success ? ProgressOutcome::succeeded : ProgressOutcome::failed, std::move(message));
 }
 
+void ProgressService::completeOperation(const std::string& id, ProgressOutcome outcome, std::string message,
+                                        std::vector<UserText> words, std::optional<std::string> name)
+{
+    Entry* entry = find(id);
+    if (entry == nullptr) {
+        return;
+    }
+    entry->state.completionWords = std::move(words);
+    completeOperation(id, outcome, std::move(message), std::move(name));
+}
+
 void ProgressService::completeOperation(const std::string& id, ProgressOutcome outcome,
                                         std::optional<std::string> message, std::optional<std::string> name)
 {
@@ -95,8 +106,7 @@ void ProgressService::completeOperation(const std::string& id, ProgressOutcome o
     ProgressState next = entry->state;
     next.isCompleted = true;
     next.success = success;
-    next.partlyDone = outcome == ProgressOutcome::partlyDone;
-    next.notConfirmed = outcome == ProgressOutcome::notConfirmed;
+    next.outcome = outcome;
     if (message) {
         next.completionMessage = std::move(message);
     }

@@ -62,6 +62,10 @@ public:
     void completeOperation(const std::string& id, ProgressOutcome outcome,
                            std::optional<std::string> message = std::nullopt,
                            std::optional<std::string> name = std::nullopt);
+    // As above, the closing text also as keys (ProgressState::completionWords). Called again on a
+    // completed operation, it tells it anew: a later read may settle what its write did.
+    void completeOperation(const std::string& id, ProgressOutcome outcome, std::string message,
+                           std::vector<UserText> words, std::optional<std::string> name);
     // Moves the operation to the background list (the name says which flag it sets).
     void setForeground(const std::string& id);
     // Makes the operation a step of the operation `ownerId`, whose card shows the progress of

@@ -2,15 +2,17 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/date_time.h"
+#include "models/user_text.h"
 
 namespace ferrolin {
 
 // How a completed operation ended.
-// notConfirmed: nothing of its work is known to be done and some of it may be (a store write whose
+// unknown: nothing of its work is known to be done and some of it may be (a store write whose
 // answers were lost): neither a part done nor a failure.
-enum class ProgressOutcome { succeeded, partlyDone, notConfirmed, failed };
+enum class ProgressOutcome { succeeded, partlyDone, unknown, failed };
 
 // One long operation (a store price update, a bulk update, an automation run, …) as the
 // progress registry holds it. Replaced as a whole on every change.
@@ -23,12 +25,14 @@ struct ProgressState {
     std::optional<std::string> currentStepDescription{};
     bool isCompleted = false;
     bool success = true;
-    // Completed with part of its work done and the rest not: not a success (it stays listed so
-    // that the user reads what is left), yet not told as a failure either.
-    bool partlyDone = false;
-    // Completed with nothing known to be done and something that may be (ProgressOutcome::notConfirmed).
-    bool notConfirmed = false;
+    // How it ended; none while it runs. One that did part of its work, or may have done some,
+    // stays listed like a failure, so that the user reads what is left, yet is not told as one.
+    std::optional<ProgressOutcome> outcome{};
     std::optional<std::string> completionMessage{};
+    // The closing text as keys, where the operation gave them: a heading on a line of its own,
+    // then the sentences after it. A card reads them in the language on screen, again at every
+    // switch; completionMessage is their text in the language the operation ended in.
+    std::vector<UserText> completionWords{};
     DateTime startTime{};  // local time
     std::optional<DateTime> endTime{};
     // A foreground operation is shown in front of its view, a background one in the list of

@@ -1,5 +1,7 @@
 #include "state/dashboard_state.h"
 
+#include <algorithm>
+
 #include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
 #include "logic/dashboard_action_service.h"
@@ -16,7 +18,7 @@ namespace ferrolin {
 
 namespace {
 
-constexpr int kDashboardAuditCount = 5;
+constexpr int kRecentAuditCount = 5;
 constexpr int kSnapshotsPerWatchItem = 20;
 constexpr std::int64_t kUpcomingChangeWindowSeconds = 24 * 3600;
 
@@ -25,6 +27,19 @@ std::vector<T> dataOrEmpty(const AsyncValue<std::vector<T>>& value)
 {
     const std::vector<T>* data = value.dataOrNull();
     return data != nullptr ? *data : std::vector<T>{};
+}
+
+// The newest entries, which the recent changes list, and every entry still open however many came
+// after it, which stays an item until a read of its product settles it.
+std::vector<AuditLogEntry> dashboardAudits(LocalDatabaseApi& database)
+{
+    std::vector<AuditLogEntry> audits = database.loadOpenAuditLogs();
+    for (AuditLogEntry& recent : database.loadAuditLogs(kRecentAuditCount)) {
+        if (std::ranges::find(audits, recent.id, &AuditLogEntry::id) == audits.end()) {
+            audits.push_back(std::move(recent));
+        }
+    }
+    return audits;
 }
 
 DashboardSnapshot buildSnapshot(const DashboardSnapshotSources& sources)
@@ -37,7 +52,7 @@ DashboardSnapshot buildSnapshot(const DashboardSnapshotSources& sources)
     data.apps = sources.metadata.get().values();
     const DateTime now = sources.now.now();
     data.upcomingChanges = sources.database.loadUpcomingChangeSummaries(now.addSeconds(-kUpcomingChangeWindowSeconds));
-    data.audits = sources.database.loadAuditLogs(kDashboardAuditCount);
+    data.audits = dashboardAudits(sources.database);
     data.competitorWatchItems = sources.database.loadCompetitorWatchItems();
     for (const CompetitorWatchItem& item : data.competitorWatchItems) {
         std::vector<CompetitorSnapshot> snapshots

@@ -922,7 +922,7 @@ namespace ferrolin {
     X(writeOutcomeCountsRefused, "write_outcome.counts.refused") \
     X(writeOutcomeCountsScheduledKept, "write_outcome.counts.scheduled_kept") \
     X(writeOutcomeCountsUnknown, "write_outcome.counts.unknown") \
-    X(writeOutcomeCountsWrittenOfTotal, "write_outcome.counts.written_of_total") \
+    X(writeOutcomeCountsNotHeld, "write_outcome.counts.not_held") \
     X(writeOutcomeGooglePlayFailed, "write_outcome.google_play.failed") \
     X(writeOutcomeGooglePlayNotAttempted, "write_outcome.google_play.not_attempted") \
     X(writeOutcomeGooglePlayPartlyWritten, "write_outcome.google_play.partly_written") \
@@ -930,7 +930,14 @@ namespace ferrolin {
     X(writeOutcomeNotesMonthlyPriceRefused, "write_outcome.notes.monthly_price_refused") \
     X(writeOutcomeNotesScheduledPriceKept, "write_outcome.notes.scheduled_price_kept") \
     X(writeOutcomeNotesScheduledPriceKeptAt, "write_outcome.notes.scheduled_price_kept_at") \
-    X(writeOutcomeReasonsAnswerLost, "write_outcome.reasons.answer_lost")
+    X(writeOutcomeReasonsAnswerLost, "write_outcome.reasons.answer_lost") \
+    X(writeOutcomeReasonsNotHeld, "write_outcome.reasons.not_held") \
+    X(writeOutcomeStatesWritten, "write_outcome.states.written") \
+    X(writeOutcomeStatesNotConfirmed, "write_outcome.states.not_confirmed") \
+    X(writeOutcomeStatesUnknown, "write_outcome.states.unknown") \
+    X(writeOutcomeStatesNotHeld, "write_outcome.states.not_held") \
+    X(writeOutcomeStatesRefused, "write_outcome.states.refused") \
+    X(writeOutcomeStatesNotSent, "write_outcome.states.not_sent")
 // clang-format on
 
 enum class LocalizationKeys {

@@ -3342,8 +3342,8 @@ TEST_F(StoreSimulatorEndToEndTest, AWriteWhoseAnswerIsLostIsNeverToldAsNotReache
     const auto card
         = std::ranges::find_if(operations, [&](const ProgressState& state) { return state.id == operationId; });
     ASSERT_NE(card, operations.end());
-    EXPECT_TRUE(card->notConfirmed);
-    EXPECT_FALSE(card->partlyDone);
+    EXPECT_EQ(card->outcome, ProgressOutcome::unknown);
+    EXPECT_NE(card->outcome, ProgressOutcome::partlyDone);
     shown.push_back(card->completionMessage.value_or(""));
     // The change history: the entry's line in the list, its sheet's words and each line's words.
     std::optional<AuditLogEntry> entry;

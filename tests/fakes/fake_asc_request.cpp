@@ -4,8 +4,10 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <mutex>
+#include <vector>
 
 #include "foundation/json.h"
 
@@ -56,6 +58,31 @@ int countRequests(const std::vector<FakeAscRequest>& requests, std::string_view 
     }));
 }
 
+namespace {
+
+// Appends `text` in one write to a file opened for appending, which the system places whole at the
+// file's end: tests that run at once, in this process or in others, record to one file without a
+// line of one landing inside a line of another. A stream would write a long line in pieces.
+void appendWholeLine(const char* file, const std::string& text)
+{
+    static std::mutex writing;
+    const std::scoped_lock lock(writing);
+    std::FILE* out = std::fopen(file, "ab");
+    if (out == nullptr) {
+        return;
+    }
+    // A buffer larger than the line: the line waits in it and leaves at the close, at once.
+    std::vector<char> buffer(text.size() + 1);
+    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+    const std::size_t written = std::fwrite(text.data(), 1, text.size(), out);
+    // A record that could not be written whole shows as a broken line to whoever checks it.
+    if (std::fclose(out) != 0 || written != text.size()) {
+        std::fputs("fake request record: a line could not be written\n", stderr);
+    }
+}
+
+}  // namespace
+
 void recordFakeRequest(const char* environmentVariable, const HttpRequest& request)
 {
     const char* file = std::getenv(environmentVariable);
@@ -70,7 +97,7 @@ void recordFakeRequest(const char* environmentVariable, const HttpRequest& reque
             line["body"] = request.body;
         }
     }
-    std::ofstream(file, std::ios::app) << compactText(line) << "\n";
+    appendWholeLine(file, compactText(line) + "\n");
 }
 
 }  // namespace ferrolin

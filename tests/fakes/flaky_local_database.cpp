@@ -80,6 +80,12 @@ std::vector<AuditLogEntry> FlakyLocalDatabase::loadAuditLogs(int limit, int offs
     return store_.loadAuditLogs(limit, offset);
 }
 
+std::vector<AuditLogEntry> FlakyLocalDatabase::loadOpenAuditLogs()
+{
+    throwWhileScripted(auditReadFailuresLeft_);
+    return store_.loadOpenAuditLogs();
+}
+
 std::vector<AuditLogTally> FlakyLocalDatabase::tallyAuditLogs(const AuditLogCountQuery& query)
 {
     throwWhileScripted(auditTallyFailuresLeft_);

@@ -37,7 +37,7 @@ public:
     // The `n`th sync-status write from now on (1 for the next) throws
     // SQLite::Exception("disk I/O error") without writing.
     void failSyncStatusWrite(int n) { syncStatusFailure_ = syncStatusWrites_ + n; }
-    // The next `count` loadAuditLogs calls throw SQLite::Exception("database is locked").
+    // The next `count` loadAuditLogs or loadOpenAuditLogs calls throw SQLite::Exception("database is locked").
     void failNextAuditLogReads(int count) { auditReadFailuresLeft_ = count; }
     // The next `count` saveAuditLog calls throw SQLite::Exception("database is locked") without
     // writing.
@@ -69,6 +69,7 @@ public:
     void saveAuditLog(const AuditLogEntry& entry) override;
     void deleteAuditLog(const std::string& id) override;
     [[nodiscard]] std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) override;
+    [[nodiscard]] std::vector<AuditLogEntry> loadOpenAuditLogs() override;
     [[nodiscard]] std::vector<AuditLogTally> tallyAuditLogs(const AuditLogCountQuery& query) override;
     void upsertCompetitorWatchItem(const CompetitorWatchItem& item) override;
     [[nodiscard]] std::vector<CompetitorWatchItem> loadCompetitorWatchItems() override;

@@ -64,7 +64,7 @@ TEST(AuditLogExport, WritesByteOrderMarkHeaderAndLocalDates)
     EXPECT_FALSE(contains(text, "\r"));
     EXPECT_TRUE(text.ends_with("\n"));
     EXPECT_EQ(split(text, "\n")[1],
-              "2024-01-15 13:34,2024-07-01 02:00,apple,success,Main,com.example,"
+              "2024-01-15 13:34,2024-07-01 02:00,apple,written,Main,com.example,"
               "\"Example, Inc.\",com.example.pro,Pro,false,Purchasing power,\"=\"\"9.99\"\"\","
               "\"=\"\"0.123457\"\"\",DEU,Germany,EUR,"
                   + textCell("10.00") + "," + textCell("12.50") + "," + textCell("2.50") + "," + textCell("25"));
@@ -120,14 +120,15 @@ TEST(AuditLogExport, PricesAreAmountsBesideTheirCurrencyCode)
     EXPECT_FALSE(contains(kService.buildCsv({dirham}), "\u062f.\u0625"));
 }
 
-// The Status column tells each line as it ended: what the store took, what it refused or was never
-// sent, and what the program cannot know.
+// The Status column tells each line by its state's one stored name: what the store took, what it
+// refused, what was never sent or left out, and what the program cannot know.
 TEST(AuditLogExport, EachLinesStatusIsItsOwn)
 {
     const std::pair<WriteLineState, const char*> cases[] = {
-        {WriteLineState::written, "success"}, {WriteLineState::writtenNotConfirmed, "success"},
-        {WriteLineState::refused, "failed"},  {WriteLineState::notAttempted, "failed"},
-        {WriteLineState::leftOut, "failed"},  {WriteLineState::unknown, "unknown"},
+        {WriteLineState::written, "written"},  {WriteLineState::writtenNotConfirmed, "written_not_confirmed"},
+        {WriteLineState::refused, "refused"},  {WriteLineState::notAttempted, "not_attempted"},
+        {WriteLineState::leftOut, "left_out"}, {WriteLineState::unknown, "unknown"},
+        {WriteLineState::notHeld, "not_held"},
     };
     for (const auto& [state, status] : cases) {
         SCOPED_TRACE(status);
@@ -150,7 +151,7 @@ TEST(AuditLogExport, AbsentValuesAreEmptyCells)
     row.currencyCode = "EUR";
 
     EXPECT_EQ(split(kService.buildCsv({row}), "\n")[1],
-              "2024-01-15 12:34,,apple,failed,Main,com.example,\"Example, Inc.\",com.example.pro,Pro,,,,,DEU,Germany,"
+              "2024-01-15 12:34,,apple,refused,Main,com.example,\"Example, Inc.\",com.example.pro,Pro,,,,,DEU,Germany,"
               "EUR,"
                   + textCell("10.00") + "," + textCell("12.50") + "," + textCell("2.50") + "," + textCell("25"));
 }

@@ -229,11 +229,14 @@ TEST(DashboardActionService, ItemsAndCountsAtAFixedMoment)
           "draft/warning draft::draft::google::c1::com.gone|inAppPurchase|maps|rent deleteDraft product=maps - rent "
           "@-80s"},
          {}},
-        {"failed audits: 29 days old counts, 30 and 31 days old do not, a success never",
+        // A failure stays however old it grows, until the store or a later write settles it.
+        {"failed audits count however old, a success never",
          {.audits = {audit("a1", false, ago(29 * kDaySeconds)), audit("a2", false, ago(30 * kDaySeconds)),
-                     audit("a3", false, ago(31 * kDaySeconds)), audit("a4", true, ago(60))}},
-         {"failedAudit/warning audit-failure::a1 openAudit @-2505600s"},
-         {.recentFailures = 1}},
+                     audit("a3", false, ago(365 * kDaySeconds)), audit("a4", true, ago(60))}},
+         {"failedAudit/warning audit-failure::a1 openAudit @-2505600s",
+          "failedAudit/warning audit-failure::a2 openAudit @-2592000s",
+          "failedAudit/warning audit-failure::a3 openAudit @-31536000s"},
+         {.recentFailures = 3}},
         {"a write still running has not failed",
          {.audits = {[] {
               AuditLogEntry running = audit("a1", false, ago(60));

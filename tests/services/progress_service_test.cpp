@@ -116,6 +116,7 @@ TEST_F(ProgressServiceTest, EachChangeKeepsEveryFieldItDoesNotSet)
     service.completeOperation("a", false);
     expected.isCompleted = true;
     expected.success = false;
+    expected.outcome = ProgressOutcome::failed;
     expected.endTime = DateTime::utc(2025, 3, 1, 12, 0, 2).toLocal();
     EXPECT_EQ(service.operations().at(0), expected);
     EXPECT_EQ(changes.count(), 4);
@@ -185,14 +186,14 @@ TEST_F(ProgressServiceTest, PartlyDoneOperationStaysLikeAFailureAndIsToldApart)
     ASSERT_EQ(service.operations().size(), 1U);
     const ProgressState state = service.operations().at(0);
     EXPECT_FALSE(state.success);
-    EXPECT_TRUE(state.partlyDone);
+    EXPECT_EQ(state.outcome, ProgressOutcome::partlyDone);
     EXPECT_EQ(state.completionMessage, "Partly");
 
     // Run again, the operation starts afresh.
     service.startOperation("a", "Update");
-    EXPECT_FALSE(service.operations().at(0).partlyDone);
+    EXPECT_NE(service.operations().at(0).outcome, ProgressOutcome::partlyDone);
     service.completeOperation("a", false);
-    EXPECT_FALSE(service.operations().at(0).partlyDone);
+    EXPECT_NE(service.operations().at(0).outcome, ProgressOutcome::partlyDone);
 }
 
 TEST_F(ProgressServiceTest, OperationStartedAgainBeforeTheRemovalStays)

@@ -24,6 +24,9 @@
 namespace ferrolin {
 namespace {
 
+// A price point id of the store's form: base64 of {"s":"1","t":"USA","p":"10001"}.
+const std::string kRepeatTablePointId = "eyJzIjoiMSIsInQiOiJVU0EiLCJwIjoiMTAwMDEifQ";
+
 using namespace std::chrono_literals;
 
 enum class Failure { rateLimited, serverError, timedOut, resetAfterSending, refusedConnection };
@@ -97,13 +100,13 @@ TEST(SendingAgain, AppStoreRequestsAreSentAgainOnlyWhenTheirKindAndFailureAllowI
     };
     const std::string pricesPath = "/v1/subscriptionPrices";
     const std::string schedulesPath = "/v1/inAppPurchasePriceSchedules";
-    const std::string deletePath = "/v1/subscriptionPrices/eyJzIjoiMSJ9";
-    const Json priceBody{
-        {"data",
-         {{"type", "subscriptionPrices"},
-          {"relationships",
-           {{"subscription", {{"data", {{"type", "subscriptions"}, {"id", "1"}}}}},
-            {"subscriptionPricePoint", {{"data", {{"type", "subscriptionPricePoints"}, {"id", "eyJzIjoiMSJ9"}}}}}}}}}};
+    const std::string deletePath = "/v1/subscriptionPrices/" + kRepeatTablePointId;
+    const Json priceBody{{"data",
+                          {{"type", "subscriptionPrices"},
+                           {"relationships",
+                            {{"subscription", {{"data", {{"type", "subscriptions"}, {"id", "1"}}}}},
+                             {"subscriptionPricePoint",
+                              {{"data", {{"type", "subscriptionPricePoints"}, {"id", kRepeatTablePointId}}}}}}}}}};
     const Json scheduleBody{
         {"data",
          {{"type", "inAppPurchasePriceSchedules"},
@@ -116,7 +119,7 @@ TEST(SendingAgain, AppStoreRequestsAreSentAgainOnlyWhenTheirKindAndFailureAllowI
                        {"id", "${price-0}"},
                        {"relationships",
                         {{"inAppPurchasePricePoint",
-                          {{"data", {{"type", "inAppPurchasePricePoints"}, {"id", "eyJzIjoiMSJ9"}}}}}}}}})}};
+                          {{"data", {{"type", "inAppPurchasePricePoints"}, {"id", kRepeatTablePointId}}}}}}}}})}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " after a " + nameOf(c.failure));
         AppleClientHarness h;

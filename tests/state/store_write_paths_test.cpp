@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "foundation/csv.h"
+#include "foundation/text.h"
 #include "logic/audit_log_export_service.h"
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/audit_lookup.h"
@@ -38,6 +40,7 @@
 #include "models/write_outcome_codes.h"
 #include "services/http/http_error.h"
 #include "services/progress_service.h"
+#include "state/audit_log_controller.h"
 #include "state/computed.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_scope_fixture.h"
@@ -55,8 +58,7 @@ struct Line {
     WriteLineState state = WriteLineState::written;
     // The reason of a line not written; the note of a written one.
     std::optional<std::string> code{};
-    // "success" where the store took it, "failed" where it refused it or it was never attempted,
-    // "unknown" where the program cannot know.
+    // The line's state by its stored name, as the file carries it.
     std::string csv{};
     // Taken while the server was still there: whether the write could read it back before the
     // server went is the writer's to decide, so the line may also say "not confirmed".
@@ -68,12 +70,12 @@ struct Line {
 Line written(const std::string& territory, std::optional<std::string_view> note = std::nullopt)
 {
     return {territory, true, WriteLineState::written, note ? std::optional(std::string(*note)) : std::nullopt,
-            "success"};
+            "written"};
 }
 // Taken by the store's answer, but not read back: written, not confirmed.
 Line unconfirmed(const std::string& territory)
 {
-    return {territory, true, WriteLineState::writtenNotConfirmed, std::nullopt, "success"};
+    return {territory, true, WriteLineState::writtenNotConfirmed, std::nullopt, "written_not_confirmed"};
 }
 Line takenBeforeTheServerWent(const std::string& territory)
 {
@@ -83,16 +85,22 @@ Line takenBeforeTheServerWent(const std::string& territory)
 }
 Line refused(const std::string& territory, const std::string& code)
 {
-    return {territory, false, WriteLineState::refused, code, "failed"};
+    return {territory, false, WriteLineState::refused, code, "refused"};
 }
 Line notAttempted(const std::string& territory, const std::string& code)
 {
-    return {territory, false, WriteLineState::notAttempted, code, "failed"};
+    return {territory, false, WriteLineState::notAttempted, code, "not_attempted"};
 }
 // Sent, with no answer and no read telling what the store kept: the server may hold it or not.
 Line notKnown(const std::string& territory, std::optional<std::string> code, bool changed)
 {
     return {territory, changed, WriteLineState::unknown, std::move(code), "unknown"};
+}
+// Sent with its answer lost, and read back without it: the store does not hold it, whether or not
+// it ever read the request.
+Line notHeld(const std::string& territory, const std::string& code)
+{
+    return {territory, false, WriteLineState::notHeld, code, "not_held"};
 }
 Line inPlan(Line line, std::string plan)
 {
@@ -103,7 +111,7 @@ Line inPlan(Line line, std::string plan)
 // How a card ends, as its badge reads: "Completed" (green), "Partly done" (a warning: some line
 // is known taken), "Outcome unknown" (a warning: nothing is known taken, something may be),
 // "Failed".
-enum class CardEnd { completed, partlyDone, notConfirmed, failed };
+enum class CardEnd { completed, partlyDone, unknown, failed };
 
 struct Cell {
     Path path;
@@ -126,7 +134,7 @@ struct Cell {
 constexpr auto done = AuditEntryStatus::done;
 constexpr auto completed = CardEnd::completed;
 constexpr auto partlyDone = CardEnd::partlyDone;
-constexpr auto notConfirmed = CardEnd::notConfirmed;
+constexpr auto outcomeUnknown = CardEnd::unknown;
 constexpr auto failed = CardEnd::failed;
 const std::string kRefused = "store_refused";
 const std::string kNetwork = "network_unavailable";
@@ -150,6 +158,7 @@ const std::string kAnswerLost = "The request may have reached the store, but its
 const std::string kNotKnown3 = "It is not known whether the store took 3 prices. " + kAnswerLost + " " + kCheckStore;
 const std::string kAppleNotKnown = "App Store update not confirmed\n" + kNotKnown3;
 const std::string kPlayNotKnown = "Google Play update not confirmed\n" + kNotKnown3;
+const std::string kNotHeld3 = "The store does not hold 3 prices. " + kAnswerLost + " " + kApplyAgain;
 const std::string kPlayRevertedThree = "Reverted the prices of 3 regions on Google Play";
 
 std::vector<Line> each(const std::function<Line(const std::string&)>& line)
@@ -251,7 +260,7 @@ const std::vector<Cell> kCells{
     // Each price is read whole and its connection reset before it reaches the store, and reading
     // back fails alike: sent once, and not known, never "not sent" nor refused.
     {Path::editorSubscription, Answer::resetAfterSending,
-     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kAppleNotKnown, notConfirmed},
+     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kAppleNotKnown, outcomeUnknown},
     // DEU's price reached the store, which took it and answered too late; nothing was answered in
     // time after it, reading back included: no line is known, none is failed.
     {Path::editorSubscription,
@@ -259,12 +268,12 @@ const std::vector<Cell> kCells{
      {notKnown("DEU", kTimeout, true), notKnown("FRA", kTimeout, false), notKnown("GBR", kTimeout, false)},
      done,
      kAppleNotKnown,
-     notConfirmed},
+     outcomeUnknown},
     // No price reached the store and its answers were lost; reading back shows the prices the
     // store kept, so each line settles as not written.
     {Path::editorSubscription, Answer::resetThenReadBack,
-     each([](const std::string& t) { return refused(t, kNetwork); }), done,
-     "App Store update failed\n" + kUnreachable + " " + kApplyAgain, failed},
+     each([](const std::string& t) { return notHeld(t, kNetwork); }), done, "App Store update failed\n" + kNotHeld3,
+     failed},
 
     // The editor's in-app purchase write: one schedule carries every territory.
     {Path::editorPurchase, Answer::takesAll, allWritten, done, kAppleUpdated, completed},
@@ -275,7 +284,7 @@ const std::vector<Cell> kCells{
      kAppleUpdated + " 3 prices were taken but not read back yet.", partlyDone},
     // The schedule reached the store and its answer was lost with the server: nothing can be read
     // back, and no line is known.
-    {Path::editorPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, notConfirmed},
+    {Path::editorPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, outcomeUnknown},
     {Path::editorPurchase, Answer::rateLimited, notAttemptedRateLimited, done,
      "App Store prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
 
@@ -284,17 +293,17 @@ const std::vector<Cell> kCells{
     {Path::editorGoogle, Answer::takesAll, allWritten, done, "Prices updated on Google Play", completed},
     {Path::editorGoogle, Answer::takesPart, allRefused, done, kPlayFailed, failed},
     {Path::editorGoogle, Answer::refusesAll, allRefused, done, kPlayFailed, failed},
-    {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, notConfirmed},
+    {Path::editorGoogle, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, outcomeUnknown},
     {Path::editorGoogle, Answer::rateLimited, notAttemptedRateLimited, done,
      "Google Play prices not updated\n" + kSlowDown + " " + kApplyAgain, failed, std::nullopt, true},
     {Path::editorGoogle, Answer::resetAfterSending,
-     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kPlayNotKnown, notConfirmed},
+     each([](const std::string& t) { return notKnown(t, kNetwork, false); }), done, kPlayNotKnown, outcomeUnknown},
     // The PATCH reached Google, which took it and answered too late; reading back timed out too.
     {Path::editorGoogle, Answer::timesOut, each([](const std::string& t) { return notKnown(t, kTimeout, true); }), done,
-     kPlayNotKnown, notConfirmed},
+     kPlayNotKnown, outcomeUnknown},
     // The PATCH never reached Google and its answer was lost; reading back shows the old prices.
-    {Path::editorGoogle, Answer::resetThenReadBack, each([](const std::string& t) { return refused(t, kNetwork); }),
-     done, "Google Play update failed\n" + kUnreachable + " " + kApplyAgain, failed},
+    {Path::editorGoogle, Answer::resetThenReadBack, each([](const std::string& t) { return notHeld(t, kNetwork); }),
+     done, "Google Play update failed\n" + kNotHeld3, failed},
 
     // The editor's revert of the scheduled prices of every territory. Gone before the deletions:
     // the program cannot read back what stayed, so no line claims a deletion it cannot know of.
@@ -307,7 +316,7 @@ const std::vector<Cell> kCells{
      partlyDone},
     {Path::editorRevert, Answer::refusesAll, allRefused, done,
      "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain, failed},
-    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, done, kAppleNotKnown, notConfirmed},
+    {Path::editorRevert, Answer::goesAway, outcomeUnknownLines, done, kAppleNotKnown, outcomeUnknown},
 
     // The editor's revert of an in-app purchase's scheduled prices, one schedule for them all: its
     // history entry and lines as a subscription's revert has them.
@@ -316,7 +325,7 @@ const std::vector<Cell> kCells{
      "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain, failed},
     // The store took the schedule without the scheduled prices, and its answer was lost with the
     // server: what it kept cannot be read back.
-    {Path::editorRevertPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, notConfirmed},
+    {Path::editorRevertPurchase, Answer::answerLost, allUnknownTaken, done, kAppleNotKnown, outcomeUnknown},
 
     // The editor's introductory offers, one request per territory.
     {Path::introductoryOffers, Answer::takesAll, allWritten, done, "Introductory offers updated", completed},
@@ -365,7 +374,7 @@ const std::vector<Cell> kCells{
      "0 products · 1 error\nPro Play was not updated. " + kRefusedWhy, failed,
      "Products updated: 0. Failed: 1.\nPro Play was not updated. " + kRefusedWhy},
     {Path::bulkGoogle, Answer::goesAway, allUnknownTaken, done,
-     "0 products\nPro Play: Google Play update not confirmed\n" + kNotKnown3, notConfirmed,
+     "0 products\nPro Play: Google Play update not confirmed\n" + kNotKnown3, outcomeUnknown,
      "Products updated: 0\nPro Play: Google Play update not confirmed\n" + kNotKnown3},
     // The first product is written; the second, refused, is named.
     {Path::bulkGoogleTwoProducts, Answer::oneProductRefused, allWritten, done,
@@ -386,12 +395,12 @@ const std::vector<Cell> kCells{
     {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, done,
      "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
          + kCheckStore,
-     notConfirmed, kAppleNotKnown},
+     outcomeUnknown, kAppleNotKnown},
     {Path::bulkRevertPurchase, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
     {Path::bulkRevertPurchase, Answer::answerLost, allUnknownTaken, done,
      "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
          + kCheckStore,
-     notConfirmed, kAppleNotKnown},
+     outcomeUnknown, kAppleNotKnown},
     {Path::bulkRevertGoogle, Answer::takesAll, allWritten, done, kPlayRevertedThree, completed},
     {Path::bulkRevertGoogle, Answer::takesPart, allRefused, std::nullopt,
      "Google Play update failed\n" + kRefusedWhy + "\n" + kApplyAgain, failed, kPlayFailed},
@@ -400,14 +409,27 @@ const std::vector<Cell> kCells{
     {Path::bulkRevertGoogle, Answer::goesAway, allUnknownTaken, done,
      "Google Play update not confirmed\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
          + kCheckStore,
-     notConfirmed, kPlayNotKnown},
+     outcomeUnknown, kPlayNotKnown},
 
     // Rollback of a recorded Google Play write from the history.
     {Path::rollback, Answer::takesAll, allWritten, done, kPlayRevertedThree, completed},
     {Path::rollback, Answer::takesPart, allRefused, done, kPlayFailed, failed},
     {Path::rollback, Answer::refusesAll, allRefused, done, kPlayFailed, failed},
-    {Path::rollback, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, notConfirmed},
+    {Path::rollback, Answer::goesAway, allUnknownTaken, done, kPlayNotKnown, outcomeUnknown},
 };
+
+// The heading of a message as told: its first line, or, under a bulk run's count of products, the
+// product's own heading after its name.
+std::string toldHeading(const std::string& told)
+{
+    std::vector<std::string> lines = split(told, "\n");
+    const bool bulk = lines.size() > 1 && std::isdigit(static_cast<unsigned char>(lines.front().front())) != 0;
+    if (!bulk) {
+        return lines.front();
+    }
+    const std::size_t named = lines[1].find(": ");
+    return named == std::string::npos ? lines[1] : lines[1].substr(named + 2);
+}
 
 // gtest names a failing cell by its path and answer.
 void PrintTo(const Cell& cell, std::ostream* out)
@@ -674,6 +696,9 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
             EXPECT_EQ(item, snapshot.actionItems.end());
         } else {
             ASSERT_NE(item, snapshot.actionItems.end());
+            // Its title is the heading the user was told, after the product's name.
+            const std::string title = dashboardItemTitle(*item, kEnglish);
+            EXPECT_TRUE(title.ends_with(toldHeading(cell.told))) << title;
             EXPECT_EQ(item->descriptionTexts, writeOutcomeWords(*outcome, entry.platform).brief);
             if (outcome->unknown > 0) {
                 const std::string shown
@@ -702,8 +727,8 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
     ASSERT_TRUE(card.has_value());
     const std::string closing = card->completionMessage.value_or("");
     EXPECT_EQ(card->success, cell.card == CardEnd::completed);
-    EXPECT_EQ(card->partlyDone, cell.card == CardEnd::partlyDone);
-    EXPECT_EQ(card->notConfirmed, cell.card == CardEnd::notConfirmed);
+    EXPECT_EQ(card->outcome == ProgressOutcome::partlyDone, cell.card == CardEnd::partlyDone);
+    EXPECT_EQ(card->outcome == ProgressOutcome::unknown, cell.card == CardEnd::unknown);
     EXPECT_EQ(closing, cell.closing.value_or(cell.told));
     // (f) A write the store took part of never reads as failed or as never sent; one nothing of
     // which is known reads neither as taken nor as refused or not sent, and its card is never green.
@@ -715,7 +740,7 @@ TEST_P(StoreWritePaths, TheServerTheHistoryTheCardAndTheMessageAgree)
     if (std::ranges::all_of(cell.lines, [](const Line& line) { return line.state == WriteLineState::unknown; })) {
         EXPECT_FALSE(says(said.text, kKnownWords)) << said.text;
         EXPECT_FALSE(says(closing, kKnownWords)) << closing;
-        EXPECT_EQ(cell.card, CardEnd::notConfirmed);
+        EXPECT_EQ(cell.card, CardEnd::unknown);
     }
     // (g) What the store adapter answered: a rate limit is worth trying again.
     if (cell.retryable) {
@@ -823,10 +848,10 @@ std::vector<ShownCard> shownCards(const ProgressService& progress)
     for (const ProgressState& state : operations) {
         OperationStatus status = OperationStatus::running;
         if (state.isCompleted) {
-            status = state.success   ? OperationStatus::succeeded
-                : state.partlyDone   ? OperationStatus::partlyDone
-                : state.notConfirmed ? OperationStatus::notConfirmed
-                                     : OperationStatus::failed;
+            status = state.success                             ? OperationStatus::succeeded
+                : state.outcome == ProgressOutcome::partlyDone ? OperationStatus::partlyDone
+                : state.outcome == ProgressOutcome::unknown    ? OperationStatus::unknown
+                                                               : OperationStatus::failed;
         }
         entries.push_back(OperationEntry{.id = state.id,
                                          .partOf = state.partOf,
@@ -941,8 +966,8 @@ TEST_F(StoreWriteFollowUps, AnUnknownWriteSettlesOnTheNextReadOfTheProductAndIts
     EXPECT_EQ(auditItems(rig).size(), 1U);
     ASSERT_EQ(productCards(rig, rig.play).size(), 1U);
     // Nothing of it is known written: not confirmed, never "partly done".
-    EXPECT_TRUE(productCards(rig, rig.play).front().notConfirmed);
-    EXPECT_FALSE(productCards(rig, rig.play).front().partlyDone);
+    EXPECT_TRUE(productCards(rig, rig.play).front().outcome == ProgressOutcome::unknown);
+    EXPECT_FALSE(productCards(rig, rig.play).front().outcome == ProgressOutcome::partlyDone);
 
     moving->advanceSeconds(60);
     {
@@ -963,6 +988,105 @@ TEST_F(StoreWriteFollowUps, AnUnknownWriteSettlesOnTheNextReadOfTheProductAndIts
     EXPECT_TRUE(productCards(rig, rig.play).empty());
 }
 
+// Opens the product as the editor does: its prices are read from the store.
+void readPrices(StoreWriteRig& rig, const PricingEntity& product)
+{
+    auto prices = rig.scope().productStorePricesProvider().watch(product);
+    rig.settle();
+    ASSERT_TRUE(prices->value().hasData());
+}
+
+constexpr std::string_view kPlayProPath = "/androidpublisher/v3/applications/com.example.play/subscriptions/pro";
+
+// The editor's Google Play write whose PATCH Google takes (`taken`) or never gets, its answer lost,
+// and whose read after it fails: what the store kept is not known.
+void writeGoogleUnknown(StoreWriteRig& rig, bool taken)
+{
+    const Review review = prepare(Path::editorGoogle, Answer::takesAll, rig);
+    const std::string path(kPlayProPath);
+    if (taken) {
+        rig.googlePlay().loseAnswerOfNext("PATCH", path, HttpError::Kind::timeout, "timed out");
+    } else {
+        rig.googlePlay().failNextWithTransportError("PATCH", path, HttpError::Kind::network, "connection reset");
+    }
+    // The write reads the subscription once before its PATCH.
+    rig.googlePlay().failNextWithTransportError("GET", path, HttpError::Kind::network, "connection reset", 1);
+    write(Path::editorGoogle, review, rig);
+}
+
+const std::vector<std::string> kPlayUnknownItem{
+    "pro: Google Play update not confirmed: It is not known whether the store took 3 prices. Open the product to "
+    "check its prices."};
+
+// An unknown write stays on the dashboard however many writes of other products follow, until a
+// read of its product settles it.
+TEST_F(StoreWriteFollowUps, AnUnknownWriteStaysOnTheDashboardAfterSixLaterWritesUntilItsProductIsRead)
+{
+    StoreWriteRig rig(movingOverrides(), moving);
+    writeGoogleUnknown(rig, true);
+    ASSERT_EQ(auditItems(rig), kPlayUnknownItem);
+    for (int n = 0; n < 6; ++n) {
+        moving->advanceSeconds(60);
+        static_cast<void>(run(Path::editorPurchase, Answer::takesAll, rig));
+    }
+    EXPECT_EQ(auditItems(rig), kPlayUnknownItem);
+
+    moving->advanceSeconds(60);
+    readPrices(rig, rig.play);
+    EXPECT_EQ(auditItems(rig), std::vector<std::string>{});
+    EXPECT_TRUE(database->loadOpenAuditLogs().empty());
+}
+
+// However old an unknown write grows, it stays on the dashboard, and the read its words ask for
+// settles it.
+TEST_F(StoreWriteFollowUps, AnUnknownWriteOlderThanAMonthStaysAndSettlesWhenItsProductIsRead)
+{
+    StoreWriteRig rig(movingOverrides(), moving);
+    writeGoogleUnknown(rig, true);
+    moving->advanceSeconds(std::int64_t{31} * 24 * 3600);
+    EXPECT_EQ(auditItems(rig), kPlayUnknownItem);
+
+    AuditLogController& history = rig.scope().auditLogProvider();
+    (void)waitFor(history.load());
+    readPrices(rig, rig.play);
+    const AuditLogEntry settled = database->loadAuditLogs(1).front();
+    for (const AuditLogChange& line : settled.changes) {
+        EXPECT_EQ(line.outcome.state, WriteLineState::written) << line.countryCode;
+    }
+    EXPECT_EQ(auditItems(rig), std::vector<std::string>{});
+    // The change history's loaded pages show the entry as it now is, not as it was loaded.
+    const std::vector<AuditLogEntry>* loaded = history.state().dataOrNull();
+    ASSERT_NE(loaded, nullptr);
+    const auto shown = std::ranges::find(*loaded, settled.id, &AuditLogEntry::id);
+    ASSERT_NE(shown, loaded->end());
+    EXPECT_EQ(*shown, settled);
+}
+
+// A request reset before the store read it is unknown; the next read shows the store without its
+// prices: each line is not held by the store, never said refused, and keeps how its answer was
+// lost.
+TEST_F(StoreWriteFollowUps, ALineTheStoreNeverReadSettlesAsNotHeldNeverAsRefused)
+{
+    StoreWriteRig rig(movingOverrides(), moving);
+    writeGoogleUnknown(rig, false);
+    ASSERT_EQ(auditItems(rig), kPlayUnknownItem);
+    moving->advanceSeconds(60);
+    readPrices(rig, rig.play);
+
+    const AuditLogEntry settled = database->loadAuditLogs(1).front();
+    for (const AuditLogChange& line : settled.changes) {
+        SCOPED_TRACE(line.countryCode);
+        EXPECT_EQ(line.outcome.state, WriteLineState::notHeld);
+        EXPECT_EQ(line.outcome.reasonCode, kNetwork);
+        EXPECT_TRUE(line.settledAt.has_value());
+        EXPECT_EQ(writeLineText(writeLineWords(line), kEnglish),
+                  "Not applied \u00b7 The store does not hold this price. " + kAnswerLost);
+    }
+    const std::vector<std::string> items = auditItems(rig);
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items.front(), "pro: Google Play update failed: The store does not hold 3 prices. " + kApplyAgain);
+}
+
 // A write cut off part-way, then applied again for what the store lacks: the later write takes
 // the rest, so the earlier card goes and the later one's own shows.
 TEST_F(StoreWriteFollowUps, ALaterWriteThatTakesTheRestClearsTheEarlierCardAndShowsItsOwn)
@@ -973,7 +1097,7 @@ TEST_F(StoreWriteFollowUps, ALaterWriteThatTakesTheRestClearsTheEarlierCardAndSh
     StoreWriteRig rig(base, moving);
     static_cast<void>(run(Path::editorSubscription, Answer::takesPart, rig));
     ASSERT_EQ(productCards(rig, rig.subscription).size(), 1U);
-    EXPECT_TRUE(productCards(rig, rig.subscription).front().partlyDone);
+    EXPECT_TRUE(productCards(rig, rig.subscription).front().outcome == ProgressOutcome::partlyDone);
 
     moving->advanceSeconds(60);
     const Review again = run(Path::editorSubscription, Answer::takesAll, rig);

@@ -139,6 +139,17 @@ constexpr const char* kV9Statements[] = {
     "CREATE INDEX IF NOT EXISTS idx_audit_logs_timestamp ON audit_logs(timestamp DESC)",
 };
 
+// The lines a later read of the store may still settle, apart from the settled many.
+constexpr const char* kV17Statements[] = {
+    "CREATE INDEX IF NOT EXISTS idx_audit_changes_open ON audit_log_changes(audit_id) "
+    "WHERE outcome IN ('unknown', 'written_not_confirmed')",
+};
+
+// A line a read settled at another price than its own was stored as refused; the store never
+// answered it, and only its absence from the store is known.
+constexpr const char* kSettledLinesNotHeld
+    = "UPDATE audit_log_changes SET outcome = 'not_held' WHERE outcome = 'refused' AND settled_at IS NOT NULL";
+
 constexpr const char* kV10Statements[] = {
     R"sql(
 CREATE TABLE IF NOT EXISTS competitor_watch_items (
@@ -352,6 +363,7 @@ void createSchema(SQLite::Database& db)
     execAll(db, kV9Statements);
     execAll(db, kV10Statements);
     execAll(db, kV11Statements);
+    execAll(db, kV17Statements);
 }
 
 // Each step runs when the stored version is below its number, and tolerates a file that
@@ -425,6 +437,10 @@ void upgradeSchema(SQLite::Database& db, int oldVersion)
         addColumnsIfMissing(db, "audit_log_changes", {{"settled_at", "settled_at TEXT"}});
         addColumnsIfMissing(db, "audit_logs",
                             {{"introductory_offers", "introductory_offers INTEGER NOT NULL DEFAULT 0"}});
+    }
+    if (oldVersion < 17) {
+        execAll(db, kV17Statements);
+        db.exec(kSettledLinesNotHeld);
     }
 }
 

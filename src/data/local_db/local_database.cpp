@@ -153,6 +153,22 @@ const std::string kSelectAuditLogs = "SELECT id, platform, app_id, timestamp, su
                                      "status, introductory_offers FROM audit_logs ORDER BY timestamp DESC LIMIT ? "
                                      "OFFSET ?";
 
+// The open lines are few beside the whole history: a partial index holds them alone
+// (idx_audit_changes_open), so finding them reads no settled line. The times are compared as
+// instants (stored_time_micros), the order kept as the pages' is.
+const std::string kSelectOpenAuditLogs
+    = "WITH open_entries AS ("
+      "SELECT audit_id AS id FROM audit_log_changes WHERE outcome IN ('unknown', 'written_not_confirmed') "
+      "UNION SELECT id FROM audit_logs WHERE status IN (?1, ?2)), "
+      "since AS (SELECT MIN(stored_time_micros(timestamp)) AS at FROM audit_logs "
+      "WHERE id IN (SELECT id FROM open_entries)), "
+      "products AS (SELECT DISTINCT entity_id FROM audit_log_changes WHERE audit_id IN (SELECT id FROM open_entries)) "
+      "SELECT id, platform, app_id, timestamp, summary, success, connection_id, preserve_current_prices, "
+      "automation_rule_id, automation_run_id, change_set_id, status, introductory_offers FROM audit_logs "
+      "WHERE id IN (SELECT id FROM open_entries) OR (stored_time_micros(timestamp) >= (SELECT at FROM since) "
+      "AND id IN (SELECT audit_id FROM audit_log_changes WHERE entity_id IN (SELECT entity_id FROM products))) "
+      "ORDER BY timestamp DESC";
+
 // Ordered by id so that every entry reads its changes back in the order they were saved.
 const std::string kSelectAuditChanges
     = "SELECT audit_id, country_code, entity_id, old_price, new_price, country_name, "
@@ -248,6 +264,25 @@ std::map<std::string, std::vector<AuditLogChange>> loadAuditChanges(SQLite::Data
         changes[requireText(query.getColumn(0))].push_back(auditChangeFromRow(query));
     }
     return changes;
+}
+
+// The entries with their change rows.
+std::vector<AuditLogEntry> withAuditChanges(SQLite::Database& database, std::vector<AuditLogEntry> entries)
+{
+    if (entries.empty()) {
+        return entries;
+    }
+    std::vector<std::string> ids;
+    for (const AuditLogEntry& entry : entries) {
+        ids.push_back(entry.id);
+    }
+    std::map<std::string, std::vector<AuditLogChange>> changes = loadAuditChanges(database, ids);
+    for (AuditLogEntry& entry : entries) {
+        if (auto found = changes.find(entry.id); found != changes.end()) {
+            entry.changes = std::move(found->second);
+        }
+    }
+    return entries;
 }
 
 // ---- opening ---------------------------------------------------------------------------------
@@ -599,22 +634,18 @@ int LocalDatabase::settleInterruptedAuditLogs()
 std::vector<AuditLogEntry> LocalDatabase::loadAuditLogs(int limit, int offset)
 {
     SQLite::Database& database = db();
-    std::vector<AuditLogEntry> entries = queryRows(database, kSelectAuditLogs, auditLogFromRow,
-                                                   std::clamp(limit, 1, kMaxAuditPage), std::max(offset, 0));
-    if (entries.empty()) {
-        return entries;
-    }
-    std::vector<std::string> ids;
-    for (const AuditLogEntry& entry : entries) {
-        ids.push_back(entry.id);
-    }
-    std::map<std::string, std::vector<AuditLogChange>> changes = loadAuditChanges(database, ids);
-    for (AuditLogEntry& entry : entries) {
-        if (auto found = changes.find(entry.id); found != changes.end()) {
-            entry.changes = std::move(found->second);
-        }
-    }
-    return entries;
+    return withAuditChanges(database,
+                            queryRows(database, kSelectAuditLogs, auditLogFromRow, std::clamp(limit, 1, kMaxAuditPage),
+                                      std::max(offset, 0)));
+}
+
+std::vector<AuditLogEntry> LocalDatabase::loadOpenAuditLogs()
+{
+    SQLite::Database& database = db();
+    return withAuditChanges(database,
+                            queryRows(database, kSelectOpenAuditLogs, auditLogFromRow,
+                                      std::string(name(AuditEntryStatus::inProgress)),
+                                      std::string(name(AuditEntryStatus::outcomeUnknown))));
 }
 
 std::vector<AuditLogTally> LocalDatabase::tallyAuditLogs(const AuditLogCountQuery& query)

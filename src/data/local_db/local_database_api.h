@@ -121,6 +121,11 @@ public:
     // A page of entries, newest timestamp first; `limit` is clamped to 1..500 and a negative
     // `offset` reads from the start.
     [[nodiscard]] virtual std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) = 0;
+    // Every entry still open, however old: one with a line whose outcome a later read of the store
+    // may still tell (unknown, or taken and not read back), or one still running or that the
+    // program was stopped in; and every entry of the same products since the oldest of them, as
+    // those may have taken what it left. Newest timestamp first.
+    [[nodiscard]] virtual std::vector<AuditLogEntry> loadOpenAuditLogs() = 0;
     // The stored entries the query takes in, counted by their own account and the product of
     // their first change row, in no particular order. Entries whose time cannot be read are not
     // counted under a period, as they cannot be placed in one.

@@ -275,6 +275,19 @@ WriteLineState lineStateOf(const AuditLogEntry& entry, const AuditLogChange& cha
     return change.outcome.state;
 }
 
+WriteAction writeActionOf(const AuditLogEntry& entry)
+{
+    switch (auditEntryKind(entry)) {
+    case AuditEntryKind::revert:
+        return entry.platform == StorePlatform::google ? WriteAction::rollback : WriteAction::revert;
+    case AuditEntryKind::rollback:
+        return WriteAction::rollback;
+    case AuditEntryKind::change:
+        break;
+    }
+    return entry.introductoryOffers ? WriteAction::introductoryOffers : WriteAction::prices;
+}
+
 AuditEntryKind auditEntryKind(const AuditLogEntry& entry)
 {
     if (const std::optional<UserText> stored = userTextFromStored(entry.summary)) {
@@ -316,13 +329,10 @@ std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslato
     if (marksKind && allTaken) {
         // A revert the store took whole says so in the one table's words; Google Play's, which
         // puts recorded prices back, in a rollback's.
-        const WriteAction action
-            = entry.platform == StorePlatform::google ? WriteAction::rollback : WriteAction::revert;
-        const UserText title = writeOutcomeWords(outcome, entry.platform, std::nullopt, action).title;
+        const UserText title = writeOutcomeWords(outcome, entry.platform, std::nullopt, writeActionOf(entry)).title;
         return translate(title.key, title.args);
     }
-    const UserText counted = writeOutcomeCountText(outcome);
-    std::string count = translate(counted.key, counted.args);
+    std::string count = writeOutcomeCountLine(outcome, translate);
     // Counted alone, a rollback would read as one more change of the prices.
     switch (auditEntryKind(entry)) {
     case AuditEntryKind::revert:

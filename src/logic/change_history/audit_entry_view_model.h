@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logic/change_history/write_outcome.h"
 #include "logic/message_translator.h"
 #include "models/audit_log_entry.h"
 #include "models/audit_log_export_row.h"
@@ -77,6 +78,11 @@ inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_ed
 // stored as its strategy then.
 [[nodiscard]] AuditEntryKind auditEntryKind(const AuditLogEntry& entry);
 
+// The one rule of what an entry's write did to the prices, in the words its outcome is told in: a
+// change of prices, a revert of scheduled ones, or a rollback of recorded ones (Google Play's
+// revert puts recorded prices back: a rollback).
+[[nodiscard]] WriteAction writeActionOf(const AuditLogEntry& entry);
+
 // What the line of an entry of a revert or a rollback says around its count: "Rollback: {summary}".
 inline constexpr std::string_view kAuditRevertSummaryKey = "feature_ux.audit.kinds.revert";
 inline constexpr std::string_view kAuditRollbackSummaryKey = "feature_ux.audit.kinds.rollback";
@@ -88,8 +94,8 @@ inline constexpr std::string_view kRevertSummaryKey = "feature_ux.pricing_editor
 inline constexpr std::string_view kRollbackSummaryKey = "feature_ux.pricing_editor.google_revert_success";
 
 // The line an entry is shown with wherever it is listed: its summary, else what its outcome counts
-// (writeOutcomeCountText: the lines written of all for a write partly taken, else the count of its
-// lines, left-out ones not counted) in the user's language, said to be a revert or a rollback where
+// (writeOutcomeCountLine: the count of each state its lines ended in, or of its lines where the
+// store took and read back every one, left-out ones not counted) in the user's language, said to be a revert or a rollback where
 // the entry is one (kAuditRevertSummaryKey, kAuditRollbackSummaryKey). A summary older entries
 // stored to say the write failed is not shown: the outcome says how it went.
 [[nodiscard]] std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslator& translate);

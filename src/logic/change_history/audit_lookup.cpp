@@ -12,7 +12,12 @@ namespace ferrolin {
 
 AuditLookup::AuditLookup(AuditLookupSources sources)
     : sources_(std::move(sources))
-{ }
+{
+    entitiesById_.reserve(sources_.entities.size());
+    for (std::size_t at = 0; at < sources_.entities.size(); ++at) {
+        entitiesById_.emplace(sources_.entities[at].id, at);
+    }
+}
 
 std::string AuditLookup::accountIdFor(const AuditLogEntry& entry, const AuditLogChange* change) const
 {
@@ -44,19 +49,24 @@ std::string AuditLookup::accountLabelFor(const AuditLogEntry& entry, const Audit
 
 const PricingEntity* AuditLookup::entityFor(const AuditLogEntry& entry, const AuditLogChange& change) const
 {
-    const PricingEntity* anyAccount = nullptr;
-    for (const PricingEntity& entity : sources_.entities) {
-        if (entity.id != change.entityId) {
-            continue;
-        }
-        if (!entry.connectionId || entity.connectionId == entry.connectionId) {
-            return &entity;
-        }
-        if (anyAccount == nullptr) {
-            anyAccount = &entity;
+    return entityOf(change.entityId, entry.connectionId);
+}
+
+const PricingEntity* AuditLookup::entityOf(std::string_view entityId,
+                                           const std::optional<std::string>& connectionId) const
+{
+    // In catalogue order: the first of the account, else the first of any.
+    const std::size_t none = sources_.entities.size();
+    std::size_t ofAccount = none;
+    std::size_t ofAny = none;
+    for (auto [at, end] = entitiesById_.equal_range(std::string(entityId)); at != end; ++at) {
+        ofAny = std::min(ofAny, at->second);
+        if (!connectionId || sources_.entities[at->second].connectionId == connectionId) {
+            ofAccount = std::min(ofAccount, at->second);
         }
     }
-    return anyAccount;
+    const std::size_t found = ofAccount != none ? ofAccount : ofAny;
+    return found != none ? &sources_.entities[found] : nullptr;
 }
 
 std::string AuditLookup::productIdFor(const AuditLogEntry& entry, const AuditLogChange& change) const

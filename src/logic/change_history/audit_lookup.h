@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/local_assets/asset_formats.h"
@@ -39,6 +41,9 @@ public:
     [[nodiscard]] std::string accountLabelFor(const AuditLogEntry& entry, const AuditLogChange* change) const;
     // The row's product, preferring the one of the entry's account.
     [[nodiscard]] const PricingEntity* entityFor(const AuditLogEntry& entry, const AuditLogChange& change) const;
+    // The product of the id, preferring the one of the account; none where the catalogue holds none.
+    [[nodiscard]] const PricingEntity* entityOf(std::string_view entityId,
+                                                const std::optional<std::string>& connectionId) const;
     [[nodiscard]] std::string productIdFor(const AuditLogEntry& entry, const AuditLogChange& change) const;
     [[nodiscard]] std::string productNameFor(const AuditLogEntry& entry, const AuditLogChange& change) const;
     [[nodiscard]] const AppMetadata* metadataFor(const AuditLogEntry& entry, std::string_view accountId) const;
@@ -53,6 +58,9 @@ public:
 
 private:
     AuditLookupSources sources_;
+    // The catalogue's products by id, as places in sources_.entities: found at once, however many
+    // the catalogue holds and however often it is asked.
+    std::unordered_multimap<std::string, std::size_t> entitiesById_;
 };
 
 // The names of the territories file ("territories": [{"code", "name"}, …]) by upper-cased code;

@@ -21,12 +21,19 @@ constexpr const char* kBadgeInProgress = "feature_ux.audit.status.in_progress";
 constexpr const char* kBadgeUnknown = "feature_ux.audit.status.outcome_unknown";
 constexpr const char* kUnknownAdvice = "feature_ux.audit.messages.outcome_unknown_advice";
 constexpr const char* kAppleEffectiveDate = "prices_updated_notification_body";
-constexpr const char* kWrittenOfTotal = "write_outcome.counts.written_of_total";
+constexpr const char* kWrittenState = "write_outcome.states.written";
+constexpr const char* kNotConfirmedState = "write_outcome.states.not_confirmed";
+constexpr const char* kUnknownState = "write_outcome.states.unknown";
+constexpr const char* kNotHeldState = "write_outcome.states.not_held";
+constexpr const char* kRefusedState = "write_outcome.states.refused";
+constexpr const char* kNotSentState = "write_outcome.states.not_sent";
 constexpr const char* kNotConfirmedCount = "write_outcome.counts.not_confirmed";
 constexpr const char* kRefusedCount = "write_outcome.counts.refused";
 constexpr const char* kConfirmedCount = "write_outcome.counts.confirmed";
 constexpr const char* kNotSentCount = "write_outcome.counts.not_sent";
 constexpr const char* kUnknownCount = "write_outcome.counts.unknown";
+constexpr const char* kNotHeldCount = "write_outcome.counts.not_held";
+constexpr const char* kNotHeldReason = "write_outcome.reasons.not_held";
 constexpr const char* kCheckStore = "write_outcome.check_store";
 constexpr const char* kCheckProduct = "write_outcome.check_product";
 constexpr const char* kAnswerLost = "write_outcome.reasons.answer_lost";
@@ -134,6 +141,13 @@ void count(WriteOutcome& outcome, const AuditLogChange& change)
         }
         outcome.unknownTerritories.push_back(territory);
         break;
+    case WriteLineState::notHeld:
+        ++outcome.notHeld;
+        if (!outcome.unknownReasonCode) {
+            outcome.unknownReasonCode = line.reasonCode;
+        }
+        outcome.notHeldTerritories.push_back(territory);
+        break;
     }
     ++outcome.total;
 }
@@ -176,7 +190,7 @@ WriteOutcomeKind kindOf(const WriteOutcome& outcome, bool success)
     if (outcome.unknown > 0) {
         return WriteOutcomeKind::unknown;
     }
-    return outcome.refused > 0 ? WriteOutcomeKind::refused : WriteOutcomeKind::notAttempted;
+    return outcome.refused + outcome.notHeld > 0 ? WriteOutcomeKind::refused : WriteOutcomeKind::notAttempted;
 }
 
 }  // namespace
@@ -263,6 +277,9 @@ std::vector<UserText> countSentences(const WriteOutcome& outcome)
     }
     if (outcome.refused > 0) {
         counts.push_back(countText(kRefusedCount, outcome.refused));
+    }
+    if (outcome.notHeld > 0) {
+        counts.push_back(countText(kNotHeldCount, outcome.notHeld));
     }
     if (outcome.notAttempted > 0) {
         counts.push_back(countText(kNotSentCount, outcome.notAttempted));
@@ -352,7 +369,8 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
                    {{"reverted", std::to_string(territoryCount(outcome.writtenTerritories))},
                     {"skipped",
                      std::to_string(territoryCount(outcome.refusedTerritories)
-                                    + territoryCount(outcome.notAttemptedTerritories))}})
+                                    + territoryCount(outcome.notAttemptedTerritories)
+                                    + territoryCount(outcome.notHeldTerritories))}})
             : text(titles.partlyWritten);
         reason();
         effectiveDay();
@@ -367,12 +385,14 @@ WriteOutcomeWords writeOutcomeWords(const WriteOutcome& outcome, StorePlatform p
         words.title = text(refused ? titles.refused : titles.notAttempted);
         if (refused && action == WriteAction::revert) {
             // The store kept the chosen territories' scheduled prices.
-            words.title = countText(kRevertRefused, territoryCount(outcome.refusedTerritories));
+            words.title
+                = countText(kRevertRefused,
+                            territoryCount(outcome.refusedTerritories) + territoryCount(outcome.notHeldTerritories));
         }
         reason();
         counted(text(kApplyAgain));
-        if (outcome.refused == 0 || outcome.notAttempted == 0) {
-            // One state: its count adds nothing to the title and the reason.
+        if (outcome.notHeld == 0 && (outcome.refused == 0 || outcome.notAttempted == 0)) {
+            // One state the title names: its count adds nothing to the title and the reason.
             words.details.erase(words.details.begin());
         }
         words.tone = WriteOutcomeTone::error;
@@ -443,6 +463,16 @@ WriteLineWords writeLineWords(const WriteLineOutcome& line, std::string_view cur
         }
         words.tone = WriteOutcomeTone::warning;
         break;
+    case WriteLineState::notHeld:
+        // What the store holds is known, why is not: the request may never have reached it, been
+        // cut off before it was read, or been refused with its answer lost.
+        words.label = text(rollback ? kRegionNotRolledBack : kBadgeNotApplied);
+        words.reason = text(kNotHeldReason);
+        if (line.reasonCode) {
+            words.note = unknownReasonText(*line.reasonCode);
+        }
+        words.tone = WriteOutcomeTone::error;
+        break;
     }
     return words;
 }
@@ -464,8 +494,23 @@ std::string joinedWords(const std::vector<UserText>& parts, const MessageTransla
 
 std::string writeOutcomeText(const WriteOutcomeWords& words, const MessageTranslator& translate)
 {
-    const std::string title = translate(words.title.key, words.title.args);
-    const std::string details = writeOutcomeDetailText(words, translate);
+    return writeOutcomeTextOfParts(writeOutcomeTextParts(words), translate);
+}
+
+std::vector<UserText> writeOutcomeTextParts(const WriteOutcomeWords& words)
+{
+    std::vector<UserText> parts{words.title};
+    parts.insert(parts.end(), words.details.begin(), words.details.end());
+    return parts;
+}
+
+std::string writeOutcomeTextOfParts(const std::vector<UserText>& parts, const MessageTranslator& translate)
+{
+    if (parts.empty()) {
+        return {};
+    }
+    const std::string title = translate(parts.front().key, parts.front().args);
+    const std::string details = joinedWords({parts.begin() + 1, parts.end()}, translate);
     // The title is a heading without a full stop: the details start a line of their own.
     return details.empty() ? title : title + "\n" + details;
 }
@@ -491,13 +536,37 @@ std::string writeLineText(const WriteLineWords& words, const MessageTranslator& 
     return texts.size() == 1 ? texts.front() : texts.front() + " \u00b7 " + join({texts.begin() + 1, texts.end()}, " ");
 }
 
-UserText writeOutcomeCountText(const WriteOutcome& outcome)
+std::vector<UserText> writeOutcomeCountTexts(const WriteOutcome& outcome)
 {
-    if (outcome.kind == WriteOutcomeKind::partlyWritten) {
-        return text(kWrittenOfTotal,
-                    {{"written", std::to_string(outcome.written)}, {"total", std::to_string(outcome.total)}});
+    if (outcome.kind == WriteOutcomeKind::allWritten) {
+        return {countText(kLineCount, outcome.total)};
     }
-    return countText(kLineCount, outcome.total);
+    std::vector<UserText> parts;
+    const auto add = [&parts](const char* key, int count) {
+        if (count > 0) {
+            parts.push_back(countText(key, count));
+        }
+    };
+    add(kWrittenState, outcome.written - outcome.unconfirmed);
+    add(kNotConfirmedState, outcome.unconfirmed);
+    add(kUnknownState, outcome.unknown);
+    add(kNotHeldState, outcome.notHeld);
+    add(kRefusedState, outcome.refused);
+    add(kNotSentState, outcome.notAttempted);
+    if (parts.empty()) {
+        // An entry without lines: its count says it.
+        parts.push_back(countText(kLineCount, outcome.total));
+    }
+    return parts;
+}
+
+std::string writeOutcomeCountLine(const WriteOutcome& outcome, const MessageTranslator& translate)
+{
+    std::vector<std::string> texts;
+    for (const UserText& part : writeOutcomeCountTexts(outcome)) {
+        texts.push_back(translate(part.key, part.args));
+    }
+    return join(texts, kCountPartSeparator);
 }
 
 }  // namespace ferrolin

@@ -23,7 +23,7 @@ enum class WriteOutcomeKind {
     allWritten,           // every line taken and read back
     writtenNotConfirmed,  // every line taken, some not read back
     partlyWritten,        // some lines taken, others refused, not sent or unknown
-    refused,              // nothing taken, something refused
+    refused,              // nothing taken, something refused or, read later, not held
     notAttempted,         // nothing taken, nothing sent: the write stopped before it reached any line
     inProgress,           // the store has not answered yet
     unknown,              // nothing known to be taken, and what the store kept of some lines is not known
@@ -39,10 +39,11 @@ struct WriteOutcome {
     int refused = 0;
     int notAttempted = 0;
     int unknown = 0;  // sent, or maybe sent, with no answer or read that tells what the store kept
+    int notHeld = 0;  // its answer lost, and a later read showed the store without it
     int leftOut = 0;
-    // The code of the first line of unknown outcome that names one: how its answer was lost (a
-    // time-out, a dropped connection) or what broke the write off; none where no such line names
-    // one (the store said it took the price and its list does not show it).
+    // The code of the first line of unknown outcome, or not held, that names one: how its answer
+    // was lost (a time-out, a dropped connection) or what broke the write off; none where no such
+    // line names one (the store said it took the price and its list does not show it).
     std::optional<std::string> unknownReasonCode{};
     // The program stopped before the write ended (the entry was left in progress): nothing of its
     // lines is known.
@@ -55,6 +56,7 @@ struct WriteOutcome {
     std::vector<std::string> refusedTerritories{};
     std::vector<std::string> notAttemptedTerritories{};
     std::vector<std::string> unknownTerritories{};
+    std::vector<std::string> notHeldTerritories{};
     std::vector<std::string> scheduledKeptTerritories{};   // written, a price scheduled before stays
     std::vector<std::string> monthlyRefusedTerritories{};  // written, the monthly plan's price refused
 
@@ -124,13 +126,22 @@ struct WriteLineWords {
 [[nodiscard]] std::string joinedWords(const std::vector<UserText>& parts, const MessageTranslator& translate);
 // The title and the details of an outcome as one text.
 [[nodiscard]] std::string writeOutcomeText(const WriteOutcomeWords& words, const MessageTranslator& translate);
+// The parts of that text: the title, then the details.
+[[nodiscard]] std::vector<UserText> writeOutcomeTextParts(const WriteOutcomeWords& words);
+// The text of such parts, as writeOutcomeText makes it.
+[[nodiscard]] std::string writeOutcomeTextOfParts(const std::vector<UserText>& parts,
+                                                  const MessageTranslator& translate);
 // The details alone.
 [[nodiscard]] std::string writeOutcomeDetailText(const WriteOutcomeWords& words, const MessageTranslator& translate);
 // A line's label, reason and note as one text.
 [[nodiscard]] std::string writeLineText(const WriteLineWords& words, const MessageTranslator& translate);
 
-// The message a list shows for the entry of a write: "75 of 169 prices written" for a write
-// partly taken, else the count of its lines.
-[[nodiscard]] UserText writeOutcomeCountText(const WriteOutcome& outcome);
+// The message a list shows for the entry of a write, in parts joined by " · ": the count of its
+// lines for a write taken whole and read back, else a count of each state its lines ended in
+// ("131 taken, not read back · 39 unknown"), so that no count stands for another.
+inline constexpr std::string_view kCountPartSeparator = " \u00b7 ";
+[[nodiscard]] std::vector<UserText> writeOutcomeCountTexts(const WriteOutcome& outcome);
+// Those parts in the current language, joined.
+[[nodiscard]] std::string writeOutcomeCountLine(const WriteOutcome& outcome, const MessageTranslator& translate);
 
 }  // namespace ferrolin

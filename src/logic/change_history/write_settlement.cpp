@@ -63,23 +63,26 @@ bool settleLine(AuditLogChange& line, const std::map<TerritoryPlan, double>& pri
     }
     if (std::abs(shown->second - line.newPrice) <= kPriceTolerance) {
         line.outcome = WriteLineOutcome{.state = WriteLineState::written, .reasonCode = std::nullopt, .note = {}};
-    } else {
-        // The store holds another price: it did not take this one, for the cause that lost its answer.
-        line.outcome.state = WriteLineState::refused;
+    } else if (line.outcome.state == WriteLineState::unknown) {
+        // The store holds another price: it does not hold this one, whatever became of the
+        // request; the line keeps how its answer was lost, and is never told as refused.
+        line.outcome.state = WriteLineState::notHeld;
         line.outcome.note = std::nullopt;
+    } else {
+        // The store said it took the price: another one there now may be a change made since.
+        return false;
     }
     line.settledAt = readAt;
     return true;
 }
 
-// The entry's lines of the product settled where the read tells; whether any was.
+// The entry's open lines of the product settled where the read tells; whether any was.
 bool settleEntry(AuditLogEntry& entry, const std::string& entityId, const std::map<TerritoryPlan, double>& prices,
                  const std::set<TerritoryPlan>& sentLater, const DateTime& readAt)
 {
     bool settled = false;
     for (AuditLogChange& line : entry.changes) {
-        if (line.entityId != entityId || line.outcome.state != WriteLineState::unknown
-            || sentLater.contains(keyOf(line))) {
+        if (line.entityId != entityId || !line.outcome.isOpen() || sentLater.contains(keyOf(line))) {
             continue;
         }
         settled = settleLine(line, prices, readAt) || settled;
@@ -143,12 +146,11 @@ bool takenLater(const AuditLogEntry& entry, const std::vector<AuditLogEntry>& hi
 
 }  // namespace
 
-std::vector<AuditLogEntry> settleUnknownLines(const std::vector<AuditLogEntry>& newestFirst, StorePlatform platform,
-                                              const std::string& entityId, const std::vector<StoreHeldPrice>& held,
-                                              const DateTime& readAt)
+std::vector<AuditLogEntry> settleOpenLines(const std::vector<AuditLogEntry>& newestFirst, StorePlatform platform,
+                                           const std::string& entityId, const std::vector<StoreHeldPrice>& held,
+                                           const DateTime& readAt)
 {
     const std::map<TerritoryPlan, double> prices = lastHeldPrices(held);
-    const DateTime oldest = readAt.addSeconds(-kSettlementWindowSeconds);
     std::vector<AuditLogEntry> settled;
     // Territories and plans a newer entry of the product sent, and may have changed.
     std::set<TerritoryPlan> sentLater;
@@ -156,7 +158,7 @@ std::vector<AuditLogEntry> settleUnknownLines(const std::vector<AuditLogEntry>& 
         if (!ofProduct(entry, platform, entityId)) {
             continue;
         }
-        if (entry.status != AuditEntryStatus::inProgress && !entry.timestamp.isBefore(oldest)) {
+        if (entry.status != AuditEntryStatus::inProgress) {
             AuditLogEntry settling = entry;
             if (settleEntry(settling, entityId, prices, sentLater, readAt)) {
                 settled.push_back(std::move(settling));

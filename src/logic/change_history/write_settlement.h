@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,27 +28,26 @@ struct StoreHeldPrice {
     bool operator==(const StoreHeldPrice&) const = default;
 };
 
-// How far back a read settles lines: the window in which the dashboard lists a write that still
-// needs the user.
-inline constexpr std::int64_t kSettlementWindowSeconds = std::int64_t{30} * 24 * 3600;
-
 // The entries of `newestFirst` (the change history, newest first) that a read of the product's
-// store prices settles, each with its lines of the product settled at `readAt`. A territory's
-// price is the last the read shows for it (of its plan): the latest scheduled one, else the one
-// in effect now. Of the product's unknown lines:
+// store prices settles, each with its lines of the product settled at `readAt`, however old the
+// entry. A territory's price is the last the read shows for it (of its plan): the latest
+// scheduled one, else the one in effect now. Of the product's open lines (unknown, or taken and
+// not read back):
 // - one whose new price is that price is written;
-// - one whose territory the read shows at another price was not taken: refused, its reason kept;
-// - one whose territory the read does not show stays unknown;
+// - an unknown one whose territory the read shows at another price is not held by the store,
+//   its reason (how its answer was lost) kept;
+// - a taken one whose territory the read shows at another price stays as it is: the store said
+//   it took it, and the price may have changed since;
+// - one whose territory the read does not show stays as it is;
 // - one whose territory (and plan) a newer entry of the product sent too, and may have changed,
-//   stays unknown: the store's price may be that write's.
-// Entries still running, of another platform or of introductory offers, or older than the window
-// are left as they are. An
+//   stays as it is: the store's price may be that write's.
+// Entries still running, of another platform or of introductory offers are left as they are. An
 // entry with no unknown line left is done (one the program was stopped in too), a success when
 // every line but the left-out ones is written. Entries nothing settles are not returned.
-[[nodiscard]] std::vector<AuditLogEntry> settleUnknownLines(const std::vector<AuditLogEntry>& newestFirst,
-                                                            StorePlatform platform, const std::string& entityId,
-                                                            const std::vector<StoreHeldPrice>& held,
-                                                            const DateTime& readAt);
+[[nodiscard]] std::vector<AuditLogEntry> settleOpenLines(const std::vector<AuditLogEntry>& newestFirst,
+                                                         StorePlatform platform, const std::string& entityId,
+                                                         const std::vector<StoreHeldPrice>& held,
+                                                         const DateTime& readAt);
 
 // Whether nothing of an ended entry needs the user any more: the store took every line (read
 // back or not), or newer entries of `history` of the same product took every line it did not

@@ -66,7 +66,7 @@ OperationCardPlan planOf(const std::vector<OperationEntry>& operations, const Gr
     // A failure is told before a part done, and a part done before a success: the card names the
     // worst of what happened, with its own message.
     for (const OperationStatus worst :
-         {OperationStatus::failed, OperationStatus::notConfirmed, OperationStatus::partlyDone}) {
+         {OperationStatus::failed, OperationStatus::unknown, OperationStatus::partlyDone}) {
         const auto found = std::ranges::find_if(group, [&](std::size_t member) { return status(member) == worst; });
         if (found != group.end()) {
             plan.status = worst;

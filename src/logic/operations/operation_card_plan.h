@@ -8,9 +8,9 @@
 
 namespace ferrolin {
 
-// Where a listed operation stands. notConfirmed: ended with nothing known to be done and something
+// Where a listed operation stands. unknown: ended with nothing known to be done and something
 // that may be.
-enum class OperationStatus { running, succeeded, partlyDone, notConfirmed, failed };
+enum class OperationStatus { running, succeeded, partlyDone, unknown, failed };
 
 // What the cards need to know of one operation in the progress registry.
 struct OperationEntry {

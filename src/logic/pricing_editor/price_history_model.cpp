@@ -98,7 +98,7 @@ PriceHistoryRow priceHistoryRow(const PriceHistoryItem& item, std::string_view l
     row.outcome = outcome.kind;
     row.tone = words.tone;
     row.badge = words.badge;
-    row.title = writeOutcomeCountText(outcome);
+    row.title = writeOutcomeCountTexts(outcome);
     const std::string dateTime = formatShortDateTime(item.entry.timestamp, locale);
     std::vector<std::string> parts{dateTime};
     const PriceMoveCounts counts = priceMoveCounts(item.changes);
@@ -110,7 +110,7 @@ PriceHistoryRow priceHistoryRow(const PriceHistoryItem& item, std::string_view l
     }
     row.caption = join(parts, " · ");
     row.accessibleLabel
-        = translate(row.badge.key, row.badge.args) + ", " + translate(row.title.key, row.title.args) + ", " + dateTime;
+        = translate(row.badge.key, row.badge.args) + ", " + writeOutcomeCountLine(outcome, translate) + ", " + dateTime;
     return row;
 }
 

@@ -61,8 +61,9 @@ struct PriceHistoryRow {
     WriteOutcomeKind outcome = WriteOutcomeKind::allWritten;
     WriteOutcomeTone tone = WriteOutcomeTone::success;
     UserText badge{};  // the outcome's badge
-    // The number of the product's changes; of a write partly taken, how many of them were written.
-    UserText title{};
+    // The number of the product's changes; of a write not taken whole and read back, how many of
+    // them ended in each state (writeOutcomeCountTexts), shown joined by kCountPartSeparator.
+    std::vector<UserText> title{};
     // The short date-time, then the increases and the decreases when there are any, " · "
     // between them.
     std::string caption{};

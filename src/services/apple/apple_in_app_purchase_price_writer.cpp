@@ -24,8 +24,8 @@
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/url_path.h"
+#include "services/sending_end.h"
 #include "services/support/incomplete_read_error.h"
-#include "services/write_delivery.h"
 
 namespace ferrolin {
 namespace {
@@ -423,7 +423,7 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
     }
     alive.check();
     rethrowIfOwnerDestroyed(error);
-    const WriteDelivery delivery = writeDeliveryOf(error);
+    const SendingEnd delivery = sendingEndOf(error);
     std::optional<std::string> failure;
     std::optional<FailureCause> cause;
     if (!error) {
@@ -446,9 +446,9 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
     // out with its answer lost is settled by reading the schedule back.
     WriteLineState sent = WriteLineState::written;
     if (error) {
-        sent = delivery == WriteDelivery::notSent
+        sent = delivery == SendingEnd::notSent
             ? WriteLineState::notAttempted
-            : (delivery == WriteDelivery::answerLost ? WriteLineState::unknown : WriteLineState::refused);
+            : (delivery == SendingEnd::answerLost ? WriteLineState::unknown : WriteLineState::refused);
     }
     for (const IapManualPriceDraft& draft : priced.drafts) {
         TerritoryWriteOutcome& outcome = priced.outcomes[draft.rowIndex];
@@ -456,7 +456,7 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
         outcome.reason = failure;
         outcome.cause = cause;
     }
-    if (!error || delivery == WriteDelivery::answerLost) {
+    if (!error || delivery == SendingEnd::answerLost) {
         co_await readBackSchedule(scheduleId, token, schedule, &priced);
         alive.check();
     }
@@ -514,9 +514,10 @@ QCoro::Task<> AppleInAppPurchasePriceWriter::readBackSchedule(std::string schedu
             continue;
         }
         outcome.reason = "App Store Connect does not show the new price of " + territory + ".";
-        // Sent with its answer lost and not held: the store did not take it. Taken by the store's
-        // own answer and not shown: which holds is not known.
-        outcome.state = answerLost ? WriteLineState::refused : WriteLineState::unknown;
+        // Sent with its answer lost and not held: the store does not hold it, whether or not it
+        // ever read the request. Taken by the store's own answer and not shown: which holds is
+        // not known.
+        outcome.state = answerLost ? WriteLineState::notHeld : WriteLineState::unknown;
         logWarning(kLogComponent, *outcome.reason);
     }
 }

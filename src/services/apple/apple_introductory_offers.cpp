@@ -22,7 +22,7 @@
 #include "services/apple/json_api_members.h"
 #include "services/http/http_error.h"
 #include "services/http/url_path.h"
-#include "services/write_delivery.h"
+#include "services/sending_end.h"
 
 namespace ferrolin {
 namespace {
@@ -405,7 +405,7 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
             rethrowIfOwnerDestroyed(error);
             failure = errorText(error);
             cause = appleFailureCause(error);
-            unknown = writeDeliveryOf(error) == WriteDelivery::answerLost;
+            unknown = sendingEndOf(error) == SendingEnd::answerLost;
         }
         alive.check();
         if (failure) {
@@ -499,8 +499,8 @@ AppleIntroductoryOffers::replaceOffers(AppleIntroductoryOfferConfiguration confi
     }
     rethrowIfOwnerDestroyed(refusal);
     std::string failure = errorText(refusal);
-    const WriteDelivery delivery = writeDeliveryOf(refusal);
-    if (delivery == WriteDelivery::answerLost) {
+    const SendingEnd delivery = sendingEndOf(refusal);
+    if (delivery == SendingEnd::answerLost) {
         // Only the store's list tells whether it took the new offer: putting the old ones back
         // while it holds the new one would stand in its way.
         const std::optional<bool> held = co_await offerHeld(configuration, token, subscriptionId, replacement);
@@ -540,7 +540,7 @@ AppleIntroductoryOffers::replaceOffers(AppleIntroductoryOfferConfiguration confi
     }
     co_return Refusal{.reason = std::move(failure),
                       .cause = appleFailureCause(refusal),
-                      .neverReached = replacement.replaced.empty() && delivery == WriteDelivery::notSent};
+                      .neverReached = replacement.replaced.empty() && delivery == SendingEnd::notSent};
 }
 
 QCoro::Task<AppleIntroductoryOffers::OffersRead> AppleIntroductoryOffers::readOffers(std::string token,

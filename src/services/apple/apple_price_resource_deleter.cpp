@@ -13,9 +13,9 @@
 #include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
 #include "services/http/url_path.h"
+#include "services/sending_end.h"
 #include "services/support/retry.h"
 #include "services/support/task_helpers.h"
-#include "services/write_delivery.h"
 
 namespace ferrolin {
 namespace {

@@ -30,8 +30,8 @@
 #include "services/apple/json_api_members.h"
 #include "services/http/http_error.h"
 #include "services/http/url_path.h"
+#include "services/sending_end.h"
 #include "services/support/task_helpers.h"
-#include "services/write_delivery.h"
 
 namespace ferrolin {
 namespace {
@@ -456,8 +456,8 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         }
     }
     const std::string startDay = calendarDateText(start);
-    const WriteDelivery delivery = attempt.error ? writeDeliveryOf(attempt.error) : WriteDelivery::answered;
-    if (attempt.error && delivery != WriteDelivery::answerLost) {
+    const SendingEnd delivery = sendingEndOf(attempt.error);
+    if (attempt.error && delivery != SendingEnd::answerLost) {
         rethrowIfOwnerDestroyed(attempt.error);
         // Unless the price of that day went first, nothing was removed: the prices scheduled
         // before stay as they were.
@@ -468,7 +468,7 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         co_return PlanWrite{.failure = std::move(reason),
                             .cause = appleFailureCause(attempt.error),
                             .start = start,
-                            .notSent = delivery == WriteDelivery::notSent ? attempt.error : std::exception_ptr(),
+                            .notSent = delivery == SendingEnd::notSent ? attempt.error : std::exception_ptr(),
                             .sameDayRemoved = attempt.sameDayRemoved};
     }
     // A price whose answer was lost is read back like a written one: only that tells whether the

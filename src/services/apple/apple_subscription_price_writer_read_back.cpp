@@ -143,8 +143,9 @@ void AppleSubscriptionPriceWriter::checkReadBack(WriteCall* call, const WrittenP
     logWarning(kAppleLogComponent, shownText);
     line->reason = shownText;
     if (price.answerLost) {
-        // Sent with its answer lost, and not held: the store did not take it.
-        line->state = WriteLineState::refused;
+        // Sent with its answer lost, and not held: the store does not hold it, whether or not it
+        // ever read the request.
+        line->state = WriteLineState::notHeld;
         line->cause = price.answerLost;
         line->note = std::nullopt;
     } else if (line->isWritten()) {

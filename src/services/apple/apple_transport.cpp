@@ -18,10 +18,10 @@
 #include "services/apple/apple_timeout_exception.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/http_error.h"
+#include "services/sending_end.h"
 #include "services/support/error_logger.h"
 #include "services/support/retry.h"
 #include "services/support/sleeper.h"
-#include "services/write_delivery.h"
 
 namespace ferrolin {
 namespace {

@@ -26,12 +26,6 @@ bool isRetriedStatus(int status)
     return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
 }
 
-// A 429 turned the request away; any other answer may come after Google acted on part of it.
-SendingEnd sendingEndOf(const HttpResponse& response)
-{
-    return response.status == 429 ? SendingEnd::turnedAway : SendingEnd::answered;
-}
-
 // Whole seconds above 0; an HTTP date is not read.
 std::optional<std::chrono::seconds> retryAfterOf(const HttpResponse& response)
 {
@@ -92,7 +86,7 @@ QCoro::Task<HttpResponse> GoogleAuthorizedClient::send(HttpRequest request)
         QCoro::Task<HttpResponse> attempt = sendOnce(request);
         HttpResponse response = co_await std::move(attempt);
         alive.check();
-        if (!isRetriedStatus(response.status) || !maySendAgain(request, sendingEndOf(response))) {
+        if (!isRetriedStatus(response.status) || !maySendAgain(request, sendingEndOfAnswer(response.status))) {
             co_return response;
         }
         const FailureCause cause{

@@ -20,9 +20,9 @@
 #include "services/google/google_price_rules.h"
 #include "services/http/http_error.h"
 #include "services/quentra_service.h"
+#include "services/sending_end.h"
 #include "services/store_price_update_result_adapters.h"
 #include "services/support/task_helpers.h"
-#include "services/write_delivery.h"
 
 namespace ferrolin {
 namespace {
@@ -223,7 +223,8 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> settleLostAnswer(std::shared_ptr
             outcome.cause = lostCause;
             logWarning(kLog, *outcome.reason);
         } else if (!shown.contains(region)) {
-            outcome.state = WriteLineState::refused;
+            // Google does not hold it, whether or not it ever read the request.
+            outcome.state = WriteLineState::notHeld;
             outcome.reason = "Google Play does not show the new price of " + region + ".";
             outcome.cause = lostCause;
             logWarning(kLog, *outcome.reason);
@@ -674,11 +675,11 @@ QCoro::Task<> GooglePlayClient::sendPatch(std::shared_ptr<GoogleAuthorizedClient
         failure = std::current_exception();
     }
     if (failure) {
-        const WriteDelivery delivery = writeDeliveryOf(failure);
-        if (delivery == WriteDelivery::answered) {
+        const SendingEnd delivery = sendingEndOf(failure);
+        if (delivery == SendingEnd::answered || delivery == SendingEnd::turnedAway) {
             std::rethrow_exception(failure);
         }
-        throw PatchUndelivered(failure, delivery == WriteDelivery::answerLost);
+        throw PatchUndelivered(failure, delivery == SendingEnd::answerLost);
     }
     if (response.status < 200 || response.status >= 300) {
         throw PatchRefused(

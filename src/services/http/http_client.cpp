@@ -39,6 +39,11 @@ bool maySendAgain(Repeatable repeatable, SendingEnd end)
     return repeatable == Repeatable::yes;
 }
 
+SendingEnd sendingEndOfAnswer(int status)
+{
+    return status == 429 ? SendingEnd::turnedAway : SendingEnd::answered;
+}
+
 bool maySendAgain(const HttpRequest& request, SendingEnd end)
 {
     return maySendAgain(request.mayBeRepeated() ? Repeatable::yes : Repeatable::no, end);

@@ -25,9 +25,10 @@ inline constexpr std::size_t kDefaultMaxResponseBytes = 32 * 1024 * 1024;
 // A GET or HEAD is repeatable whatever it says.
 enum class Repeatable { no, yes };
 
-// How one sending of a request ended, for a retry loop deciding whether to send it again.
+// How one sending of a request ended: for a retry loop deciding whether to send it again, and for
+// a writer telling what the request may have done to the store (sendingEndOf).
 enum class SendingEnd {
-    turnedAway,  // answered 429 (or 401 before a new signature): the server did not act on it
+    turnedAway,  // answered 429: the server did not act on it
     notSent,     // no connection could be opened: nothing of it reached the server
     answered,    // any other answer (5xx, 408, 409, …): the server may have acted on part of it
     answerLost,  // it went out, or may have, and no answer came (a time-out, a reset)
@@ -64,10 +65,13 @@ struct HttpResponse {
 };
 
 // The one rule of every retry loop above the client: after a 429, or when nothing was sent, any
-// request may be sent again (and after a 401, once, with a new signature); after any other answer, or one lost, only a repeatable one. The
-// loop's own policy decides whether it retries at all.
+// request may be sent again; after any other answer, or one lost, only a repeatable one. The
+// loop's own policy decides whether it retries at all (a 401 is the App Store transport's own: it
+// signs anew and sends once more, whatever this rule says).
 [[nodiscard]] bool maySendAgain(Repeatable repeatable, SendingEnd end);
 [[nodiscard]] bool maySendAgain(const HttpRequest& request, SendingEnd end);
+// How a sending the server answered with `status` ended: turned away by a 429, else answered.
+[[nodiscard]] SendingEnd sendingEndOfAnswer(int status);
 
 // Any HTTP status is a response, not an error. Transport failures throw HttpError whose text
 // says what happened: "… timed out …", "… connection …" or "… network …", which the error

@@ -91,7 +91,7 @@ BulkApplyObserver bulkRunProgress(ProgressService& progress, MessageTranslator t
                     const bool mayHaveTaken = partlyWrittenCount(result.failedItems) > 0;
                     const ProgressOutcome outcome = success ? ProgressOutcome::succeeded
                         : tookAny                           ? ProgressOutcome::partlyDone
-                        : mayHaveTaken                      ? ProgressOutcome::notConfirmed
+                        : mayHaveTaken                      ? ProgressOutcome::unknown
                                                             : ProgressOutcome::failed;
                     service->completeOperation(operationId, outcome, runMessage(result, translate));
                 }

@@ -122,7 +122,7 @@ ProgressOutcome progressOutcomeOf(const WriteOutcome& outcome, const WriteOutcom
     case WriteOutcomeTone::warning:
         // Taken in part, taken but not read back, or not known: never a green card, never a
         // failure either; a part done only where some line is known taken.
-        return outcome.written > 0 ? ProgressOutcome::partlyDone : ProgressOutcome::notConfirmed;
+        return outcome.written > 0 ? ProgressOutcome::partlyDone : ProgressOutcome::unknown;
     case WriteOutcomeTone::error:
         break;
     }
@@ -250,7 +250,7 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
         static_cast<void>(co_await std::move(withdraw));
         alive.check();
     }
-    run->finish(progressOutcomeOf(outcome.outcome, words), closing);
+    run->finish(progressOutcomeOf(outcome.outcome, words), words, closing);
     refreshStoreData(request.start.entity);
     outcome.status = ProductPriceWriteStatus::ended;
     outcome.result = std::move(result);

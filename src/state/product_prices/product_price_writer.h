@@ -224,6 +224,8 @@ private:
     void settleFromRead(const PricingEntity& entity, const std::vector<StoreHeldPrice>& held);
     // Removes the product's finished cards whose entries in `history` nothing is open of any more.
     void clearSettledCards(const PricingEntity& entity, const std::vector<AuditLogEntry>& history);
+    // Tells the finished cards of the product's entries a read settled what they now say.
+    void retellCards(const PricingEntity& entity, const std::vector<AuditLogEntry>& settled);
     // The sanitised code of the failure being handled, inside a catch block.
     [[nodiscard]] static std::string caughtFailureCode();
     // A write whose change-history entry could not be stored before its first request sends

@@ -124,7 +124,7 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
         : std::nullopt;
     const WriteOutcomeWords words
         = writeOutcomeWords(outcome.outcome, StorePlatform::apple, startDay, WriteAction::introductoryOffers);
-    run->finish(progressOutcomeOf(outcome.outcome, words), writeOutcomeText(words, translator_));
+    run->finish(progressOutcomeOf(outcome.outcome, words), words, writeOutcomeText(words, translator_));
     outcome.status = ProductPriceWriteStatus::ended;
     co_return outcome;
 }

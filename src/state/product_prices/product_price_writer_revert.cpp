@@ -122,7 +122,7 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
         outcome.outcome = WriteOutcome{.kind = WriteOutcomeKind::notAttempted, .reasonCode = outcome.failureCode};
         const WriteOutcomeWords words
             = writeOutcomeWords(outcome.outcome, StorePlatform::apple, std::nullopt, WriteAction::revert);
-        run->finish(progressOutcomeOf(outcome.outcome, words), writeOutcomeText(words, translator_));
+        run->finish(progressOutcomeOf(outcome.outcome, words), words, writeOutcomeText(words, translator_));
         outcome.status = ProductPriceWriteStatus::ended;
         co_return outcome;
     }
@@ -313,7 +313,7 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     } else {
         run->step(steps);
     }
-    run->finish(progressOutcomeOf(outcome.outcome, words), closing);
+    run->finish(progressOutcomeOf(outcome.outcome, words), words, closing);
     refreshStoreData(entity);
     outcome.status = ProductPriceWriteStatus::ended;
     co_return outcome;

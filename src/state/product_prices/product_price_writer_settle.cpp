@@ -6,6 +6,7 @@
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
+#include "logic/change_history/audit_entry_view_model.h"
 #include "logic/product_write_operation.h"
 #include "models/iso_mappings.h"
 #include "models/store_price.h"
@@ -107,9 +108,10 @@ void ProductPriceWriter::settleFromRead(const PricingEntity& entity, const std::
     LocalDatabaseApi& database = scope_.databaseProvider();
     std::vector<AuditLogEntry> history;
     try {
-        history = database.loadAuditLogs(kSettledHistory);
+        // Every open entry, however old, with the writes that came after it.
+        history = database.loadOpenAuditLogs();
         const std::vector<AuditLogEntry> settled
-            = settleUnknownLines(history, entity.platform, entity.id, held, scope_.pricingNowProvider().now());
+            = settleOpenLines(history, entity.platform, entity.id, held, scope_.pricingNowProvider().now());
         for (const AuditLogEntry& entry : settled) {
             database.saveAuditLog(entry);
             std::ranges::replace_if(
@@ -119,12 +121,32 @@ void ProductPriceWriter::settleFromRead(const PricingEntity& entity, const std::
             // The loaded pages show the lines as the store now tells them.
             spawn(this, scope_.auditLogProvider().load(), "ProductPriceWriter.settle");
         }
+        retellCards(entity, settled);
     } catch (const std::exception& error) {
         // The lines stay as they were; the next read tries again.
         logWarning(kLog, std::string("Could not settle the recent writes of ") + entity.id + ": " + error.what());
         return;
     }
     clearSettledCards(entity, history);
+}
+
+void ProductPriceWriter::retellCards(const PricingEntity& entity, const std::vector<AuditLogEntry>& settled)
+{
+    const std::string product = priceUpdateOperationId(entity);
+    ProgressService& progress = scope_.progressServiceProvider();
+    for (const auto& [operationId, card] : finishedCards_) {
+        const auto entry = std::ranges::find(settled, card.entryId, &AuditLogEntry::id);
+        if (card.product != product || entry == settled.end()) {
+            continue;
+        }
+        // The card tells what the entry now says, in the same words as its line, its sheet and
+        // the dashboard; one the read settled whole goes just after.
+        const WriteOutcome outcome = writeOutcome(*entry);
+        const WriteOutcomeWords words
+            = writeOutcomeWords(outcome, entry->platform, std::nullopt, writeActionOf(*entry));
+        progress.completeOperation(operationId, progressOutcomeOf(outcome, words), writeOutcomeText(words, translator_),
+                                   writeOutcomeTextParts(words), std::nullopt);
+    }
 }
 
 void ProductPriceWriter::raiseWriteMark(const PricingEntity& entity)
@@ -179,14 +201,18 @@ void ProductPriceWriter::clearSettledCards(const PricingEntity& entity, const st
         const bool shown = std::ranges::any_of(listed, [&operationId](const ProgressState& state) {
             return state.id == operationId && state.isCompleted;
         });
+        if (!shown) {
+            card = finishedCards_.erase(card);
+            continue;
+        }
+        // An entry the history read does not hold may still be open: its card waits for a read
+        // that does.
         const auto entry = std::ranges::find(history, card->second.entryId, &AuditLogEntry::id);
-        if (shown && entry != history.end() && !entryIsSettled(*entry, history)) {
+        if (entry == history.end() || !entryIsSettled(*entry, history)) {
             ++card;
             continue;
         }
-        if (shown && entry != history.end()) {
-            progress.removeOperation(operationId);
-        }
+        progress.removeOperation(operationId);
         card = finishedCards_.erase(card);
     }
 }

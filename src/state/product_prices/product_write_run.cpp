@@ -310,6 +310,17 @@ void ProductWriteRun::finish(bool success, const std::string& message)
 
 void ProductWriteRun::finish(ProgressOutcome outcome, const std::string& message)
 {
+    finish(outcome, std::nullopt, message);
+}
+
+void ProductWriteRun::finish(ProgressOutcome outcome, const WriteOutcomeWords& words, const std::string& message)
+{
+    finish(outcome, std::optional(writeOutcomeTextParts(words)), message);
+}
+
+void ProductWriteRun::finish(ProgressOutcome outcome, std::optional<std::vector<UserText>> words,
+                             const std::string& message)
+{
     if (finished_) {
         return;
     }
@@ -317,7 +328,11 @@ void ProductWriteRun::finish(ProgressOutcome outcome, const std::string& message
     if (progress_) {
         // "Reverting …" is no longer true of a finished write: its card goes by the product it
         // wrote, its badge and closing text saying how it ended.
-        progress_->completeOperation(start_.operationId, outcome, message, start_.entity.name);
+        if (words) {
+            progress_->completeOperation(start_.operationId, outcome, message, std::move(*words), start_.entity.name);
+        } else {
+            progress_->completeOperation(start_.operationId, outcome, message, start_.entity.name);
+        }
     }
     writer_.writeEnded(start_.entity, start_.operationId, outcome, recordedEntryId_);
 }

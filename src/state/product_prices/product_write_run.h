@@ -13,6 +13,7 @@
 
 #include "foundation/date_time.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/change_history/write_outcome.h"
 #include "models/apple_introductory_offer.h"
 #include "models/audit_log_change.h"
 #include "models/audit_log_entry.h"
@@ -121,9 +122,13 @@ public:
     void finish(bool success, const std::string& message);
     // As above; a write the store took in part is neither a success nor a failure.
     void finish(ProgressOutcome outcome, const std::string& message);
+    // As above, with the words the message was made of, which the card reads in the language on
+    // screen.
+    void finish(ProgressOutcome outcome, const WriteOutcomeWords& words, const std::string& message);
 
 private:
     friend class ProductPriceWriter;
+    void finish(ProgressOutcome outcome, std::optional<std::vector<UserText>> words, const std::string& message);
     ProductWriteRun(ProductPriceWriter& writer, ProductWriteStart start);
 
     // The input with the write's entity and time: one time for every entry of the run, so that the

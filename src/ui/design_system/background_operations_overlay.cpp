@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 
+#include "logic/change_history/write_outcome.h"
 #include "logic/operations/operation_card_plan.h"
 #include "services/progress_service.h"
 #include "ui/design_system/app_feedback.h"
@@ -231,6 +232,11 @@ QString fromStd(const std::optional<std::string>& text)
 QString operationDetailText(const ProgressState& state, const Localization& localization)
 {
     if (state.isCompleted) {
+        if (!state.completionWords.empty()) {
+            // Read in the language on screen, not the one the operation ended in.
+            return QString::fromStdString(
+                writeOutcomeTextOfParts(state.completionWords, localization.messageTranslator()));
+        }
         const QString message = fromStd(state.completionMessage);
         if (!message.trimmed().isEmpty()) {
             return message;
@@ -263,10 +269,10 @@ OperationEntry entryOf(const ProgressState& state)
 {
     OperationStatus status = OperationStatus::running;
     if (state.isCompleted) {
-        status = state.success   ? OperationStatus::succeeded
-            : state.partlyDone   ? OperationStatus::partlyDone
-            : state.notConfirmed ? OperationStatus::notConfirmed
-                                 : OperationStatus::failed;
+        status = state.success                             ? OperationStatus::succeeded
+            : state.outcome == ProgressOutcome::partlyDone ? OperationStatus::partlyDone
+            : state.outcome == ProgressOutcome::unknown    ? OperationStatus::unknown
+                                                           : OperationStatus::failed;
     }
     return {.id = state.id,
             .partOf = state.partOf,
@@ -277,6 +283,23 @@ OperationEntry entryOf(const ProgressState& state)
             .message = state.completionMessage.value_or(std::string())};
 }
 
+std::optional<ProgressOutcome> outcomeOf(OperationStatus status)
+{
+    switch (status) {
+    case OperationStatus::running:
+        break;
+    case OperationStatus::succeeded:
+        return ProgressOutcome::succeeded;
+    case OperationStatus::partlyDone:
+        return ProgressOutcome::partlyDone;
+    case OperationStatus::unknown:
+        return ProgressOutcome::unknown;
+    case OperationStatus::failed:
+        return ProgressOutcome::failed;
+    }
+    return std::nullopt;
+}
+
 // What the card of a plan shows: the operation it is named after, with the plan's state, one
 // progress over its members and the texts of the members the plan names.
 ProgressState cardState(const OperationCardPlan& plan, const std::vector<ProgressState>& operations)
@@ -284,11 +307,11 @@ ProgressState cardState(const OperationCardPlan& plan, const std::vector<Progres
     ProgressState shown = operations[plan.members.front()];
     shown.isCompleted = plan.status != OperationStatus::running;
     shown.success = plan.status == OperationStatus::running || plan.status == OperationStatus::succeeded;
-    shown.partlyDone = plan.status == OperationStatus::partlyDone;
-    shown.notConfirmed = plan.status == OperationStatus::notConfirmed;
+    shown.outcome = outcomeOf(plan.status);
     shown.isCancellable = plan.cancellable;
     shown.completionMessage
         = plan.messageFrom ? operations[*plan.messageFrom].completionMessage : std::optional<std::string>();
+    shown.completionWords = plan.messageFrom ? operations[*plan.messageFrom].completionWords : std::vector<UserText>{};
     if (plan.stepFrom) {
         shown.currentStepDescription = operations[*plan.stepFrom].currentStepDescription;
         shown.endTime = std::nullopt;
@@ -346,10 +369,10 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     } else if (state.success) {
         badge_ = new AppStatusBadge(localization.tr(LocalizationKeys::featureUxCompetitorCompleted), AppIconRole::check,
                                     AppStatusTone::success);
-    } else if (state.partlyDone) {
+    } else if (state.outcome == ProgressOutcome::partlyDone) {
         badge_ = new AppStatusBadge(localization.tr(LocalizationKeys::commonPartlyDone), AppIconRole::warning,
                                     AppStatusTone::warning);
-    } else if (state.notConfirmed) {
+    } else if (state.outcome == ProgressOutcome::unknown) {
         // The badge the one table of write outcomes gives a write nothing of which is known.
         badge_ = new AppStatusBadge(localization.tr(LocalizationKeys::featureUxAuditOutcomeUnknown),
                                     AppIconRole::warning, AppStatusTone::warning);

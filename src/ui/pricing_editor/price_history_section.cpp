@@ -71,7 +71,13 @@ AuditHistoryListItem::AuditHistoryListItem(const PriceHistoryRow& row, const Loc
 
     auto* texts = new QWidget;
     QVBoxLayout* textColumn = appColumn(texts, 2);
-    textColumn->addWidget(new AppElidedLabel(localization.trText(row.title), AppTextRole{&AppTypography::bodyStrong}));
+    QStringList title;
+    for (const UserText& part : row.title) {
+        title.append(localization.trText(part));
+    }
+    textColumn->addWidget(new AppElidedLabel(
+        title.join(QString::fromUtf8(kCountPartSeparator.data(), static_cast<qsizetype>(kCountPartSeparator.size()))),
+        AppTextRole{&AppTypography::bodyStrong}));
     caption_ = styledLabel(qt(row.caption),
                            AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
     caption_->setObjectName(QStringLiteral("priceHistoryCaption"));

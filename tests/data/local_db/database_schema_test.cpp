@@ -102,7 +102,7 @@ void setVersion(const std::string& path, int version)
     db.exec("PRAGMA user_version = " + std::to_string(version));
 }
 
-TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion16)
+TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion17)
 {
     TempDatabaseFile file;
     openThroughDatabase(file.path());
@@ -119,11 +119,11 @@ TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion16)
     EXPECT_EQ(column0(db,
                       "SELECT name FROM sqlite_master WHERE type = 'index' "
                       "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-              (std::vector<std::string>{"idx_audit_changes_entity_country", "idx_audit_logs_timestamp",
-                                        "idx_automation_rules_due", "idx_automation_runs_rule_time",
-                                        "idx_competitor_snapshots_lookup", "idx_pending_change_sets_status",
-                                        "idx_pricing_drafts_updated_at"}));
-    EXPECT_EQ(storedSchemaVersion(db), 16);
+              (std::vector<std::string>{"idx_audit_changes_entity_country", "idx_audit_changes_open",
+                                        "idx_audit_logs_timestamp", "idx_automation_rules_due",
+                                        "idx_automation_runs_rule_time", "idx_competitor_snapshots_lookup",
+                                        "idx_pending_change_sets_status", "idx_pricing_drafts_updated_at"}));
+    EXPECT_EQ(storedSchemaVersion(db), 17);
     EXPECT_EQ(tablesChildrenFirst().size(), 15U);
 }
 
@@ -142,7 +142,7 @@ TEST(DatabaseSchema, NewFileMatchesTheDeclaredSchemaStatementByStatement)
         created += sql + "\n";
     }
 
-    std::ifstream in(FERROLIN_FIXTURES_DIR "/local_db/schema_v16.sql");
+    std::ifstream in(FERROLIN_FIXTURES_DIR "/local_db/schema_v17.sql");
     ASSERT_TRUE(in);
     const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(created, expected);
@@ -185,7 +185,7 @@ TEST(DatabaseSchema, Version1FileUpgradesToTheSameSchemaAsANewFile)
 
     openThroughDatabase(upgraded.path());
 
-    EXPECT_EQ(fileVersion(upgraded.path()), 16);
+    EXPECT_EQ(fileVersion(upgraded.path()), 17);
     EXPECT_EQ(schemaSignature(upgraded.path()), schemaSignature(created.path()));
     SQLite::Database db(upgraded.path(), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("SELECT is_primary FROM connections").getInt(), 0);
@@ -196,7 +196,7 @@ TEST(DatabaseSchema, Version1FileUpgradesToTheSameSchemaAsANewFile)
 
 TEST(DatabaseSchema, StepsPassOverObjectsTheFileAlreadyHolds)
 {
-    for (const int version : {1, 3, 7, 8, 10, 11, 12, 13, 14, 15}) {
+    for (const int version : {1, 3, 7, 8, 10, 11, 12, 13, 14, 15, 16}) {
         SCOPED_TRACE(version);
         TempDatabaseFile reference;
         openThroughDatabase(reference.path());
@@ -206,7 +206,7 @@ TEST(DatabaseSchema, StepsPassOverObjectsTheFileAlreadyHolds)
 
         openThroughDatabase(file.path());
 
-        EXPECT_EQ(fileVersion(file.path()), 16);
+        EXPECT_EQ(fileVersion(file.path()), 17);
         EXPECT_EQ(schemaSignature(file.path()), schemaSignature(reference.path()));
     }
 }
@@ -275,19 +275,50 @@ PRAGMA user_version = 14;
     EXPECT_FALSE(pragmaRows(db, "table_info", "audit_log_changes").find("error_code") != std::string::npos);
 }
 
+// Version 16 stored a line a read settled at another price as refused; it was never answered, and
+// only its absence from the store is known. A line the store refused itself stays refused.
+TEST(DatabaseSchema, Version16LinesSettledAtAnotherPriceAreNotHeld)
+{
+    TempDatabaseFile file;
+    openThroughDatabase(file.path());
+    {
+        SQLite::Database db(file.path(), SQLite::OPEN_READWRITE);
+        db.exec(R"sql(
+DROP INDEX idx_audit_changes_open;
+INSERT INTO audit_logs (id, platform, app_id, timestamp, summary, success)
+VALUES ('e', 'apple', 'app', '2025-01-01T00:00:00Z', '', 0);
+INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price, outcome, reason_code,
+  settled_at) VALUES
+  ('e', 'AAA', 'p', 1, 2, 'refused', 'timeout', '2025-01-02T00:00:00Z'),
+  ('e', 'BBB', 'p', 1, 2, 'refused', 'store_refused', NULL),
+  ('e', 'CCC', 'p', 1, 2, 'written', NULL, '2025-01-02T00:00:00Z');
+PRAGMA user_version = 16;
+)sql");
+    }
+
+    openThroughDatabase(file.path());
+
+    SQLite::Database db(file.path(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(column0(db,
+                      "SELECT outcome || ' ' || ifnull(reason_code, '-') FROM audit_log_changes "
+                      "ORDER BY country_code"),
+              (std::vector<std::string>{"not_held timeout", "refused store_refused", "written -"}));
+    EXPECT_EQ(fileVersion(file.path()), 17);
+}
+
 TEST(DatabaseSchema, FileOfANewerVersionFailsAndIsLeftUntouched)
 {
     TempDatabaseFile file;
     openThroughDatabase(file.path());
-    setVersion(file.path(), 17);
+    setVersion(file.path(), 18);
     const std::string before = file.bytes();
 
     LocalDatabase database(file.path());
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         EXPECT_EQ(test::thrownText([&] { (void)database.loadConnections(); }),
-                  "Bad state: The database file has schema version 17, which this "
-                  "version of Ferrolin cannot read (it supports up to 16).");
+                  "Bad state: The database file has schema version 18, which this "
+                  "version of Ferrolin cannot read (it supports up to 17).");
     }
 
     EXPECT_EQ(file.bytes(), before);

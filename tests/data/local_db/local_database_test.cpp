@@ -728,6 +728,41 @@ TEST_F(LocalDatabaseTest, AuditEntriesLoadNewestFirstWithTheirChangesInOrder)
     EXPECT_TRUE(database.loadAuditLogs(10, 3).empty());
 }
 
+// The entries a read of the store may still settle, however many came after them: those with a
+// line unknown or taken and not read back, those still running or stopped in, and every entry of
+// their products since the oldest of them; nothing of other products or from before.
+TEST_F(LocalDatabaseTest, OpenEntriesLoadWithTheLaterEntriesOfTheirProducts)
+{
+    const auto entryOf = [](const std::string& id, int day, WriteLineState state, const std::string& product) {
+        AuditLogChange line = change("FRA", 3.99);
+        line.entityId = product;
+        line.outcome = WriteLineOutcome{.state = state};
+        return auditEntry(id, DateTime::utc(2025, 1, day), {line});
+    };
+    const AuditLogEntry before = entryOf("before", 1, WriteLineState::written, "pro");
+    const AuditLogEntry unknown = entryOf("unknown", 2, WriteLineState::unknown, "pro");
+    const AuditLogEntry otherProduct = entryOf("other", 3, WriteLineState::written, "lite");
+    const AuditLogEntry laterOfProduct = entryOf("later", 4, WriteLineState::refused, "pro");
+    const AuditLogEntry notReadBack = entryOf("taken", 5, WriteLineState::writtenNotConfirmed, "max");
+    const AuditLogEntry notHeld = entryOf("not-held", 6, WriteLineState::notHeld, "lite");
+    AuditLogEntry stopped = entryOf("stopped", 7, WriteLineState::written, "solo");
+    stopped.status = AuditEntryStatus::outcomeUnknown;
+    for (const AuditLogEntry& entry : {before, unknown, otherProduct, laterOfProduct, notReadBack, notHeld, stopped}) {
+        database.saveAuditLog(entry);
+    }
+    for (int n = 0; n < 10; ++n) {
+        database.saveAuditLog(entryOf("newer-" + std::to_string(n), 10 + n, WriteLineState::written, "lite"));
+    }
+
+    EXPECT_EQ(database.loadOpenAuditLogs(),
+              (std::vector<AuditLogEntry>{stopped, notReadBack, laterOfProduct, unknown}));
+
+    AuditLogEntry settled = unknown;
+    settled.changes.front().outcome = WriteLineOutcome{.state = WriteLineState::written};
+    database.saveAuditLog(settled);
+    EXPECT_EQ(database.loadOpenAuditLogs(), (std::vector<AuditLogEntry>{stopped, notReadBack}));
+}
+
 TEST_F(LocalDatabaseTest, AnEntrySavedInProgressIsCompletedUnderTheSameId)
 {
     AuditLogEntry entry = auditEntry("a1", kNow, {change("FRA", 3.99)});

@@ -72,7 +72,8 @@ TEST(AuditStrategyText, StoredSummariesStillTranslate)
     EXPECT_EQ(auditEntrySummary(entry, &untranslatedMessage), "Updated prices");
     // A stored sentence never stands for an outcome it does not tell.
     entry.changes[1].outcome = WriteLineOutcome{.state = WriteLineState::unknown};
-    EXPECT_EQ(auditEntrySummary(entry, &untranslatedMessage), "write_outcome.counts.written_of_total");
+    EXPECT_EQ(auditEntrySummary(entry, &untranslatedMessage),
+              "write_outcome.states.written \u00b7 write_outcome.states.unknown");
 }
 
 }  // namespace

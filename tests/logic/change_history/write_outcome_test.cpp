@@ -126,6 +126,19 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
           .details = {{"errors.network_unavailable", {}}, {"write_outcome.apply_again", {}}},
           .tone = WriteOutcomeTone::error,
           .brief = {{"write_outcome.counts.not_sent", {{"count", "2"}}}, {"write_outcome.apply_again", {}}}}},
+        // Settled by a read that shows other prices: the store does not hold them, and the write
+        // is told as such, never as refused; the lost answer is the only cause known.
+        {"not held after a read",
+         lines(2, S::notHeld, "network_unavailable"),
+         false,
+         {.kind = K::refused, .total = 2, .notHeld = 2, .unknownReasonCode = "network_unavailable"},
+         {.badge = {"feature_ux.audit.status.failed", {}},
+          .title = {"pricing.app_store_update_failed_title", {}},
+          .details = {{"write_outcome.counts.not_held", {{"count", "2"}}},
+                      {"write_outcome.reasons.answer_lost", {}},
+                      {"write_outcome.apply_again", {}}},
+          .tone = WriteOutcomeTone::error,
+          .brief = {{"write_outcome.counts.not_held", {{"count", "2"}}}, {"write_outcome.apply_again", {}}}}},
         // Refused beside not sent: each count is told.
         {"refused and not sent",
          joined({line("DEU", S::refused, "store_refused")}, {line("FRA", S::notAttempted, "network_unavailable")}),
@@ -255,6 +268,7 @@ TEST(WriteOutcomeTest, ReadsEachWriteIntoOneOutcomeAndItsWords)
         EXPECT_EQ(outcome.refused, c.outcome.refused);
         EXPECT_EQ(outcome.notAttempted, c.outcome.notAttempted);
         EXPECT_EQ(outcome.unknown, c.outcome.unknown);
+        EXPECT_EQ(outcome.notHeld, c.outcome.notHeld);
         EXPECT_EQ(outcome.leftOut, c.outcome.leftOut);
         EXPECT_EQ(outcome.reasonCode, c.outcome.reasonCode);
         EXPECT_EQ(outcome.writtenTerritories.size(), static_cast<std::size_t>(c.outcome.written));
@@ -330,6 +344,19 @@ TEST(WriteOutcomeTest, EachLineReadsInItsOwnWords)
         {"unknown without a cause",
          {.state = S::unknown},
          {.label = {"feature_ux.audit.status.outcome_unknown", {}}, .tone = WriteOutcomeTone::warning}},
+        // A read showed the store without it: its state and the cause known of it, never a refusal.
+        {"not held, its answer lost",
+         {.state = S::notHeld, .reasonCode = "network_unavailable"},
+         {.label = {"feature_ux.audit.status.not_applied", {}},
+          .reason = UserText{"write_outcome.reasons.not_held", {}},
+          .note = UserText{"write_outcome.reasons.answer_lost", {}},
+          .tone = WriteOutcomeTone::error}},
+        {"not held, the credentials refused",
+         {.state = S::notHeld, .reasonCode = "authorization_failed"},
+         {.label = {"feature_ux.audit.status.not_applied", {}},
+          .reason = UserText{"write_outcome.reasons.not_held", {}},
+          .note = UserText{"errors.authorization_failed", {}},
+          .tone = WriteOutcomeTone::error}},
         // A code this program does not know never reaches the screen as itself.
         {"unknown code",
          {.state = S::refused, .reasonCode = "weird_code"},
@@ -409,8 +436,10 @@ TEST(WriteOutcomeTest, TheStoresAnswerAndItsEntryReadAlike)
     const WriteOutcome recorded = writeOutcomeOfLines(changes, result.allWritten());
     EXPECT_EQ(answered, recorded);
     EXPECT_EQ(answered.kind, K::partlyWritten);
-    EXPECT_EQ(writeOutcomeCountText(recorded),
-              (UserText{"write_outcome.counts.written_of_total", {{"written", "75"}, {"total", "169"}}}));
+    // The list's line counts each state: taken but not read back, and not sent.
+    EXPECT_EQ(writeOutcomeCountTexts(recorded),
+              (std::vector<UserText>{{"write_outcome.states.not_confirmed", {{"count", "75"}}},
+                                     {"write_outcome.states.not_sent", {{"count", "94"}}}}));
     // Google Play names its own store.
     EXPECT_EQ(writeOutcomeWords(recorded, StorePlatform::google).title.key, "write_outcome.google_play.partly_written");
     // A write that broke off without an answer per line knows nothing of what the store kept.

@@ -1,6 +1,7 @@
 #include "logic/change_history/write_settlement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,14 +73,19 @@ TEST(WriteSettlementTest, AReadSettlesEachUnknownLineByThePriceTheStoreHoldsLast
     const std::vector<Case> cases{
         {"held now", line("FRA", 5.99), {now("FRA", 5.99)}, S::written},
         {"held within the tolerance", line("FRA", 5.99), {now("FRA", 5.9900000004)}, S::written},
-        {"held at another price", line("FRA", 5.99), {now("FRA", 4.99)}, S::refused},
-        {"just beyond the tolerance", line("FRA", 5.99), {now("FRA", 5.990002)}, S::refused},
+        {"held at another price", line("FRA", 5.99), {now("FRA", 4.99)}, S::notHeld},
+        {"just beyond the tolerance", line("FRA", 5.99), {now("FRA", 5.990002)}, S::notHeld},
+        {"taken, not read back, held now", line("FRA", 5.99, S::writtenNotConfirmed), {now("FRA", 5.99)}, S::written},
+        {"taken, not read back, held at another price",
+         line("FRA", 5.99, S::writtenNotConfirmed),
+         {now("FRA", 4.99)},
+         std::nullopt},
         {"territory not read", line("FRA", 5.99), {now("DEU", 5.99)}, std::nullopt},
         {"scheduled from a later day", line("FRA", 5.99), {now("FRA", 4.99), scheduled("FRA", 5.99, 2)}, S::written},
         {"held now, another price scheduled after it",
          line("FRA", 4.99),
          {now("FRA", 4.99), scheduled("FRA", 5.99, 2)},
-         S::refused},
+         S::notHeld},
         {"the latest of two scheduled",
          line("FRA", 6.99),
          {scheduled("FRA", 6.99, 9), now("FRA", 4.99), scheduled("FRA", 5.99, 2)},
@@ -128,18 +134,18 @@ TEST(WriteSettlementTest, AReadSettlesEachUnknownLineByThePriceTheStoreHoldsLast
          std::nullopt,
          kWrittenAt,
          AuditEntryStatus::outcomeUnknown},
-        {"at the window's end",
+        {"a year old, held now",
          line("FRA", 5.99),
          {now("FRA", 5.99)},
          S::written,
          std::nullopt,
-         kReadAt.addSeconds(-kSettlementWindowSeconds)},
-        {"beyond the window",
+         kReadAt.addSeconds(-std::int64_t{366} * 24 * 3600)},
+        {"a year old, held at another price",
          line("FRA", 5.99),
-         {now("FRA", 5.99)},
+         {now("FRA", 4.99)},
+         S::notHeld,
          std::nullopt,
-         std::nullopt,
-         kReadAt.addSeconds(-kSettlementWindowSeconds - 1)},
+         kReadAt.addSeconds(-std::int64_t{366} * 24 * 3600)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +156,7 @@ TEST(WriteSettlementTest, AReadSettlesEachUnknownLineByThePriceTheStoreHoldsLast
         history.push_back(entry("older", {c.line}, c.writtenAt, c.status));
 
         const std::vector<AuditLogEntry> settled
-            = settleUnknownLines(history, StorePlatform::apple, "sub", c.held, kReadAt);
+            = settleOpenLines(history, StorePlatform::apple, "sub", c.held, kReadAt);
 
         // A newer entry may be settled too; only the older one's line is the case's.
         const auto older = std::ranges::find(settled, std::string("older"), &AuditLogEntry::id);
@@ -182,7 +188,7 @@ TEST(WriteSettlementTest, AnEntryIsDoneOnlyOnceNoLineOfItIsUnknown)
     google.platform = StorePlatform::google;
 
     const std::vector<AuditLogEntry> partly
-        = settleUnknownLines({google, stopped}, StorePlatform::apple, "sub", {now("FRA", 5.99)}, kReadAt);
+        = settleOpenLines({google, stopped}, StorePlatform::apple, "sub", {now("FRA", 5.99)}, kReadAt);
     ASSERT_EQ(partly.size(), 1U);
     EXPECT_EQ(partly.front().id, "stopped");
     EXPECT_EQ(partly.front().status, AuditEntryStatus::outcomeUnknown);
@@ -190,7 +196,7 @@ TEST(WriteSettlementTest, AnEntryIsDoneOnlyOnceNoLineOfItIsUnknown)
     EXPECT_EQ(partly.front().changes[1].outcome.state, S::unknown);
     EXPECT_EQ(partly.front().changes[1].settledAt, std::nullopt);
 
-    const std::vector<AuditLogEntry> whole = settleUnknownLines(
+    const std::vector<AuditLogEntry> whole = settleOpenLines(
         {stopped}, StorePlatform::apple, "sub", {now("FRA", 5.99), now("ITA", 5.99), now("ESP", 1.99)}, kReadAt);
     ASSERT_EQ(whole.size(), 1U);
     EXPECT_EQ(whole.front().status, AuditEntryStatus::done);
@@ -199,12 +205,12 @@ TEST(WriteSettlementTest, AnEntryIsDoneOnlyOnceNoLineOfItIsUnknown)
     EXPECT_EQ(whole.front().changes[2].settledAt, std::nullopt);
 
     EXPECT_TRUE(
-        settleUnknownLines({entry("mixed", {otherProduct})}, StorePlatform::apple, "sub", {now("DEU", 5.99)}, kReadAt)
+        settleOpenLines({entry("mixed", {otherProduct})}, StorePlatform::apple, "sub", {now("DEU", 5.99)}, kReadAt)
             .empty());
     // An offer write's lines are offer prices, which the product's prices do not show.
     AuditLogEntry offers = entry("offers", {line("FRA", 1.99)});
     offers.introductoryOffers = true;
-    EXPECT_TRUE(settleUnknownLines({offers}, StorePlatform::apple, "sub", {now("FRA", 5.99)}, kReadAt).empty());
+    EXPECT_TRUE(settleOpenLines({offers}, StorePlatform::apple, "sub", {now("FRA", 5.99)}, kReadAt).empty());
 }
 
 // Nothing of an entry needs the user once the store holds every line, or newer writes took each

@@ -19,12 +19,10 @@ namespace {
 
 // The count summary in a form a test can read: "changes:<count>".
 // A partly written entry is counted as "written of total", any other by its lines.
-std::string countWords(const std::string&, const std::map<std::string, std::string>& args)
+// A count as its key's last part and its number: "refused:1".
+std::string countWords(const std::string& key, const std::map<std::string, std::string>& args)
 {
-    if (const auto written = args.find("written"); written != args.end()) {
-        return "written:" + written->second + "/" + args.at("total");
-    }
-    return "changes:" + args.at("count");
+    return key.substr(key.rfind('.') + 1) + ":" + args.at("count");
 }
 
 AuditLogChange historyChange(std::string code, double oldPrice, double newPrice)
@@ -261,7 +259,7 @@ TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
     // No sentence is stored: the count is put in words when the entry is shown.
     EXPECT_EQ(entry->summary, "");
     // Germany was taken and France refused: a partly written change, never read as failed.
-    EXPECT_EQ(auditEntrySummary(*entry, countWords), "written:1/2");
+    EXPECT_EQ(auditEntrySummary(*entry, countWords), "written:1 \u00b7 refused:1");
     EXPECT_EQ(entry->preserveCurrentPrices, true);
     EXPECT_EQ(entry->changeSetId, "set-1");
     EXPECT_FALSE(entry->success);
@@ -301,7 +299,7 @@ TEST(EditorStoreWriteRules, AuditEntryNamesTheRegionsLeftOutAfterTheWrittenOnes)
     const std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)});
     ASSERT_TRUE(entry);
     // The left-out regions are no price changes: the summary counts the one written line.
-    EXPECT_EQ(auditEntrySummary(*entry, countWords), "changes:1");
+    EXPECT_EQ(auditEntrySummary(*entry, countWords), "audit_price_changes:1");
     ASSERT_EQ(entry->changes.size(), 4U);
     EXPECT_FALSE(isLeftOutChange(entry->changes[0]));
     EXPECT_EQ(withoutLeftOutChanges(entry->changes), std::vector<AuditLogChange>{entry->changes[0]});

@@ -118,7 +118,7 @@ TEST(PriceHistoryModelTest, RegionsLeftOutOfAWriteAreNamedInItsDetailsNotListedA
         {entry("e", DateTime::utc(2026, 12, 1), {change("USA", 1, 2), leftOut, unnamed})}, kProduct);
     ASSERT_EQ(items.size(), 1U);
     EXPECT_EQ(items[0].changes, std::vector<AuditLogChange>{change("USA", 1, 2)});
-    EXPECT_EQ(priceHistoryRow(items[0], "en-US", translateKey).title.args.at("count"), "1");
+    EXPECT_EQ(priceHistoryRow(items[0], "en-US", translateKey).title.at(0).args.at("count"), "1");
 
     const AuditEntryDetails details(items[0], StorePlatform::google);
     EXPECT_EQ(details.changes().size(), 1U);
@@ -158,12 +158,14 @@ TEST(PriceHistoryModelTest, RowCountsMovesAndLeavesAnUnchangedPriceOut)
         EXPECT_EQ(row.caption, c.caption);
         EXPECT_EQ(row.outcome, c.success ? WriteOutcomeKind::allWritten : WriteOutcomeKind::refused);
         EXPECT_EQ(row.badge.key, c.success ? "feature_ux.audit.status.applied" : "feature_ux.audit.status.failed");
-        EXPECT_EQ(
-            row.title,
-            (UserText{"feature_ux.pricing_editor.audit_price_changes", {{"count", std::to_string(c.changes.size())}}}));
+        // A write taken whole counts its changes; any other counts each state its lines ended in.
+        const UserText title = c.success
+            ? UserText{"feature_ux.pricing_editor.audit_price_changes", {{"count", std::to_string(c.changes.size())}}}
+            : UserText{"write_outcome.states.refused", {{"count", std::to_string(c.changes.size())}}};
+        EXPECT_EQ(row.title, std::vector<UserText>{title});
         EXPECT_EQ(row.accessibleLabel,
-                  translateKey(row.badge.key, row.badge.args) + ", " + translateKey(row.title.key, row.title.args)
-                      + ", " + dateTime);
+                  translateKey(row.badge.key, row.badge.args) + ", " + translateKey(title.key, title.args) + ", "
+                      + dateTime);
     }
     EXPECT_TRUE(dateTime.ends_with(", 07:05"));
 

@@ -20,6 +20,9 @@
 namespace ferrolin {
 namespace {
 
+// A price point id of the store's form: base64 of {"s":"1","t":"USA","p":"10001"}.
+const std::string kLifetimePointId = "eyJzIjoiMSIsInQiOiJVU0EiLCJwIjoiMTAwMDEifQ";
+
 using namespace std::chrono_literals;
 using test::failureOf;
 using test::settle;
@@ -34,12 +37,12 @@ TEST(AppleLifetime, ATransportDestroyedWhileItsRequestsAreHeldIsNeverTouched)
     QCoro::Task<Json> read = transport->getJson(token, "/v1/apps");
     QCoro::Task<Json> joined = transport->getJson(token, "/v1/apps");
     // A body App Store Connect would take.
-    const Json price{
-        {"data",
-         {{"type", "subscriptionPrices"},
-          {"relationships",
-           {{"subscription", {{"data", {{"type", "subscriptions"}, {"id", "1"}}}}},
-            {"subscriptionPricePoint", {{"data", {{"type", "subscriptionPricePoints"}, {"id", "eyJzIjoiMSJ9"}}}}}}}}}};
+    const Json price{{"data",
+                      {{"type", "subscriptionPrices"},
+                       {"relationships",
+                        {{"subscription", {{"data", {{"type", "subscriptions"}, {"id", "1"}}}}},
+                         {"subscriptionPricePoint",
+                          {{"data", {{"type", "subscriptionPricePoints"}, {"id", kLifetimePointId}}}}}}}}}};
     QCoro::Task<Json> write = transport->postJson(price, token, "/v1/subscriptionPrices", Repeatable::no);
     QCoro::Task<std::vector<Json>> pages = transport->fetchCollection(token, "/v1/apps", pageOf200());
     settle();

@@ -220,11 +220,13 @@ TEST(AppleSubscriptionWriteOutcomes, EveryTerritoryIsReportedAsTheStoreLeftIt)
          "",
          rowsOf(takenKeepingScheduled("FRA"), germany(taken("DEU"), taken("DEU")), restTaken),
          {"future-FRA"}},
-        // The price never reached the store: FRA failed for what lost the answer.
+        // The price never reached the store: FRA is not held, with what lost the answer, never
+        // refused.
         {"answer lost, the store does not hold the price",
          loseTheAnswerToFrance,
          "App Store update partially failed: 5 succeeded, 1 failed. Failed territories: FRA.",
-         rowsOf(refused("FRA", "network_unavailable"), germany(taken("DEU"), taken("DEU")), restTaken),
+         rowsOf(unwritten(WriteLineState::notHeld, "FRA", "network_unavailable"), germany(taken("DEU"), taken("DEU")),
+                restTaken),
          {"future-FRA"}},
         // Nothing can be read back either: whether FRA holds its price is not known; every other
         // territory is written by the store's answer, not read back.

@@ -20,6 +20,9 @@
 namespace ferrolin {
 namespace {
 
+// A price point id of the store's form: base64 of {"s":"1","t":"USA","p":"10001"}.
+const std::string kTransportPointId = "eyJzIjoiMSIsInQiOiJVU0EiLCJwIjoiMTAwMDEifQ";
+
 using namespace std::chrono_literals;
 using Waits = std::vector<std::chrono::milliseconds>;
 
@@ -299,19 +302,19 @@ TEST(AppleTransport, RequestKeyHoldsTheWholeToken)
 TEST(AppleTransport, PostAndDeleteAcceptOneStatusAndRetryOnlyRateLimits)
 {
     const std::string postPath = "/v1/subscriptionPrices";
-    const std::string deletePath = "/v1/subscriptionPrices/eyJzIjoiMSJ9";
+    const std::string deletePath = "/v1/subscriptionPrices/" + kTransportPointId;
     const HttpResponse created{
         .status = 201, .headers = {}, .body = R"({"data":{"type":"subscriptionPrices","id":"n1"}})"};
     const HttpResponse ok{.status = 200, .headers = {}, .body = R"({"data":{}})"};
     const HttpResponse noContent{.status = 204, .headers = {}, .body = ""};
     const HttpResponse unavailable = FakeAppStoreConnect::errorResponse(503, "UNAVAILABLE", "Down", "Later.");
     // A body App Store Connect would take.
-    const Json body{
-        {"data",
-         {{"type", "subscriptionPrices"},
-          {"relationships",
-           {{"subscription", {{"data", {{"type", "subscriptions"}, {"id", "1"}}}}},
-            {"subscriptionPricePoint", {{"data", {{"type", "subscriptionPricePoints"}, {"id", "eyJzIjoiMSJ9"}}}}}}}}}};
+    const Json body{{"data",
+                     {{"type", "subscriptionPrices"},
+                      {"relationships",
+                       {{"subscription", {{"data", {{"type", "subscriptions"}, {"id", "1"}}}}},
+                        {"subscriptionPricePoint",
+                         {{"data", {{"type", "subscriptionPricePoints"}, {"id", kTransportPointId}}}}}}}}}};
     struct Case {
         std::string name;
         std::string method;

@@ -556,15 +556,16 @@ TEST(GooglePriceWriting, AdapterReportsWhatWasReallyWritten)
 
 // A PATCH whose answer never came (a time-out, a dropped connection) may have been applied: the
 // product is read back once, and each region is written where Google shows the price sent,
-// refused by the lost answer's cause where it does not, and not known where the read fails too.
+// not held, with the lost answer's cause, where it does not (never refused: Google may never have
+// read it), and not known where the read fails too.
 // An HTTP answer is Google's word and is not read back.
 TEST(GooglePriceWriting, APatchWhoseAnswerWasLostIsSettledByReadingThePricesBack)
 {
     using Codes = std::vector<WriteLineOutcome>;  // per row
     const WriteLineOutcome confirmed{.state = WriteLineState::written};
     const WriteLineOutcome unknownTimedOut{.state = WriteLineState::unknown, .reasonCode = "timeout"};
-    const WriteLineOutcome timedOut{.state = WriteLineState::refused, .reasonCode = "timeout"};
-    const WriteLineOutcome dropped{.state = WriteLineState::refused, .reasonCode = "network_unavailable"};
+    const WriteLineOutcome timedOut{.state = WriteLineState::notHeld, .reasonCode = "timeout"};
+    const WriteLineOutcome dropped{.state = WriteLineState::notHeld, .reasonCode = "network_unavailable"};
     const WriteLineOutcome serverError{.state = WriteLineState::refused, .reasonCode = "store_server_error"};
     enum class Patch {
         answered,
@@ -705,7 +706,7 @@ TEST(GooglePriceWriting, AReadBackShowingAnotherPriceFailsOnlyThatRegion)
             = f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49), row("KR", "KOR", "KRW", 1400, 1500)});
         ASSERT_EQ(outcomes.size(), 2U);
         EXPECT_EQ(outcomes[0], (TerritoryWriteOutcome{.iso3Code = "USA", .state = WriteLineState::written}));
-        EXPECT_EQ(outcomes[1].state, WriteLineState::refused);
+        EXPECT_EQ(outcomes[1].state, WriteLineState::notHeld);
         EXPECT_EQ(outcomes[1].cause, (FailureCause{.kind = FailureKind::timeout}));
         EXPECT_EQ(f.events().back(), QuentraEvent::priceUpdateFailed);
     }

@@ -417,6 +417,16 @@ TEST_F(ProductPriceWriterTest, ARevertKeepsEachPlansScheduledPriceApart)
           {"DEU", 5.99, 4.99, WriteLineState::refused},
           {"FRA", 54.99, 44.99, WriteLineState::written}},
          {.key = "feature_ux.pricing_editor.revert_partial", .args = {{"reverted", "2"}, {"skipped", "1"}}}},
+        // The store deleted a price, yet every territory keeps a plan scheduled: the store's
+        // prices changed, so the revert keeps its entry.
+        {"a price deleted, every territory still scheduled",
+         {"DEU|MONTHLY", "FRA"},
+         WriteOutcomeKind::partlyWritten,
+         {},
+         {{"DEU", 59.99, 49.99, WriteLineState::written},
+          {"DEU", 5.99, 4.99, WriteLineState::refused},
+          {"FRA", 54.99, 44.99, WriteLineState::refused}},
+         {.key = "feature_ux.pricing_editor.revert_partial", .args = {{"reverted", "1"}, {"skipped", "2"}}}},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -544,6 +554,35 @@ TEST_F(ProductPriceWriterTest, AWriteWhoseEntryCannotBeStoredSendsNothing)
         EXPECT_FALSE(card->success);
         EXPECT_FALSE(writer().busy(pro));
     }
+}
+
+// A territory whose scheduled list names no price in effect goes back to what the store holds
+// once the revert is done: read after it, never the price read before.
+TEST_F(ProductPriceWriterTest, ARevertedTerritoryGoesBackToThePriceTheStoreHoldsAfterTheRevert)
+{
+    const PricingEntity pack = product("app|iap|pack");
+    apple->upcomingChanges = {{.territoryCode = "FRA",
+                               .currencyCode = "EUR",
+                               .currentPrice = std::nullopt,
+                               .newPrice = 5.99,
+                               .effectiveDate = DateTime::utc(2026, 5, 1, 7)}};
+    apple->currentPrices = {};
+    // Once the scheduled price is gone, the store's own price stands.
+    apple->beforeRevert = [this] {
+        apple->currentPrices = {StorePrice{.territoryCode = "FRA", .currencyCode = "EUR", .amount = 3.99}};
+    };
+
+    const ScheduledPriceRevertResult result = waitFor(writer().revertScheduledPrices(
+        {.start = {.entity = pack, .operationId = priceUpdateOperationId(pack), .title = "t"},
+         .territories = {"FRA"},
+         .audit = StoreWriteAuditInput{.strategyLabel = "revert"}}));
+
+    EXPECT_EQ(result.reverted, std::set<std::string>{"FRA"});
+    const std::vector<AuditLogEntry> entries = database->loadAuditLogs(10, 0);
+    ASSERT_EQ(entries.size(), 1U);
+    ASSERT_EQ(entries[0].changes.size(), 1U);
+    EXPECT_DOUBLE_EQ(entries[0].changes[0].oldPrice, 5.99);
+    EXPECT_DOUBLE_EQ(entries[0].changes[0].newPrice, 3.99);
 }
 
 // What a failed write names: the first refusal's code, else the cause of the first row the write

@@ -867,12 +867,8 @@ TEST_F(ChangeHistoryScreen, APartlyWrittenEntryReadsAsPartlyWrittenInTheListAndI
     EXPECT_EQ(localization.trText(auditOutcomeStyle(outcome).label),
               localization.tr(LocalizationKeys::featureUxAuditPartial));
     EXPECT_EQ(auditOutcomeStyle(outcome).tone, AppStatusTone::warning);
-    EXPECT_EQ(
-        model.summary,
-        localization
-            .tr(LocalizationKeys::writeOutcomeCountsWrittenOfTotal,
-                {{QStringLiteral("written"), QStringLiteral("4")}, {QStringLiteral("total"), QStringLiteral("8")}})
-            .toStdString());
+    // The line names every state its lines ended in, none counted for another.
+    EXPECT_EQ(model.summary, "1 written \u00b7 3 taken, not read back \u00b7 1 refused \u00b7 3 not sent");
 
     const auto body = std::make_unique<AuditDetailBody>(model, localization);
     ASSERT_NE(body->outcomeBanner(), nullptr);

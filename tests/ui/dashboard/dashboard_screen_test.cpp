@@ -458,7 +458,9 @@ TEST_F(DashboardScreen, AMixedWriteTellsEachCountAndEveryRowNamesItsProduct)
             recent << label->text();
         }
     }
-    EXPECT_EQ(recent, QStringList{product + QStringLiteral(": 130 of 170 prices were written.")});
+    // The line names every state its lines ended in, none counted for another.
+    EXPECT_EQ(recent,
+              QStringList{product + QStringLiteral(": 130 taken, not read back \u00b7 38 unknown \u00b7 2 not sent")});
     saveAll(QStringLiteral("mixed_write"));
 }
 

@@ -338,6 +338,31 @@ TEST_F(BackgroundOperationsTest, DetailLineAndBadgeFollowTheState)
     }
 }
 
+// A finished card that carries its words as keys reads them in the language on screen: switching
+// the language while it shows tells its body in the new one, not only its badge.
+TEST_F(BackgroundOperationsTest, AFinishedCardsBodyFollowsALanguageSwitch)
+{
+    start("x", {.isForeground = false});
+    progress.completeOperation("x", ProgressOutcome::unknown, "Google Play update not confirmed",
+                               {{"write_outcome.google_play.unknown", {}},
+                                {"write_outcome.counts.unknown", {{"count", "3"}}},
+                                {"write_outcome.check_store", {}}},
+                               std::nullopt);
+    ASSERT_NE(onlyCard(), nullptr);
+    EXPECT_EQ(onlyCard()->detailText(),
+              QStringLiteral("Google Play update not confirmed\nIt is not known whether the store took 3 prices. "
+                             "Open the product to read its prices from the store again; what the store does not "
+                             "hold can be applied again."));
+
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("de-DE")));
+    ASSERT_NE(onlyCard(), nullptr);
+    EXPECT_EQ(onlyCard()->detailText(),
+              QStringLiteral("Google Play-Aktualisierung nicht bestätigt\nOb der Store 3 Preise übernommen hat, ist "
+                             "nicht bekannt. Öffnen Sie das Produkt, um seine Preise erneut aus dem Store zu lesen; "
+                             "was der Store nicht hat, können Sie erneut anwenden."));
+    EXPECT_EQ(onlyCard()->badge()->label(), texts.localization().tr(LocalizationKeys::featureUxAuditOutcomeUnknown));
+}
+
 TEST_F(BackgroundOperationsTest, TheBarIsFilledByStepsWithinItsEnds)
 {
     struct Case {
