@@ -234,11 +234,21 @@ std::optional<std::string> introBaseDefault(std::string_view introBasePricePoint
     return chosen;
 }
 
+bool introOfferTakesPrices(std::string_view offerMode)
+{
+    return toUpperAscii(trim(offerMode)) != "FREE_TRIAL";
+}
+
+bool introOfferTakesPeriods(std::string_view offerMode)
+{
+    return introOfferTakesPrices(offerMode);
+}
+
 AppleIntroductoryOfferConfiguration introConfiguration(const IntroOfferState& state)
 {
     return {.offerMode = state.introductoryOfferMode,
             .duration = state.introductoryOfferDuration,
-            .numberOfPeriods = state.introductoryOfferPeriods,
+            .numberOfPeriods = introOfferTakesPeriods(state.introductoryOfferMode) ? state.introductoryOfferPeriods : 1,
             .targetSubscriptionPlanType = state.introductoryTargetPlanType,
             .startDate = state.introStartDate,
             .endDate = state.introductoryEndDate};
@@ -449,6 +459,43 @@ std::map<std::string, std::string> introOfferPrices(const std::optional<PricingC
         }
     }
     return prices;
+}
+
+std::vector<TerritoryPricing> buildIntroFreeTrialRows(const std::vector<AppleIntroductoryOffer>& planOffers,
+                                                      const std::optional<std::set<std::string>>& planTerritories,
+                                                      const std::map<std::string, std::string>& territoryCurrencies)
+{
+    std::set<std::string> territories;
+    if (planTerritories) {
+        for (const std::string& code : *planTerritories) {
+            territories.insert(toUpperAscii(trim(code)));
+        }
+    } else {
+        for (const auto& [code, currency] : territoryCurrencies) {
+            territories.insert(toUpperAscii(trim(code)));
+        }
+    }
+    const auto offers = offersByTerritory(planOffers);
+    std::vector<TerritoryPricing> rows;
+    for (const std::string& iso3 : territories) {
+        if (iso3.empty()) {
+            continue;
+        }
+        TerritoryPricing row;
+        row.countryCode = iso2Of(iso3);
+        row.iso3Code = iso3;
+        row.pppFactor = 1.0;
+        row.newPricePoint = ApplePricePoint{.id = {}, .customerPrice = 0.0};
+        if (const auto offer = offers.find(iso3); offer != offers.end()) {
+            row.currencyCode = toUpperAscii(offer->second->currency);
+            row.oldPricePoint
+                = ApplePricePoint{.id = offer->second->pricePointId, .customerPrice = offer->second->customerPrice};
+        } else if (const auto currency = territoryCurrencies.find(iso3); currency != territoryCurrencies.end()) {
+            row.currencyCode = toUpperAscii(currency->second);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 std::vector<TerritoryPricing>
