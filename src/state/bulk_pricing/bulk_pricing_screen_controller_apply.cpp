@@ -204,7 +204,6 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
             co_return;
         }
         showPreview(std::move(merged), warnings_);
-        ui_->scrollToResults();
         storeChanged = result.storeChanged;
         if (storeChanged) {
             // The store's prices moved since the preview: what is left is not written, and the
