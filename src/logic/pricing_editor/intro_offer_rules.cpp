@@ -461,6 +461,31 @@ std::map<std::string, std::string> introOfferPrices(const std::optional<PricingC
     return prices;
 }
 
+namespace {
+
+// One territory's offer row at `point`: the live offer's price as the old point where there is
+// one, in the offer's currency, else the territory's.
+TerritoryPricing introOfferRow(const std::string& iso3, ApplePricePoint point,
+                               const std::map<std::string, const AppleIntroductoryOffer*>& offers,
+                               const std::map<std::string, std::string>& territoryCurrencies)
+{
+    TerritoryPricing row;
+    row.countryCode = iso2Of(iso3);
+    row.iso3Code = iso3;
+    row.pppFactor = 1.0;
+    row.newPricePoint = std::move(point);
+    if (const auto offer = offers.find(iso3); offer != offers.end()) {
+        row.currencyCode = toUpperAscii(offer->second->currency);
+        row.oldPricePoint
+            = ApplePricePoint{.id = offer->second->pricePointId, .customerPrice = offer->second->customerPrice};
+    } else if (const auto currency = territoryCurrencies.find(iso3); currency != territoryCurrencies.end()) {
+        row.currencyCode = toUpperAscii(currency->second);
+    }
+    return row;
+}
+
+}  // namespace
+
 std::vector<TerritoryPricing> buildIntroFreeTrialRows(const std::vector<AppleIntroductoryOffer>& planOffers,
                                                       const std::optional<std::set<std::string>>& planTerritories,
                                                       const std::map<std::string, std::string>& territoryCurrencies)
@@ -481,19 +506,8 @@ std::vector<TerritoryPricing> buildIntroFreeTrialRows(const std::vector<AppleInt
         if (iso3.empty()) {
             continue;
         }
-        TerritoryPricing row;
-        row.countryCode = iso2Of(iso3);
-        row.iso3Code = iso3;
-        row.pppFactor = 1.0;
-        row.newPricePoint = ApplePricePoint{.id = {}, .customerPrice = 0.0};
-        if (const auto offer = offers.find(iso3); offer != offers.end()) {
-            row.currencyCode = toUpperAscii(offer->second->currency);
-            row.oldPricePoint
-                = ApplePricePoint{.id = offer->second->pricePointId, .customerPrice = offer->second->customerPrice};
-        } else if (const auto currency = territoryCurrencies.find(iso3); currency != territoryCurrencies.end()) {
-            row.currencyCode = toUpperAscii(currency->second);
-        }
-        rows.push_back(std::move(row));
+        rows.push_back(
+            introOfferRow(iso3, ApplePricePoint{.id = {}, .customerPrice = 0.0}, offers, territoryCurrencies));
     }
     return rows;
 }
@@ -513,19 +527,7 @@ buildIntroOfferAuditRows(const std::vector<AppleIntroductoryOffer>& planOffers,
         if (point == nullptr) {
             continue;
         }
-        TerritoryPricing row;
-        row.countryCode = iso2Of(iso3);
-        row.iso3Code = iso3;
-        row.pppFactor = 1.0;
-        row.newPricePoint = *point;
-        if (const auto offer = offers.find(iso3); offer != offers.end()) {
-            row.currencyCode = toUpperAscii(offer->second->currency);
-            row.oldPricePoint
-                = ApplePricePoint{.id = offer->second->pricePointId, .customerPrice = offer->second->customerPrice};
-        } else if (const auto currency = territoryCurrencies.find(iso3); currency != territoryCurrencies.end()) {
-            row.currencyCode = toUpperAscii(currency->second);
-        }
-        rows.push_back(std::move(row));
+        rows.push_back(introOfferRow(iso3, *point, offers, territoryCurrencies));
     }
     return rows;
 }
