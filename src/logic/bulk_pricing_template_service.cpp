@@ -118,7 +118,9 @@ public:
         if (!productType) {
             return problem(Kind::invalidValue, "product_type");
         }
-        const bool enabled = flag("enabled", true);
+        // A row whose price cell is blank is one the user left as it is (the exported template
+        // lists every product, each enabled): it changes nothing and is no fault.
+        const bool enabled = flag("enabled", true) && !cell("new_us_base_price").empty();
         const auto newPrice = price("new_us_base_price");
         if (enabled && !newPrice) {
             return problem(Kind::missingPrice, "new_us_base_price");

@@ -47,7 +47,7 @@ struct BulkPricingTemplateRowProblem {
     enum class Kind {
         unreadableText,  // a NUL character or text that is not valid UTF-8
         invalidValue,    // `column` holds a value the template does not allow
-        missingPrice,    // the row is enabled but `column` holds no price
+        missingPrice,    // the row is enabled but `column` holds no price it can read
         missingIds,      // `column` or `otherColumn` is blank
         priceTooHigh,    // `column` holds a price above the store's highest, `highest` US dollars
         priceTooLow,     // `column` holds a price below the store's lowest, `lowest` US dollars

@@ -620,6 +620,7 @@ namespace ferrolin {
     X(featureUxPricingCoverageCount, "feature_ux.pricing_editor.coverage_count") \
     X(featureUxPricingCoverageCountRegions, "feature_ux.pricing_editor.coverage_count_regions") \
     X(featureUxPricingCoverageSupported, "feature_ux.pricing_editor.coverage_supported") \
+    X(featureUxPricingCoverageSupportedRegions, "feature_ux.pricing_editor.coverage_supported_regions") \
     X(featureUxPricingCreateFirstOffer, "feature_ux.pricing_editor.create_first_offer") \
     X(featureUxPricingCreatedChange, "feature_ux.pricing_editor.created_change") \
     X(featureUxPricingCurrentOffer, "feature_ux.pricing_editor.current_offer") \

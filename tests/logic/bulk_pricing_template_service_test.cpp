@@ -328,6 +328,13 @@ TEST(BulkPricingTemplate, RowCellsAreReadOrReportedAsRowErrors)
              d.newUsBasePrice = std::nullopt;
          }),
          std::nullopt},
+        {"enabled, blank price: left as it is, no fault",
+         {{"enabled", "true"}, {"new_us_base_price", " "}},
+         draftWith([](auto& d) {
+             d.enabled = false;
+             d.newUsBasePrice = std::nullopt;
+         }),
+         std::nullopt},
         {"blank enabled is enabled", {{"enabled", " "}}, defaultDraft(), std::nullopt},
         {"Y is enabled", {{"enabled", "Y"}}, defaultDraft(), std::nullopt},
         {"upper-case platform, blank strategy, preserve yes",

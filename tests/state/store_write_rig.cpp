@@ -221,7 +221,6 @@ public:
                  })});
     }
     void scrollToPreview() override { }
-    void scrollToResults() override { }
 
 private:
     std::vector<Said>& told_;

@@ -102,6 +102,19 @@ TEST(LocalizationFiles, NonEnglishTextsAreTranslatedInTheirScript)
     }
 }
 
+// A row's subtitle that repeats its title says nothing: in every language the contact row's
+// subtitle words something of its own.
+TEST(LocalizationFiles, TheContactRowsSubtitleNeverRepeatsItsTitle)
+{
+    const std::filesystem::path folder = std::filesystem::path(FERROLIN_ASSETS_DIR) / "translations";
+    for (const QString& locale : Localization::supportedLocales()) {
+        SCOPED_TRACE(locale.toStdString());
+        const TranslationTexts texts = readTranslations(folder / (locale.toStdString() + ".json"));
+        ASSERT_TRUE(texts.contains("contact_us") && texts.contains("reach_out_to_us"));
+        EXPECT_NE(texts.at("contact_us"), texts.at("reach_out_to_us"));
+    }
+}
+
 // A space between two Chinese or Japanese characters is a gap in the sentence; beside a Latin word
 // or a placeholder, and in a language written with spaces, it is not.
 TEST(LocalizationFiles, ChineseAndJapaneseTextsLeaveNoSpaceBetweenTheirCharacters)

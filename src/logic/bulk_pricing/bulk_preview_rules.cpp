@@ -271,7 +271,7 @@ std::vector<UserText> writeFailureLines(const std::vector<BulkPricingPreviewItem
 }
 
 std::vector<BulkPreviewMetric> previewMetrics(const BulkPreviewSummary& summary, int revertUnavailable,
-                                              StorePlatform platform)
+                                              StorePlatform platform, bool revertShown)
 {
     const bool google = platform == StorePlatform::google;
     std::vector<BulkPreviewMetric> metrics{
@@ -281,7 +281,7 @@ std::vector<BulkPreviewMetric> previewMetrics(const BulkPreviewSummary& summary,
          summary.resolved},
         {"bulk_pricing.labels.errors", summary.errors},
     };
-    if (revertUnavailable > 0) {
+    if (revertUnavailable > 0 || revertShown) {
         metrics.push_back({"bulk_pricing.labels.revert_unavailable", revertUnavailable});
     }
     return metrics;

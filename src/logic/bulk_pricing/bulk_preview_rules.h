@@ -146,9 +146,11 @@ struct BulkPreviewMetric {
 
 // The panel's figures in their order, in the words of the products' store: products, territory
 // changes (Google Play: region changes), US base prices resolved (the App Store's to a price
-// tier), errors, and the ready items that cannot be reverted when there are any.
+// tier), errors, and the ready items that cannot be reverted when there are any or when that
+// figure already shows (`revertShown`): a figure that drops to 0 mid-run keeps its tile, so the
+// row of tiles never reflows under the reader.
 [[nodiscard]] std::vector<BulkPreviewMetric> previewMetrics(const BulkPreviewSummary& summary, int revertUnavailable,
-                                                            StorePlatform platform);
+                                                            StorePlatform platform, bool revertShown = false);
 
 // The plural message that counts a preview's territory changes (Google Play: region changes).
 [[nodiscard]] std::string territoryChangesCountKey(StorePlatform platform);

@@ -234,11 +234,21 @@ std::optional<std::string> introBaseDefault(std::string_view introBasePricePoint
     return chosen;
 }
 
+bool introOfferTakesPrices(std::string_view offerMode)
+{
+    return toUpperAscii(trim(offerMode)) != "FREE_TRIAL";
+}
+
+bool introOfferTakesPeriods(std::string_view offerMode)
+{
+    return introOfferTakesPrices(offerMode);
+}
+
 AppleIntroductoryOfferConfiguration introConfiguration(const IntroOfferState& state)
 {
     return {.offerMode = state.introductoryOfferMode,
             .duration = state.introductoryOfferDuration,
-            .numberOfPeriods = state.introductoryOfferPeriods,
+            .numberOfPeriods = introOfferTakesPeriods(state.introductoryOfferMode) ? state.introductoryOfferPeriods : 1,
             .targetSubscriptionPlanType = state.introductoryTargetPlanType,
             .startDate = state.introStartDate,
             .endDate = state.introductoryEndDate};
@@ -451,6 +461,57 @@ std::map<std::string, std::string> introOfferPrices(const std::optional<PricingC
     return prices;
 }
 
+namespace {
+
+// One territory's offer row at `point`: the live offer's price as the old point where there is
+// one, in the offer's currency, else the territory's.
+TerritoryPricing introOfferRow(const std::string& iso3, ApplePricePoint point,
+                               const std::map<std::string, const AppleIntroductoryOffer*>& offers,
+                               const std::map<std::string, std::string>& territoryCurrencies)
+{
+    TerritoryPricing row;
+    row.countryCode = iso2Of(iso3);
+    row.iso3Code = iso3;
+    row.pppFactor = 1.0;
+    row.newPricePoint = std::move(point);
+    if (const auto offer = offers.find(iso3); offer != offers.end()) {
+        row.currencyCode = toUpperAscii(offer->second->currency);
+        row.oldPricePoint
+            = ApplePricePoint{.id = offer->second->pricePointId, .customerPrice = offer->second->customerPrice};
+    } else if (const auto currency = territoryCurrencies.find(iso3); currency != territoryCurrencies.end()) {
+        row.currencyCode = toUpperAscii(currency->second);
+    }
+    return row;
+}
+
+}  // namespace
+
+std::vector<TerritoryPricing> buildIntroFreeTrialRows(const std::vector<AppleIntroductoryOffer>& planOffers,
+                                                      const std::optional<std::set<std::string>>& planTerritories,
+                                                      const std::map<std::string, std::string>& territoryCurrencies)
+{
+    std::set<std::string> territories;
+    if (planTerritories) {
+        for (const std::string& code : *planTerritories) {
+            territories.insert(toUpperAscii(trim(code)));
+        }
+    } else {
+        for (const auto& [code, currency] : territoryCurrencies) {
+            territories.insert(toUpperAscii(trim(code)));
+        }
+    }
+    const auto offers = offersByTerritory(planOffers);
+    std::vector<TerritoryPricing> rows;
+    for (const std::string& iso3 : territories) {
+        if (iso3.empty()) {
+            continue;
+        }
+        rows.push_back(
+            introOfferRow(iso3, ApplePricePoint{.id = {}, .customerPrice = 0.0}, offers, territoryCurrencies));
+    }
+    return rows;
+}
+
 std::vector<TerritoryPricing>
 buildIntroOfferAuditRows(const std::vector<AppleIntroductoryOffer>& planOffers,
                          const std::map<std::string, std::vector<ApplePricePoint>>& ladders,
@@ -466,19 +527,7 @@ buildIntroOfferAuditRows(const std::vector<AppleIntroductoryOffer>& planOffers,
         if (point == nullptr) {
             continue;
         }
-        TerritoryPricing row;
-        row.countryCode = iso2Of(iso3);
-        row.iso3Code = iso3;
-        row.pppFactor = 1.0;
-        row.newPricePoint = *point;
-        if (const auto offer = offers.find(iso3); offer != offers.end()) {
-            row.currencyCode = toUpperAscii(offer->second->currency);
-            row.oldPricePoint
-                = ApplePricePoint{.id = offer->second->pricePointId, .customerPrice = offer->second->customerPrice};
-        } else if (const auto currency = territoryCurrencies.find(iso3); currency != territoryCurrencies.end()) {
-            row.currencyCode = toUpperAscii(currency->second);
-        }
-        rows.push_back(std::move(row));
+        rows.push_back(introOfferRow(iso3, *point, offers, territoryCurrencies));
     }
     return rows;
 }

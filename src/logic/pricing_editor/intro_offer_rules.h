@@ -116,6 +116,13 @@ bool setIntroTargetPlanType(IntroOfferState& state, std::string_view planType);
                                                           const std::vector<AppleIntroductoryOffer>& planOffers,
                                                           std::string_view effectiveBasePricePointId);
 
+// Whether an offer of the mode has a price of its own: a free trial costs nothing, so it takes no
+// base price, strategy, minimum, ending or price per territory.
+[[nodiscard]] bool introOfferTakesPrices(std::string_view offerMode);
+// Whether an offer of the mode counts periods: a free trial lasts one period of its duration.
+[[nodiscard]] bool introOfferTakesPeriods(std::string_view offerMode);
+
+// The offer the state describes; a free trial of one period whatever count was chosen before.
 [[nodiscard]] AppleIntroductoryOfferConfiguration introConfiguration(const IntroOfferState& state);
 
 // True when both dates are set and the end is not after the start: nothing may be written.
@@ -232,6 +239,14 @@ struct IntroSummaryTexts {
 introOfferPrices(const std::optional<PricingComputation>& suggestions, bool suggestionsEnabled,
                  const std::map<std::string, std::string>& introOverrides,
                  const std::optional<std::set<std::string>>& planTerritories);
+
+// The rows of a free trial: one per territory where the plan sells (every territory of
+// `territoryCurrencies` when that is not known), at no price and without a price point; the live
+// offer's price as the old point where there is one. Sorted by code.
+[[nodiscard]] std::vector<TerritoryPricing>
+buildIntroFreeTrialRows(const std::vector<AppleIntroductoryOffer>& planOffers,
+                        const std::optional<std::set<std::string>>& planTerritories,
+                        const std::map<std::string, std::string>& territoryCurrencies);
 
 // One row per offer price whose point is on the territory's ladder: the live offer's price as
 // the old point (none for a territory without an offer), the chosen point as the new one, in the

@@ -41,10 +41,12 @@ std::optional<UserText> strategyCoverageText(std::optional<int> count, bool cove
     return std::nullopt;
 }
 
-std::optional<UserText> strategySupportedText(std::optional<int> count, bool coverageLoading)
+std::optional<UserText> strategySupportedText(std::optional<int> count, bool coverageLoading, StorePlatform platform)
 {
     if (count) {
-        return UserText{"feature_ux.pricing_editor.coverage_supported", {{"count", std::to_string(*count)}}};
+        return UserText{platform == StorePlatform::google ? "feature_ux.pricing_editor.coverage_supported_regions"
+                                                          : "feature_ux.pricing_editor.coverage_supported",
+                        {{"count", std::to_string(*count)}}};
     }
     if (coverageLoading) {
         return UserText{"feature_ux.pricing_editor.calculating_coverage", {}};

@@ -27,7 +27,9 @@ struct StrategyCoverageSnapshot;
                                                            StorePlatform platform);
 
 // The same line as the strategy field and the picker's tiles word it: "N countries supported"
-// once counted, "calculating" while the coverage loads, else nothing (a failure is not loading).
-[[nodiscard]] std::optional<UserText> strategySupportedText(std::optional<int> count, bool coverageLoading);
+// (Google Play: "N regions supported") once counted, "calculating" while the coverage loads, else
+// nothing (a failure is not loading).
+[[nodiscard]] std::optional<UserText> strategySupportedText(std::optional<int> count, bool coverageLoading,
+                                                            StorePlatform platform);
 
 }  // namespace ferrolin

@@ -28,7 +28,7 @@ std::vector<StrategyPickerChoice> strategyPickerChoices(const std::vector<Custom
         const bool isCustom = StrategySelectionKey::isCustom(option.key);
         choices.push_back({.key = std::move(option.key),
                            .label = std::move(option.label),
-                           .coverage = strategySupportedText(count, coverageLoading),
+                           .coverage = strategySupportedText(count, coverageLoading, platform),
                            .badge = strategyCoverageBadge(count),
                            .isCustom = isCustom});
     }

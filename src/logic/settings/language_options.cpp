@@ -76,6 +76,11 @@ LanguageOption option(std::string_view language, std::string_view country, std::
 
 std::string LanguageOption::flag() const
 {
+    // Catalan is not Spain's language alone, and emoji fonts draw no flag of its own: a globe
+    // stands for it rather than another language's country.
+    if (languageCode == "ca") {
+        return "\U0001F310";
+    }
     return flagEmoji(countryCode);
 }
 
@@ -166,7 +171,7 @@ std::string languageDisplayName(std::string_view localeTag)
 {
     if (const std::optional<std::size_t> index = matchingLanguageOption(localeTag)) {
         const LanguageOption& match = languageOptions()[*index];
-        return match.nativeName + " " + match.flag();
+        return match.nativeName;
     }
     return languageOptions().front().nativeName;
 }

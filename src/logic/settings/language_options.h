@@ -8,7 +8,8 @@
 namespace ferrolin {
 
 // One interface language the user can choose: a locale of language and country (no script), its
-// name in its own language, and the flag of its country.
+// name in its own language, and the flag of its country (a globe for a language no country's
+// flag stands for).
 struct LanguageOption {
     std::string languageCode;
     std::string countryCode;
@@ -39,8 +40,8 @@ struct CanonicalLocale {
 // canonicalisation), none when no option does.
 [[nodiscard]] std::optional<std::size_t> matchingLanguageOption(std::string_view localeTag);
 
-// How the settings name the current language: the matching option's name, a blank and its flag;
-// "English (US)" without a flag when none matches.
+// How the settings name the current language: the matching option's name, "English (US)" when
+// none matches. The flag is not part of it: the row shows it beside the name.
 [[nodiscard]] std::string languageDisplayName(std::string_view localeTag);
 
 // The positions of the options a search shows, in list order: all for a blank query, else those

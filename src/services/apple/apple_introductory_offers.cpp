@@ -318,6 +318,7 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         territories.insert(iso3);
         requestedTerritories.push_back(iso3);
     }
+    const bool freeTrial = toUpperAscii(trim(normalized.offerMode)) == "FREE_TRIAL";
     AppleSubscriptionPricePoints::ByTerritory ownPoints;
     if (!requestedTerritories.empty()) {
         ownPoints = co_await pricePoints_.fetchPricePoints(token, subscriptionId, requestedTerritories);
@@ -338,7 +339,9 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         std::optional<std::string> unlisted;
         if (asked != requested.end()) {
             target = AppleSubscriptionPricePoints::pointIdAt(ownPoints, territory, asked->second);
-            if (target->empty()) {
+            // A free trial costs nothing and needs no price point: where the store lists none at
+            // no price, the trial goes without one, as App Store Connect lists trials.
+            if (target->empty() && !(freeTrial && asked->second == 0.0)) {
                 unlisted = "App Store Connect lists no price point of " + textFormValue(asked->second)
                     + " for this subscription in " + territory + ".";
             }

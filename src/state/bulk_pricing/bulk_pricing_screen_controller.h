@@ -57,9 +57,9 @@ public:
     [[nodiscard]] virtual QCoro::Task<bool> confirmApply(BulkApplyConfirmation confirmation) = 0;
     [[nodiscard]] virtual QCoro::Task<bool> confirmRevert(BulkRevertConfirmation confirmation) = 0;
     virtual void notify(const BulkNotice& notice) = 0;
+    // Brings the preview into view after the user asked for it with the preview button; nothing
+    // else scrolls the page (an apply, an import or a revert that ends leaves it where it is).
     virtual void scrollToPreview() = 0;
-    // Brings the preview's summary and product rows into view, as an apply ends.
-    virtual void scrollToResults() = 0;
 };
 
 // The bulk pricing workspace's state for the life of the home shell: the scope and its selections,

@@ -207,7 +207,6 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
             co_return;
         }
         showPreview(std::move(merged), warnings_, storeSwitch);
-        ui_->scrollToResults();
         storeChanged = result.storeChanged;
         if (storeChanged) {
             // The store's prices moved since the preview: what is left is not written, and the

@@ -215,7 +215,9 @@ BulkPricingScreenController::previewUnder(std::string id, std::vector<BulkPricin
                                                                 std::move(entities), onProgress, previewRules);
     SummedPreview shown = co_await summed(std::move(preview));
     const int errors = shown.summary->errors;
-    progress.completeOperation(id, errors == 0, previewOutcome(errors, translate));
+    // Finished, the card goes by what it made: "Building preview" is no longer true.
+    progress.completeOperation(id, errors == 0 ? ProgressOutcome::succeeded : ProgressOutcome::failed,
+                               previewOutcome(errors, translate), translate("bulk_pricing.buttons.preview", {}));
     co_return shown;
 }
 

@@ -152,9 +152,6 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
             warnings.push_back(translate_(text.key, text.args));
         }
         showPreview(std::move(preview), std::move(warnings), storeSwitch);
-        if (ui_ != nullptr) {
-            ui_->scrollToPreview();
-        }
         notify({.kind = BulkNotice::Kind::success, .counts = counts});
     } catch (const BulkPricingTemplateError& error) {
         // A refused file is said in the warning, with why and what to do; its reading card goes.
@@ -210,8 +207,11 @@ QCoro::Task<> BulkPricingScreenController::exportTemplate()
                                 .bytes = BulkPricingTemplateService().buildCsv(products)};
         const std::optional<std::string> path = co_await scope_.saveFileDialogProvider().save(std::move(request));
         if (path) {
+            // Finished, the card goes by what it did: "Exporting template" is no longer true.
             const std::string exported = translated("bulk_pricing.messages.template_exported");
-            progress.completeOperation(id, true, exported);
+            progress.completeOperation(id, ProgressOutcome::succeeded,
+                                       countLabels({{static_cast<int>(products.size()), kProducts}}, translate_),
+                                       exported);
             if (alive.alive()) {
                 notify(notice(BulkNotice::Kind::success, "bulk_pricing.messages.template_exported"));
             }

@@ -343,10 +343,13 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
         show(sink, text(kInvalidDateRange), EditorMessageTone::error);
         co_return false;
     }
-    const std::map<std::string, std::string> offerPrices = introOfferPrices(
-        request.introSuggestions, request.introSuggestionsEnabled, request.introOverrides, request.planTerritories);
-    const std::vector<TerritoryPricing> rows
-        = buildIntroOfferAuditRows(request.planOffers, request.ladders, offerPrices, request.territoryCurrencies);
+    // A free trial costs nothing: it goes to every territory of the plan, without a price point.
+    const std::vector<TerritoryPricing> rows = introOfferTakesPrices(request.introConfiguration.offerMode)
+        ? buildIntroOfferAuditRows(request.planOffers, request.ladders,
+                                   introOfferPrices(request.introSuggestions, request.introSuggestionsEnabled,
+                                                    request.introOverrides, request.planTerritories),
+                                   request.territoryCurrencies)
+        : buildIntroFreeTrialRows(request.planOffers, request.planTerritories, request.territoryCurrencies);
     const StoreWriteAuditSource source{.entityId = request.entity.id,
                                        .indexName = request.strategyLabel,
                                        .basePriceUsd = request.basePriceUsd,

@@ -280,7 +280,9 @@ void PricingEditorController::rebuild()
                                          .catalogueFailed = false,
                                          .entityFound = true,
                                          .laddersLoaded = true,
-                                         .storePricesLoading = prices.isLoading()});
+                                         // A reload after a write or a revert keeps the prices it
+                                         // had: the editor stays, its title and rows in place.
+                                         .storePricesLoading = prices.isLoading() && prices.dataOrNull() == nullptr});
     next.territoryList = territoryList(next, prices);
     planBasePointReactions(next);
     introOffers_->setContext({.entity = next.entity,

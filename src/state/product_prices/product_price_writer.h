@@ -119,7 +119,8 @@ struct IntroductoryOfferWriteRequest {
 };
 
 struct IntroductoryOfferWriteResult {
-    // ended: its outcome says what the store took; nothingToSend: the store had every offer already.
+    // ended: its outcome says what the store took; nothingToSend: the store had every offer already
+    // (its card goes, the caller says so).
     ProductPriceWriteStatus status = ProductPriceWriteStatus::nothingToSend;
     WriteOutcome outcome{};
     bool recorded = true;

@@ -17,13 +17,6 @@
 
 namespace ferrolin {
 
-namespace {
-
-// What the card closes with when the store already had every offer.
-constexpr const char* kNoOfferChanges = "pricing_editor.messages.no_intro_offer_changes";
-
-}  // namespace
-
 QCoro::Task<IntroductoryOfferWriteResult>
 ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest request)
 {
@@ -83,7 +76,7 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
         QCoro::Task<bool> withdraw = run->withdrawStart();
         static_cast<void>(co_await std::move(withdraw));
         alive.check();
-        run->finish(true, translate(kNoOfferChanges, {}));
+        run->finishUnseen();
         outcome.status = ProductPriceWriteStatus::nothingToSend;
         co_return outcome;
     }

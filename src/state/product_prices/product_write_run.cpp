@@ -308,6 +308,18 @@ void ProductWriteRun::finish(bool success, const std::string& message)
     finish(success ? ProgressOutcome::succeeded : ProgressOutcome::failed, message);
 }
 
+void ProductWriteRun::finishUnseen()
+{
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    if (progress_) {
+        progress_->removeOperation(start_.operationId);
+    }
+    writer_.writeEnded(start_.entity, start_.operationId, ProgressOutcome::succeeded, std::nullopt);
+}
+
 void ProductWriteRun::finish(ProgressOutcome outcome, const std::string& message)
 {
     finish(outcome, std::nullopt, message);

@@ -120,6 +120,8 @@ public:
 
     // Ends the operation; once only.
     void finish(bool success, const std::string& message);
+    // Ends an operation that sent nothing, leaving no card: the page that asked says why, once.
+    void finishUnseen();
     // As above; a write the store took in part is neither a success nor a failure.
     void finish(ProgressOutcome outcome, const std::string& message);
     // As above, with the words the message was made of, which the card reads in the language on

@@ -96,26 +96,14 @@ public:
     // After the next frame, the preview's top lands 4 % below the top of the view over 420 ms.
     void scrollToPreview() override
     {
-        scrollTo([](const BulkPricingScreen& page) { return page.previewSlot_; });
-    }
-
-    // The same for the preview's summary, with the product rows under it, once an apply ends.
-    void scrollToResults() override
-    {
-        scrollTo([](const BulkPricingScreen& page) { return page.previewPanel_->summaryBox(); });
-    }
-
-private:
-    void scrollTo(QWidget* (*part)(const BulkPricingScreen&))
-    {
         QPointer<BulkPricingScreen> page(&page_);
-        afterFrame(&page_, [page, part] {
+        afterFrame(&page_, [page] {
             if (page.isNull() || !page->previewSlot_->isVisible()) {
                 return;
             }
             QScrollBar* bar = page->scroll_->verticalScrollBar();
             const int viewport = page->scroll_->viewport()->height();
-            const int top = part(*page)->mapTo(page->scroll_->widget(), QPoint(0, 0)).y();
+            const int top = page->previewSlot_->mapTo(page->scroll_->widget(), QPoint(0, 0)).y();
             const int target = std::clamp(top - viewport * 4 / 100, 0, bar->maximum());
             auto* animation = new QPropertyAnimation(bar, "value", bar);
             animation->setDuration(420);
@@ -125,6 +113,7 @@ private:
         });
     }
 
+private:
     BulkPricingScreen& page_;
     const NotificationService& notifications_;
 };

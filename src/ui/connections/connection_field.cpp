@@ -14,6 +14,7 @@
 #include "services/platform/clipboard.h"
 #include "services/support/task_helpers.h"
 #include "state/app_scope.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/widgets/length_limit_hint.h"
@@ -26,6 +27,8 @@ ConnectionField::ConnectionField(ConnectionFieldOptions options, AppScope& scope
     : QWidget(parent)
     , scope_(scope)
 {
+    // A field reads whole, its label with it, while a card or toast shows.
+    declareReadable(*this);
     QVBoxLayout* column = appColumn(this, 6);
     QLabel* label = styledLabel(options.label, AppTextRole{.style = &AppTypography::label});
     column->addWidget(label);

@@ -144,6 +144,11 @@ void declareControl(QWidget& widget, bool control)
     widget.setProperty(kDeclaredProperty, control);
 }
 
+void declareReadable(QWidget& widget)
+{
+    widget.setProperty(kDeclaredProperty, true);
+}
+
 void declareClickableCells(QAbstractItemView& view, AppCellArea cell)
 {
     delete cellsOf(view);

@@ -38,6 +38,11 @@ void declareControl(QWidget& widget, bool control = true);
 // rectangle across the viewport.
 using AppCellArea = std::function<QRect(const QModelIndex& index, const QRect& row)>;
 
+// Declares a part of a page the user reads that the tray must leave readable as it leaves
+// controls free (a figure, a warning, a summary chip, a labelled field): it counts as a control
+// where it shows, for the tray, its tests and the end-to-end shots alike.
+void declareReadable(QWidget& widget);
+
 // Declares the clickable cells of an item view: each counts as a control where it shows. A view
 // declares once; a second declaration replaces the first.
 void declareClickableCells(QAbstractItemView& view, AppCellArea cell);

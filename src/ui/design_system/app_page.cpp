@@ -497,12 +497,9 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (hasHeader) {
-        // A narrow page's header keeps to the body's column, so title and content share one
-        // start edge; a full-width page's header spans the window like its toolbar.
-        QWidget* header = options_.header;
-        if (options_.narrow) {
-            header = new AppPageConstraints(options_.header, true, false);
-        }
+        // The header keeps to the body's column, narrow or wide, so that title and content share
+        // one start edge at every width (a wide window centres the column).
+        QWidget* header = new AppPageConstraints(options_.header, options_.narrow, false);
         column->addWidget(new AppPagePadding(header, true, false));
         column->addSpacing(kHeaderGap);
     }

@@ -67,12 +67,21 @@ AppScrollArea::AppScrollArea(QWidget* parent)
     viewport()->installEventFilter(this);
     const QScrollBar* bar = verticalScrollBar();
     // Connected after the base class's own connection: the content has moved when it runs.
-    connect(bar, &QScrollBar::valueChanged, this, [this] {
-        if (!keeping_) {
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        // A range that shrank below the value pulls it down to the end: that is no one's scroll,
+        // and what the user reads stays chosen, to be made up for once the range grows again.
+        const bool clamped = shrunk_ && value == bar->maximum();
+        shrunk_ = false;
+        if (!keeping_ && !clamped) {
             markReadingPosition();
         }
     });
-    connect(bar, &QScrollBar::rangeChanged, this, &AppScrollArea::keepReadingPosition);
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        // Heard before the bar bounds its value again: a value above the new end is about to be
+        // clamped.
+        shrunk_ = bar->value() > maximum;
+        keepReadingPosition();
+    });
 }
 
 bool AppScrollArea::eventFilter(QObject* watched, QEvent* event)

@@ -51,6 +51,9 @@ private:
     // goes, the nearest parent that stays holds the place.
     std::vector<Mark> marks_;
     bool keeping_ = false;
+    // Whether the range just ended below the value: the value change that follows at once is the
+    // range's clamp, not a scroll.
+    bool shrunk_ = false;
 };
 
 }  // namespace ferrolin

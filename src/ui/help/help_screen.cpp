@@ -352,18 +352,7 @@ void HelpScreen::buildPage()
     auto* body = new QWidget;
     QVBoxLayout* column = appColumn(body, 16);
 
-    auto* intro = new QWidget;
-    QHBoxLayout* introLayout = appRow(intro, 12);
-    introLayout->addWidget(new AppIconView(AppIconRole::help, 28, tokenColor(&AppColorTokens::primary)), 0,
-                           Qt::AlignVCenter);
-    auto* introTexts = new QWidget;
-    QVBoxLayout* introColumn = appColumn(introTexts, 4);
-    // The guide's description is the page header's; the card leads to the search below it.
-    introColumn->addWidget(
-        plainLabel(texts.tr(LocalizationKeys::helpHowCanWeHelp).toStdString(), AppTextRole{&AppTypography::cardTitle}));
-    introLayout->addWidget(introTexts, 1);
-    column->addWidget(new AppSurface(intro));
-
+    // The page header names the guide; the search asks what the user needs, once.
     search_ = new QLineEdit;
     limitTextLength(*search_, kMaxSearchLength, texts.tr(LocalizationKeys::commonTextShortened));
     search_->setObjectName(QStringLiteral("help-search"));

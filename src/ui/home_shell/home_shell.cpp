@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "services/support/task_helpers.h"
 #include "state/app_preferences_controller.h"
@@ -215,6 +216,12 @@ QSize WorkspaceNavigationItem::sizeHint() const
     return {wide_ ? 200 : kItemHeight, kItemHeight};
 }
 
+int WorkspaceNavigationItem::wholeLabelWidth() const
+{
+    return horizontalInset_ + kItemIconSize + 12 + QFontMetrics(bodyFont(600)).horizontalAdvance(label_) + 1
+        + horizontalInset_;
+}
+
 void WorkspaceNavigationItem::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -378,6 +385,16 @@ WorkspaceSidebar::WorkspaceSidebar(const Localization& localization, HomeShellCo
     column->addWidget(footer_);
     showSelection();
     connect(&controller_, &HomeShellController::selectionChanged, this, &WorkspaceSidebar::showSelection);
+    if (wide) {
+        // A language whose labels are longer gets a wider sidebar, as far as a cap: its labels
+        // read whole rather than cut ("Pré-visualização de pre…").
+        const QMargins margins = column->contentsMargins();
+        int width = kSidebarWidth;
+        for (const WorkspaceNavigationItem* item : findChildren<WorkspaceNavigationItem*>()) {
+            width = std::max(width, item->wholeLabelWidth() + margins.left() + margins.right());
+        }
+        setFixedWidth(std::min(width, kSidebarMaxWidth));
+    }
 }
 
 void WorkspaceSidebar::showSelection()

@@ -24,6 +24,8 @@ enum class ShellNavigationForm { bottomBar, rail, sidebar };
 [[nodiscard]] ShellNavigationForm shellNavigationFormFor(int width);
 inline constexpr int kRailWidth = 76;
 inline constexpr int kSidebarWidth = 248;
+// The widest the sidebar grows to so that a language's longest label reads whole.
+inline constexpr int kSidebarMaxWidth = 320;
 
 // Layout and selection of the shell, apart from its widgets: the form for the shell's width and
 // which entry shows as selected. The settings footer is selected exactly when the settings tab
@@ -71,6 +73,8 @@ public:
     [[nodiscard]] bool isSelected() const { return selected_; }
     [[nodiscard]] QString label() const { return label_; }
     [[nodiscard]] QSize sizeHint() const override;
+    // The width the item's label reads whole at, selected (its boldest), with icon and insets.
+    [[nodiscard]] int wholeLabelWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

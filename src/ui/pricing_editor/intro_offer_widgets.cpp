@@ -447,12 +447,22 @@ IntroOfferSettingsSection::IntroOfferSettingsSection(const Localization& localiz
         {LocalizationKeys::pricingEditorLabelsStartDate, start_},
         {LocalizationKeys::pricingEditorLabelsEndDate, end_},
     };
+    // A row and the divider that follows it go together: a row hidden leaves no line behind.
+    std::vector<QWidget*> shownRows;
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        if (index > 0) {
-            column->addWidget(new RowDivider);
+        auto* row = new ConfigRow(localization_.tr(rows[index].first), rows[index].second);
+        column->addWidget(row);
+        shownRows.push_back(row);
+        if (index + 1 < rows.size()) {
+            auto* divider = new RowDivider;
+            column->addWidget(divider);
+            shownRows.push_back(divider);
         }
-        column->addWidget(new ConfigRow(localization_.tr(rows[index].first), rows[index].second));
     }
+    // The strategy, the minimum and the ending (rows 0 to 2 with their dividers), and the number
+    // of periods (row 6): what a free trial does not take.
+    pricedRows_ = {shownRows.begin(), shownRows.begin() + 6};
+    periodsRows_ = {shownRows[12], shownRows[13]};
 
     QObject::connect(minimum_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0) {
@@ -505,8 +515,9 @@ void IntroOfferSettingsSection::present(const IntroOfferSettingsView& view)
     const MessageTranslator translate = localization_.messageTranslator();
 
     const StrategyCoverageSnapshot* coverage = view.coverage ? &*view.coverage : nullptr;
-    const std::optional<UserText> coverageText = strategySupportedText(
-        strategyCoverageCount(view.strategyKey, coverage, view.customStrategies), view.coverageLoading);
+    const std::optional<UserText> coverageText
+        = strategySupportedText(strategyCoverageCount(view.strategyKey, coverage, view.customStrategies),
+                                view.coverageLoading, StorePlatform::apple);
     strategy_->present(view.strategyKey, qt(strategyLabel(view.strategyKey, view.customStrategies, translate)),
                        coverageText ? std::optional(localization_.trText(*coverageText)) : std::nullopt);
 
@@ -540,6 +551,12 @@ void IntroOfferSettingsSection::present(const IntroOfferSettingsView& view)
     showValue(*mode_, qt(view.offerMode));
     showValue(*duration_, qt(view.duration));
     showValue(*periods_, view.periods);
+    for (QWidget* row : pricedRows_) {
+        row->setVisible(introOfferTakesPrices(view.offerMode));
+    }
+    for (QWidget* row : periodsRows_) {
+        row->setVisible(introOfferTakesPeriods(view.offerMode));
+    }
 
     const std::string locale = formatLocale();
     start_->present(view.startDate ? qt(formatShortDate(*view.startDate, locale))

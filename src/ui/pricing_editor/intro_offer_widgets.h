@@ -243,6 +243,9 @@ private:
     QComboBox* periods_;
     DateChip* start_;
     DateChip* end_;
+    // The rows only a priced offer takes, and those only an offer of several periods takes.
+    std::vector<QWidget*> pricedRows_;
+    std::vector<QWidget*> periodsRows_;
 };
 
 }  // namespace ferrolin

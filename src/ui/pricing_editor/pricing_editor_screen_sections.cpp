@@ -330,10 +330,15 @@ void PricingEditorScreen::renderMode()
                               static_cast<QWidget*>(history_), listHeader_}) {
         standard->setVisible(!introMode);
     }
-    for (QWidget* offer : {static_cast<QWidget*>(introBase_), static_cast<QWidget*>(introSummary_),
-                           static_cast<QWidget*>(introSettings_), static_cast<QWidget*>(introList_)}) {
+    // A free trial has no price: no base price, no prices per territory to correct.
+    const bool priced = introOfferTakesPrices(intro.view().state.introductoryOfferMode);
+    for (QWidget* offer : {static_cast<QWidget*>(introSummary_), static_cast<QWidget*>(introSettings_)}) {
         offer->setVisible(introMode);
     }
+    for (QWidget* offer : {static_cast<QWidget*>(introBase_), static_cast<QWidget*>(introList_)}) {
+        offer->setVisible(introMode && priced);
+    }
+    correct_->setVisible(!introMode || priced);
     if (introMode) {
         renderIntro();
     }

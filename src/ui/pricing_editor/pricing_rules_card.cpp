@@ -20,6 +20,7 @@
 #include "services/support/task_helpers.h"
 #include "ui/design_system/app_calendar_style.h"
 #include "ui/design_system/app_check_box.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -276,6 +277,8 @@ PricingRulesCard::PricingRulesCard(const Localization& localization, Actions act
     auto* flow = new FlowLayout(chips, 8, 8);
     for (const AppIconRole icon : {AppIconRole::strategies, AppIconRole::download, AppIconRole::check}) {
         auto* chip = new RulesSummaryChip(icon);
+        // The rules read whole while a card or toast shows.
+        declareReadable(*chip);
         flow->addWidget(chip);
         chips_.push_back(chip);
     }
@@ -365,7 +368,7 @@ void PricingRulesCard::present(const PricingRulesCardView& view)
 
     const StrategyCoverageSnapshot* coverage = view.coverage ? &*view.coverage : nullptr;
     const std::optional<UserText> coverageText = strategySupportedText(
-        strategyCoverageCount(view.strategyKey, coverage, view.customStrategies), view.coverageLoading);
+        strategyCoverageCount(view.strategyKey, coverage, view.customStrategies), view.coverageLoading, view.platform);
     strategy_->present(view.strategyKey, qt(label),
                        coverageText ? std::optional(localization_.trText(*coverageText)) : std::nullopt);
 

@@ -174,6 +174,10 @@ std::vector<AppSurface*> LanguageSelectionScreen::shownTiles() const
 
 void LanguageSelectionScreen::choose(std::size_t index)
 {
+    // The language in use chosen again changes nothing: nothing is stored and nothing is said.
+    if (matchingLanguageOption(context_.localization.locale().toStdString()) == index) {
+        return;
+    }
     const std::string tag = languageOptions().at(index).tag();
     spawn(
         this,

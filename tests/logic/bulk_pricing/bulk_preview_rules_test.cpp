@@ -396,6 +396,13 @@ TEST(BulkPreviewRules, ThePreviewCountsInTheWordsOfTheProductsStore)
                        {"bulk_pricing.labels.resolved_us_base_prices", 2},
                        {"bulk_pricing.labels.errors", 1},
                        {"bulk_pricing.labels.revert_unavailable", 3}}));
+    // A figure of products that cannot be reverted that drops to 0 keeps its tile.
+    EXPECT_EQ(previewMetrics(summary, 0, StorePlatform::google, true),
+              (Metrics{{"bulk_pricing.labels.products", 2},
+                       {"bulk_pricing.labels.region_changes", 340},
+                       {"bulk_pricing.labels.resolved_us_base_prices", 2},
+                       {"bulk_pricing.labels.errors", 1},
+                       {"bulk_pricing.labels.revert_unavailable", 0}}));
     EXPECT_EQ(territoryChangesLabelKey(StorePlatform::apple), "bulk_pricing.labels.territory_changes");
     EXPECT_EQ(territoryChangesLabelKey(StorePlatform::google), "bulk_pricing.labels.region_changes");
     EXPECT_EQ(territoryChangesCountKey(StorePlatform::apple), "bulk_pricing.counts.territory_changes");

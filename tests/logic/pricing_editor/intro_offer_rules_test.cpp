@@ -376,6 +376,54 @@ TEST(IntroOfferRules, OfferPricesAreSuggestionsThenManualChoicesWhereThePlanSell
               (std::map<std::string, std::string>{{"GBR", "g1"}, {"USA", "u0"}}));
 }
 
+// A free trial takes no price and one period; every other mode takes both.
+TEST(IntroOfferRules, AFreeTrialTakesNoPriceAndOnePeriod)
+{
+    struct Case {
+        const char* mode;
+        bool priced;
+        int periods;
+    };
+    for (const Case c : {Case{"FREE_TRIAL", false, 1}, Case{" free_trial ", false, 1}, Case{"PAY_AS_YOU_GO", true, 3},
+                         Case{"PAY_UP_FRONT", true, 3}}) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(introOfferTakesPrices(c.mode), c.priced);
+        EXPECT_EQ(introOfferTakesPeriods(c.mode), c.priced);
+        IntroOfferState state;
+        state.introductoryOfferMode = c.mode;
+        state.introductoryOfferPeriods = 3;
+        EXPECT_EQ(introConfiguration(state).numberOfPeriods, c.periods);
+    }
+}
+
+// A free trial's rows: every territory of the plan (else every known territory), at no price and
+// without a point, the live offer as the old price where there is one.
+TEST(IntroOfferRules, AFreeTrialGoesToEveryTerritoryOfThePlan)
+{
+    const std::map<std::string, std::string> currencies{{"DEU", "EUR"}, {"FRA", "EUR"}, {"USA", "USD"}};
+    const std::vector<AppleIntroductoryOffer> live{offer("fra", 0.99)};
+    const auto codes = [](const std::vector<TerritoryPricing>& rows) {
+        std::vector<std::string> found;
+        for (const TerritoryPricing& row : rows) {
+            found.push_back(row.iso3Code);
+        }
+        return found;
+    };
+    const std::vector<TerritoryPricing> planned
+        = buildIntroFreeTrialRows(live, std::set<std::string>{"usa", "FRA"}, currencies);
+    EXPECT_EQ(codes(planned), (std::vector<std::string>{"FRA", "USA"}));
+    for (const TerritoryPricing& row : planned) {
+        SCOPED_TRACE(row.iso3Code);
+        ASSERT_TRUE(row.newPricePoint);
+        EXPECT_TRUE(row.newPricePoint->id.str().empty());
+        EXPECT_EQ(row.newPricePoint->customerPrice, 0.0);
+        EXPECT_EQ(row.oldPricePoint.has_value(), row.iso3Code == "FRA");
+    }
+    EXPECT_EQ(planned[1].currencyCode, "USD");
+    EXPECT_EQ(codes(buildIntroFreeTrialRows(live, std::nullopt, currencies)),
+              (std::vector<std::string>{"DEU", "FRA", "USA"}));
+}
+
 TEST(IntroOfferRules, AuditsEveryWrittenOfferAndMarksNewOnes)
 {
     const std::map<std::string, std::vector<ApplePricePoint>> ladders{

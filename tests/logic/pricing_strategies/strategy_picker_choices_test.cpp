@@ -31,23 +31,28 @@ TEST(StrategyPickerChoices, TextAndBadgeFollowTheCount)
     struct Case {
         std::optional<int> count;
         bool loading;
+        StorePlatform platform;
         std::optional<UserText> text;
         std::optional<UserText> badge;
     };
     const std::vector<Case> cases{
-        {1, false, countText("feature_ux.pricing_editor.coverage_supported", 1),
+        {1, false, StorePlatform::apple, countText("feature_ux.pricing_editor.coverage_supported", 1),
          countText("strategies.countries_count", 1)},
-        {12, true, countText("feature_ux.pricing_editor.coverage_supported", 12),
+        {12, true, StorePlatform::apple, countText("feature_ux.pricing_editor.coverage_supported", 12),
          countText("strategies.countries_count", 12)},
-        {0, false, countText("feature_ux.pricing_editor.coverage_supported", 0),
+        {0, false, StorePlatform::apple, countText("feature_ux.pricing_editor.coverage_supported", 0),
          countText("strategies.countries_count", 0)},
-        {std::nullopt, true, UserText{"feature_ux.pricing_editor.calculating_coverage", {}}, std::nullopt},
+        // Google Play prices regions.
+        {171, false, StorePlatform::google, countText("feature_ux.pricing_editor.coverage_supported_regions", 171),
+         countText("strategies.countries_count", 171)},
+        {std::nullopt, true, StorePlatform::google, UserText{"feature_ux.pricing_editor.calculating_coverage", {}},
+         std::nullopt},
         // A failed count is not loading: nothing to say.
-        {std::nullopt, false, std::nullopt, std::nullopt},
+        {std::nullopt, false, StorePlatform::apple, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count.value_or(-1));
-        EXPECT_EQ(strategySupportedText(c.count, c.loading), c.text);
+        EXPECT_EQ(strategySupportedText(c.count, c.loading, c.platform), c.text);
         EXPECT_EQ(strategyCoverageBadge(c.count), c.badge);
     }
 }

@@ -179,8 +179,9 @@ TEST(LanguageSelection, LocalesMatchAfterCanonicalisation)
 
 TEST(LanguageSelection, DisplayNameAndFlags)
 {
-    EXPECT_EQ(languageDisplayName("iw-IL"), "עברית \U0001F1EE\U0001F1F1");
-    EXPECT_EQ(languageDisplayName("de-DE"), "Deutsch \U0001F1E9\U0001F1EA");
+    // The settings row shows the flag beside the name: the name carries none.
+    EXPECT_EQ(languageDisplayName("iw-IL"), "עברית");
+    EXPECT_EQ(languageDisplayName("de-DE"), "Deutsch");
     EXPECT_EQ(languageDisplayName("en"), "English (US)");
     const auto& options = languageOptions();
     ASSERT_EQ(options.size(), 38u);
@@ -188,8 +189,10 @@ TEST(LanguageSelection, DisplayNameAndFlags)
         return *std::find_if(options.begin(), options.end(),
                              [name](const LanguageOption& option) { return option.nativeName == name; });
     };
-    EXPECT_EQ(named("Català").flag(), named("Español (España)").flag());
-    EXPECT_EQ(named("Català").flag(), "\U0001F1EA\U0001F1F8");
+    EXPECT_EQ(named("Deutsch").flag(), "\U0001F1E9\U0001F1EA");
+    // Catalan is not Spain's language alone: a globe, not Spain's flag.
+    EXPECT_NE(named("Català").flag(), named("Español (España)").flag());
+    EXPECT_EQ(named("Català").flag(), "\U0001F310");
 }
 
 }  // namespace

@@ -133,6 +133,38 @@ TEST(AppleIntroductoryOffers, AFreeTrialWithoutAPricePointIsShownReplacedAndRest
     }
 }
 
+// A free trial asked at no price goes where the store lists no point of that price, without one;
+// a paid offer there is refused before anything is sent.
+TEST(AppleIntroductoryOffers, AFreeTrialAtNoPriceNeedsNoPricePoint)
+{
+    struct Case {
+        const char* mode;
+        int updated;
+        std::size_t posted;
+    };
+    for (const Case c : {Case{"FREE_TRIAL", 1, 1}, Case{"PAY_UP_FRONT", 0, 0}}) {
+        SCOPED_TRACE(c.mode);
+        OffersFixture f;
+        f.store.addPlanAvailability("UPFRONT", {"USA"});
+        AppleIntroductoryOfferConfiguration configuration = freeWeek("UPFRONT");
+        configuration.offerMode = c.mode;
+        int updated = 0;
+        try {
+            updated = f.update(configuration, {{"USA", 0.0}}).updatedCount;
+        } catch (const ApplePriceUpdateException&) {
+            updated = 0;
+        }
+        EXPECT_EQ(updated, c.updated);
+        const std::vector<Json> posted = f.store.postedBodies();
+        ASSERT_EQ(posted.size(), c.posted);
+        if (c.posted > 0) {
+            const Json& data = posted[0]["data"];
+            EXPECT_EQ(data["attributes"]["offerMode"], "FREE_TRIAL");
+            EXPECT_FALSE(data["relationships"].contains("subscriptionPricePoint"));
+        }
+    }
+}
+
 TEST(AppleIntroductoryOffers, TheCreateBodySendsOnlyDatesStillAhead)
 {
     const DateTime now = DateTime::utc(2026, 3, 1, 12);

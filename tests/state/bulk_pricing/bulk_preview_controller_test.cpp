@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +62,6 @@ public:
     }
     void notify(const BulkNotice& notice) override { notices.push_back(notice); }
     void scrollToPreview() override { ++scrolls; }
-    void scrollToResults() override { ++resultScrolls; }
 
     bool answer = true;
     // Runs while an apply's confirmation is open, before the user answers.
@@ -70,7 +70,6 @@ public:
     std::vector<BulkRevertConfirmation> revertConfirmations;
     std::vector<BulkNotice> notices;
     int scrolls = 0;
-    int resultScrolls = 0;
 };
 
 // The key itself, once the shipped en-US texts are found to hold it; a key they do not hold fails
@@ -164,6 +163,7 @@ protected:
                 if (operation.isCompleted) {
                     completed_[operation.id]
                         = operation.completionMessage.value_or("") + (operation.success ? "" : " (failed)");
+                    completedNames_[operation.id] = operation.name;
                 }
             }
         });
@@ -206,6 +206,18 @@ protected:
         for (const auto& [id, outcome] : completed_) {
             if (id.starts_with(prefix)) {
                 found.push_back(outcome);
+            }
+        }
+        return found;
+    }
+
+    // The names the finished operations whose ids start with `prefix` go by.
+    std::vector<std::string> finishedNames(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const auto& [id, name] : completedNames_) {
+            if (id.starts_with(prefix)) {
+                found.push_back(name);
             }
         }
         return found;
@@ -269,6 +281,8 @@ protected:
     MessageTranslator translator_ = &shippedKey;
     // The outcome of every operation that completed, by id; completed cards go by themselves.
     std::map<std::string, std::string> completed_;
+    // The name each finished operation goes by.
+    std::map<std::string, std::string> completedNames_;
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<BulkPricingScreenController> controller_;
 };
@@ -295,6 +309,8 @@ TEST_F(BulkPreviewController, OnlyInvalidPricesWarnAndChangeNothingAndAValidOneI
     EXPECT_EQ(ui.scrolls, 1);
     EXPECT_FALSE(workspace.isBusy());
     EXPECT_EQ(operations("bulk_inline_preview_").size(), 1U);
+    // The finished card goes by what it made, not by "Building preview".
+    EXPECT_EQ(finishedNames("bulk_inline_preview_"), std::vector<std::string>{"bulk_pricing.buttons.preview"});
     // The background check asked the App Store about the product's scheduled changes.
     EXPECT_FALSE(workspace.isCheckingRevertItem(workspace.preview()->items[0]));
 }
@@ -390,8 +406,8 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
     ASSERT_EQ(ui.applyConfirmations.size(), 1U);
     EXPECT_EQ(ui.applyConfirmations[0].counts[0], (BulkCount{4, "bulk_pricing.counts.products_to_update"}));
     EXPECT_TRUE(ui.applyConfirmations[0].outsideScope.empty());
-    // The summary and the rows with each product's outcome come into view.
-    EXPECT_EQ(ui.resultScrolls, 1);
+    // The page stays where the user was reading: the outcome shows where the rows are.
+    EXPECT_EQ(ui.scrolls, 1);
     ASSERT_FALSE(ui.notices.empty());
     // The product the store refused is named, with the writer's sentence of the store's reason.
     const std::string reason = scope_->productPriceWriterProvider().failureText("store_refused");
@@ -506,7 +522,7 @@ TEST_F(BulkPreviewController, ACancelledApplyWritesNothing)
     waitFor(workspace.applyPreview());
     EXPECT_TRUE(apple->writes().empty());
     EXPECT_TRUE(history().empty());
-    EXPECT_EQ(ui.resultScrolls, 0);
+    EXPECT_EQ(ui.scrolls, 1);
     EXPECT_FALSE(workspace.isBusy());
 }
 
@@ -804,7 +820,7 @@ TEST_F(BulkPreviewController, ImportFillsMatchingRowsAndPricesEveryGoodRow)
     ASSERT_NE(workspace.preview(), nullptr);
     EXPECT_EQ(workspace.preview()->items.size(), 2U);
     EXPECT_EQ(workspace.warnings().size(), 1U);
-    EXPECT_EQ(ui.scrolls, 1);
+    EXPECT_EQ(ui.scrolls, 0) << "an import leaves the page where the user was reading";
     EXPECT_EQ(ui.notices.back().kind, BulkNotice::Kind::success);
     EXPECT_FALSE(workspace.isBusy());
 }
@@ -1007,10 +1023,17 @@ TEST_F(BulkPreviewController, ExportWritesEveryRowOfTheScopeWithoutAMark)
     EXPECT_FALSE(saved.bytes.starts_with("\xEF\xBB\xBF"));
     EXPECT_EQ(std::count(saved.bytes.begin(), saved.bytes.end(), '\n'), 7) << "rows the search hides are written too";
     const BulkPricingTemplateParseResult parsed = BulkPricingTemplateService().parseCsv(saved.bytes);
-    ASSERT_EQ(parsed.drafts.size(), 1U) << "only the valid typed price is written";
-    EXPECT_EQ(parsed.drafts[0].newUsBasePrice, 12.0);
+    // Only the valid typed price is written; the rows left blank read back as left alone, none a fault.
+    std::vector<BulkPricingTemplateDraft> priced;
+    std::ranges::copy_if(parsed.drafts, std::back_inserter(priced),
+                         [](const BulkPricingTemplateDraft& draft) { return draft.enabled; });
+    ASSERT_EQ(priced.size(), 1U);
+    EXPECT_EQ(priced[0].newUsBasePrice, 12.0);
+    EXPECT_TRUE(parsed.problems.empty());
     EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.template_exported"));
-    EXPECT_EQ(operations("bulk_template_export_"), std::vector<std::string>{"bulk_pricing.messages.template_exported"});
+    // The finished card goes by what was done, not by its running title.
+    EXPECT_EQ(finishedNames("bulk_template_export_"),
+              std::vector<std::string>{"bulk_pricing.messages.template_exported"});
     EXPECT_FALSE(workspace.isExporting());
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/clock.h"
 #include "foundation/locale_format.h"
 #include "foundation/text_form.h"
+#include "logic/pricing_editor/intro_offer_rules.h"
 #include "logic/pricing_editor/price_history_model.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "models/audit_log_entry.h"
@@ -265,8 +266,51 @@ TEST_F(IntroOfferWriteTest, SendsNothingForABadDateRangeOrWhenNothingChanges)
     EXPECT_EQ(sink.messages.back().key, "pricing_editor.messages.no_intro_offer_changes");
     EXPECT_TRUE(store.writes().empty());
     EXPECT_TRUE(database->loadAuditLogs(10, 0).empty());
+    // Said once, by the page: no card stays behind to say it again.
+    EXPECT_FALSE(operation());
+}
+
+// A free trial has no price: it goes to every territory of the plan without a price point, as
+// one period of its duration whatever count was chosen before; a territory that already has it
+// is left alone, and once every one has it nothing is sent and the page says so once.
+TEST_F(IntroOfferWriteTest, AFreeTrialGoesToEveryTerritoryOfThePlanWithoutAPrice)
+{
+    store.addPlanAvailability("UPFRONT", {"DEU", "FRA", "USA"});
+    AppleIntroOfferWriteRequest trial = request();
+    trial.planTerritories = std::set<std::string>{"DEU", "FRA", "USA"};
+    IntroOfferState state;
+    state.introductoryOfferMode = "FREE_TRIAL";
+    state.introductoryOfferDuration = "ONE_WEEK";
+    state.introductoryOfferPeriods = 3;
+    trial.introConfiguration = introConfiguration(state);
+    EXPECT_EQ(trial.introConfiguration.numberOfPeriods, 1);
+
+    EXPECT_TRUE(write(trial));
+
+    std::vector<std::string> territories;
+    for (const Json& body : store.postedBodies()) {
+        const Json& data = body["data"];
+        territories.push_back(data["relationships"]["territory"]["data"]["id"].get<std::string>());
+        EXPECT_FALSE(data["relationships"].contains("subscriptionPricePoint"));
+        EXPECT_EQ(data["attributes"]["offerMode"], "FREE_TRIAL");
+        EXPECT_EQ(data["attributes"]["numberOfPeriods"], 1);
+    }
+    EXPECT_EQ(territories, (std::vector<std::string>{"DEU", "FRA", "USA"}));
+    ASSERT_FALSE(sink.messages.empty());
+    EXPECT_EQ(sink.messages.back().key, "feature_ux.pricing_editor.intro_updated");
     ASSERT_TRUE(operation());
     EXPECT_TRUE(operation()->success);
+    ASSERT_EQ(database->loadAuditLogs(10, 0).size(), 1U);
+
+    // The same free trial again: the store has it everywhere.
+    const std::size_t posted = store.postedBodies().size();
+    AppleIntroOfferWriteRequest again = trial;
+    again.planOffers = waitFor(harness.writingClient.fetchIntroductoryOffers(entity));
+    const std::size_t said = sink.messages.size();
+    EXPECT_FALSE(write(again));
+    EXPECT_EQ(store.postedBodies().size(), posted);
+    ASSERT_EQ(sink.messages.size(), said + 1);
+    EXPECT_EQ(sink.messages.back().key, "pricing_editor.messages.no_intro_offer_changes");
 }
 
 // One of three offers is refused: the history says so for that territory only, and keeps the

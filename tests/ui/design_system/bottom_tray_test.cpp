@@ -530,6 +530,39 @@ TEST_F(BottomTrayTest, ACardThatStaysNeverCoversADeclaredControl)
     }
 }
 
+// A part the user reads (a warning, a figure) declared readable is left readable as a control is:
+// the card that stays stands elsewhere; undeclared, the card stands over it at the foot.
+TEST_F(BottomTrayTest, ACardThatStaysLeavesADeclaredReadablePartReadable)
+{
+    for (const bool declared : {false, true}) {
+        SCOPED_TRACE(declared ? "declared" : "not declared");
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addStretch(1);
+        auto* warning
+            = new QLabel(QStringLiteral("Row 4: the US base price is missing. Row 9: the price is too high."));
+        warning->setObjectName(QStringLiteral("warning"));
+        warning->setMinimumHeight(48);
+        column->addWidget(warning);
+        if (declared) {
+            declareReadable(*warning);
+        }
+        auto* page = new AppPageScaffold(
+            {.body = body,
+             .header = new AppPageHeader({.title = QStringLiteral("Warnings")}, texts.localization()),
+             .scrollable = false});
+        showPage(page, 1000, 700);
+        start("write", "Updating prices of Photo Studio Pro", {.totalSteps = 170, .isForeground = false});
+        settle();
+        ASSERT_FALSE(cardsRect().isEmpty());
+        EXPECT_EQ(cardsRect().intersects(rectIn(window, *warning)), !declared);
+        EXPECT_TRUE(coveredControls(false).isEmpty()) << coveredControls(false).join(u", ").toStdString();
+        clearTray();
+        delete page;
+    }
+}
+
 // A toast passes for its time and then goes; the next one waits its turn, and the tray is empty
 // once both have gone.
 TEST_F(BottomTrayTest, AToastClosesAfterItsDuration)

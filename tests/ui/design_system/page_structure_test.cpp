@@ -169,23 +169,27 @@ TEST(AppPageScaffold, PadsAndGapsTheBodyByHeaderAndStickyBar)
     }
 }
 
-TEST(AppPageScaffold, LimitsTheBodyAndANarrowPagesHeaderOnWideWindows)
+TEST(AppPageScaffold, LimitsTheBodyAndItsHeaderToOneColumnOnWideWindows)
 {
     test::ShippedTexts texts;
-    for (const bool narrow : {false, true}) {
-        SCOPED_TRACE(narrow ? "narrow" : "normal");
+    struct Case {
+        bool narrow;
+        int width;
+    };
+    for (const Case c : {Case{false, 1600}, Case{false, 2560}, Case{true, 1600}, Case{true, 2560}}) {
+        SCOPED_TRACE(testing::Message() << (c.narrow ? "narrow " : "normal ") << c.width);
         QWidget* body = fixedBlock(200);
         auto* header = new AppPageHeader({.title = QStringLiteral("Dashboard")}, texts.localization());
-        AppPageScaffold page({.body = body, .header = header, .scrollable = true, .narrow = narrow});
-        layOut(page, 1600, 900);
+        AppPageScaffold page({.body = body, .header = header, .scrollable = true, .narrow = c.narrow});
+        layOut(page, c.width, 900);
 
         const QRect bodyRect = geometryIn(body, &page);
-        EXPECT_EQ(bodyRect.width(), narrow ? 720 : 1248);
+        EXPECT_EQ(bodyRect.width(), c.narrow ? 720 : 1248);
         const QRect headerRect = geometryIn(header, &page);
+        // The title starts where the body starts, the column centred in a wide window.
+        EXPECT_EQ(header->width(), bodyRect.width());
+        EXPECT_EQ(headerRect.left(), bodyRect.left());
         EXPECT_EQ(bodyRect.center().x(), headerRect.center().x());
-        // A narrow page's title starts where its body starts.
-        EXPECT_EQ(header->width(), narrow ? 720 : 1600 - 2 * 24);
-        EXPECT_EQ(headerRect.left() == bodyRect.left(), narrow);
     }
 }
 
@@ -425,6 +429,42 @@ TEST(AppScrollArea, ContentChangingAboveWhatTheUserReadsLeavesItInPlace)
             << geometryIn(reading, &page).top() << " was " << before.top();
     }
     test::movePointerAway();
+}
+
+// Rows below the view that go for a moment (a list rebuilt) shorten the range, which pulls the view
+// up; that pull is no one's scroll: once the rows are back, what the user read at the top edge is
+// where it was.
+TEST(AppScrollArea, ARangeThatShrinksForAMomentLeavesWhatTheUserReadsInPlace)
+{
+    test::movePointerAway();
+    constexpr int kBlock = 60;
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    std::vector<QWidget*> blocks;
+    for (int index = 0; index < 30; ++index) {
+        blocks.push_back(fixedBlock(kBlock));
+        column->addWidget(blocks.back());
+    }
+    AppPageScaffold page({.body = body, .scrollable = true});
+    layOut(page, 800, 900);
+    QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    QApplication::processEvents();
+    const QWidget* viewport = page.scrollArea()->viewport();
+    const QWidget* reading = page.childAt(geometryIn(viewport, &page).topLeft() + QPoint(400, 4));
+    ASSERT_NE(reading, nullptr);
+    const QRect before = geometryIn(reading, &page);
+
+    for (int index = 20; index < 30; ++index) {
+        blocks[static_cast<std::size_t>(index)]->hide();
+    }
+    layOut(page, 800, 900);
+    for (int index = 20; index < 30; ++index) {
+        blocks[static_cast<std::size_t>(index)]->show();
+    }
+    layOut(page, 800, 900);
+    EXPECT_EQ(geometryIn(reading, &page), before);
 }
 
 TEST(AppPageScaffold, AFixedPageGivesTheBodyTheRestOfTheHeight)

@@ -42,6 +42,11 @@ TEST_F(HelpScreen, TypingASearchShowsOnlyTheMatchingTopicsAndNothingMatchingShow
     ferrolin::HelpScreen* page = build();
     EXPECT_EQ(page->findChildren<SettingsSection*>().size(), 4);
     EXPECT_EQ(page->findChildren<SettingsItem*>().size(), 10);
+    // The search asks how it can help; no card above it asks the same.
+    EXPECT_EQ(page->searchField()->placeholderText(), tr(LocalizationKeys::helpHowCanWeHelp));
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        EXPECT_NE(label->text(), tr(LocalizationKeys::helpHowCanWeHelp));
+    }
 
     page->searchField()->setText(QStringLiteral("api"));
     EXPECT_EQ(shownIds(*page), std::vector<std::string>{"api_errors"});

@@ -253,6 +253,26 @@ TEST_F(HomeShellTest, ALanguageSwitchRedrawsThePagesAlreadyBuilt)
     }
 }
 
+// Every sidebar label reads whole in every language: a longer one widens the sidebar, as far as
+// its cap, rather than being cut.
+TEST_F(HomeShellTest, EverySidebarLabelReadsWholeInEveryLanguage)
+{
+    HomeShell& shell = build(2560);
+    for (const QString& locale : Localization::supportedLocales()) {
+        SCOPED_TRACE(locale.toStdString());
+        ASSERT_TRUE(texts_.setLocale(locale));
+        test::runOneTurn();
+        test::runOneTurn();
+        for (const WorkspaceNavigationItem* item : shell.findChildren<WorkspaceNavigationItem*>()) {
+            if (!item->isVisible() || item->width() <= kRailWidth) {
+                continue;
+            }
+            EXPECT_LE(item->wholeLabelWidth(), item->width()) << item->label().toStdString();
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(HomeShellTest, ScreenshotsAtThreeWidthsInBothThemes)
 {
     const QDir directory(QStringLiteral(FERROLIN_SCREENSHOT_DIR));

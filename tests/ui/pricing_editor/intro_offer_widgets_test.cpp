@@ -329,6 +329,40 @@ TEST_F(IntroOfferScreenWidgetsTest, SettingsShowTheOfferValuesAndReportEveryChoi
     EXPECT_EQ(section.minimumSelect()->currentText(), tr("no_minimum"));
 }
 
+// A free trial has no price and lasts one period of its duration: its settings show the plan, the
+// mode, the duration and the dates only; a paid offer shows them all again.
+TEST_F(IntroOfferScreenWidgetsTest, AFreeTrialShowsOnlyWhatAFreeTrialTakes)
+{
+    IntroOfferSettingsSection& section = standalone(new IntroOfferSettingsSection(texts()));
+    const auto rowShown = [&section](const QWidget* control) {
+        for (const QWidget* parent = control; parent != nullptr && parent != &section;
+             parent = parent->parentWidget()) {
+            if (parent->isHidden()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    struct Case {
+        const char* mode;
+        bool priced;
+    };
+    for (const Case c : {Case{"FREE_TRIAL", false}, Case{"PAY_AS_YOU_GO", true}, Case{"FREE_TRIAL", false}}) {
+        SCOPED_TRACE(c.mode);
+        section.present({.baseLadder = usLadder(), .offerMode = c.mode, .periods = 3});
+        EXPECT_EQ(rowShown(section.strategyField()), c.priced);
+        EXPECT_EQ(rowShown(section.minimumSelect()), c.priced);
+        EXPECT_EQ(rowShown(section.endingSelect()), c.priced);
+        EXPECT_EQ(rowShown(section.periodsSelect()), c.priced);
+        for (const QWidget* always :
+             {static_cast<const QWidget*>(section.planSelect()), static_cast<const QWidget*>(section.modeSelect()),
+              static_cast<const QWidget*>(section.durationSelect()), static_cast<const QWidget*>(section.startChip()),
+              static_cast<const QWidget*>(section.endChip())}) {
+            EXPECT_TRUE(rowShown(always)) << always->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(IntroOfferScreenWidgetsTest, StrategyChoiceIsReportedAndLeavesTheGlobalStrategyAndNearestRankAlone)
 {
     const std::string globalKey = scope_->selectedStrategyKeyProvider().get();
@@ -599,6 +633,13 @@ TEST_F(IntroOfferScreenWidgetsTest, ScreenshotsAtTwoWidthsInBothThemes)
             host_->resize(width, 900);
             host_->show();
             save(QStringLiteral("settings"), width, theme.name);
+            // A free trial: no base price, strategy, minimum, ending or number of periods.
+            base->hide();
+            settings->present({.offerMode = "FREE_TRIAL",
+                               .duration = "TWO_WEEKS",
+                               .availablePlanTypes = {"MONTHLY", "UPFRONT"},
+                               .today = DateTime::local(2025, 3, 10)});
+            save(QStringLiteral("settings_free_trial"), width, theme.name);
 
             IntroTerritoryList& list = standalone(new IntroTerritoryList(texts()), width);
             list.present({.state = IntroOffersState::data, .rows = sampleRows()});

@@ -12,6 +12,7 @@
 #include "services/support/task_helpers.h"
 #include "state/app_preferences_controller.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_toast.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/home_shell/home_shell.h"
@@ -260,6 +261,21 @@ TEST_F(LanguageSelectionTest, ChoosingPortugueseStoresItAndSwitchesTheShellAtOnc
         texts.append(label->text());
     }
     EXPECT_TRUE(texts.contains(QString::fromStdString(languageDisplayName("pt-BR"))));
+}
+
+// The language in use chosen again is no change: nothing is stored, switched or announced.
+TEST_F(LanguageSelectionTest, ChoosingTheLanguageInUseChangesAndSaysNothing)
+{
+    buildApp();
+    int switches = 0;
+    QObject::connect(&localization_, &Localization::localeChanged, app_.get(), [&switches] { ++switches; });
+    const std::optional<std::string> stored = preferencesService->load().localeCode;
+    chooseFromTheSettingsTab(QStringLiteral("en-US"));
+    EXPECT_EQ(switches, 0);
+    EXPECT_EQ(preferencesService->load().localeCode, stored);
+    for (const AppToast* toast : app_->findChildren<AppToast*>()) {
+        EXPECT_FALSE(toast->isVisible()) << "a toast shows for a language that did not change";
+    }
 }
 
 TEST_F(LanguageSelectionTest, AStoredLanguageSwitchesTheShellTextsAndPricesAtOnce)

@@ -8,6 +8,7 @@
 
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
 #include "ui/bulk_pricing/sections/section_row.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
@@ -213,6 +214,8 @@ WarningPanel::WarningPanel(const Localization& localization, QWidget* parent)
     column->addWidget(lines);
     auto* outer = appColumn(this);
     outer->addWidget(new AppSurface(content, {.variant = AppSurfaceVariant::flat}));
+    // No card or toast stands over a warning the user must read.
+    declareReadable(*this);
 }
 
 void WarningPanel::present(const std::vector<std::string>& warnings)

@@ -21,6 +21,7 @@
 #include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "logic/territory_names.h"
 #include "ui/design_system/app_color_tokens.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -46,6 +47,8 @@ QString changeArrow()
 constexpr const char* kCheckingHistory = "bulk_pricing.titles.checking_history";
 
 constexpr int kHeaderBreakpoint = 720;
+// The object name of a tile's figure, which a new figure replaces in place.
+constexpr const char* kMetricValueName = "bulkPreviewMetricValue";
 constexpr int kRowBreakpoint = 760;
 constexpr int kChipWidth = 176;
 constexpr int kButtonsWidth = 126;
@@ -66,13 +69,17 @@ QWidget* metricBox(const QString& value, const QString& label, AppIconRole icon,
         new AppIconView(icon, 18, tokenColor(highlight ? &AppColorTokens::warning : &AppColorTokens::primary)), 0,
         Qt::AlignTop);
     auto* column = appColumn(nullptr, 2);
-    column->addWidget(plain(value, AppTextRole{&AppTypography::cardTitle}));
+    QLabel* figure = plain(value, AppTextRole{&AppTypography::cardTitle});
+    figure->setObjectName(QString::fromLatin1(kMetricValueName));
+    column->addWidget(figure);
     QLabel* caption = plain(label, AppTextRole{&AppTypography::caption});
     caption->setWordWrap(true);
     column->addWidget(caption);
     row->addLayout(column);
     auto* surface = new AppSurface(content, {.variant = AppSurfaceVariant::flat, .padding = {12, 10, 12, 10}});
     surface->setMinimumWidth(150);
+    // A figure stays readable while a card or toast shows.
+    declareReadable(*surface);
     return surface;
 }
 
@@ -404,12 +411,37 @@ void PreviewPanel::present(const PreviewPanelView& view)
 
 void PreviewPanel::presentMetrics(int revertUnavailable, StorePlatform platform)
 {
+    // The tile of products that cannot be reverted stays for the panel's preview once it showed.
+    if (!preview_ || platform != metricsPlatform_) {
+        revertShown_ = false;
+    }
+    metricsPlatform_ = platform;
     std::vector<std::pair<std::string, QString>> metrics;
-    for (const BulkPreviewMetric& metric : previewMetrics(summary_, revertUnavailable, platform)) {
+    for (const BulkPreviewMetric& metric : previewMetrics(summary_, revertUnavailable, platform, revertShown_)) {
         metrics.emplace_back(metric.labelKey, QString::number(metric.value));
+        revertShown_ = revertShown_ || metric.labelKey == "bulk_pricing.labels.revert_unavailable";
     }
     auto* flow = metricsHolder_->layout();
     if (metrics == metrics_ && flow->count() > 0) {
+        return;
+    }
+    // The same tiles with other figures take them in place: nothing around them moves.
+    const bool highlighted = std::ranges::any_of(metrics_, [this](const auto& metric) {
+        return metric.first == "bulk_pricing.labels.errors" && metric.second != QStringLiteral("0");
+    });
+    const bool highlight = summary_.errors > 0;
+    const bool sameTiles = flow->count() == static_cast<int>(metrics.size()) && highlighted == highlight
+        && std::ranges::equal(metrics, metrics_,
+                              [](const auto& now, const auto& was) { return now.first == was.first; });
+    if (sameTiles) {
+        for (std::size_t i = 0; i < metrics.size(); ++i) {
+            if (auto* figure = flow->itemAt(static_cast<int>(i))
+                                   ->widget()
+                                   ->findChild<QLabel*>(QString::fromLatin1(kMetricValueName))) {
+                figure->setText(metrics[i].second);
+            }
+        }
+        metrics_ = std::move(metrics);
         return;
     }
     metrics_ = std::move(metrics);
@@ -420,8 +452,8 @@ void PreviewPanel::presentMetrics(int revertUnavailable, StorePlatform platform)
     const std::vector<AppIconRole> icons{AppIconRole::apps, AppIconRole::changes, AppIconRole::check,
                                          AppIconRole::warning, AppIconRole::refresh};
     for (std::size_t i = 0; i < metrics_.size(); ++i) {
-        const bool highlight = metrics_[i].first == "bulk_pricing.labels.errors" && summary_.errors > 0;
-        flow->addWidget(metricBox(metrics_[i].second, localization_.trKey(qt(metrics_[i].first)), icons[i], highlight));
+        const bool warns = highlight && metrics_[i].first == "bulk_pricing.labels.errors";
+        flow->addWidget(metricBox(metrics_[i].second, localization_.trKey(qt(metrics_[i].first)), icons[i], warns));
     }
 }
 

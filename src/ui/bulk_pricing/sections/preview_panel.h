@@ -178,6 +178,10 @@ private:
     QLabel* more_ = nullptr;
     AppInlineBanner* banner_ = nullptr;
     std::vector<std::pair<std::string, QString>> metrics_;
+    // Whether the tile of products that cannot be reverted shows for this preview, and the store
+    // the tiles speak of.
+    bool revertShown_ = false;
+    StorePlatform metricsPlatform_ = StorePlatform::apple;
     bool headerStacked_ = false;
     std::map<std::string, std::string> territoryNames_;
 };
