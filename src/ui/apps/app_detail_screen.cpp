@@ -105,7 +105,8 @@ QWidget* buildAppHeader(const AppCatalogEntry& entry, const Localization& locali
     line->addWidget(new AppIconBox(entry.metadata, entry.platform, 18, icons));
     auto* texts = new QWidget;
     auto* column = appColumn(texts, 2);
-    column->addWidget(new AppElidedLabel(shownName(entry.metadata.displayName), AppTextRole{&AppTypography::sectionTitle}));
+    column->addWidget(
+        new AppElidedLabel(shownName(entry.metadata.displayName), AppTextRole{&AppTypography::sectionTitle}));
     column->addWidget(new AppElidedLabel(
         qt(entry.metadata.bundleId), AppTextRole{&AppTypography::code, tokenColor(&AppColorTokens::mutedForeground)}));
     line->addWidget(texts, 1);

@@ -77,8 +77,7 @@ AppTile::AppTile(const AppCatalogEntry& entry, const Localization& localization,
     line->addWidget(new AppIconBox(entry.metadata, entry.platform, 20, images));
     auto* texts = new QWidget;
     auto* column = appColumn(texts, 2);
-    auto* name = new AppElidedLabel(shownName(entry.metadata.displayName),
-                                    AppTextRole{&AppTypography::bodyStrong});
+    auto* name = new AppElidedLabel(shownName(entry.metadata.displayName), AppTextRole{&AppTypography::bodyStrong});
     name->setObjectName(QStringLiteral("app-tile-name"));
     column->addWidget(name);
     column->addWidget(
