@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -660,6 +661,42 @@ TEST_F(StrategyEditorScreen, ScreenshotsAfterALanguageSwitch)
             }
         }
     }
+}
+
+// The question before unsaved work is dropped, in Hebrew and Arabic, narrow and wide, in both
+// themes; keeping the work closes the question and leaves the page.
+TEST_F(StrategyEditorScreen, ScreenshotsOfTheQuestionBeforeUnsavedWorkIsDropped)
+{
+    ScopedTheme restore;
+    for (const QString& locale : {QStringLiteral("he-IL"), QStringLiteral("ar-SA")}) {
+        ASSERT_TRUE(texts_.setLocale(locale));
+        for (const ThemeCase& theme : kScreenshotThemes) {
+            applyThemeMode(theme.mode);
+            for (const int width : {500, 1300}) {
+                SCOPED_TRACE(locale.toStdString() + " " + std::to_string(width) + " " + theme.name);
+                navigator_->setRoot(new QWidget);
+                navigator_->resize(width, 760);
+                navigator_->show();
+                auto* page = new EditorPage(*context_, std::nullopt);
+                QCoro::Task<QVariant> closed = navigator_->push(page);
+                settle();
+                QTest::keyClicks(page->nameField(), "Regional");
+                QTest::keyClick(page, Qt::Key_Escape);
+                settle();
+                auto* dialog = navigator_->window()->findChild<AppConfirmDialog*>();
+                ASSERT_NE(dialog, nullptr);
+                screenshot(
+                    *navigator_,
+                    QStringLiteral("strategy_editor_unsaved-%1_%2_%3.png").arg(locale).arg(width).arg(theme.name));
+                emit dialog->chosen(false);
+                settle();
+                EXPECT_EQ(navigator_->currentPage(), page);
+                // The answered dialog goes before the next one is looked for.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
 }
 
 TEST_F(StrategyEditorScreen, Screenshots)
