@@ -1105,7 +1105,7 @@ ferrolin_unity_group(ui_tests 4
   tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/screen_action_test.cpp
   tests/ui/settings/language_selection_test.cpp
-  tests/ui/strategies/strategy_editor_screen_test.cpp
+  tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
   tests/ui/widgets/small_components_test.cpp
   tests/ui/widgets/store_switch_test.cpp
@@ -1116,7 +1116,7 @@ ferrolin_unity_group(ui_tests 5
   tests/ui/design_system/bottom_tray_test.cpp
   tests/ui/design_system/page_structure_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
-  tests/ui/onboarding/onboarding_screen_test.cpp
+  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
   tests/ui/pricing_editor/pricing_review_flow_test.cpp
@@ -1128,6 +1128,7 @@ ferrolin_unity_group(ui_tests 5
 ferrolin_unity_group(ui_tests 6
   tests/ui/design_system/app_select_popup_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
+  tests/ui/widgets/right_to_left_sentences_test.cpp
   tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
   tests/utils/localization_files_test.cpp
@@ -1142,13 +1143,13 @@ ferrolin_unity_group(ui_tests 7
   tests/utils/translation_files_test.cpp
 )
 ferrolin_unity_group(ui_tests 8
-  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
-  tests/ui/pricing_editor/pricing_review_sheet_test.cpp
-  tests/ui/pricing_editor/pricing_rules_card_test.cpp
+  tests/ui/onboarding/onboarding_screen_test.cpp
+  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
 )
 ferrolin_unity_group(ui_tests 9
-  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
-  tests/ui/strategies/strategy_list_screen_test.cpp
+  tests/ui/pricing_editor/pricing_review_sheet_test.cpp
+  tests/ui/pricing_editor/pricing_rules_card_test.cpp
+  tests/ui/strategies/strategy_editor_screen_test.cpp
 )
 ferrolin_unity_group(ui_tests 10
   tests/ui/support/support_pages_test.cpp

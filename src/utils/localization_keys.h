@@ -908,6 +908,10 @@ namespace ferrolin {
     X(strategiesTemplateTooLarge, "strategies.template_too_large") \
     X(strategiesTemplateTooManyColumns, "strategies.template_too_many_columns") \
     X(strategiesTemplateTooManyRows, "strategies.template_too_many_rows") \
+    X(strategiesUnsavedDiscard, "strategies.unsaved.discard") \
+    X(strategiesUnsavedKeepEditing, "strategies.unsaved.keep_editing") \
+    X(strategiesUnsavedMessage, "strategies.unsaved.message") \
+    X(strategiesUnsavedTitle, "strategies.unsaved.title") \
     X(workspaceScreenPending, "workspace.screen_pending") \
     X(writeOutcomeAppStoreNotAttempted, "write_outcome.app_store.not_attempted") \
     X(writeOutcomeAppStorePartlyWritten, "write_outcome.app_store.partly_written") \

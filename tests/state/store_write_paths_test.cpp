@@ -904,16 +904,16 @@ TEST_F(StoreWriteFollowUps, TwoProductsWrittenAtOnceEachShowTheirOwnCardProgress
 
     QCoro::Task<bool> subscriptionWrite = startEditorWrite(subscription, rig);
     QCoro::Task<bool> purchaseWrite = startEditorWrite(purchase, rig);
-    rig.settle();
     const std::string subscriptionCard = priceUpdateOperationId(rig.subscription) + "::" + subscription.editor->set.id;
     const std::string purchaseCard = priceUpdateOperationId(rig.purchase) + "::" + purchase.editor->set.id;
     const ProgressService& progress = rig.scope().progressServiceProvider();
     const std::string minute = "The store is busy. Trying again in 60 seconds…";
-    EXPECT_EQ(
-        shownCards(progress),
-        (std::vector<ShownCard>{
-            {{subscriptionCard}, OperationStatus::running, 3, 1, "The store is busy. Trying again in 30 seconds…"},
-            {{purchaseCard}, OperationStatus::running, 3, 0, minute}}));
+    const std::vector<ShownCard> bothWaiting{
+        {{subscriptionCard}, OperationStatus::running, 3, 1, "The store is busy. Trying again in 30 seconds…"},
+        {{purchaseCard}, OperationStatus::running, 3, 0, minute}};
+    // Both writes reach their waits in whatever order a loaded machine lets them.
+    rig.settleUntil([&] { return waits->pendingCount() == 2 && shownCards(progress) == bothWaiting; });
+    EXPECT_EQ(shownCards(progress), bothWaiting);
 
     // The subscription goes on and ends; the purchase still waits, its card as it was.
     waits->advance(std::chrono::seconds(30));

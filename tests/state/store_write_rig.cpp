@@ -33,6 +33,7 @@
 #include "state/product_prices/product_price_writer.h"
 #include "support/english_texts.h"
 #include "support/offline_pricing.h"
+#include "support/time_scale.h"
 
 namespace ferrolin::store_write_paths {
 
@@ -717,6 +718,15 @@ void StoreWriteRig::settle()
             QThread::msleep(1);
         }
     }
+}
+
+void StoreWriteRig::settleUntil(const std::function<bool()>& reached)
+{
+    QDeadlineTimer deadline(std::chrono::milliseconds(static_cast<long long>(120000 * test::timeScale())));
+    while (!reached() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    settle();
 }
 
 }  // namespace ferrolin::store_write_paths

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -183,6 +184,9 @@ public:
 
     // Runs the event loop until no request waits on a server and nothing is left to do.
     void settle();
+    // Runs the event loop until `reached` holds, however long a loaded machine takes to get there
+    // (a generous deadline only ends a test that would hang), then settles.
+    void settleUntil(const std::function<bool()>& reached);
 
 private:
     class Sink;

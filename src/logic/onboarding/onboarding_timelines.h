@@ -16,6 +16,11 @@ inline constexpr int kPriceHistoryCycleMs = 4800;
 inline constexpr int kPricingAutomationCycleMs = 9000;
 // Where the automation demo stands still when animations are to be reduced: its finished state.
 inline constexpr double kPricingAutomationReducedMotionT = 0.92;
+// Where every demo stands still once it has played its cycle: each one's finished state (the bulk
+// update complete, the history line and its insight drawn, every territory updated).
+inline constexpr double kOnboardingDemoStillT = 0.92;
+// A demo's frame interval while it plays: 25 frames a second, smooth enough for its slow changes.
+inline constexpr int kOnboardingDemoFrameMs = 40;
 
 // The demos' sample prices are amounts in a currency, shown through the currency formatter in the
 // user's locale, like every other price the app shows.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/local_assets/local_asset_repository.h"
+#include "foundation/bidi_text.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
@@ -408,8 +409,10 @@ QCoro::Task<std::vector<PricingEntity>> AppleCatalogueSync::fetchAppPriceEntitie
             = co_await transport_.getJson(token, "/v1/appPriceSchedules/" + pathSegment(scheduleId) + "/manualPrices",
                                           okOrNotFound(), manualPricesQuery());
         alive.check();
-        PricingEntity entity
-            = productEntity(app.bundleId + "|appPrice|base", app.name + " App Price", EntityType::appPrice, baseLadder);
+        // The app's name set apart as every name is shown: an isolate or override it leaves open
+        // would otherwise take the words after it in.
+        PricingEntity entity = productEntity(app.bundleId + "|appPrice|base", isolatedValue(app.name) + " App Price",
+                                             EntityType::appPrice, baseLadder);
         entity.isFreeApp = !hasActivePaidAppPrice(manualPrices, clock_.now().toUtc());
         std::vector<PricingEntity> entities;
         entities.push_back(std::move(entity));

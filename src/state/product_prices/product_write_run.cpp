@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/bidi_text.h"
 #include "foundation/clock.h"
 #include "foundation/text.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
@@ -28,7 +29,7 @@ ProductWriteRun::ProductWriteRun(ProductPriceWriter& writer, ProductWriteStart s
     , start_(std::move(start))
 {
     progress_->startOperation(start_.operationId, start_.title,
-                              ProgressStartOptions{.description = start_.entity.name,
+                              ProgressStartOptions{.description = isolatedValue(start_.entity.name),
                                                    .totalSteps = start_.totalSteps,
                                                    .isForeground = start_.foreground,
                                                    .relatedEntityId = start_.entity.id});
@@ -95,8 +96,8 @@ AppleClient::ProgressCallback ProductWriteRun::territoryProgress(ProductWriteSte
 {
     // The service and the writer may go first at exit: both are held weakly.
     return [progress = QPointer<ProgressService>(&writer_.scope_.progressServiceProvider()), writer = &writer_,
-            writerAlive = writer_.liveness_.token(), operationId = start_.operationId, entityName = start_.entity.name,
-            stepText = std::move(stepText),
+            writerAlive = writer_.liveness_.token(), operationId = start_.operationId,
+            entityName = isolatedValue(start_.entity.name), stepText = std::move(stepText),
             also = std::move(also)](int completed, int total, std::optional<std::string> territory) {
         if (territory && !territory->empty() && writerAlive.alive()) {
             // The client names a territory once the store took it: its row is done, and stays
@@ -341,9 +342,10 @@ void ProductWriteRun::finish(ProgressOutcome outcome, std::optional<std::vector<
         // "Reverting …" is no longer true of a finished write: its card goes by the product it
         // wrote, its badge and closing text saying how it ended.
         if (words) {
-            progress_->completeOperation(start_.operationId, outcome, message, std::move(*words), start_.entity.name);
+            progress_->completeOperation(start_.operationId, outcome, message, std::move(*words),
+                                         isolatedValue(start_.entity.name));
         } else {
-            progress_->completeOperation(start_.operationId, outcome, message, start_.entity.name);
+            progress_->completeOperation(start_.operationId, outcome, message, isolatedValue(start_.entity.name));
         }
     }
     writer_.writeEnded(start_.entity, start_.operationId, outcome, recordedEntryId_);

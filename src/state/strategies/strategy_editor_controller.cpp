@@ -291,6 +291,14 @@ QCoro::Task<StrategyEditorController::SaveOutcome> StrategyEditorController::sav
     co_return created ? SaveOutcome::created : SaveOutcome::updated;
 }
 
+bool StrategyEditorController::hasUnsavedWork() const
+{
+    if (!original_) {
+        return !trim(name_).empty() || !factors_.empty();
+    }
+    return trim(name_) != original_->name || factors_ != original_->factors;
+}
+
 void StrategyEditorController::changedForm()
 {
     emit form_.changed();

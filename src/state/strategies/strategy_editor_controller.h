@@ -46,6 +46,10 @@ public:
     [[nodiscard]] const std::string& source() const { return source_; }
     [[nodiscard]] const std::string& search() const { return search_; }
     [[nodiscard]] bool isSaving() const { return saving_; }
+    // Whether leaving now would lose what the user entered: a new strategy with a name or a
+    // factor, or an edited one whose name (blanks around it aside) or factors differ from the
+    // stored ones.
+    [[nodiscard]] bool hasUnsavedWork() const;
 
     // The territories the search lets through, in the list's order; none before they loaded.
     [[nodiscard]] std::vector<StrategyTerritory> visibleTerritories() const;

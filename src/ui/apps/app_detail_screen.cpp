@@ -105,7 +105,8 @@ QWidget* buildAppHeader(const AppCatalogEntry& entry, const Localization& locali
     line->addWidget(new AppIconBox(entry.metadata, entry.platform, 18, icons));
     auto* texts = new QWidget;
     auto* column = appColumn(texts, 2);
-    column->addWidget(new AppElidedLabel(qt(entry.metadata.displayName), AppTextRole{&AppTypography::sectionTitle}));
+    column->addWidget(
+        new AppElidedLabel(shownName(entry.metadata.displayName), AppTextRole{&AppTypography::sectionTitle}));
     column->addWidget(new AppElidedLabel(
         qt(entry.metadata.bundleId), AppTextRole{&AppTypography::code, tokenColor(&AppColorTokens::mutedForeground)}));
     line->addWidget(texts, 1);
@@ -218,7 +219,7 @@ void AppDetailScreen::render()
     // Until the catalogue lists the app its name is unknown: the header shows the store's id of
     // the app, never the key the page was opened with (which names the account too).
     const bool listed = controller_->isListed();
-    const QString title = qt(listed ? entry.metadata.displayName : controller_->appId());
+    const QString title = listed ? shownName(entry.metadata.displayName) : qt(controller_->appId());
     const QString description = listed ? qt(entry.metadata.bundleId) : QString();
     if (scaffold_ == nullptr || title != shownTitle_ || description != shownDescription_) {
         // The header names the app, which is known only once the catalogue is: the page frame is
@@ -340,7 +341,7 @@ CompactProductTile::CompactProductTile(const ScreenContext& context, const Prici
     line->addWidget(new AccentDot(accent));
     auto* texts = new QWidget;
     auto* column = appColumn(texts, 2);
-    auto* name = new AppElidedLabel(qt(entity.name), AppTextRole{&AppTypography::bodyStrong});
+    auto* name = new AppElidedLabel(shownName(entity.name), AppTextRole{&AppTypography::bodyStrong});
     name->setObjectName(QStringLiteral("product-name"));
     column->addWidget(name);
     column->addWidget(new AppElidedLabel(
@@ -383,7 +384,7 @@ CompactProductTile::CompactProductTile(const ScreenContext& context, const Prici
                                    {.variant = AppSurfaceVariant::interactive,
                                     .padding = QMargins(12, 8, 8, 8),
                                     .onTap = std::move(onOpen),
-                                    .semanticLabel = qt(entity.name)});
+                                    .semanticLabel = shownName(entity.name)});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(surface);
@@ -457,7 +458,7 @@ void AppPriceDetailScreen::buildPage()
     column->addWidget(new AppSurface(row));
     column->addStretch(1);
     auto* header = new AppPageHeader(
-        {.title = localization.tr(LocalizationKeys::fetchAppPricesOption), .description = qt(entity.name)},
+        {.title = localization.tr(LocalizationKeys::fetchAppPricesOption), .description = shownName(entity.name)},
         localization);
     page_ = new AppPageScaffold({.body = body, .header = header, .narrow = true});
     layout()->addWidget(page_);

@@ -13,6 +13,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/widgets/network_image.h"
 #include "ui/widgets/platform_logo.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -76,8 +77,7 @@ AppTile::AppTile(const AppCatalogEntry& entry, const Localization& localization,
     line->addWidget(new AppIconBox(entry.metadata, entry.platform, 20, images));
     auto* texts = new QWidget;
     auto* column = appColumn(texts, 2);
-    auto* name = new AppElidedLabel(QString::fromStdString(entry.metadata.displayName),
-                                    AppTextRole{&AppTypography::bodyStrong});
+    auto* name = new AppElidedLabel(shownName(entry.metadata.displayName), AppTextRole{&AppTypography::bodyStrong});
     name->setObjectName(QStringLiteral("app-tile-name"));
     column->addWidget(name);
     column->addWidget(
@@ -92,7 +92,7 @@ AppTile::AppTile(const AppCatalogEntry& entry, const Localization& localization,
                                    {.variant = AppSurfaceVariant::interactive,
                                     .padding = QMargins(12, 12, 12, 12),
                                     .onTap = std::move(onOpen),
-                                    .semanticLabel = QString::fromStdString(entry.metadata.displayName)});
+                                    .semanticLabel = shownName(entry.metadata.displayName)});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(surface);

@@ -31,6 +31,7 @@
 #include "ui/screen_context.h"
 #include "ui/widgets/price_points_banner.h"
 #include "ui/widgets/store_switch.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -256,7 +257,7 @@ BulkPricingScreen::~BulkPricingScreen()
 
 QCoro::Task<> BulkPricingScreen::showPreviewItemDetails(BulkPricingPreviewItem item)
 {
-    const QString title = QString::fromStdString(item.displayName());
+    const QString title = shownName(item.displayName());
     const std::optional<UserText> tier = tierText(item);
     const QString description = tier ? localization_.trText(*tier) : QString();
     const Localization& localization = localization_;

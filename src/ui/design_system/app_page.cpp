@@ -340,7 +340,7 @@ void AppPageHeader::goBack()
         return;
     }
     if (Navigator* navigator = Navigator::of(this); navigator != nullptr && navigator->canClose(this)) {
-        navigator->pop();
+        navigator->goBackByUser();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <QStackedLayout>
 
+#include "services/support/task_helpers.h"
 #include "ui/design_system/app_overlay_host.h"
 
 namespace ferrolin {
@@ -157,7 +158,23 @@ void Navigator::refocusAfterDeletion()
 
 void Navigator::goBackByUser()
 {
-    if (AppOverlayHost::topOverlayOver(this) == nullptr) {
+    if (AppOverlayHost::topOverlayOver(this) != nullptr || !canPop()) {
+        return;
+    }
+    if (dynamic_cast<LeaveGuard*>(currentPage()) == nullptr) {
+        pop();
+        return;
+    }
+    spawn(this, leaveWhenAllowed(QPointer<QWidget>(currentPage())), "Leaving a page");
+}
+
+QCoro::Task<> Navigator::leaveWhenAllowed(QPointer<QWidget> page)
+{
+    const QPointer<Navigator> self(this);
+    auto* guard = dynamic_cast<LeaveGuard*>(page.data());
+    const bool allowed = co_await guard->mayLeave();
+    // The page may have gone, or another come over it, while the user answered.
+    if (self && allowed && page && currentPage() == page) {
         pop();
     }
 }
@@ -182,7 +199,7 @@ void Navigator::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (canPop()) {
-        pop();
+        goBackByUser();
         return;
     }
     event->ignore();

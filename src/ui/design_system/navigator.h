@@ -13,6 +13,22 @@ class QStackedLayout;
 
 namespace ferrolin {
 
+// A page that may hold work the user has not kept (a new strategy not saved yet): the navigator
+// asks it before a way back the user took closes it. A pop the program asks for (after a save)
+// asks nothing.
+class LeaveGuard {
+public:
+    LeaveGuard() = default;
+    virtual ~LeaveGuard() = default;
+    LeaveGuard(const LeaveGuard&) = delete;
+    LeaveGuard& operator=(const LeaveGuard&) = delete;
+    LeaveGuard(LeaveGuard&&) = delete;
+    LeaveGuard& operator=(LeaveGuard&&) = delete;
+
+    // Whether the page may close: true at once when nothing would be lost, else the user's answer.
+    [[nodiscard]] virtual QCoro::Task<bool> mayLeave() = 0;
+};
+
 // The stack of pages of one window. A pushed page covers the one below until it is popped; the
 // push completes with what the page was popped with. Pages find their navigator as their
 // nearest ancestor, so a header knows whether its page can be closed. Pages come from the route
@@ -42,6 +58,10 @@ public:
     QCoro::Task<QVariant> push(QWidget* page);
     // Closes the top page; the root stays.
     void pop(const QVariant& result = {});
+    // A way back the user took (Escape, the Back keys, the mouse's back button, a page header's
+    // back button): closes the top page, once a page that is a LeaveGuard allows it, unless an
+    // overlay covers the window.
+    void goBackByUser();
 
     [[nodiscard]] bool canPop() const { return routes_.size() > 1; }
     [[nodiscard]] int depth() const { return static_cast<int>(routes_.size()); }
@@ -67,8 +87,8 @@ private:
     };
 
     [[nodiscard]] int indexOfPageHolding(const QWidget* widget) const;
-    // A way back the user took: pops the top page unless an overlay covers the window.
-    void goBackByUser();
+    // Pops `page` once its guard allows it, if it is still the top page then.
+    QCoro::Task<> leaveWhenAllowed(QPointer<QWidget> page);
     // The keys reach the page on top, so that its own controls may take them first.
     void focusCurrentPage();
     // Where the keyboard goes from `lost`, a focused widget hidden or disabled: see the class.

@@ -1,6 +1,7 @@
 #include "ui/home_shell/home_shell.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -211,6 +212,24 @@ void WorkspaceNavigationItem::setSelected(bool selected)
     update();
 }
 
+// The ring marks where the keyboard is; a click that gives the item the focus draws none, as on
+// every other control of the kit.
+void WorkspaceNavigationItem::focusInEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    keyboardFocus_
+        = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void WorkspaceNavigationItem::focusOutEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
 QSize WorkspaceNavigationItem::sizeHint() const
 {
     return {wide_ ? 200 : kItemHeight, kItemHeight};
@@ -236,6 +255,11 @@ void WorkspaceNavigationItem::paintEvent(QPaintEvent*)
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         }
+    }
+    if (showsFocusRing()) {
+        painter.setPen(QPen(colors.ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
     const QColor iconColour = selected_ ? colors.primary : colors.mutedForeground;
     const qreal top = (height() - kItemIconSize) / 2.0;

@@ -75,9 +75,13 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     // The width the item's label reads whole at, selected (its boldest), with icon and insets.
     [[nodiscard]] int wholeLabelWidth() const;
+    // Whether it shows the focus ring: it has the keyboard, reached by Tab or a shortcut.
+    [[nodiscard]] bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     // Items 12 px, the footer 8 px.
     int horizontalInset_ = 12;
 
@@ -86,6 +90,7 @@ private:
     AppIconRole icon_;
     bool wide_;
     bool selected_ = false;
+    bool keyboardFocus_ = false;
 };
 
 // The settings entry at the sidebar's foot.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
@@ -58,7 +59,7 @@ constexpr int kOverlayTintAlpha = 209;  // 82 % of 255
 
 QString priceText(const std::optional<ApplePricePoint>& point, const std::string& currencyCode)
 {
-    return point ? QString::fromStdString(formatMoney(point->customerPrice, currencyCode)) : QStringLiteral("—");
+    return point ? QString::fromStdString(shownMoney(point->customerPrice, currencyCode)) : QStringLiteral("—");
 }
 
 QString phaseName(UpdatingRowPhase phase)
@@ -291,9 +292,9 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
                 plan->setWordWrap(true);
                 textColumn->addWidget(plan);
             }
-            QString prices = qt(formatMoney(change.newPrice, change.currencyCode));
+            QString prices = qt(shownMoney(change.newPrice, change.currencyCode));
             if (change.currentPrice) {
-                prices = qt(formatMoney(*change.currentPrice, change.currencyCode)) + changeArrow() + prices;
+                prices = qt(shownMoney(*change.currentPrice, change.currencyCode)) + changeArrow() + prices;
             }
             prices += QStringLiteral(" \u2022 ") + qt(formatShortDate(usPacificDay(change.effectiveDate), locale));
             textColumn->addWidget(styledLabel(

@@ -224,9 +224,10 @@ QWidget* PricingEditorScreen::buildEditorPage()
     contentColumn->addWidget(steps_);
     contentColumn->addWidget(body);
 
-    header_ = new AppPageHeader(
-        {.title = pricingTitle(texts, view), .description = qt(view.entity->name), .onBack = [this] { goBack(); }},
-        texts);
+    header_ = new AppPageHeader({.title = pricingTitle(texts, view),
+                                 .description = shownName(view.entity->name),
+                                 .onBack = [this] { goBack(); }},
+                                texts);
     review_ = appButton(texts.tr(LocalizationKeys::bulkPricingTitlesReviewChanges), AppButtonVariant::primary,
                         [this] { spawn(this, reviewAndApply(), "Price update"); });
     review_->setObjectName(QStringLiteral("pricingEditorReview"));

@@ -129,7 +129,7 @@ QWidget* productInfoCard(const PricingEntity& entity)
 {
     auto* content = new QWidget;
     QVBoxLayout* column = appColumn(content, 8);
-    column->addWidget(new AppElidedLabel(qt(entity.name), AppTextRole{&AppTypography::cardTitle}));
+    column->addWidget(new AppElidedLabel(shownName(entity.name), AppTextRole{&AppTypography::cardTitle}));
     // The id the store knows the product by, not the program's own key.
     QLabel* chip = styledLabel(qt(productIdFromEntity(entity)), AppTextRole{&AppTypography::code});
     chip->setObjectName(QStringLiteral("productIdChip"));
@@ -138,7 +138,7 @@ QWidget* productInfoCard(const PricingEntity& entity)
         QStringLiteral("#productIdChip { padding: 2px 8px; border-radius: 6px; border: 1px solid palette(mid); }"));
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     column->addWidget(chip, 0, Qt::AlignLeft);
-    auto* card = new AppSurface(content, AppSurfaceOptions{.semanticLabel = qt(entity.name)});
+    auto* card = new AppSurface(content, AppSurfaceOptions{.semanticLabel = shownName(entity.name)});
     card->setObjectName(QStringLiteral("productInfoCard"));
     return card;
 }

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_text_limit.h"
@@ -90,12 +92,26 @@ QString importedText(const Localization& localization, const StrategyTemplateImp
                             {QStringLiteral("skipped"), QString::number(result.skippedRows)}});
 }
 
+// The field's text when it opened, which Escape gives back.
+constexpr const char* kHeldFactor = "heldFactor";
+
 // The factor column's field: the text at the end, 1.0 in the locale's form as its placeholder,
 // and every keystroke stored at once; a text that is no factor says why and leaves the factor
-// from before the typing.
+// from before the typing. Escape stores again what the field held when it opened, then closes it.
 class FactorDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* field = qobject_cast<QLineEdit*>(object);
+        if (field != nullptr && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            field->setText(field->property(kHeldFactor).toString());
+            emit commitData(field);
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
@@ -112,6 +128,9 @@ public:
     {
         auto* field = qobject_cast<QLineEdit*>(editor);
         const QString stored = index.data(Qt::EditRole).toString();
+        if (field != nullptr && !field->property(kHeldFactor).isValid()) {
+            field->setProperty(kHeldFactor, stored);
+        }
         // The typed text stays while it stores the same factor ("1." is 1.0) or may still become
         // one ("0." on the way to 0.5).
         if (field != nullptr && !factorTextMayGrow(field->text().toStdString())
@@ -531,6 +550,19 @@ void StrategyEditorScreen::rebuildSources()
     if (chosen < 0) {
         source_->setEditText(qt(controller_->source()));
     }
+}
+
+QCoro::Task<bool> StrategyEditorScreen::mayLeave()
+{
+    if (!controller_->hasUnsavedWork()) {
+        co_return true;
+    }
+    const Localization& localization = context_.localization;
+    const QString title = localization.tr(LocalizationKeys::strategiesUnsavedTitle);
+    const QString message = localization.tr(LocalizationKeys::strategiesUnsavedMessage);
+    const QString discard = localization.tr(LocalizationKeys::strategiesUnsavedDiscard);
+    const QString keep = localization.tr(LocalizationKeys::strategiesUnsavedKeepEditing);
+    co_return co_await showAppConfirmDialog(this, title, message, discard, keep);
 }
 
 QCoro::Task<> StrategyEditorScreen::save()

@@ -11,6 +11,7 @@
 #include "logic/search_no_match.h"
 #include "models/custom_strategy.h"
 #include "models/user_text.h"
+#include "ui/design_system/navigator.h"
 #include "ui/screen_action.h"
 #include "ui/screen_context.h"
 
@@ -64,8 +65,11 @@ private:
 };
 
 // Creates a custom strategy or edits one: its name and a factor per territory, filled by hand,
-// from an index or another strategy, or through the CSV template.
-class StrategyEditorScreen : public QWidget {
+// from an index or another strategy, or through the CSV template. Escape, Back or the header's
+// back button ask before they drop what has not been saved.
+class StrategyEditorScreen
+    : public QWidget
+    , public LeaveGuard {
     Q_OBJECT
 public:
     StrategyEditorScreen(const ScreenContext& context, std::optional<CustomStrategy> strategy,
@@ -85,6 +89,8 @@ public:
     [[nodiscard]] QWidget* noMatchState() const { return noMatch_; }
 
     [[nodiscard]] QCoro::Task<> save();
+    // True at once when nothing unsaved would be lost, else whether the user chose to discard it.
+    [[nodiscard]] QCoro::Task<bool> mayLeave() override;
     [[nodiscard]] QCoro::Task<> downloadTemplate();
     [[nodiscard]] QCoro::Task<> importTemplate();
 

@@ -28,6 +28,7 @@
 #include "ui/design_system/flow_layout.h"
 #include "ui/design_system/navigator.h"
 #include "ui/screen_action.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -94,7 +95,7 @@ StrategyItemCard::StrategyItemCard(const CustomStrategy& strategy, const ScreenC
 
     auto* top = new QHBoxLayout;
     top->setSpacing(4);
-    QLabel* name = styledLabel(QString::fromStdString(strategy.name), AppTextRole{.style = &AppTypography::bodyStrong});
+    QLabel* name = styledLabel(shownName(strategy.name), AppTextRole{.style = &AppTypography::bodyStrong});
     name->setObjectName(QStringLiteral("strategy-name"));
     name->setWordWrap(true);
     top->addWidget(name, 1, Qt::AlignVCenter);
@@ -138,7 +139,7 @@ StrategyItemCard::StrategyItemCard(const CustomStrategy& strategy, const ScreenC
     auto* surface = new AppSurface(body,
                                    {.variant = AppSurfaceVariant::interactive,
                                     .onTap = std::move(onEdit),
-                                    .semanticLabel = QString::fromStdString(strategy.name)});
+                                    .semanticLabel = shownName(strategy.name)});
     QVBoxLayout* holder = appColumn(this);
     holder->addWidget(surface);
 }

@@ -4,9 +4,15 @@
 #include <QLayout>
 #include <QWidget>
 
+#include "foundation/bidi_text.h"
 #include "ui/design_system/app_kit_widgets.h"
 
 namespace ferrolin {
+
+QString shownName(std::string_view name)
+{
+    return QString::fromStdString(isolatedValue(name));
+}
 
 void clearLayout(QLayout* layout, LayoutClearing clearing)
 {

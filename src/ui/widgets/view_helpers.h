@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 class QLabel;
 class QLayout;
@@ -17,6 +18,13 @@ inline QString qt(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+// A name from outside (a product's, an app's, an account's, a strategy's) as every page shows it,
+// alone in a label or put into a line: its own bidi controls removed, the rest set apart
+// (isolatedValue), so that an override or an isolate it leaves open turns neither the name nor
+// what stands beside it, and it reads the same on every page. Lines are joined with the name
+// this gives, never with the name as stored.
+[[nodiscard]] QString shownName(std::string_view name);
 
 enum class LayoutClearing {
     // The widgets go at once.

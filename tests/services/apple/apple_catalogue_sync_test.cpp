@@ -139,7 +139,7 @@ TEST(AppleCatalogueSync, ReadsEveryKindOfProductOfEachAppInAppOrder)
                   "com.example.alpha|inAppPurchase|com.example.alpha.mystery · Mystery · inAppPurchase · "
                   "com.example.alpha.mystery · 6460000005 · -",
                   "com.example.alpha|inAppPurchase|6460000077 · 6460000077 · inAppPurchase · - · 6460000077 · -",
-                  "com.example.alpha|appPrice|base · Alpha App Price · appPrice · - · - · paid",
+                  "com.example.alpha|appPrice|base · \u2068Alpha\u2069 App Price · appPrice · - · - · paid",
                   "1500000002|inAppPurchase|com.example.beta.tip · Tip · inAppPurchase · com.example.beta.tip · "
                   "6460000101 · -",
               }));

@@ -11,6 +11,7 @@
 
 #include "../pricing_scope_fixture.h"
 #include "fakes/task_test_support.h"
+#include "foundation/bidi_text.h"
 #include "foundation/clock.h"
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
@@ -620,8 +621,9 @@ TEST_F(EditorStoreWriterTest, RevertReportsEachOutcomeAndRecordsWhatWasDeleted)
         EXPECT_TRUE(state->isCompleted);
         EXPECT_EQ(state->success, c.operationSucceeded);
         EXPECT_EQ(state->currentStepDescription, c.stepText);
-        // "Reverting …" is no longer true of it: the finished card goes by the product.
-        EXPECT_EQ(state->name, appleProduct().name);
+        // "Reverting …" is no longer true of it: the finished card goes by the product's name as
+        // every name is shown.
+        EXPECT_EQ(state->name, isolatedValue(appleProduct().name));
         const std::vector<AuditLogEntry> stored = entries();
         if (c.succeededChanges + c.failedChanges == 0) {
             EXPECT_TRUE(stored.empty());

@@ -55,6 +55,7 @@
 #include "ui/widgets/price_points_banner.h"
 #include "ui/widgets/price_points_test_support.h"
 #include "ui/widgets/strategy_picker_sheet.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -683,7 +684,7 @@ TEST_F(BulkPricingWorkspace, TheProductsAreAModelWhoseOneEditableCellIsTheNewPri
     ASSERT_EQ(model.rowCount(), 6);
     const auto cell
         = [&](int row, ProductTableModel::Column column) { return model.index(row, column).data().toString(); };
-    EXPECT_EQ(cell(0, ProductTableModel::product), QStringLiteral("Themes"));
+    EXPECT_EQ(cell(0, ProductTableModel::product), shownName("Themes"));
     EXPECT_EQ(cell(0, ProductTableModel::identifiers),
               QString::fromUtf8("themes \u2022 ")
                   + texts_.localization().trKey(QStringLiteral("entity_types.in_app_purchase")));
@@ -723,7 +724,7 @@ TEST_F(BulkPricingWorkspace, TheProductsAreAModelWhoseOneEditableCellIsTheNewPri
     QTest::keyClicks(screen.pricingPanel()->search(), QStringLiteral("yearly"));
     settle();
     ASSERT_EQ(model.rowCount(), 1);
-    EXPECT_EQ(cell(0, ProductTableModel::product), QStringLiteral("Pro Yearly"));
+    EXPECT_EQ(cell(0, ProductTableModel::product), shownName("Pro Yearly"));
     EXPECT_EQ(table.priceInput(key), nullptr);
     EXPECT_EQ(controller.priceText(key), "2,5");
 }

@@ -1,6 +1,7 @@
 #include "ui/home_shell/home_shell.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
@@ -90,6 +91,48 @@ TEST_F(HomeShellTest, TheFooterAloneIsSelectedOnSettingsAndTheExtraEntriesNeverA
     EXPECT_FALSE(find<WorkspaceFooter>("workspace-settings-footer")->isSelected());
     EXPECT_FALSE(find<WorkspaceNavigationItem>("workspace-price-preview")->isSelected());
     EXPECT_FALSE(find<WorkspaceNavigationItem>("workspace-price-strategies")->isSelected());
+}
+
+// Every entry of the sidebar and of the rail shows where the keyboard is when tabbed to, in
+// either direction, and none after a click or once the keyboard moves on.
+TEST_F(HomeShellTest, EveryNavigationEntryShowsTheFocusRingWhenTabbedTo)
+{
+    const QDir directory(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
+    ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        AppTheme::instance().setMode(mode);
+        for (int width : {900, 1300}) {
+            SCOPED_TRACE(width);
+            build(width);
+            navigator_->activateWindow();
+            QApplication::setActiveWindow(navigator_.get());
+            const QList<WorkspaceNavigationItem*> items = shell_->findChildren<WorkspaceNavigationItem*>();
+            ASSERT_GE(items.size(), 6);
+            for (WorkspaceNavigationItem* item : items) {
+                if (!item->isVisible()) {
+                    continue;
+                }
+                SCOPED_TRACE(item->objectName().toStdString());
+                EXPECT_NE(item->focusPolicy() & Qt::TabFocus, 0);
+                for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason}) {
+                    item->clearFocus();
+                    item->setFocus(reason);
+                    EXPECT_TRUE(item->showsFocusRing());
+                }
+                item->clearFocus();
+                EXPECT_FALSE(item->showsFocusRing());
+                item->setFocus(Qt::MouseFocusReason);
+                EXPECT_FALSE(item->showsFocusRing());
+            }
+            find<WorkspaceNavigationItem>("workspace-tab-1")->setFocus(Qt::TabFocusReason);
+            QTest::qWait(0);
+            ASSERT_TRUE(
+                navigator_->grab().save(directory.filePath(QStringLiteral("home_shell_focus_%1_%2.png")
+                                                               .arg(width)
+                                                               .arg(mode == ThemeMode::dark ? "dark" : "light"))));
+        }
+    }
+    AppTheme::instance().setMode(ThemeMode::light);
 }
 
 TEST_F(HomeShellTest, PushedPagesLieAboveTheShellAndReturnToTheSameTab)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -10,7 +11,9 @@
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -318,6 +321,37 @@ TEST_F(OnboardingScreen, GetStartedAndSkipBothFinishWithoutAConnectedAccount)
     }
 }
 
+// Runs the event loop until `reached` holds; the deadline only ends a test that would hang.
+bool reachedInTime(const std::function<bool()>& reached)
+{
+    QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (!reached() && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return reached();
+}
+
+// Gives the window the keyboard and waits until it has it.
+void activate(QWidget& window)
+{
+    window.activateWindow();
+    // The offscreen platform leaves activation to the application.
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(reachedInTime([&window] { return window.isActiveWindow(); }));
+}
+
+// Counts a widget's paints.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
 TEST_F(OnboardingScreen, TheDemosShowTheirTimelineStatesAndOnlyTheAutomationHonoursReducedMotion)
 {
     const Localization& localization = texts.localization();
@@ -357,7 +391,7 @@ TEST_F(OnboardingScreen, TheDemosShowTheirTimelineStatesAndOnlyTheAutomationHono
     looping.resize(300, 400);
     automation.show();
     looping.show();
-    settle();
+    activate(looping);
     EXPECT_FALSE(automation.isRunning());
     EXPECT_DOUBLE_EQ(automation.t(), kPricingAutomationReducedMotionT);
     const QStringList finished = automation.visibleKeys();
@@ -372,7 +406,55 @@ TEST_F(OnboardingScreen, TheDemosShowTheirTimelineStatesAndOnlyTheAutomationHono
     AccessibilitySettings::setReduceMotion(false);
     automation.hide();
     automation.show();
+    activate(automation);
     EXPECT_TRUE(automation.isRunning());
+}
+
+// A demo moves only where it is seen, shown in the window that has the keyboard; it plays its
+// cycle once and holds its finished state, so that a window left open on it does nothing.
+TEST_F(OnboardingScreen, ADemoPlaysOnceWhileWatchedAndThenStandsStill)
+{
+    BulkPricingDemo demo(texts.localization());
+    demo.resize(420, 320);
+    demo.show();
+    activate(demo);
+    EXPECT_TRUE(demo.isRunning());
+
+    // Another window takes the keyboard: the demo holds where it was.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    activate(other);
+    EXPECT_FALSE(demo.isRunning());
+    const double heldAt = demo.t();
+    settle();
+    EXPECT_DOUBLE_EQ(demo.t(), heldAt);
+
+    // Back in the active window it goes on; hidden it holds again.
+    activate(demo);
+    EXPECT_TRUE(demo.isRunning());
+    demo.hide();
+    EXPECT_FALSE(demo.isRunning());
+    demo.show();
+    activate(demo);
+    EXPECT_TRUE(demo.isRunning());
+
+    // The pass ends on the finished state, which stays without another frame.
+    ASSERT_TRUE(reachedInTime([&demo] { return !demo.isRunning(); }));
+    EXPECT_DOUBLE_EQ(demo.t(), kOnboardingDemoStillT);
+    Paints painted(demo);
+    settle();
+    EXPECT_EQ(painted.count, 0);
+    EXPECT_DOUBLE_EQ(demo.t(), kOnboardingDemoStillT);
+
+    // Focus coming back does not replay it; showing it afresh does.
+    activate(other);
+    activate(demo);
+    EXPECT_FALSE(demo.isRunning());
+    demo.hide();
+    demo.show();
+    activate(demo);
+    EXPECT_TRUE(demo.isRunning());
 }
 
 // The demos' sample prices go through the currency formatter in the user's locale: a German user

@@ -513,6 +513,46 @@ TEST_F(PriceHistorySectionTest, RollbackThatTheStorePartlyRefusesShowsEachRegion
     AppOverlayAnswers::reset();
 }
 
+// A long region's name in Hebrew and Arabic wraps beside its prices and its difference: it is
+// shown whole, never under the difference's column, and the prices read "old ← new" with each
+// currency on the side every other page shows it.
+TEST_F(PriceHistorySectionTest, ALongRegionNameWrapsBesideItsPricesInRightToLeftLanguages)
+{
+    test::ScopedTheme restore;
+    for (const QString& locale : {QStringLiteral("he-IL"), QStringLiteral("ar-SA")}) {
+        ASSERT_TRUE(texts_.setLocale(locale));
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            for (const int width : {500, 1300}) {
+                SCOPED_TRACE(locale.toStdString() + " " + std::to_string(width) + " " + theme.name);
+                freshDatabase();
+                AuditLogChange longName = historyChange(kGoogle, "SGS", 1.63, 4.99);
+                longName.currencyCode = "USD";
+                AuditLogChange other = historyChange(kGoogle, "VCT", 1.63, 4.99);
+                other.currencyCode = "USD";
+                database->saveAuditLog(push(kGoogle, "push", 3, {longName, other}));
+                PricingEditorScreen& page = open(kGoogle, width, 900);
+                reveal(page);
+                AuditEntryDetailsSheet& sheet = openDetails(section(page), 0);
+                ASSERT_EQ(sheet.rows().size(), 2U);
+                for (const AuditChangeRow* row : sheet.rows()) {
+                    const auto* name = row->findChild<QLabel*>(QStringLiteral("auditChangeTerritory"));
+                    ASSERT_NE(name, nullptr);
+                    const QRect nameBox(name->mapTo(row, QPoint(0, 0)), name->size());
+                    const QRect moveBox(row->moveLabel()->mapTo(row, QPoint(0, 0)), row->moveLabel()->size());
+                    EXPECT_FALSE(nameBox.intersects(moveBox)) << name->text().toStdString();
+                    EXPECT_GE(name->height(), name->heightForWidth(name->width())) << name->text().toStdString();
+                    EXPECT_LE(name->fontMetrics().boundingRect(nameBox, Qt::TextWordWrap, name->text()).width(),
+                              name->width());
+                }
+                savePage("pricing_history", QStringLiteral("long_region-") + locale, width, theme.name);
+                AppOverlayAnswers::reset();
+            }
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(PriceHistorySectionTest, DetailsOfEveryRegionFitTheirPanelAtEveryWidth)
 {
     // Every territory of the table, with the long amounts of currencies priced in thousands.

@@ -47,6 +47,7 @@
 #include "ui/pricing_editor/pricing_editor_widgets.h"
 #include "ui/pricing_editor/pricing_review_sheet.h"
 #include "ui/widgets/searchable_price_select.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
@@ -102,7 +103,8 @@ TEST_F(PricingEditorScreenTest, PagesFollowTheCatalogueAndTheLookup)
         headerTexts << label->text();
     }
     EXPECT_TRUE(headerTexts.contains(tr("subscription_pricing")));
-    EXPECT_TRUE(headerTexts.contains(QStringLiteral("Pro Monthly")));
+    // The product goes by its name as every name is shown.
+    EXPECT_TRUE(headerTexts.contains(shownName("Pro Monthly")));
     // The product card shows the id the store knows the product by, not the program's own key.
     auto* productId = loading.findChild<QLabel*>(QStringLiteral("productIdChip"));
     ASSERT_NE(productId, nullptr);

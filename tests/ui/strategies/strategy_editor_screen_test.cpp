@@ -1,8 +1,11 @@
 #include "ui/strategies/strategy_editor_screen.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -11,6 +14,7 @@
 #include "logic/flag_emoji.h"
 #include "models/text_limits.h"
 #include "state/strategies/strategy_editor_controller.h"
+#include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_text_limit.h"
 #include "ui/strategies/strategy_screens_fixture.h"
 
@@ -111,6 +115,95 @@ TEST_F(StrategyEditorScreen, ARefusedEntryLeavesTheFactorFromBeforeTheTyping)
     EXPECT_EQ(screen.controller().factors().at("DEU"), 0.5);
     ASSERT_EQ(refusals.size(), 2U);
     EXPECT_EQ(refusals.back(), (UserText{.key = "common.number_entry.above_zero", .args = {}}));
+}
+
+// Escape in a factor's field gives back what the field held when it opened, stored and shown,
+// and closes the field; the page stays.
+TEST_F(StrategyEditorScreen, EscapeInAFactorFieldRestoresWhatItHeld)
+{
+    struct Case {
+        const char* held;
+        std::optional<double> stored;
+    };
+    for (const Case& c : {Case{"1.2", 1.2}, Case{"", std::nullopt}}) {
+        SCOPED_TRACE(c.held);
+        EditorPage& screen = editor();
+        ASSERT_TRUE(screen.model().setData(factorCell(screen, "DEU"), QString::fromLatin1(c.held)));
+        settle();
+        screen.table()->setFocus();
+        screen.table()->edit(factorCell(screen, "DEU"));
+        settle();
+        const QPointer<QLineEdit> field = screen.table()->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, "3.5");
+        EXPECT_DOUBLE_EQ(screen.controller().factors().at("DEU"), 3.5);
+        QTest::keyClick(field, Qt::Key_Escape);
+        settle();
+        const auto& factors = screen.controller().factors();
+        EXPECT_EQ(factors.contains("DEU") ? std::optional(factors.at("DEU")) : std::nullopt, c.stored);
+        EXPECT_EQ(screen.model().data(factorCell(screen, "DEU"), Qt::EditRole).toString(), QString::fromLatin1(c.held));
+        EXPECT_TRUE(field.isNull() || !field->isVisible());
+        EXPECT_EQ(navigator_->currentPage(), &screen);
+    }
+}
+
+// The ways back a user takes (Escape, the header's back button) ask before they drop a strategy
+// whose name or factors were not saved: kept, the page stays with what was typed; discarded, it
+// closes. A page with nothing unsaved, or all of it saved, closes without a question.
+TEST_F(StrategyEditorScreen, LeavingWithUnsavedWorkAsksFirst)
+{
+    enum class Way { escape, backButton };
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::optional<bool> discard;
+        Way way;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"nothing typed", "", std::nullopt, Way::escape, false},
+        {"a name, kept on Escape", "Regional", false, Way::escape, false},
+        {"a name, discarded on Escape", "Regional", true, Way::escape, false},
+        {"a name, kept on the back button", "Regional", false, Way::backButton, false},
+        {"a name, discarded on the back button", "Regional", true, Way::backButton, false},
+        {"a name saved", "Regional", std::nullopt, Way::escape, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppOverlayAnswers::reset();
+        navigator_->setRoot(new QWidget);
+        navigator_->resize(1000, 760);
+        navigator_->show();
+        auto* page = new EditorPage(*context_, std::nullopt);
+        QCoro::Task<QVariant> closed = navigator_->push(page);
+        settle();
+        QTest::keyClicks(page->nameField(), c.typed);
+        if (c.saved) {
+            EXPECT_EQ(waitFor(page->controller().save()), StrategyEditorController::SaveOutcome::created);
+            settle();
+        }
+        if (c.discard) {
+            AppOverlayAnswers::answerNextConfirm(*c.discard);
+        }
+        if (c.way == Way::escape) {
+            QTest::keyClick(page, Qt::Key_Escape);
+        } else {
+            auto* back = page->findChild<QAbstractButton*>(QStringLiteral("pageHeaderBack"));
+            ASSERT_NE(back, nullptr);
+            back->click();
+        }
+        settle();
+        const bool closes = !c.discard || *c.discard;
+        EXPECT_EQ(navigator_->depth(), closes ? 1 : 2);
+        EXPECT_EQ(AppOverlayAnswers::asked(),
+                  c.discard ? QStringList{texts_.localization().tr(LocalizationKeys::strategiesUnsavedTitle)}
+                            : QStringList{});
+        if (!closes) {
+            EXPECT_EQ(page->controller().name(), c.typed);
+            EXPECT_EQ(navigator_->currentPage(), page);
+        }
+    }
 }
 
 // A factor above the bound is refused as it is typed: the territory keeps the factor it had and a
@@ -612,6 +705,42 @@ TEST_F(StrategyEditorScreen, ScreenshotsAfterALanguageSwitch)
             }
         }
     }
+}
+
+// The question before unsaved work is dropped, in Hebrew and Arabic, narrow and wide, in both
+// themes; keeping the work closes the question and leaves the page.
+TEST_F(StrategyEditorScreen, ScreenshotsOfTheQuestionBeforeUnsavedWorkIsDropped)
+{
+    ScopedTheme restore;
+    for (const QString& locale : {QStringLiteral("he-IL"), QStringLiteral("ar-SA")}) {
+        ASSERT_TRUE(texts_.setLocale(locale));
+        for (const ThemeCase& theme : kScreenshotThemes) {
+            applyThemeMode(theme.mode);
+            for (const int width : {500, 1300}) {
+                SCOPED_TRACE(locale.toStdString() + " " + std::to_string(width) + " " + theme.name);
+                navigator_->setRoot(new QWidget);
+                navigator_->resize(width, 760);
+                navigator_->show();
+                auto* page = new EditorPage(*context_, std::nullopt);
+                QCoro::Task<QVariant> closed = navigator_->push(page);
+                settle();
+                QTest::keyClicks(page->nameField(), "Regional");
+                QTest::keyClick(page, Qt::Key_Escape);
+                settle();
+                auto* dialog = navigator_->window()->findChild<AppConfirmDialog*>();
+                ASSERT_NE(dialog, nullptr);
+                screenshot(
+                    *navigator_,
+                    QStringLiteral("strategy_editor_unsaved-%1_%2_%3.png").arg(locale).arg(width).arg(theme.name));
+                emit dialog->chosen(false);
+                settle();
+                EXPECT_EQ(navigator_->currentPage(), page);
+                // The answered dialog goes before the next one is looked for.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
 }
 
 TEST_F(StrategyEditorScreen, Screenshots)

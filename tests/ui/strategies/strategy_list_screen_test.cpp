@@ -15,6 +15,7 @@
 #include "ui/design_system/async_view.h"
 #include "ui/strategies/strategy_editor_screen.h"
 #include "ui/strategies/strategy_screens_fixture.h"
+#include "ui/widgets/view_helpers.h"
 
 namespace ferrolin::test {
 namespace {
@@ -109,6 +110,17 @@ TEST_F(StrategyListScreen, OneHeaderOneCountAndCardsWithTheirContent)
             }
         }
     }
+}
+
+// A strategy's name is shown as every name is (shownName): an override it leaves open is gone and
+// the name is set apart on its card.
+TEST_F(StrategyListScreen, ANameIsShownThroughTheOneNameFunction)
+{
+    store({.id = "a", .name = "Pro \u202eMonthly"});
+    ListPage& screen = list(1300);
+    const QString name = shownName("Pro \u202eMonthly");
+    EXPECT_EQ(name, QStringLiteral("\u2068Pro Monthly\u2069"));
+    EXPECT_EQ(shownTexts(screen).count(name), 1U);
 }
 
 // A card lists its first factors by the territories' names in the user's alphabetical order.

@@ -195,7 +195,7 @@ PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPrevie
 
     auto* summary = new QWidget;
     auto* summaryColumn = appColumn(summary, 2);
-    QLabel* name = plain(qt(item.displayName()), AppTextRole{&AppTypography::bodyStrong});
+    QLabel* name = plain(shownName(item.displayName()), AppTextRole{&AppTypography::bodyStrong});
     // A name in Latin letters still starts where the page's lines start.
     alignToLayoutStart(*name);
     name->setWordWrap(true);

@@ -212,7 +212,7 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const
     const BulkProductRow& shown = row(index.row());
     switch (static_cast<Column>(index.column())) {
     case product:
-        return qt(shown.entity.name);
+        return shownName(shown.entity.name);
     case identifiers:
         return qt(productIdentifierLine(shown.entity, localization_.messageTranslator()));
     case app:
@@ -401,7 +401,7 @@ void ProductRowDelegate::paintWide(QPainter& painter, const QRect& rect, const B
     const int blockHeight = nameHeight + 2 + lineHeight(styles.muted);
     const int blockTop = columns.product.top() + (columns.product.height() - blockHeight) / 2;
     drawLine(painter, visual(QRect(columns.product.left(), blockTop, columns.product.width(), nameHeight)), styles.name,
-             qt(row.entity.name));
+             shownName(row.entity.name));
     drawLine(painter,
              visual(QRect(columns.product.left(), blockTop + nameHeight + 2, columns.product.width(),
                           lineHeight(styles.muted))),
@@ -434,7 +434,7 @@ void ProductRowDelegate::paintCard(QPainter& painter, const QRect& rect, const B
     drawLine(painter,
              visual(QRect(content.left(), content.top(), std::max(0, chip.left() - kCardChipGap - content.left()),
                           titleHeight)),
-             styles.name, qt(row.entity.name));
+             styles.name, shownName(row.entity.name));
     drawLine(painter,
              visual(QRect(content.left(), content.top() + titleHeight + kCardLineGap, content.width(),
                           lineHeight(styles.muted))),
@@ -466,7 +466,7 @@ QWidget* ProductRowDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     // type in, not a choice to select.
     input->setPlaceholderText(QString::fromStdString(formatNumber(0.0, 2)));
     input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    input->setAccessibleName(qt(model_.row(index.row()).entity.name));
+    input->setAccessibleName(shownName(model_.row(index.row()).entity.name));
     // Every keystroke reaches the model, as the workspace counts the priced products as they are
     // typed.
     const StorePlatform platform = model_.row(index.row()).entity.platform;

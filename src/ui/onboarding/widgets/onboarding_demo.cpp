@@ -4,9 +4,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
+#include <QTimeLine>
 #include <algorithm>
 
+#include "logic/onboarding/onboarding_timelines.h"
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_icon.h"
@@ -17,14 +18,14 @@ namespace ferrolin {
 OnboardingDemo::OnboardingDemo(const Localization& localization, int cycleMs, QWidget* parent)
     : QWidget(parent)
     , localization_(localization)
-    , animation_(new QVariantAnimation(this))
+    , timeLine_(new QTimeLine(static_cast<int>(cycleMs * kOnboardingDemoStillT), this))
 {
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setDuration(cycleMs);
-    animation_->setLoopCount(-1);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        t_ = value.toDouble();
+    // The pass runs from the cycle's start to its finished state and ends there, so the last
+    // frame it paints is the still it holds.
+    timeLine_->setEasingCurve(QEasingCurve::Linear);
+    timeLine_->setUpdateInterval(kOnboardingDemoFrameMs);
+    connect(timeLine_, &QTimeLine::valueChanged, this, [this](qreal value) {
+        t_ = value * kOnboardingDemoStillT;
         timeChanged();
     });
     connect(&AppTheme::instance(), &AppTheme::themeChanged, this, [this] { update(); });
@@ -38,7 +39,7 @@ void OnboardingDemo::freezeAt(double t)
 
 void OnboardingDemo::holdAt(double t)
 {
-    animation_->stop();
+    timeLine_->stop();
     t_ = std::clamp(t, 0.0, 1.0);
     timeChanged();
 }
@@ -50,7 +51,7 @@ void OnboardingDemo::timeChanged()
 
 bool OnboardingDemo::isRunning() const
 {
-    return animation_->state() == QAbstractAnimation::Running;
+    return timeLine_->state() == QTimeLine::Running;
 }
 
 void OnboardingDemo::startAnimation()
@@ -58,11 +59,26 @@ void OnboardingDemo::startAnimation()
     if (frozen_) {
         return;
     }
-    if (animation_->state() == QAbstractAnimation::Paused) {
-        animation_->resume();
-    } else if (animation_->state() == QAbstractAnimation::Stopped) {
-        animation_->start();
+    if (timeLine_->state() == QTimeLine::NotRunning) {
+        // Shown afresh: the pass plays again from the start.
+        timeLine_->setCurrentTime(0);
+        timeLine_->start();
     }
+    followWatching();
+}
+
+bool OnboardingDemo::isWatched() const
+{
+    return isVisible() && window()->isActiveWindow();
+}
+
+void OnboardingDemo::followWatching()
+{
+    if (timeLine_->state() == QTimeLine::NotRunning) {
+        return;
+    }
+    // A pause keeps where the pass was; it goes on from there when watched again.
+    timeLine_->setPaused(!isWatched());
 }
 
 bool OnboardingDemo::event(QEvent* event)
@@ -70,7 +86,11 @@ bool OnboardingDemo::event(QEvent* event)
     if (event->type() == QEvent::Paint) {
         cutTexts_.clear();
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        followWatching();
+    }
+    return handled;
 }
 
 void OnboardingDemo::showEvent(QShowEvent* event)
@@ -82,10 +102,8 @@ void OnboardingDemo::showEvent(QShowEvent* event)
 void OnboardingDemo::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    // Nothing moves where nobody looks; the loop goes on from where it was when shown again.
-    if (animation_->state() == QAbstractAnimation::Running) {
-        animation_->pause();
-    }
+    // Nothing moves where nobody looks.
+    followWatching();
 }
 
 namespace {

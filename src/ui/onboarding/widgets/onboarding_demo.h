@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class QPainter;
-class QVariantAnimation;
+class QTimeLine;
 
 namespace ferrolin {
 
@@ -12,9 +12,12 @@ class Localization;
 struct AppColorTokens;
 enum class AppIconRole;
 
-// A looping illustration whose every element is a function of t, the fraction of its cycle: the
-// widget only paints what the onboarding timelines say for t, driven by one animation. Sample
-// content only; it reads no data and takes no input.
+// An illustration whose every element is a function of t, the fraction of its cycle: the widget
+// only paints what the onboarding timelines say for t, driven by one time line. It plays its
+// cycle once each time it is shown, up to its finished state (kOnboardingDemoStillT), and holds
+// that still; it moves only while it is visible in the active window, at kOnboardingDemoFrameMs a
+// frame, so that a window left open on it costs nothing. Sample content only; it reads no data
+// and takes no input.
 class OnboardingDemo : public QWidget {
     Q_OBJECT
 public:
@@ -32,20 +35,24 @@ public:
 protected:
     OnboardingDemo(const Localization& localization, int cycleMs, QWidget* parent);
 
-    // Starts the loop, or holds the still the platform asks for; called on show.
+    // Plays the cycle, or holds the still the platform asks for; called on show.
     virtual void startAnimation();
     // Every change of t; repaints by default.
     virtual void timeChanged();
-    // Stops the loop at `t` until the next start.
+    // Stops the cycle at `t` until the next start.
     void holdAt(double t);
     bool event(QEvent* event) override;
+    // Whether anybody can see it move: shown, in the window that has the keyboard.
+    [[nodiscard]] bool isWatched() const;
+    // Goes on while watched, stands still while not.
+    void followWatching();
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     [[nodiscard]] const Localization& localization() const { return localization_; }
 
 private:
     const Localization& localization_;
-    QVariantAnimation* animation_;
+    QTimeLine* timeLine_;
     double t_ = 0;
     bool frozen_ = false;
     mutable QStringList cutTexts_;
