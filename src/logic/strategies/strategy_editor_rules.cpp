@@ -38,8 +38,8 @@ std::optional<double> factorOfField(std::string_view text)
     if (trimmed.empty()) {
         return std::nullopt;
     }
-    // The field takes no grouping (acceptedFactorInput): its one mark is the decimal mark, so
-    // "1.125" is 1.125 in de-DE too.
+    // A factor is read without grouping: a single mark is the decimal mark, so "1.125" is 1.125
+    // in de-DE too.
     const std::optional<TypedNumber> factor = readTypedNumber(trimmed, formatLocale(), {.grouping = false});
     return factor ? std::optional(factor->value) : std::nullopt;
 }

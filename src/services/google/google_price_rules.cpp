@@ -28,21 +28,20 @@ std::optional<double> ratioOf(const TerritoryPricing& row)
 
 }  // namespace
 
-GoogleMoney priceToMoney(std::string_view currencyCode, double amount, std::optional<double> highest)
+GoogleMoney priceToMoney(std::string_view currencyCode, double amount)
 {
     GoogleMoney money{.currencyCode = toUpperAscii(std::string(currencyCode))};
     const double value = googleSentAmount(money.currencyCode, amount);
-    const StorePriceRange range{.lowest = googlePlayLowestPrice(money.currencyCode),
-                                .highest = highest.value_or(highestPrice(StorePlatform::google, money.currencyCode))};
+    const StorePriceRange range = googlePlayPriceRange(money.currencyCode);
     // Beyond the range a cast to whole units is undefined, an amount that rounds to 0 is no price
     // Google takes, and above the store's top no price is meant: the write stops here, before any
     // request is built.
-    if (!range.holds(value) || value > kHighestAmountOfAnyCurrency) {
+    if (!range.holds(value)) {
         const int decimals = range.lowest < 1.0 ? 2 : 0;
         throw ArgumentError("Cannot send the amount " + fixedNumberText(amount, 2) + " " + money.currencyCode
                             + " to Google Play: a price there must lie between "
                             + fixedNumberText(range.lowest, decimals) + " and "
-                            + fixedNumberText(std::min(range.highest, kHighestAmountOfAnyCurrency), decimals) + ".");
+                            + fixedNumberText(range.highest, decimals) + ".");
     }
     const double whole = std::floor(value);
     money.units = static_cast<std::int64_t>(whole);

@@ -16,11 +16,10 @@ namespace ferrolin {
 
 // The amount as Google's Money in the upper-cased currency: whole units for a whole-unit
 // currency, else two decimals; both round halves away from zero. Throws ArgumentError for an
-// amount that, so rounded, is not finite, below googlePlayLowestPrice() (0 is no price) or above
-// `highest`: the top of googlePlayPriceRange() at the rate in use, else highestPrice()
-// (store_price_range.h), and never above kHighestAmountOfAnyCurrency.
-[[nodiscard]] GoogleMoney priceToMoney(std::string_view currencyCode, double amount,
-                                       std::optional<double> highest = std::nullopt);
+// amount that, so rounded, lies outside googlePlayPriceRange() of the currency (store_price_range.h):
+// below its smallest amount (0 is no price) or above its top, which without a rate is
+// highestPrice(). The review blocks a price above the top at the rate in use before any write.
+[[nodiscard]] GoogleMoney priceToMoney(std::string_view currencyCode, double amount);
 
 // {"currencyCode", "units" (as text), "nanos"}.
 [[nodiscard]] Json moneyToJson(const GoogleMoney& money);

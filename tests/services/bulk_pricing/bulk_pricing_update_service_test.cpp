@@ -248,9 +248,9 @@ TEST_F(BulkPricingUpdateServiceTest, GoogleRowsAreRestatedInTheStoreCurrency)
     EXPECT_EQ(rateRequests_, (std::map<std::string, int>{{"EUR", 1}, {"GBP", 1}, {"USD", 1}}));
 }
 
-// A computed price Google Play would refuse (the $10,000 base times a factor of 100; a price that
-// rounds to nothing) blocks its product before anything is sent, naming the regions; the top itself
-// at today's rate ($10,000 as 9,000 euros at 0.9) is taken.
+// A computed price Google Play would refuse (the $10,000 base times a factor of 100) blocks its
+// product before anything is sent, naming the regions; the top itself at today's rate ($10,000 as
+// 9,000 euros at 0.9) is taken.
 TEST_F(BulkPricingUpdateServiceTest, GooglePricesOutsideTheStoresRangeBlockTheProduct)
 {
     const struct {
@@ -261,7 +261,8 @@ TEST_F(BulkPricingUpdateServiceTest, GooglePricesOutsideTheStoresRangeBlockThePr
         {10'000.0, 100.0, "Bad state: A new price lies outside Google Play's range in FRA."},
         {10'000.0, 1.0, std::nullopt},
         {10'000.0, 1.01, "Bad state: A new price lies outside Google Play's range in FRA."},
-        {0.01, 0.1, "Bad state: A new price lies outside Google Play's range in FRA."},
+        // The computation prices nothing below Google's smallest amount: 0.0009 euros is a cent.
+        {0.01, 0.1, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.franceFactor);

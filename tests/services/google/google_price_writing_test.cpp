@@ -149,34 +149,31 @@ TEST(GooglePriceRules, MoneyRoundsHalvesAwayFromZero)
 }
 
 // An amount no store takes (the 20-digit price typed for a base price, scaled into each region; an
-// amount that rounds to nothing; one above Google's $10,000 at the rate in use) is refused with a
+// amount that rounds to nothing; one above Google's $10,000) is refused with a
 // clear error instead of being sent or cast into whole units beyond their range.
 TEST(GooglePriceRules, MoneyRefusesAnAmountOutOfRange)
 {
     const struct {
         const char* currency;
         double amount;
-        std::optional<double> highest;
         const char* shown;
         const char* range;
     } refused[] = {
-        {"USD", 12345678901234567890.0, std::nullopt, "12345678901234567168.00 USD", "0.01 and 10000.00"},
-        {"IDR", 8.2e18, std::nullopt, "8200000000000000000.00 IDR", "1 and 10000000000"},
-        {"JPY", 10'000'000'001.0, std::nullopt, "10000000001.00 JPY", "1 and 10000000000"},
-        {"EUR", -0.01, std::nullopt, "-0.01 EUR", "0.01 and 10000000000.00"},
-        {"USD", std::numeric_limits<double>::infinity(), std::nullopt, "Infinity USD", "0.01 and 10000.00"},
-        {"USD", std::numeric_limits<double>::quiet_NaN(), std::nullopt, "NaN USD", "0.01 and 10000.00"},
-        {"USD", 0.0, std::nullopt, "0.00 USD", "0.01 and 10000.00"},
-        {"USD", 0.004, std::nullopt, "0.00 USD", "0.01 and 10000.00"},
-        {"JPY", 0.4, std::nullopt, "0.40 JPY", "1 and 10000000000"},
-        {"USD", 10'000.01, std::nullopt, "10000.01 USD", "0.01 and 10000.00"},
-        {"EUR", 8'530.01, 8'530.0, "8530.01 EUR", "0.01 and 8530.00"},
-        {"VND", 263'000'001.0, 263'000'000.0, "263000001.00 VND", "1 and 263000000"},
+        {"USD", 12345678901234567890.0, "12345678901234567168.00 USD", "0.01 and 10000.00"},
+        {"IDR", 8.2e18, "8200000000000000000.00 IDR", "1 and 10000000000"},
+        {"JPY", 10'000'000'001.0, "10000000001.00 JPY", "1 and 10000000000"},
+        {"EUR", -0.01, "-0.01 EUR", "0.01 and 10000000000.00"},
+        {"USD", std::numeric_limits<double>::infinity(), "Infinity USD", "0.01 and 10000.00"},
+        {"USD", std::numeric_limits<double>::quiet_NaN(), "NaN USD", "0.01 and 10000.00"},
+        {"USD", 0.0, "0.00 USD", "0.01 and 10000.00"},
+        {"USD", 0.004, "0.00 USD", "0.01 and 10000.00"},
+        {"JPY", 0.4, "0.40 JPY", "1 and 10000000000"},
+        {"USD", 10'000.01, "10000.01 USD", "0.01 and 10000.00"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.shown);
         try {
-            (void)priceToMoney(c.currency, c.amount, c.highest);
+            (void)priceToMoney(c.currency, c.amount);
             ADD_FAILURE() << "taken";
         } catch (const ArgumentError& error) {
             EXPECT_EQ(error.message(),
@@ -188,7 +185,6 @@ TEST(GooglePriceRules, MoneyRefusesAnAmountOutOfRange)
     EXPECT_EQ(priceToMoney("USD", 0.005), (GoogleMoney{"USD", 0, 10000000}));
     EXPECT_EQ(priceToMoney("USD", 10'000.0), (GoogleMoney{"USD", 10'000, 0}));
     EXPECT_EQ(priceToMoney("JPY", 0.5), (GoogleMoney{"JPY", 1, 0}));
-    EXPECT_EQ(priceToMoney("EUR", 8'530.0, 8'530.0), (GoogleMoney{"EUR", 8'530, 0}));
 }
 
 TEST(GooglePriceRules, RegionAmountFollowsTheRowOrTheGlobalRatio)
