@@ -631,12 +631,12 @@ ferrolin_unity_group(core_tests 1
   tests/foundation/base64_test.cpp
   tests/foundation/canonical_json_test.cpp
   tests/foundation/crypto_test.cpp
-  tests/foundation/csv_test.cpp
+  tests/foundation/date_time_test.cpp
 )
 ferrolin_unity_group(core_tests 2
   tests/data/local_db/local_database_competitors_test.cpp
   tests/foundation/bidi_text_test.cpp
-  tests/foundation/date_time_test.cpp
+  tests/foundation/csv_test.cpp
   tests/foundation/errors_test.cpp
   tests/foundation/fixed_number_text_test.cpp
   tests/foundation/insertion_ordered_map_test.cpp
@@ -968,7 +968,7 @@ ferrolin_unity_group(state_tests 0
   tests/state/bulk_pricing/bulk_run_progress_test.cpp
   tests/state/help/help_screen_model_test.cpp
   tests/state/home_navigation_test.cpp
-  tests/state/pricing_editor/audit_entry_details_model_test.cpp
+  tests/state/pricing_editor/intro_offer_write_test.cpp
   tests/state/pricing_editor/review_sheet_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 1
@@ -979,7 +979,7 @@ ferrolin_unity_group(state_tests 1
   tests/state/package_list_model_test.cpp
   tests/state/price_points/price_point_ladders_controller_test.cpp
   tests/state/pricing_edit_history_controller_test.cpp
-  tests/state/pricing_editor/intro_offer_write_test.cpp
+  tests/state/pricing_editor/audit_entry_details_model_test.cpp
 )
 ferrolin_unity_group(state_tests 2
   tests/state/audit_log_controller_test.cpp
@@ -1104,12 +1104,12 @@ ferrolin_unity_group(ui_tests 4
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/screen_action_test.cpp
-  tests/ui/settings/language_selection_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
   tests/ui/widgets/small_components_test.cpp
   tests/ui/widgets/store_switch_test.cpp
   tests/ui/widgets/strategy_picker_sheet_test.cpp
+  tests/utils/code_texts_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
@@ -1129,10 +1129,10 @@ ferrolin_unity_group(ui_tests 6
   tests/ui/design_system/app_select_popup_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
   tests/ui/widgets/right_to_left_sentences_test.cpp
-  tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
   tests/utils/localization_files_test.cpp
   tests/utils/localization_test.cpp
+  tests/utils/translation_files_test.cpp
   tests/utils/translation_texts.cpp
 )
 ferrolin_unity_group(ui_tests 7
@@ -1140,11 +1140,11 @@ ferrolin_unity_group(ui_tests 7
   tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/platform/platform_services_test.cpp
   tests/utils/localization_keys_test.cpp
-  tests/utils/translation_files_test.cpp
 )
 ferrolin_unity_group(ui_tests 8
   tests/ui/onboarding/onboarding_screen_test.cpp
   tests/ui/pricing_editor/pricing_editor_screen_test.cpp
+  tests/ui/settings/language_selection_test.cpp
 )
 ferrolin_unity_group(ui_tests 9
   tests/ui/pricing_editor/pricing_review_sheet_test.cpp
