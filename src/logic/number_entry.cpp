@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
@@ -84,7 +85,7 @@ UserText numberAboveBoundText(const NumberEntryBound& bound)
         break;
     }
     const std::string highest
-        = bound.currencyCode.empty() ? formatNumber(bound.highest, 0) : formatMoney(bound.highest, bound.currencyCode);
+        = bound.currencyCode.empty() ? formatNumber(bound.highest, 0) : shownMoney(bound.highest, bound.currencyCode);
     return UserText{.key = key, .args = {{"highest", highest}}};
 }
 
@@ -132,7 +133,7 @@ std::optional<UserText> numberEntryReading(std::string_view text, std::string_vi
     if (!value || !value->ambiguous) {
         return std::nullopt;
     }
-    return UserText{.key = "common.number_entry.read_as", .args = {{"value", formatMoney(value->value, currencyCode)}}};
+    return UserText{.key = "common.number_entry.read_as", .args = {{"value", shownMoney(value->value, currencyCode)}}};
 }
 
 std::string numberEntryInLocale(std::string_view text, std::string_view fromLocale, std::string_view toLocale)

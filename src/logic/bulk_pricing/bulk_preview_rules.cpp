@@ -304,12 +304,12 @@ std::optional<UserText> tierText(const BulkPricingPreviewItem& item)
     if (!item.requestedUsBasePrice || !item.usedUsBasePrice) {
         return std::nullopt;
     }
-    const std::string typed = formatMoney(*item.requestedUsBasePrice, "USD");
+    const std::string typed = shownMoney(*item.requestedUsBasePrice, "USD");
     if (item.entity && item.entity->platform == StorePlatform::google) {
         return UserText{.key = "bulk_pricing.preview.us_base", .args = {{"price", typed}}};
     }
     return UserText{.key = "bulk_pricing.preview.us_base_to_tier",
-                    .args = {{"price", typed}, {"tier", formatMoney(*item.usedUsBasePrice, "USD")}}};
+                    .args = {{"price", typed}, {"tier", shownMoney(*item.usedUsBasePrice, "USD")}}};
 }
 
 UserText previewRowErrorText(const BulkPricingPreviewItem& item)
@@ -339,7 +339,7 @@ UserText templateProblemText(const BulkPricingTemplateRowProblem& problem)
         return UserText{.key = "bulk_pricing.import_problems.missing_ids", .args = std::move(args)};
     case Kind::priceTooHigh:
         args["column"] = problem.column;
-        args["highest"] = formatMoney(problem.highest, "USD");
+        args["highest"] = shownMoney(problem.highest, "USD");
         return UserText{.key = "bulk_pricing.import_problems.price_too_high", .args = std::move(args)};
     case Kind::priceTooLow:
         args["column"] = problem.column;

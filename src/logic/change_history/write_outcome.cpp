@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "foundation/bidi_text.h"
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
@@ -436,7 +437,7 @@ WriteLineWords writeLineWords(const WriteLineOutcome& line, std::string_view cur
             // Named by its price and first day where the write knew them; a line stored before
             // they were recorded says only that it stays.
             words.note = note->price && note->date ? text(kScheduledKeptAtNote,
-                                                          {{"price", formatMoney(*note->price, currencyCode)},
+                                                          {{"price", shownMoney(*note->price, currencyCode)},
                                                            {"date", formatShortDate(*note->date, formatLocale())}})
                                                    : text(kScheduledKeptNote);
         } else if (note && note->code == kMonthlyPriceRefusedCode) {

@@ -28,6 +28,7 @@
 #include "state/pricing_scope_fixture.h"
 #include "state/state_cell.h"
 #include "state/state_test_support.h"
+#include "support/drawn_line.h"
 #include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -348,6 +349,20 @@ std::pair<int, int> inkColumns(const QImage& image, const QImage& base)
 
 // A chip reads icon, label, value from its starting edge: from the right in a right-to-left
 // language, with the value beside the label, never drawn over it.
+// In Arabic the chosen ending reads ".99" in its chip and its select, as drawn from the right.
+TEST_F(PricingRulesCardTest, AnEndingReadsWithItsDotFirstInArabic)
+{
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("ar-SA")));
+    PricingRulesCard& card = standaloneCard(
+        {.minimumPrice = 0.0, .preferredEnding = 0.99, .baseCurrency = "USD", .baseLadder = smallLadder()});
+    for (const QString& shown : {card.chips()[2]->value(), card.endingSelect()->select()->currentText()}) {
+        const std::string drawn = test::drawnLine(shown.toStdString(), true);
+        EXPECT_NE(drawn.find(".99"), std::string::npos) << drawn;
+        EXPECT_EQ(drawn.find("99."), std::string::npos) << drawn;
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 TEST(RulesSummaryChipDirection, LabelAndValueStandSideBySideFromTheStartingEdge)
 {
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
