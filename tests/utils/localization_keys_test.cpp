@@ -335,7 +335,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 906u);
+    EXPECT_EQ(localizationKeyCount, 907u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
