@@ -830,24 +830,15 @@ protected:
         return covered;
     }
 
-    // Waits until the bulk workspace has scrolled its preview's summary and first product row
-    // into view, as it does when an apply ends; false when it never does.
-    static bool bulkResultsInView(const BulkPricingScreen& screen)
+    // Waits until the bulk workspace shows its preview's rows with each product's outcome; the
+    // page itself stays where the user left it; false when they never show.
+    static bool bulkResultsShown(const BulkPricingScreen& screen)
     {
-        const auto inView = [&screen] {
-            const QScrollBar* bar = screen.scrollArea()->verticalScrollBar();
+        const auto shown = [&screen] {
             const std::vector<PreviewRow*> rows = screen.previewPanel()->rows();
-            if (!bar->findChildren<QPropertyAnimation*>().isEmpty() || rows.empty()) {
-                return false;
-            }
-            const QWidget* viewport = screen.scrollArea()->viewport();
-            const QRect shown(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
-            const auto visible = [&shown](const QWidget* part) {
-                return shown.contains(QRect(part->mapToGlobal(QPoint(0, 0)), part->size()));
-            };
-            return visible(screen.previewPanel()->summaryBox()) && visible(rows.front());
+            return !rows.empty() && rows.front()->isVisible() && screen.previewPanel()->summaryBox()->isVisible();
         };
-        return waitUntil(inView, std::chrono::seconds(5));
+        return waitUntil(shown, std::chrono::seconds(5));
     }
 
     // How waiting for an editor's write went: whether it ended, and whether the update overlay
@@ -2840,7 +2831,7 @@ TEST_F(StoreSimulatorEndToEndTest, BulkPreviewAppliesRevertsAndExchangesTheTempl
     }
     EXPECT_NE(applied["US"], before["US"]);
     EXPECT_NEAR(applied["US"], 6.99, 0.5);
-    EXPECT_TRUE(bulkResultsInView(*screen));
+    EXPECT_TRUE(bulkResultsShown(*screen));
     screenshot("bulk-preview-03-applied");
 
     const auto revertible = std::find_if(
@@ -2959,7 +2950,7 @@ TEST_F(StoreSimulatorEndToEndTest, ABulkApplyThatEndsMovesNothingUnderThePointer
         ASSERT_TRUE(waitUntil([&] { return scope_->databaseProvider().loadAuditLogs(10).size() == written + 1; },
                               std::chrono::seconds(60)));
         ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }));
-        ASSERT_TRUE(bulkResultsInView(*screen));
+        ASSERT_TRUE(bulkResultsShown(*screen));
         // The toast that tells of the apply goes after its time; the card of the run stays for the rest of its own.
         stillShot(QStringLiteral("tray-bulk-00-applied-%1").arg(size.width));
         for (int turn = 0; turn < 10 && app_->findChild<AppToast*>() != nullptr; ++turn) {
@@ -2991,6 +2982,88 @@ TEST_F(StoreSimulatorEndToEndTest, ABulkApplyThatEndsMovesNothingUnderThePointer
         stillShot(QStringLiteral("tray-bulk-02-pointer-on-sidebar-%1").arg(size.width));
         QCursor::setPos(-10000, -10000);
     }
+    AppOverlayAnswers::reset();
+}
+
+// The bulk page moves only when the user scrolls it: with the preview's Apply near the top of the
+// view and the pointer resting on the page, an apply that ends and a template that lands leave
+// what the user reads where it was (0 px); no card or toast stands over a control or a warning
+// meanwhile.
+TEST_F(StoreSimulatorEndToEndTest, TheBulkPageStaysStillWhenAnApplyOrAnImportEnds)
+{
+    BulkPricingScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::google, screen));
+    ASSERT_NO_FATAL_FAILURE(listEveryGoogleProduct(*screen));
+    BulkPricingScreenController& controller = screen->controller();
+    struct Case {
+        const char* locale;
+        int width;
+        int height;
+        const char* price;
+    };
+    for (const Case c : {Case{"en-US", 1300, 900, "3.99"}}) {
+        const QString name = QStringLiteral("%1-%2").arg(QString::fromLatin1(c.locale)).arg(c.width);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(localization_->setLocale(QString::fromLatin1(c.locale)));
+        app_->resize(c.width, c.height);
+        settleE2e();
+        const auto maps = std::ranges::find_if(
+            controller.rows(), [](const BulkProductRow& row) { return row.entity.storeProductId == "offline_maps"; });
+        ASSERT_NE(maps, controller.rows().end());
+        QLineEdit* price = screen->pricingPanel()->table()->priceInput(maps->key);
+        ASSERT_NE(price, nullptr);
+        price->clear();
+        QTest::keyClicks(price, QString::fromLatin1(c.price));
+        screen->previewButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return controller.preview() != nullptr && !controller.isBusy(); }));
+        // The preview button brings the preview into view; the user waits until it has.
+        QScrollBar* scroll = screen->scrollArea()->verticalScrollBar();
+        ASSERT_TRUE(waitUntil([&] { return scroll->findChildren<QPropertyAnimation*>().isEmpty(); }));
+        settleE2e();
+        // The user brings Apply near the top of the view and leaves the pointer on the preview.
+        QPushButton* apply = screen->previewPanel()->applyButton();
+        scroll->setValue(apply->mapTo(screen->scrollArea()->widget(), QPoint(0, 0)).y() - 24);
+        settleE2e();
+        QWidget* summary = screen->previewPanel()->summaryBox();
+        restPointerAt(rectInWindow(*summary).center());
+        const QRect applyBefore = rectInWindow(*apply);
+        const QRect summaryBefore = rectInWindow(*summary);
+
+        const std::size_t written = scope_->databaseProvider().loadAuditLogs(10).size();
+        AppOverlayAnswers::answerNextConfirm(true);
+        apply->click();
+        ASSERT_TRUE(waitUntil([&] { return scope_->databaseProvider().loadAuditLogs(10).size() == written + 1; },
+                              std::chrono::seconds(60)));
+        ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }));
+        settleE2e();
+        EXPECT_EQ(rectInWindow(*apply), applyBefore) << "the page moved as the apply ended";
+        EXPECT_EQ(rectInWindow(*summary), summaryBefore) << "the figures moved as the apply ended";
+        const QStringList covered = controlsUnderTray();
+        EXPECT_TRUE(covered.isEmpty()) << covered.join(u", ").toStdString();
+        stillShot(QStringLiteral("bulk-still-01-applied-%1").arg(name));
+
+        screen->header()->exportButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !saveFileDialog_->requests.empty() && !controller.isExporting(); }));
+        const SaveFileRequest saved = saveFileDialog_->requests.back();
+        restPointerAt(rectInWindow(*summary).center());
+        const QRect summaryBeforeImport = rectInWindow(*summary);
+        const std::size_t asked = filePicker_->requests.size();
+        filePicker_->queueFile("bulk_pricing_template.csv", saved.bytes);
+        screen->header()->importButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return filePicker_->requests.size() > asked && !controller.isBusy(); },
+                              std::chrono::seconds(60)));
+        settleE2e();
+        EXPECT_EQ(rectInWindow(*summary), summaryBeforeImport) << "the page moved as the import landed";
+        stillShot(QStringLiteral("bulk-still-02-imported-%1").arg(name));
+        QCursor::setPos(-10000, -10000);
+        for (int turn = 0; turn < 10 && app_->findChild<AppToast*>() != nullptr; ++turn) {
+            toastSleeper_.advance(std::chrono::seconds(10));
+            settleE2e();
+        }
+        progressSleeper_.advance(std::chrono::seconds(10));
+        settleE2e();
+    }
+    ASSERT_TRUE(localization_->setLocale(Localization::fallbackLocale()));
     AppOverlayAnswers::reset();
 }
 
@@ -4228,6 +4301,16 @@ TEST_F(EveryStorefront, AnInAppPurchaseRevertOfEveryScheduledPriceIsRecordedLine
     for (const auto& [territory, price] : scheduled) {
         chosen.insert(QString::fromStdString(territory));
     }
+    // The editor refreshes its prices in place: never a skeleton, never the generic title.
+    const auto* title = editor->findChild<QLabel*>(QStringLiteral("pageHeaderTitle"));
+    ASSERT_NE(title, nullptr);
+    const QString titleBefore = title->text();
+    bool leftTheEditor = false;
+    const QMetaObject::Connection watching
+        = QObject::connect(&editor->controller(), &PricingEditorController::changed, editor, [&] {
+              leftTheEditor = leftTheEditor || editor->controller().view().page != PricingEditorPage::editor
+                  || title->text() != titleBefore;
+          });
     RevertTerritoriesDialog* dialog = chooseRevertTerritories(*editor, chosen);
     ASSERT_NE(dialog, nullptr);
     dialog->revertButton()->click();
@@ -4235,6 +4318,12 @@ TEST_F(EveryStorefront, AnInAppPurchaseRevertOfEveryScheduledPriceIsRecordedLine
                     return endedPriceWrite(progress_, maps).has_value();
                 }).ended);
     const ProgressState card = *endedPriceWrite(progress_, maps);
+    ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount == 0; },
+                          std::chrono::seconds(60)));
+    settleE2e();
+    QObject::disconnect(watching);
+    EXPECT_FALSE(leftTheEditor) << "the revert reloaded the editor through its loading page";
+    EXPECT_EQ(title->text(), titleBefore);
     screenshot(prefix_ + "revert-in-app-purchase-07-reverted");
 
     // The store: nothing scheduled any more, each territory at the price it held before.
@@ -4600,7 +4689,7 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
     ASSERT_TRUE(
         waitUntil([&] { return scope_->databaseProvider().loadAuditLogs(10).size() == 4U; }, std::chrono::seconds(60)));
     ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }, std::chrono::seconds(60)));
-    EXPECT_TRUE(bulkResultsInView(*bulk));
+    EXPECT_TRUE(bulkResultsShown(*bulk));
     screenshot("google-only-12-bulk-applied");
     for (const auto& [key, entity] : bulkProducts) {
         const std::map<std::string, StorePrice> applied = pricesOf(entity);
