@@ -341,7 +341,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 906u);
+    EXPECT_EQ(localizationKeyCount, 913u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
