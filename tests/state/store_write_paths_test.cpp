@@ -423,7 +423,8 @@ const std::vector<Cell> kCells{
 std::string toldHeading(const std::string& told)
 {
     std::vector<std::string> lines = split(told, "\n");
-    const bool bulk = lines.size() > 1 && std::isdigit(static_cast<unsigned char>(lines.front().front())) != 0;
+    const bool bulk = lines.size() > 1 && std::isdigit(static_cast<unsigned char>(lines.front().front())) != 0
+        && lines.front().find(" product") != std::string::npos;
     if (!bulk) {
         return lines.front();
     }
@@ -512,8 +513,13 @@ void expectCsvLines(const AuditLogEntry& entry, const PricingEntity& product, co
                     const Review& review)
 {
     std::vector<CsvLine> expected;
-    for (const Line& line : lines) {
-        expected.emplace_back(line.territory, line.csv, priceText(review.to.at(review.key(line.territory, line.plan))));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        // A line taken before the server went may have been read back or not, as the history says.
+        const bool notReadBack = line.readBackOptional && i < entry.changes.size()
+            && entry.changes[i].outcome.state == WriteLineState::writtenNotConfirmed;
+        expected.emplace_back(line.territory, notReadBack ? "written_not_confirmed" : line.csv,
+                              priceText(review.to.at(review.key(line.territory, line.plan))));
     }
     std::ranges::sort(expected);
     const MessageTranslator translate

@@ -485,6 +485,8 @@ BackgroundOperationsOverlay::BackgroundOperationsOverlay(QWidget* window, Progre
     setObjectName(QStringLiteral("backgroundOperationsOverlay"));
     connect(&progress_, &ProgressService::changed, this, &BackgroundOperationsOverlay::rebuild);
     connect(tray_, &AppBottomTray::toastChanged, this, &BackgroundOperationsOverlay::rebuild);
+    // A card's badge and words are read in the language on screen: a switch tells them anew.
+    connect(&localization_, &Localization::localeChanged, this, &BackgroundOperationsOverlay::rebuild);
     rebuild();
 }
 
