@@ -53,6 +53,7 @@
 #include "fakes/recording_error_logger.h"
 #include "fakes/recording_quentra_service.h"
 #include "fakes/task_test_support.h"
+#include "foundation/bidi_text.h"
 #include "foundation/clock.h"
 #include "foundation/json.h"
 #include "foundation/locale_format.h"
@@ -1596,8 +1597,11 @@ TEST_F(StoreSimulatorEndToEndTest, StrategiesAreCreatedLoadedFromAnIndexAndExcha
     }
     ASSERT_EQ(saveFileDialog_->requests.size(), 1U);
     screenshot("strategies-05-template-exported");
+    // The page holds a name and factors never saved: leaving asks first, and the user lets them go.
+    AppOverlayAnswers::answerNextConfirm(true);
     exporter->findChild<AppPageHeader*>()->backButton()->click();
     ASSERT_NE(shownPage<StrategyListScreen>(*app_), nullptr);
+    AppOverlayAnswers::reset();
 
     filePicker_->queueFile("strategy_template.csv", saveFileDialog_->requests[0].bytes);
     list->findChild<QPushButton*>(QStringLiteral("create-strategy"))->click();
@@ -3288,7 +3292,8 @@ TEST_F(StoreSimulatorEndToEndTest, EveryRevertAndRollbackLeavesTheStoreItsEntryA
         }
         ASSERT_TRUE(card.has_value());
         EXPECT_TRUE(card->success);
-        EXPECT_EQ(card->name, product.name);
+        // The card names the product as every page does: set apart from the words around it.
+        EXPECT_EQ(card->name, isolatedValue(product.name));
         EXPECT_EQ(card->completionMessage.value_or(""), path.card);
         screenshot(QStringLiteral("revert-and-rollback-%1").arg(QString::fromUtf8(path.shot)));
         for (const ProgressState& state : progress_.operations()) {
@@ -4336,7 +4341,7 @@ TEST_F(EveryStorefront, AnInAppPurchaseRevertOfEveryScheduledPriceIsRecordedLine
     }
     // The card: its finished words, from the lines below.
     EXPECT_TRUE(card.success);
-    EXPECT_EQ(card.name, maps.name);
+    EXPECT_EQ(card.name, isolatedValue(maps.name));
     EXPECT_EQ(card.completionMessage.value_or(""), "Reverted " + std::to_string(scheduled.size()) + " territories");
     // The history: the revert's entry, a written line per territory, from the scheduled price back
     // to the one the store holds.

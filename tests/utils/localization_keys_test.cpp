@@ -251,6 +251,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxPricingBulkRulesSummary, {"ladder", "strategy", "minimum", "ending"}},
         {LocalizationKeys::featureUxPricingConfiguredTerritories, {"count"}},
         {LocalizationKeys::featureUxPricingCoverageSupported, {"count"}},
+        {LocalizationKeys::featureUxPricingCoverageSupportedRegions, {"count"}},
         {LocalizationKeys::featureUxPricingCoverageCount, {"count"}},
         {LocalizationKeys::featureUxPricingCoverageCountRegions, {"count"}},
         {LocalizationKeys::featureUxPricingCurrentValue, {"price"}},
@@ -349,7 +350,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 913u);
+    EXPECT_EQ(localizationKeyCount, 932u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

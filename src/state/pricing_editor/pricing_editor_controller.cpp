@@ -60,7 +60,8 @@ PricingEditorCatalogueLookup lookUpEditorEntity(const AsyncValue<std::vector<Pri
         lookup.errorMessage = errorText("failed_to_load_product", catalogue.error());
         return lookup;
     }
-    const std::vector<PricingEntity>* entities = catalogue.dataOrNull();
+    // A catalogue read again (after a write or a revert) keeps the product it had meanwhile.
+    const std::vector<PricingEntity>* entities = catalogue.valueOrNull();
     if (entities == nullptr) {
         return lookup;
     }
@@ -282,7 +283,7 @@ void PricingEditorController::rebuild()
                                          .laddersLoaded = true,
                                          // A reload after a write or a revert keeps the prices it
                                          // had: the editor stays, its title and rows in place.
-                                         .storePricesLoading = prices.isLoading() && prices.dataOrNull() == nullptr});
+                                         .storePricesLoading = prices.isLoading() && prices.valueOrNull() == nullptr});
     next.territoryList = territoryList(next, prices);
     planBasePointReactions(next);
     introOffers_->setContext({.entity = next.entity,

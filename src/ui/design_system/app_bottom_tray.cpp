@@ -582,10 +582,8 @@ std::optional<QRect> AppBottomTray::placeCards(const Ground& ground)
     return std::nullopt;
 }
 
-// The toast: on the end side of the page's direction, never the other side or the bar, so the
-// user finds every toast on the side the last one was: at the foot where it covers no control,
-// else at the lowest place there that covers none, else over the page there, lifted only as far
-// as it must to keep off the cards, the focused field and the control under the pointer.
+// The toast: where it covers no control (see findSpot), else over the page; never over the
+// cards, the focused field or the control under the pointer.
 QRect AppBottomTray::placeToast(const Ground& ground, QSize size, const QRect& cards) const
 {
     std::vector<QRect> kept;
@@ -606,17 +604,18 @@ QRect AppBottomTray::placeToast(const Ground& ground, QSize size, const QRect& c
     }
     std::vector<QRect> everything = kept;
     everything.insert(everything.end(), ground.controls.begin(), ground.controls.end());
-    const int bottom = ground.foot - kEdgeMargin - 1;
-    const bool endIsRight = window_->layoutDirection() != Qt::RightToLeft;
-    if (const std::optional<QRect> clear = lowestClearPlace(ground.area, bottom, size, endIsRight, everything)) {
-        return *clear;
+    const std::vector<Spot> shapes{Spot{.box = QRect(QPoint(0, 0), size)}};
+    if (const std::optional<Spot> spot = findSpot(ground, shapes, shapes, everything)) {
+        return spot->box;
     }
-    if (const std::optional<QRect> over = lowestClearPlace(ground.area, bottom, size, endIsRight, kept)) {
-        return *over;
+    // Passing over the page, it keeps off the bar: the bar's buttons are no obstacle here.
+    if (const std::optional<Spot> spot = findSpot(ground, shapes, {}, kept)) {
+        return spot->box;
     }
-    const int left
-        = endIsRight ? ground.area.right() + 1 - kEdgeMargin - size.width() : ground.area.left() + kEdgeMargin;
-    return {QPoint(left, bottom + 1 - size.height()), size};
+    const int left = window_->layoutDirection() == Qt::RightToLeft
+        ? ground.area.left() + kEdgeMargin
+        : ground.area.right() + 1 - kEdgeMargin - size.width();
+    return {QPoint(left, ground.foot - kEdgeMargin - size.height()), size};
 }
 
 // The page's view gains room for the tray at its end at once; room it no longer needs goes only

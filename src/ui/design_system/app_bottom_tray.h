@@ -66,10 +66,9 @@ public:
 //   end, with its padding, always has). While the pointer rests on the page they keep their
 //   place and form as long as these cover no control, and the line of successes stands on top,
 //   so a card that goes moves neither the page nor the other cards;
-// - the toast passes and goes after its time, always on the page's end side (never the other side
-//   or the bar, so every toast shows where the last one did): it takes the lowest place there that
-//   covers no control, else passes over the page, but never over the focused field, the control
-//   under the pointer or the cards;
+// - the toast passes and goes after its time: it takes a place that covers no control where one
+//   shows, else passes over the page, but never over the focused field, the control under the
+//   pointer or the cards;
 // - while a dialog or sheet is open the toast sits at the window's foot, in a strip the overlay
 //   host leaves free above it.
 class AppBottomTray : public QObject {
