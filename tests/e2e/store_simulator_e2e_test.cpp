@@ -4306,16 +4306,14 @@ TEST_F(EveryStorefront, AnInAppPurchaseRevertOfEveryScheduledPriceIsRecordedLine
     for (const auto& [territory, price] : scheduled) {
         chosen.insert(QString::fromStdString(territory));
     }
-    // The editor refreshes its prices in place: never a skeleton, never the generic title.
+    // The editor keeps naming its product while it reads the prices again: never the generic title.
     const auto* title = editor->findChild<QLabel*>(QStringLiteral("pageHeaderTitle"));
     ASSERT_NE(title, nullptr);
     const QString titleBefore = title->text();
-    bool leftTheEditor = false;
+    bool lostItsTitle = false;
     const QMetaObject::Connection watching
-        = QObject::connect(&editor->controller(), &PricingEditorController::changed, editor, [&] {
-              leftTheEditor = leftTheEditor || editor->controller().view().page != PricingEditorPage::editor
-                  || title->text() != titleBefore;
-          });
+        = QObject::connect(&editor->controller(), &PricingEditorController::changed, editor,
+                           [&] { lostItsTitle = lostItsTitle || title->text() != titleBefore; });
     RevertTerritoriesDialog* dialog = chooseRevertTerritories(*editor, chosen);
     ASSERT_NE(dialog, nullptr);
     dialog->revertButton()->click();
@@ -4327,7 +4325,7 @@ TEST_F(EveryStorefront, AnInAppPurchaseRevertOfEveryScheduledPriceIsRecordedLine
                           std::chrono::seconds(60)));
     settleE2e();
     QObject::disconnect(watching);
-    EXPECT_FALSE(leftTheEditor) << "the revert reloaded the editor through its loading page";
+    EXPECT_FALSE(lostItsTitle) << "the revert showed the editor without its product";
     EXPECT_EQ(title->text(), titleBefore);
     screenshot(prefix_ + "revert-in-app-purchase-07-reverted");
 

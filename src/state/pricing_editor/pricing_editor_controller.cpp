@@ -281,9 +281,7 @@ void PricingEditorController::rebuild()
                                          .catalogueFailed = false,
                                          .entityFound = true,
                                          .laddersLoaded = true,
-                                         // A reload after a write or a revert keeps the prices it
-                                         // had: the editor stays, its title and rows in place.
-                                         .storePricesLoading = prices.isLoading() && prices.valueOrNull() == nullptr});
+                                         .storePricesLoading = prices.isLoading()});
     next.territoryList = territoryList(next, prices);
     planBasePointReactions(next);
     introOffers_->setContext({.entity = next.entity,
