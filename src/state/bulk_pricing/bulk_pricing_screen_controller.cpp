@@ -1,6 +1,7 @@
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "foundation/clock.h"
@@ -124,9 +125,19 @@ void BulkPricingScreenController::refreshRows()
     });
     visibleRows_ = filterRows(rows_, searchQuery_);
     pricedCount_ = drafts().drafts.size();
-    rulesEntityType_ = rulesEntityTypeFor(rows_);
-    followCoverage();
+    followRulesKind();
     readStoreUsPrices();
+}
+
+void BulkPricingScreenController::followRulesKind()
+{
+    // The rules speak of the ladder of the products being priced: those given a price, else every
+    // product listed.
+    std::vector<BulkProductRow> priced;
+    std::ranges::copy_if(rows_, std::back_inserter(priced),
+                         [this](const BulkProductRow& row) { return priceTexts_.contains(row.key); });
+    rulesEntityType_ = rulesEntityTypeFor(priced.empty() ? rows_ : priced);
+    followCoverage();
 }
 
 bool BulkPricingScreenController::storeUsPriceUnread() const
@@ -292,6 +303,7 @@ void BulkPricingScreenController::setPriceText(const std::string& rowKey, std::s
     }
     clearPreview();
     pricedCount_ = drafts().drafts.size();
+    followRulesKind();
     emit changed();
 }
 

@@ -282,6 +282,7 @@ private:
     void rebuild();
     void clearPreview();
     void refreshRows();
+    void followRulesKind();
     void followCoverage();
     QCoro::Task<> applySearchLater(std::uint64_t edit);
 

@@ -127,6 +127,7 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
             priceTexts_[rowKey] = text;
         }
         pricedCount_ = drafts().drafts.size();
+        followRulesKind();
         emit changed();
 
         SummedPreview preview = co_await previewUnder(id, std::move(parsed.drafts));

@@ -256,6 +256,27 @@ TEST_F(BulkPricingWorkspace, CoverageFollowsTheRulesLadder)
     workspace.setExportScope(BulkExportScope::allAccounts);
     EXPECT_EQ(workspace.rulesEntityType(), EntityType::nonRenewingSubscription);
     EXPECT_NE(scope_->strategyCoverageProvider().find(EntityType::nonRenewingSubscription), nullptr);
+
+    // Two subscriptions and a consumable given prices: the rules speak of a subscription's ladder,
+    // whatever else the page lists; with no price left they speak of every product listed again.
+    const auto keyOf = [&workspace](const std::string& name) {
+        for (const BulkProductRow& row : workspace.rows()) {
+            if (row.entity.name == name) {
+                return row.key;
+            }
+        }
+        return std::string{};
+    };
+    for (const char* name : {"Pro Monthly", "Pro Yearly", "Coins"}) {
+        ASSERT_FALSE(keyOf(name).empty()) << name;
+        workspace.setPriceText(keyOf(name), "4.99");
+    }
+    EXPECT_EQ(workspace.rulesEntityType(), EntityType::subscription);
+    EXPECT_NE(scope_->strategyCoverageProvider().find(EntityType::subscription), nullptr);
+    for (const char* name : {"Pro Monthly", "Pro Yearly", "Coins"}) {
+        workspace.setPriceText(keyOf(name), "");
+    }
+    EXPECT_EQ(workspace.rulesEntityType(), EntityType::nonRenewingSubscription);
 }
 
 }  // namespace
