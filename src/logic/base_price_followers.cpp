@@ -21,8 +21,7 @@ bool pricedByBaseSchedule(const PricingEntity& entity)
 }
 
 std::set<std::string> territoriesMovedWithTheBase(const std::vector<StorePrice>& storePrices,
-                                                  const std::set<std::string>& sent,
-                                                  const std::set<std::string>& leftOut)
+                                                  const std::set<std::string>& sent)
 {
     std::set<std::string> sentIso3;
     for (const std::string& code : sent) {
@@ -39,7 +38,7 @@ std::set<std::string> territoriesMovedWithTheBase(const std::vector<StorePrice>&
     }
     for (const StorePrice& price : storePrices) {
         const std::string iso3 = iso3Of(price.territoryCode);
-        if (price.origin == SchedulePriceOrigin::automatic && !sentIso3.contains(iso3) && !leftOut.contains(iso3)) {
+        if (price.origin == SchedulePriceOrigin::automatic && !sentIso3.contains(iso3)) {
             moved.insert(iso3);
         }
     }
@@ -48,8 +47,7 @@ std::set<std::string> territoriesMovedWithTheBase(const std::vector<StorePrice>&
 
 std::vector<TerritoryPricing> basePriceHoldRows(const std::vector<StorePrice>& storePrices,
                                                 const std::vector<TerritoryPricing>& sentRows,
-                                                const std::map<std::string, ApplePricePoint>& currentPoints,
-                                                const std::set<std::string>& leftOut)
+                                                const std::map<std::string, ApplePricePoint>& currentPoints)
 {
     std::set<std::string> sent;
     for (const TerritoryPricing& row : sentRows) {
@@ -57,7 +55,7 @@ std::vector<TerritoryPricing> basePriceHoldRows(const std::vector<StorePrice>& s
             sent.insert(row.iso3Code);
         }
     }
-    const std::set<std::string> moved = territoriesMovedWithTheBase(storePrices, sent, leftOut);
+    const std::set<std::string> moved = territoriesMovedWithTheBase(storePrices, sent);
     std::map<std::string, TerritoryPricing> rows;
     for (const StorePrice& price : storePrices) {
         const std::string iso3 = iso3Of(price.territoryCode);

@@ -26,11 +26,10 @@ namespace ferrolin {
 // The territories (upper-case alpha-3) that follow the base price today and that the write would
 // move: every territory whose price in effect is automatic and that `sent` (the territories the
 // write sends, any case, alpha-2 or alpha-3) leaves out, when `sent` holds the base territory.
-// None when it does not, or when no store price is the base territory's. `leftOut` (upper-case
-// alpha-3) are the user's to leave alone: never in it.
+// None when it does not, or when no store price is the base territory's. A territory the user left
+// out of the write is among them: the store would move it all the same.
 [[nodiscard]] std::set<std::string> territoriesMovedWithTheBase(const std::vector<StorePrice>& storePrices,
-                                                                const std::set<std::string>& sent,
-                                                                const std::set<std::string>& leftOut = {});
+                                                                const std::set<std::string>& sent);
 
 // One row per territory of territoriesMovedWithTheBase (for the territories of `sentRows`), in
 // code order, that sends the price it holds: old and new point alike, the point of
@@ -39,7 +38,6 @@ namespace ferrolin {
 // stays, and the change history still records the line of the price the write fixed.
 [[nodiscard]] std::vector<TerritoryPricing>
 basePriceHoldRows(const std::vector<StorePrice>& storePrices, const std::vector<TerritoryPricing>& sentRows,
-                  const std::map<std::string, ApplePricePoint>& currentPoints,
-                  const std::set<std::string>& leftOut = {});
+                  const std::map<std::string, ApplePricePoint>& currentPoints);
 
 }  // namespace ferrolin

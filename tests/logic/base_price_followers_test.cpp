@@ -26,29 +26,25 @@ TEST(BasePriceFollowersTest, OnlyANewBasePriceMovesTheTerritoriesThatFollowIt)
         const char* name;
         std::vector<StorePrice> prices;
         std::set<std::string> sent;
-        std::set<std::string> leftOut;
         std::set<std::string> moved;
     };
     const std::vector<Case> cases{
-        {"the base and Italy written: Japan follows the new base", schedule(), {"USA", "ITA"}, {}, {"JPN"}},
-        {"alpha-2 and lower case name the same territories", schedule(), {"us", "it"}, {}, {"JPN"}},
-        {"the base alone: both followers move", schedule(), {"USA"}, {}, {"ITA", "JPN"}},
-        {"no base price written: nothing moves", schedule(), {"ITA", "CAN"}, {}, {}},
-        {"a territory left out is the user's to leave alone", schedule(), {"USA"}, {"JPN"}, {"ITA"}},
-        {"a manual price stays where it is", schedule(), {"USA", "ITA", "JPN"}, {}, {}},
+        {"the base and Italy written: Japan follows the new base", schedule(), {"USA", "ITA"}, {"JPN"}},
+        {"alpha-2 and lower case name the same territories", schedule(), {"us", "it"}, {"JPN"}},
+        {"the base alone: both followers move", schedule(), {"USA"}, {"ITA", "JPN"}},
+        {"no base price written: nothing moves", schedule(), {"ITA", "CAN"}, {}},
+        {"a manual price stays where it is", schedule(), {"USA", "ITA", "JPN"}, {}},
         {"prices without an origin (another product) name no base",
          {price("USA", 0.99, SchedulePriceOrigin::unknown), price("ITA", 0.89, SchedulePriceOrigin::unknown)},
          {"USA"},
-         {},
          {}},
         {"a base not read: no territory is known to follow it",
          {price("USA", 0.99, SchedulePriceOrigin::manual), price("ITA", 0.89, SchedulePriceOrigin::automatic)},
          {"USA"},
-         {},
          {}},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(territoriesMovedWithTheBase(test.prices, test.sent, test.leftOut), test.moved) << test.name;
+        EXPECT_EQ(territoriesMovedWithTheBase(test.prices, test.sent), test.moved) << test.name;
     }
 }
 

@@ -208,10 +208,20 @@ std::optional<AuditLogEntry> buildStoreWriteAuditEntry(const StoreWriteAuditInpu
     if (input.failureCode) {
         markAllUnknown(changes, *input.failureCode);
     }
+    // A territory the write sent a price for has the line of that price: one the user left out of
+    // the change but whose price the write fixed (an in-app purchase's follower of a new base
+    // price) is no left-out territory at the store.
+    std::set<std::string> leftOut;
+    for (const std::string& territory : input.leftOutTerritories) {
+        const std::string code = upperTrimmed(territory);
+        if (std::ranges::none_of(changes, [&code](const AuditLogChange& line) { return line.countryCode == code; })) {
+            leftOut.insert(code);
+        }
+    }
     std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntryOfChanges(input, std::move(changes));
     if (entry) {
-        for (AuditLogChange& leftOut : buildLeftOutAuditChanges(source, input.leftOutTerritories)) {
-            entry->changes.push_back(std::move(leftOut));
+        for (AuditLogChange& line : buildLeftOutAuditChanges(source, leftOut)) {
+            entry->changes.push_back(std::move(line));
         }
     }
     return entry;

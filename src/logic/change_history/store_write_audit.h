@@ -86,7 +86,8 @@ struct StoreWriteAuditInput {
     // The write threw: every line is unknown, naming this (sanitised) code.
     std::optional<std::string> failureCode{};
     DateTime now{};
-    // Territories the user left out of the write: named by left-out lines after the written ones.
+    // Territories the user left out of the write: named by left-out lines after the written ones,
+    // but for those the write sent a price for all the same (to fix it), which have that line.
     std::set<std::string> leftOutTerritories{};
     // A write of the product's introductory offers, not of its prices.
     bool introductoryOffers = false;

@@ -247,7 +247,8 @@ EditorReview buildEditorReview(const EditorReviewSetInput& input)
     }
     if (pricedByBaseSchedule(input.entity)) {
         // A new base price would move every territory that follows it today; the review shows those
-        // kept, so the write keeps each at the price the review shows it at, as a fixed price.
+        // kept (or left out, at the price the store holds), so the write keeps each at the price
+        // the review shows it at, as a fixed price.
         std::map<std::string, double> shownPrices;
         for (const PricingChangeRow& row : review.set.rows) {
             if (row.oldPrice) {
@@ -264,8 +265,7 @@ EditorReview buildEditorReview(const EditorReviewSetInput& input)
         std::vector<TerritoryPricing> held
             = basePriceHoldRows(shown, review.write.rows,
                                 input.ladders != nullptr ? editorCurrentStorePoints(*input.ladders, shown)
-                                                         : std::map<std::string, ApplePricePoint>{},
-                                review.write.leftOutTerritories);
+                                                         : std::map<std::string, ApplePricePoint>{});
         std::ranges::move(held, std::back_inserter(review.write.rows));
     }
     return review;

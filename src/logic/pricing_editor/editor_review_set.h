@@ -74,8 +74,8 @@ editorCurrentStorePoints(const std::map<std::string, std::vector<ApplePricePoint
 // written as without one.
 // An App Store in-app purchase's write that sends a new base price also sends, last, every
 // territory that follows the base price today at the price the review shows it at
-// (basePriceHoldRows): the review shows them kept, and without a fixed price of their own they
-// would move with the base.
+// (basePriceHoldRows), those left out at the price the store holds: the review shows them kept,
+// and without a fixed price of their own they would move with the base.
 struct EditorReview {
     PricingChangeSet set{};
     EditorWriteRequests write{};

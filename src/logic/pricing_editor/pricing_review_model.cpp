@@ -328,8 +328,7 @@ int PricingReviewModel::fixedPriceCount() const
             sent.insert(row.iso3Code);
         }
     }
-    return static_cast<int>(
-        territoriesMovedWithTheBase(context_.baseSchedulePrices, sent, context_.leftOutTerritories).size());
+    return static_cast<int>(territoriesMovedWithTheBase(context_.baseSchedulePrices, sent).size());
 }
 
 std::optional<UserText> PricingReviewModel::fixedPriceLine() const

@@ -69,6 +69,30 @@ TEST(StoreWriteAuditTest, ARowSentToHoldItsPriceKeepsItsLine)
     EXPECT_EQ(changes[0].newPrice, 0.89);
 }
 
+// A territory left out of the change whose price the write fixed all the same (it would have
+// followed a new base price) has the one line of the price sent; one not sent is left out.
+TEST(StoreWriteAuditTest, ALeftOutTerritoryWhosePriceWasFixedHasOnlyItsFixedLine)
+{
+    TerritoryPricing held = row("ITA", 0.89, 0.89);
+    held.status = PricingStatus::unchanged;
+    const StoreWriteAuditInput input{.entity = PricingEntity{.id = "tokens", .platform = StorePlatform::apple},
+                                     .storePrices = {{.territoryCode = "ITA", .currencyCode = "EUR", .amount = 0.89},
+                                                     {.territoryCode = "TWN", .currencyCode = "TWD", .amount = 32}},
+                                     .leftOutTerritories = {"ita", "TWN"}};
+
+    const std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, {row("USA", 0.99, 1.49, "usd"), held});
+
+    ASSERT_TRUE(entry);
+    std::vector<std::pair<std::string, WriteLineState>> lines;
+    for (const AuditLogChange& line : entry->changes) {
+        lines.emplace_back(line.countryCode, line.outcome.state);
+    }
+    EXPECT_EQ(lines,
+              (std::vector<std::pair<std::string, WriteLineState>>{{"ITA", WriteLineState::written},
+                                                                   {"USA", WriteLineState::written},
+                                                                   {"TWN", WriteLineState::leftOut}}));
+}
+
 TEST(StoreWriteAuditTest, FallsBackToTheStorePriceAndTheCountryNameMap)
 {
     const auto storePrices

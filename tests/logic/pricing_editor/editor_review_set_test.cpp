@@ -653,14 +653,15 @@ TEST(EditorReviewWrite, ARowShownUnchangedBlockedOrLeftOutIsNotSent)
 
 // An in-app purchase whose other territories follow the base price: a new US base price would
 // move them all, so the write also sends each territory it leaves as it is (unchanged, kept by
-// hand, or left out aside) at the price it holds, last, in code order; the review tells how many.
+// hand, or left out) at the price it holds, last, in code order; the review tells how many.
 TEST(EditorReviewWrite, ANewBasePriceOfAnInAppPurchaseKeepsTheTerritoriesThatFollowIt)
 {
     EditorReviewSetInput input = appleInput(kLadders);
     input.entity = PricingEntity{.id = "com.x.app|iap|tokens", .name = "Tokens", .type = EntityType::inAppPurchase};
     input.includeComputedPrices = true;
     // The US base and Germany change; France's computed price is its store price; Japan keeps
-    // its price by hand; Italy is left out; Canada has a manual price of its own.
+    // its price by hand; Italy is left out, yet follows the base like the others; Canada has a
+    // manual price of its own.
     input.computation->rows = {computedRow("US", "USA", "USD", 0.99, 1.49), computedRow("DE", "DEU", "EUR", 4.99, 3.99),
                                computedRow("FR", "FRA", "EUR", 4.99, 4.99), computedRow("JP", "JPN", "JPY", 800, 500),
                                computedRow("CA", "CAN", "CAD", 1.99, 2.49)};
@@ -687,9 +688,12 @@ TEST(EditorReviewWrite, ANewBasePriceOfAnInAppPurchaseKeepsTheTerritoriesThatFol
 
     EXPECT_EQ(summary(review.write.rows),
               (std::vector<std::string>{"USA = USA-new", "DEU = DEU-new", "CAN = CAN-new", "FRA = fra-499",
-                                        "JPN = jpn-800"}));
+                                        "ITA = store_4.99", "JPN = jpn-800"}));
+    // Italy is still the territory the user left out of the change; its fixed price is what the
+    // history records of it.
+    EXPECT_EQ(review.write.leftOutTerritories, std::set<std::string>{"ITA"});
     for (const TerritoryPricing& row : review.write.rows) {
-        if (row.iso3Code == "FRA" || row.iso3Code == "JPN") {
+        if (row.iso3Code == "FRA" || row.iso3Code == "ITA" || row.iso3Code == "JPN") {
             EXPECT_EQ(row.oldPricePoint, row.newPricePoint) << row.iso3Code;
             EXPECT_EQ(row.status, PricingStatus::unchanged) << row.iso3Code;
         }

@@ -272,7 +272,8 @@ TEST(PricingReviewModelTest, ANewBasePriceNamesHowManyFollowingTerritoriesKeepTh
     const std::vector<Case> cases{
         // France is written; Italy skipped, Taiwan kept, Australia not in the set: three follow.
         {"a new base price", {row("USA", 50.0), row("FRA", 5.0), skipped, kept}, {}, "3"},
-        {"one left out stays out of it", {row("USA", 50.0), row("FRA", 5.0), skipped, kept}, {"AUS"}, "2"},
+        // Left out of the set, Australia would still move with the base: it is fixed as well.
+        {"one left out is fixed too", {row("USA", 50.0), row("FRA", 5.0), skipped, kept}, {"AUS"}, "3"},
         {"the base unchanged moves nothing",
          {row("USA", 0.0, PricingChangeRowStatus::unchanged), row("FRA", 5.0), skipped},
          {},
