@@ -140,6 +140,7 @@
 #include "ui/connections/connections_screen.h"
 #include "ui/connections/google_connection_form.h"
 #include "ui/dashboard/dashboard_screen.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_feedback.h"
@@ -798,8 +799,9 @@ protected:
         EXPECT_TRUE(app_->grab().save(screenshots_ + "/e2e-" + step + ".png"));
     }
 
-    // The controls the user can see that a card or toast stands over, named for the report; a
-    // control is what the tray itself keeps free (shownControls).
+    // The controls the user can see that a card stands over, named for the report; a control is
+    // what the tray itself keeps free (shownControls). A toast has its one place instead: where
+    // one stands elsewhere, or over a card, that is named too.
     [[nodiscard]] QStringList controlsUnderTray() const
     {
         const QWidget* window = app_.get();
@@ -807,24 +809,41 @@ protected:
         for (const AppModalBarrier* barrier : app_->findChildren<AppModalBarrier*>()) {
             dialog = barrier->isVisible() ? barrier : dialog;
         }
-        std::vector<const QWidget*> tray;
+        std::vector<const QWidget*> toasts;
         for (const AppToast* toast : app_->findChildren<AppToast*>()) {
             if (toast->isVisible()) {
-                tray.push_back(toast);
+                toasts.push_back(toast);
             }
         }
         // Under an open dialog the cards stand on the page's layer, below the dialog's.
-        for (const QWidget* cards : app_->findChildren<QWidget*>(QStringLiteral("backgroundOperations"))) {
-            if (cards->isVisible() && dialog == nullptr) {
-                tray.push_back(cards);
+        std::vector<const QWidget*> cards;
+        for (const QWidget* column : app_->findChildren<QWidget*>(QStringLiteral("backgroundOperations"))) {
+            if (column->isVisible() && dialog == nullptr) {
+                cards.push_back(column);
             }
         }
+        std::vector<const QWidget*> tray = toasts;
+        tray.insert(tray.end(), cards.begin(), cards.end());
         QStringList covered;
         const QWidget& root = dialog != nullptr ? static_cast<const QWidget&>(*dialog) : *window;
         for (const AppControlArea& control : shownControls(root, *window, tray)) {
-            for (const QWidget* part : tray) {
-                if (control.rect.intersects(QRect(part->mapTo(window, QPoint(0, 0)), part->size()))) {
+            for (const QWidget* part : cards) {
+                if (control.rect.intersects(rectInWindow(*part))) {
                     covered.push_back(controlName(control));
+                }
+            }
+        }
+        for (const QWidget* toast : toasts) {
+            const QRect shown = rectInWindow(*toast);
+            const bool atItsEnd = window->layoutDirection() == Qt::RightToLeft
+                ? shown.left() == AppBottomTray::kEdgeMargin
+                : shown.right() == window->width() - AppBottomTray::kEdgeMargin - 1;
+            if (!atItsEnd) {
+                covered.push_back(QStringLiteral("a toast away from the foot's end corner at x=%1").arg(shown.x()));
+            }
+            for (const QWidget* part : cards) {
+                if (shown.intersects(rectInWindow(*part))) {
+                    covered.push_back(QStringLiteral("the cards, under a toast"));
                 }
             }
         }
@@ -4309,14 +4328,25 @@ TEST_F(EveryStorefront, AnInAppPurchaseRevertOfEveryScheduledPriceIsRecordedLine
     for (const auto& [territory, price] : scheduled) {
         chosen.insert(QString::fromStdString(territory));
     }
-    // The editor keeps naming its product while it reads the prices again: never the generic title.
+    // The editor refreshes its prices in place: at every change it heard on the way it showed its
+    // page with the product's title and its rows, never the loading skeleton or the generic title.
     const auto* title = editor->findChild<QLabel*>(QStringLiteral("pageHeaderTitle"));
     ASSERT_NE(title, nullptr);
     const QString titleBefore = title->text();
-    bool lostItsTitle = false;
+    QStringList leftInPlace;
     const QMetaObject::Connection watching
-        = QObject::connect(&editor->controller(), &PricingEditorController::changed, editor,
-                           [&] { lostItsTitle = lostItsTitle || title->text() != titleBefore; });
+        = QObject::connect(&editor->controller(), &PricingEditorController::changed, editor, [&] {
+              const PricingEditorView& view = editor->controller().view();
+              if (view.page != PricingEditorPage::editor || editor->shown() != PricingEditorScreen::Shown::editor) {
+                  leftInPlace << QStringLiteral("the loading page");
+              }
+              if (title->text() != titleBefore) {
+                  leftInPlace << QStringLiteral("the title \"%1\"").arg(title->text());
+              }
+              if (view.territoryList.rows.empty()) {
+                  leftInPlace << QStringLiteral("no rows");
+              }
+          });
     RevertTerritoriesDialog* dialog = chooseRevertTerritories(*editor, chosen);
     ASSERT_NE(dialog, nullptr);
     dialog->revertButton()->click();
@@ -4328,7 +4358,7 @@ TEST_F(EveryStorefront, AnInAppPurchaseRevertOfEveryScheduledPriceIsRecordedLine
                           std::chrono::seconds(60)));
     settleE2e();
     QObject::disconnect(watching);
-    EXPECT_FALSE(lostItsTitle) << "the revert showed the editor without its product";
+    EXPECT_TRUE(leftInPlace.isEmpty()) << "the revert showed " << leftInPlace.join(u", ").toStdString();
     EXPECT_EQ(title->text(), titleBefore);
     screenshot(prefix_ + "revert-in-app-purchase-07-reverted");
 

@@ -243,8 +243,11 @@ void PricingEditorController::rebuild()
         }
     }
     const AsyncValue<std::vector<StorePrice>>& prices = storePrices_->value();
+    // Prices read again (after a write or a revert) keep what they were until the new ones come:
+    // the base point, the rows and the title stay as they were meanwhile.
+    const std::vector<StorePrice>* shownPrices = prices.valueOrNull();
     const std::optional<double> usPrice
-        = prices.hasData() ? usStorePrice(*prices.dataOrNull(), entity.platform) : std::nullopt;
+        = shownPrices != nullptr ? usStorePrice(*shownPrices, entity.platform) : std::nullopt;
     next.effectiveBasePricePointId = effectiveBasePricePointId(next.baseLadder, options.basePricePointId, usPrice);
     next.storePricesFailed = prices.hasError();
 
@@ -281,7 +284,7 @@ void PricingEditorController::rebuild()
                                          .catalogueFailed = false,
                                          .entityFound = true,
                                          .laddersLoaded = true,
-                                         .storePricesLoading = prices.isLoading()});
+                                         .storePricesLoading = prices.isLoading() && shownPrices == nullptr});
     next.territoryList = territoryList(next, prices);
     planBasePointReactions(next);
     introOffers_->setContext({.entity = next.entity,
@@ -309,7 +312,7 @@ PricingEditorTerritoryList PricingEditorController::territoryList(const PricingE
         list.messageIsError = true;
         return list;
     }
-    const std::vector<StorePrice>* current = prices.dataOrNull();
+    const std::vector<StorePrice>* current = prices.valueOrNull();
     if (current == nullptr) {
         return list;
     }
@@ -347,7 +350,7 @@ PricingEditorTerritoryList PricingEditorController::territoryList(const PricingE
 void PricingEditorController::planBasePointReactions(const PricingEditorView& next)
 {
     const AsyncValue<std::vector<StorePrice>>& prices = storePrices_->value();
-    const std::vector<StorePrice>* known = prices.dataOrNull();
+    const std::vector<StorePrice>* known = prices.valueOrNull();
 
     // The automatic choice reacts to the store prices, the base ladder, the base country and the
     // user's own pick; it is made after the frame, if the user has not picked meanwhile.

@@ -253,12 +253,6 @@ AppBottomTray::AppBottomTray(QWidget* window)
     window_->installEventFilter(this);
     // A dialog that opens or closes moves the toast between the page and the window's foot.
     connect(host_, &AppOverlayHost::overlaysChanged, this, &AppBottomTray::place);
-    // The toast never stands over the field the user types into.
-    connect(qApp, &QApplication::focusChanged, this, [this] {
-        if (toast_) {
-            requestPlacement();
-        }
-    });
 }
 
 AppBottomTray* AppBottomTray::of(QWidget* window)
@@ -444,22 +438,23 @@ void AppBottomTray::place()
     for (const AppControlArea& control : controlsOf(page)) {
         ground.controls.push_back(control.rect);
     }
-    const std::optional<QRect> cards = placeCards(ground);
-
+    // The toast takes its place first; the cards stand on it as on the foot, or keep clear of it.
     QRect toastPlace;
-    if (toast != nullptr) {
-        if (dialog) {
-            const QRect window = window_->rect();
-            const int windowWidth = std::max(0, std::min(kCardWidth, window.width() - 2 * kEdgeMargin));
-            const int left = window_->layoutDirection() == Qt::RightToLeft
-                ? window.left() + kEdgeMargin
-                : window.right() + 1 - kEdgeMargin - windowWidth;
-            const int height = heightAt(*toast, windowWidth);
-            toast->setGeometry(left, window.bottom() + 1 - kGap - height, windowWidth, height);
-        } else {
-            toastPlace = placeToast(ground, QSize(width, toastHeight), cards.value_or(QRect()));
-            toast->setGeometry(toastPlace);
-        }
+    Ground cardsGround = ground;
+    if (toast != nullptr && !dialog) {
+        toastPlace = placeToast(ground, QSize(width, toastHeight));
+        toast->setGeometry(toastPlace);
+        cardsGround.foot = std::max(ground.area.top(), toastPlace.top() - kGap + kEdgeMargin);
+        cardsGround.controls.push_back(toastPlace);
+    }
+    const std::optional<QRect> cards = placeCards(cardsGround);
+    if (toast != nullptr && dialog) {
+        const QRect window = window_->rect();
+        const int windowWidth = std::max(0, std::min(kCardWidth, window.width() - 2 * kEdgeMargin));
+        const int left = window_->layoutDirection() == Qt::RightToLeft ? window.left() + kEdgeMargin
+                                                                       : window.right() + 1 - kEdgeMargin - windowWidth;
+        const int height = heightAt(*toast, windowWidth);
+        toast->setGeometry(left, window.bottom() + 1 - kGap - height, windowWidth, height);
     }
     if (host_) {
         host_->setBottomReserve(dialog && toast != nullptr ? window_->height() - toast->geometry().top() + kGap : 0);
@@ -582,36 +577,12 @@ std::optional<QRect> AppBottomTray::placeCards(const Ground& ground)
     return std::nullopt;
 }
 
-// The toast: where it covers no control (see findSpot), else over the page; never over the
-// cards, the focused field or the control under the pointer.
-QRect AppBottomTray::placeToast(const Ground& ground, QSize size, const QRect& cards) const
+// The toast has one place in each direction, so that the user finds every toast where the last one
+// was: at the end corner of the page's foot (bottom right, bottom left right to left). The cards
+// keep clear of it. It is part of the tray's room at the view's end, so the user can scroll
+// whatever it passes over out from under it.
+QRect AppBottomTray::placeToast(const Ground& ground, QSize size) const
 {
-    std::vector<QRect> kept;
-    if (!cards.isEmpty()) {
-        kept.push_back(cards);
-    }
-    const QWidget* focused = QApplication::focusWidget();
-    if (focused != nullptr && focused->isVisible() && page_ != nullptr && page_->isAncestorOf(focused)) {
-        kept.push_back(rectIn(window_, focused));
-    }
-    if (pointerOver(ground.area)) {
-        const QPoint pointer = window_->mapFromGlobal(QCursor::pos());
-        for (const QRect& control : ground.controls) {
-            if (control.contains(pointer)) {
-                kept.push_back(control);
-            }
-        }
-    }
-    std::vector<QRect> everything = kept;
-    everything.insert(everything.end(), ground.controls.begin(), ground.controls.end());
-    const std::vector<Spot> shapes{Spot{.box = QRect(QPoint(0, 0), size)}};
-    if (const std::optional<Spot> spot = findSpot(ground, shapes, shapes, everything)) {
-        return spot->box;
-    }
-    // Passing over the page, it keeps off the bar: the bar's buttons are no obstacle here.
-    if (const std::optional<Spot> spot = findSpot(ground, shapes, {}, kept)) {
-        return spot->box;
-    }
     const int left = window_->layoutDirection() == Qt::RightToLeft
         ? ground.area.left() + kEdgeMargin
         : ground.area.right() + 1 - kEdgeMargin - size.width();
@@ -690,9 +661,6 @@ bool AppBottomTray::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Leave:
         // The pointer may have left the page: the cards need keep their place no longer.
-        [[fallthrough]];
-    case QEvent::Enter:
-        // The pointer came onto the toast: it steps off the control under it.
         requestPlacement();
         break;
     default:

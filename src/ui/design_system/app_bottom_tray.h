@@ -66,9 +66,11 @@ public:
 //   end, with its padding, always has). While the pointer rests on the page they keep their
 //   place and form as long as these cover no control, and the line of successes stands on top,
 //   so a card that goes moves neither the page nor the other cards;
-// - the toast passes and goes after its time: it takes a place that covers no control where one
-//   shows, else passes over the page, but never over the focused field, the control under the
-//   pointer or the cards;
+// - the toast passes and goes after its time, always in one place for the window's direction so
+//   that the user finds each where the last one was: at the end corner of the page's foot (bottom
+//   right, bottom left right to left); the cards stand on it as on the foot, or keep clear of it.
+//   It may pass over what the page shows mid-scroll; the view's end keeps its room, so the user
+//   can scroll anything out from under it;
 // - while a dialog or sheet is open the toast sits at the window's foot, in a strip the overlay
 //   host leaves free above it.
 class AppBottomTray : public QObject {
@@ -152,7 +154,7 @@ private:
                                                const std::vector<Spot>& barShapes,
                                                const std::vector<QRect>& obstacles) const;
     [[nodiscard]] std::optional<QRect> placeCards(const Ground& ground);
-    [[nodiscard]] QRect placeToast(const Ground& ground, QSize size, const QRect& cards) const;
+    [[nodiscard]] QRect placeToast(const Ground& ground, QSize size) const;
     void padView(const std::optional<Page>& page, int wanted);
     void releasePadding();
     void watch(QObject* object);

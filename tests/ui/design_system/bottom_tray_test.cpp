@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -322,10 +323,12 @@ TEST_F(BottomTrayTest, CardsCoverNoControlWhereverTheUserScrollsAndThePageKeepsI
                 EXPECT_EQ(scroll->value(), position) << "the tray scrolled the page";
                 EXPECT_TRUE(coveredControls(false).isEmpty()) << coveredControls(false).join(u", ").toStdString();
             }
-            // At the view's end the padding leaves the foot free: the cards stand there in full.
+            // At the view's end the padding leaves the foot free: the toast stands at its corner and
+            // the cards on it in full.
             ASSERT_EQ(overlay.cards().size(), 3);
             EXPECT_EQ(overlay.column()->form(), AppTrayForm::full);
-            EXPECT_EQ(cardsRect().bottom(), barTop - AppBottomTray::kEdgeMargin - 1);
+            EXPECT_EQ(toastRect().bottom(), barTop - AppBottomTray::kEdgeMargin - 1);
+            EXPECT_EQ(cardsRect().bottom(), toastRect().top() - AppBottomTray::kGap - 1);
             EXPECT_EQ(cardsRect().right(), c.width - AppBottomTray::kEdgeMargin - 1);
         } else {
             ASSERT_EQ(overlay.cards().size(), 3);
@@ -591,51 +594,83 @@ TEST_F(BottomTrayTest, AToastClosesAfterItsDuration)
     EXPECT_TRUE(tray().geometry().isEmpty());
 }
 
-// Where every place shows a control, the toast passes over the page, but never over the field
-// the user types into or the control under the pointer.
-TEST_F(BottomTrayTest, AToastNeverCoversTheFocusedFieldOrTheControlUnderThePointer)
+// Every kind of toast shows in one place: at the end corner of the page's foot, bottom right and
+// bottom left right to left, wherever the user scrolls, whatever field has the keyboard or
+// control the pointer rests on, with cards or without; the cards keep clear of it.
+TEST_F(BottomTrayTest, EveryKindOfToastShowsInOnePlaceMirroredRightToLeft)
 {
-    AppPageScaffold* page = formPage(texts.localization(), true, 30);
-    showPage(page, 1000, 620);
-    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
-    const int position = scroll->maximum() / 2;
-    scroll->setValue(position);
-    settle();
-    showToast();
-    settle();
-    const QRect passing = toastRect();
-    ASSERT_FALSE(passing.isEmpty());
-    // The control under the standing toast: a field and a select.
-    const auto under = [this, &passing](const char* kind) -> QWidget* {
-        for (const AppControlArea& control : shownControls(window, window, {window.findChild<AppToast*>()})) {
-            if (control.rect.intersects(passing) && control.widget->inherits(kind)) {
-                return const_cast<QWidget*>(control.widget);
+    const std::vector<std::pair<ToastKind, QString>> kinds{
+        {ToastKind::success, QStringLiteral("Prices applied to 170 regions.")},
+        {ToastKind::error, QStringLiteral("Prices could not be read.")},
+        {ToastKind::warning, QStringLiteral("Paste or import the key.")},
+        {ToastKind::info, QStringLiteral("No App Store changes are scheduled.")}};
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        window.setLayoutDirection(direction);
+        for (const bool withCards : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (direction == Qt::RightToLeft ? "right to left" : "left to right")
+                                            << (withCards ? " with a card" : ""));
+            AppPageScaffold* page = formPage(texts.localization(), true, 30);
+            showPage(page, 1000, 620);
+            if (withCards) {
+                start("read", "Reading price points", {.totalSteps = 175, .isForeground = false});
+                progress.updateProgress("read", 12, {.currentStepDescription = "Japan"});
             }
+            QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+            const int barTop = rectIn(window, *page->stickyActionBar()).top();
+            std::optional<QRect> first;
+            for (const int position : {scroll->minimum(), scroll->maximum() / 2, scroll->maximum()}) {
+                scroll->setValue(position);
+                settle();
+                for (const auto& [kind, message] : kinds) {
+                    SCOPED_TRACE(testing::Message() << position << " " << message.toStdString());
+                    AppToastHost::of(&window, sleeper)->enqueue(kind, message);
+                    settle();
+                    // The keyboard in a field under the toast and the pointer on a control under it
+                    // move it nowhere.
+                    for (const AppControlArea& control :
+                         shownControls(window, window, {window.findChild<AppToast*>(), overlay.column()})) {
+                        if (control.rect.intersects(toastRect())) {
+                            QApplication::setActiveWindow(&window);
+                            const_cast<QWidget*>(control.widget)->setFocus(Qt::OtherFocusReason);
+                            movePointerTo(control.rect.center());
+                            break;
+                        }
+                    }
+                    const QRect shown = toastRect();
+                    ASSERT_FALSE(shown.isEmpty());
+                    if (direction == Qt::RightToLeft) {
+                        EXPECT_EQ(shown.left(), AppBottomTray::kEdgeMargin);
+                    } else {
+                        EXPECT_EQ(shown.right(), window.width() - AppBottomTray::kEdgeMargin - 1);
+                    }
+                    EXPECT_EQ(shown.bottom(), barTop - AppBottomTray::kEdgeMargin - 1);
+                    EXPECT_FALSE(shown.intersects(cardsRect()));
+                    EXPECT_EQ(scroll->value(), position) << "the toast scrolled the page";
+                    if (!first) {
+                        first = shown;
+                    }
+                    EXPECT_EQ(shown, *first);
+                    movePointerAway();
+                    sleeper.advance(1min);
+                    settle();
+                }
+            }
+            // At the view's end the toast and the card cover no control: the page's room is theirs.
+            showToast();
+            settle();
+            scroll->setValue(scroll->maximum());
+            settle();
+            EXPECT_TRUE(coveredControls(true).isEmpty()) << coveredControls(true).join(u", ").toStdString();
+            clearTray();
+            delete page;
         }
-        return nullptr;
-    };
-    QWidget* field = under("QLineEdit");
-    ASSERT_NE(field, nullptr);
-    QApplication::setActiveWindow(&window);
-    field->setFocus(Qt::OtherFocusReason);
-    settle();
-    EXPECT_FALSE(toastRect().intersects(rectIn(window, *field)));
-    field->clearFocus();
-    settle();
-
-    QWidget* select = under("QComboBox");
-    ASSERT_NE(select, nullptr);
-    movePointerTo(rectIn(window, *select).center());
-    EXPECT_FALSE(toastRect().intersects(rectIn(window, *select)));
-    EXPECT_EQ(scroll->value(), position);
-    movePointerAway();
-    sleeper.advance(1min);
-    delete page;
+    }
 }
 
 // With two operations running and a toast, a fixed page with a long list whose rows each end in a
 // button still shows its summary and rows: the cards stand beside the buttons, at the rows' start
-// side, the button under the list stays free, and the list's last row scrolls above the cards.
+// side, the button under the list stays free, and the list's last row scrolls above the cards and
+// the toast, which passes at its corner meanwhile.
 TEST_F(BottomTrayTest, ALongPageKeepsItsSummaryAndRowsInViewWithTwoCards)
 {
     for (const int width : {500, 1000, 1400}) {
@@ -656,19 +691,20 @@ TEST_F(BottomTrayTest, ALongPageKeepsItsSummaryAndRowsInViewWithTwoCards)
             rowsInView += listBefore.contains(rect) && !rect.intersects(cardsRect()) ? 1 : 0;
         }
         EXPECT_GE(rowsInView, 3);
-        EXPECT_TRUE(coveredControls(true).isEmpty()) << coveredControls(true).join(u", ").toStdString();
+        EXPECT_TRUE(coveredControls(false).isEmpty()) << coveredControls(false).join(u", ").toStdString();
 
         made.list->verticalScrollBar()->setValue(made.list->verticalScrollBar()->maximum());
         settle();
         EXPECT_FALSE(rectIn(window, *made.rows.back()).intersects(cardsRect()));
         EXPECT_FALSE(cardsRect().isEmpty());
+        EXPECT_TRUE(coveredControls(true).isEmpty()) << coveredControls(true).join(u", ").toStdString();
         clearTray();
         delete made.page;
     }
 }
 
-// A control that does not scroll never lies under the tray: on a window without a page, the
-// toast stands above it.
+// A control that does not scroll never lies under the tray: the page declares it as its foot, and
+// the toast stands above it.
 TEST_F(BottomTrayTest, TheTrayStandsAboveAControlThatDoesNotScroll)
 {
     auto* body = new QWidget;
@@ -677,6 +713,7 @@ TEST_F(BottomTrayTest, TheTrayStandsAboveAControlThatDoesNotScroll)
     auto* getStarted = new QPushButton(QStringLiteral("Get started"));
     getStarted->setMinimumHeight(48);
     column->addWidget(getStarted);
+    declareTrayPlace(*body, {.foot = getStarted});
     showPage(body, 900, 700);
     showToast();
     settle();

@@ -13,12 +13,15 @@
 #include "app/routes.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
+#include "models/bulk_pricing_preview.h"
 #include "services/progress_service.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
+#include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/state_test_support.h"
 #include "support/offline_pricing.h"
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
+#include "ui/bulk_pricing/sections/preview_panel.h"
 #include "ui/connections/connections_screen.h"
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_bottom_tray.h"
@@ -313,6 +316,94 @@ TEST_F(TrayOverPages, TheLadderCardLeavesTheGoogleFormFree)
             pushed.reset();
         }
     }
+}
+
+// A bulk preview of a product whose prices change in a few territories, and one that failed.
+std::shared_ptr<BulkPricingPreview> previewOfTwoProducts()
+{
+    BulkPricingPreviewItem changed;
+    changed.draft = {.rowNumber = 2, .productName = "100 Coach Tokens", .productId = "coach.tokens"};
+    changed.entity = PricingEntity{.id = "app|subscription|tokens",
+                                   .name = "100 Coach Tokens",
+                                   .type = EntityType::subscription,
+                                   .platform = StorePlatform::apple,
+                                   .connectionId = "c-zeta"};
+    for (const char* iso3 : {"FRA", "DEU", "ITA", "ESP", "NLD"}) {
+        TerritoryPricing row{.iso3Code = iso3, .currencyCode = "EUR"};
+        row.oldPricePoint = ApplePricePoint{.id = "o", .customerPrice = 4.99};
+        row.newPricePoint = ApplePricePoint{.id = "n", .customerPrice = 5.99};
+        changed.rows.push_back(row);
+    }
+    changed.requestedUsBasePrice = 9.5;
+    changed.usedUsBasePrice = 9.99;
+    BulkPricingPreviewItem failed;
+    failed.draft = {.rowNumber = 4, .productId = "missing.product"};
+    failed.status = BulkPricingPreviewStatus::error;
+    failed.message = "Product not found";
+    return std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = {changed, failed}});
+}
+
+// Scrolled to its end, a page shows every control and every part to read clear of the tray: at a
+// phone's, a laptop's and a wide screen's width, read from the left and from the right, with the
+// cards of a bulk apply and of the price points' read and a toast.
+TEST_F(TrayOverPages, ScrolledToTheEndNoCardOrToastCoversAControlOrAWarning)
+{
+    const test::ScopedTheme restore;
+    struct Reading {
+        const char* locale;
+        test::ThemeCase theme;
+    };
+    for (const Reading& reading :
+         {Reading{"en-US", test::kScreenshotThemes[0]}, Reading{"en-US", test::kScreenshotThemes[1]},
+          Reading{"ar-SA", test::kScreenshotThemes[0]}, Reading{"ar-SA", test::kScreenshotThemes[1]}}) {
+        const char* locale = reading.locale;
+        const test::ThemeCase& theme = reading.theme;
+        ASSERT_TRUE(texts.setLocale(QString::fromLatin1(locale)));
+        test::applyThemeMode(theme.mode);
+        for (const Size size : {Size{400, 800}, Size{1300, 900}, Size{2560, 1440}}) {
+            SCOPED_TRACE(testing::Message() << locale << " " << size.width << " " << theme.name);
+            const auto expectNothingCovered = [&, this](QScrollArea& view, const char* page) {
+                SCOPED_TRACE(page);
+                view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+                settle();
+                ASSERT_FALSE(trayParts().empty());
+                std::vector<const QWidget*> tray;
+                for (QWidget* part : navigator->findChildren<QWidget*>()) {
+                    if (part->isVisible()
+                        && (part->objectName() == QStringLiteral("backgroundOperations")
+                            || qobject_cast<AppToast*>(part))) {
+                        tray.push_back(part);
+                    }
+                }
+                for (const AppControlArea& control : shownControls(*navigator, *navigator, tray)) {
+                    for (const QRect& part : trayParts()) {
+                        EXPECT_FALSE(control.rect.intersects(part)) << controlName(control).toStdString();
+                    }
+                }
+                save(QStringLiteral("%1_cards_at_end_%2").arg(QString::fromLatin1(page), QString::fromLatin1(locale)),
+                     size, theme);
+            };
+
+            BulkPricingScreen* bulk = openBulk(size);
+            bulk->controller().setPreview(previewOfTwoProducts());
+            bulk->controller().setWarnings({"Row 4: the product missing.product was not found.",
+                                            "Row 9: the US base price of Notes Plus is not a number."});
+            runTwoOperations();
+            notifications.showSuccess(bulk, texts.localization().tr(LocalizationKeys::onboardingConnected));
+            settle();
+            ASSERT_TRUE(bulk->previewPanel()->isVisible());
+            expectNothingCovered(*bulk->scrollArea(), "bulk_pricing");
+            clearTray();
+
+            ConnectionsScreen* connections = openConnections(size);
+            connections->selectTab(1);
+            runTwoOperations();
+            expectNothingCovered(*connections->findChild<AppPageScaffold*>()->scrollArea(), "connections_google");
+            clearTray();
+            pushed.reset();
+        }
+    }
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("en-US")));
 }
 
 TEST_F(TrayOverPages, Screenshots)

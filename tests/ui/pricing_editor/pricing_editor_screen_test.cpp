@@ -31,11 +31,13 @@
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/state_test_support.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/painted_region.h"
 #include "ui/design_system/screenshot_support.h"
@@ -587,6 +589,56 @@ TEST_F(PricingEditorScreenTest, ANarrowPageFitsItsViewAndCutsNoLabel)
             tops.push_back(title->mapTo(tile, QPoint(0, 0)).y());
         }
         EXPECT_EQ(tops[0], tops[1]);
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
+// Scrolled to its end, the editor shows its rules' chips, its mode tiles and its price cells clear
+// of a finished card, a running one and a toast, at a phone's, a laptop's and a wide screen's
+// width, read from the left and from the right.
+TEST_F(PricingEditorScreenTest, ScrolledToTheEndNoCardOrToastCoversAControl)
+{
+    for (const char* locale : {"en-US", "ar-SA"}) {
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+        for (const auto& [width, height] : std::vector<std::pair<int, int>>{{400, 800}, {1300, 900}, {2560, 1440}}) {
+            SCOPED_TRACE(testing::Message() << locale << " " << width);
+            PricingEditorScreen& page = open(kApple, width, height);
+            ProgressService& progress = scope_->progressServiceProvider();
+            new BackgroundOperationsOverlay(navigator_.get(), progress, texts_.localization());
+            progress.startOperation("price_points_read", "Reading price points",
+                                    {.totalSteps = 175, .isForeground = false});
+            progress.updateProgress("price_points_read", 12, {.currentStepDescription = "Japan"});
+            progress.startOperation("revert", "Reverting App Store changes", {.isForeground = false});
+            progress.completeOperation("revert", false, "The store refused the price of France.");
+            notifications_.showError(&page, QStringLiteral("The store refused the price of France."));
+            settle();
+            QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
+            scroll->setValue(scroll->maximum());
+            settle();
+            std::vector<const QWidget*> tray;
+            std::vector<QRect> parts;
+            for (QWidget* part : navigator_->findChildren<QWidget*>()) {
+                if (part->isVisible()
+                    && (part->objectName() == QStringLiteral("backgroundOperations")
+                        || qobject_cast<AppToast*>(part))) {
+                    tray.push_back(part);
+                    parts.emplace_back(part->mapTo(navigator_.get(), QPoint(0, 0)), part->size());
+                }
+            }
+            ASSERT_EQ(parts.size(), 2U);
+            for (const AppControlArea& control : shownControls(*navigator_, *navigator_, tray)) {
+                for (const QRect& part : parts) {
+                    EXPECT_FALSE(control.rect.intersects(part)) << controlName(control).toStdString();
+                }
+            }
+            savePage("pricing_editor", QStringLiteral("cards_at_end_%1").arg(QString::fromLatin1(locale)), width,
+                     "light");
+            for (const ProgressState& state : progress.operations()) {
+                progress.removeOperation(state.id);
+            }
+            sleeper_.advance(std::chrono::minutes(1));
+            settle();
+        }
     }
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
