@@ -1,5 +1,7 @@
 #include "ui/screen_context.h"
 
+#include <QWidget>
+
 #include "services/support/task_helpers.h"
 #include "ui/design_system/navigator.h"
 
@@ -17,17 +19,34 @@ QCoro::Task<QVariant> noResult()
     co_return QVariant();
 }
 
+QCoro::Task<QVariant> pushRouteOn(Navigator& navigator, const ScreenContext& context, const QString& name,
+                                  const RouteArguments& arguments)
+{
+    QWidget* page = context.routes.buildPage(name, context, arguments);
+    if (page == nullptr) {
+        return noResult();
+    }
+    page->setProperty(kRouteNameProperty, name);
+    return navigator.push(page);
+}
+
 }  // namespace
 
 QCoro::Task<QVariant> pushRoute(const ScreenContext& context, const QString& name, const RouteArguments& arguments)
 {
-    QWidget* page = context.routes.buildPage(name, context, arguments);
-    return page != nullptr ? context.navigator.push(page) : noResult();
+    return pushRouteOn(context.navigator, context, name, arguments);
 }
 
 void showRoute(QObject* owner, const ScreenContext& context, const QString& name, const RouteArguments& arguments)
 {
     spawn(owner, ignoreResult(pushRoute(context, name, arguments)), "showing a page");
+}
+
+void showRouteNear(QWidget* owner, const ScreenContext& context, const QString& name, const RouteArguments& arguments)
+{
+    Navigator* nearest = Navigator::of(owner);
+    Navigator& navigator = nearest != nullptr ? *nearest : context.navigator;
+    spawn(owner, ignoreResult(pushRouteOn(navigator, context, name, arguments)), "showing a page");
 }
 
 }  // namespace ferrolin

@@ -79,5 +79,11 @@ public:
                                               const RouteArguments& arguments = {});
 // The same for a caller that waits for nothing; `owner` ends the wait when it goes.
 void showRoute(QObject* owner, const ScreenContext& context, const QString& name, const RouteArguments& arguments = {});
+// Shows the route's page on the page stack nearest to `owner`: the home shell keeps one beside its
+// navigation for the pages that navigation opens, so they show with it; elsewhere the window's.
+void showRouteNear(QWidget* owner, const ScreenContext& context, const QString& name,
+                   const RouteArguments& arguments = {});
+// The route a page was opened by, as a property of the page.
+inline constexpr const char* kRouteNameProperty = "routeName";
 
 }  // namespace ferrolin

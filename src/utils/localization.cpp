@@ -11,6 +11,7 @@
 #include <QTranslator>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -134,6 +135,49 @@ QString unreadable(const QString& dottedKey, const QString& locale, const Format
         .arg(dottedKey, locale, QString::fromStdString(error.message()));
 }
 
+// Qt's catalogue of its own widgets' texts ("qtbase_de.qm"), found by the language and, where Qt
+// has one, the country ("qtbase_pt_BR.qm" before "qtbase_pt.qm"); and where that catalogue leaves
+// a text the file dialog shows in English, or Qt has no catalogue of the language, our own word
+// for it: Qt's Hebrew, Arabic and Japanese name a folder "Folder" in the dialog's type column.
+class QtTexts : public QTranslator {
+public:
+    QtTexts(const Localization& localization, const QLocale& locale)
+        : localization_(localization)
+    {
+        static_cast<void>(catalogue_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    }
+
+    [[nodiscard]] QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                                    int n) const override
+    {
+        QString text = catalogue_.translate(context, sourceText, disambiguation, n);
+        if (!text.isEmpty()) {
+            return text;
+        }
+        struct Fill {
+            const char* context;
+            const char* source;
+            LocalizationKeys key;
+        };
+        static constexpr std::array kFills{
+            Fill{.context = "QAbstractFileIconProvider", .source = "Folder", .key = LocalizationKeys::qtTextsFolder},
+        };
+        for (const Fill& fill : kFills) {
+            if (qstrcmp(context, fill.context) == 0 && qstrcmp(sourceText, fill.source) == 0) {
+                return localization_.tr(fill.key);
+            }
+        }
+        return {};
+    }
+
+    [[nodiscard]] bool isEmpty() const override { return false; }
+
+private:
+    const Localization& localization_;
+    QTranslator catalogue_;
+};
+
 void sendLanguageChange()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
@@ -233,13 +277,7 @@ void Localization::installQtTranslations(const QString& code)
         QCoreApplication::removeTranslator(qtTranslator_.get());
         qtTranslator_.reset();
     }
-    // Qt's catalogue of its own widgets' texts ("qtbase_de.qm"), found by the language and, where
-    // Qt has one, the country ("qtbase_pt_BR.qm" before "qtbase_pt.qm").
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(widgetLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        return;
-    }
+    auto translator = std::make_unique<QtTexts>(*this, widgetLocale(code));
     QCoreApplication::installTranslator(translator.get());
     qtTranslator_ = std::move(translator);
 }

@@ -88,7 +88,8 @@ private:
     // Throws in strict mode; otherwise logs the fault the first time it is seen.
     void report(const QString& fault) const;
 
-    // Qt's own texts in the current language; none when Qt has no translation of it.
+    // Qt's own texts in the current language, Qt's translation filled in with ours where it has
+    // none of a text its dialogs show.
     void installQtTranslations(const QString& code);
 
     const AssetBundle& assets_;

@@ -873,6 +873,7 @@ namespace ferrolin {
     X(pricingEditorTitlesOfferConfiguration, "pricing_editor.titles.offer_configuration") \
     X(pricingEditorTitlesStandardPrice, "pricing_editor.titles.standard_price") \
     X(pricingEditorTitlesUpdatingAppleOffers, "pricing_editor.titles.updating_apple_offers") \
+    X(qtTextsFolder, "qt_texts.folder") \
     X(settings, "settings.title") \
     X(settingsHelpResourcesSubtitle, "settings.help_resources_subtitle") \
     X(strategiesCannotCreateStrategyFreeApp, "strategies.cannot_create_strategy_free_app") \

@@ -64,7 +64,8 @@ public:
         (void)co_await pushRoute(context_, kPricingEditorRoute, arguments);
     }
 
-    void openPricePreview() override { showRoute(owner_, context_, kPricePreviewRoute); }
+    // Beside the shell's navigation, as its own entry opens it.
+    void openPricePreview() override { showRouteNear(owner_, context_, kPricePreviewRoute); }
 
     void openConnections() override
     {

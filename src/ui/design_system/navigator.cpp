@@ -25,6 +25,10 @@ Navigator::Navigator(QWidget* parent)
     back->setKeys(keys);
     back->setContext(Qt::WidgetWithChildrenShortcut);
     connect(back, &QShortcut::activated, this, &Navigator::goBackByUser);
+    // Only while there is a page to close: a stack inside another one's page (the home shell's)
+    // would otherwise hold the same keys as the outer one, and Qt fires neither of two.
+    back->setEnabled(false);
+    connect(this, &Navigator::routesChanged, back, [this, back] { back->setEnabled(canPop()); });
     // A deleted widget takes the keyboard with it and hands it to nobody (Qt clears the focus).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old != nullptr && now == nullptr) {
@@ -152,6 +156,13 @@ void Navigator::refocusAfterDeletion()
     if (QWidget* overlay = AppOverlayHost::topOverlayOver(this)) {
         overlay->setFocus(Qt::OtherFocusReason);
     } else if (QWidget* page = currentPage()) {
+        // A stack shown inside the page hands the keys to its own top page, which its ways back
+        // serve.
+        for (auto* inner = page->findChild<Navigator*>();
+             inner != nullptr && inner->isVisible() && inner->currentPage() != nullptr;
+             inner = inner->currentPage()->findChild<Navigator*>()) {
+            page = inner->currentPage();
+        }
         page->setFocus(Qt::OtherFocusReason);
     }
 }

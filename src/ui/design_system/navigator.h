@@ -29,7 +29,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<bool> mayLeave() = 0;
 };
 
-// The stack of pages of one window. A pushed page covers the one below until it is popped; the
+// The stack of pages of one window, or of one part of a page (the home shell shows the pages its
+// navigation opens beside that navigation): a stack inside another's page goes back first. A pushed page covers the one below until it is popped; the
 // push completes with what the page was popped with. Pages find their navigator as their
 // nearest ancestor, so a header knows whether its page can be closed. Pages come from the route
 // table (src/app/routes.cpp); the navigator only stacks them.

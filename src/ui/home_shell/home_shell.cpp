@@ -22,6 +22,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/background_operations_overlay.h"
+#include "ui/design_system/navigator.h"
 #include "ui/widgets/app_responsive_builder.h"
 #include "utils/localization.h"
 
@@ -162,7 +163,10 @@ HomeShellController::HomeShellController(HomeNavigationState& navigation, QObjec
     : QObject(parent)
     , navigation_(navigation)
 {
-    connect(&navigation_.homeTab, &Observable::changed, this, [this] { emit selectionChanged(currentIndex()); });
+    connect(&navigation_.homeTab, &Observable::changed, this, [this] {
+        leaveShellPage();
+        emit selectionChanged(currentIndex());
+    });
 }
 
 void HomeShellController::setWidth(int width)
@@ -177,7 +181,26 @@ void HomeShellController::setWidth(int width)
 void HomeShellController::select(int index)
 {
     if (index >= 0 && index < static_cast<int>(kHomeTabs.size())) {
+        // The tab shown below the page is chosen too: leaving the page is the choice.
+        leaveShellPage();
         navigation_.homeTab.set(kHomeTabs[static_cast<std::size_t>(index)]);
+        emit selectionChanged(currentIndex());
+    }
+}
+
+void HomeShellController::setShellPage(const QString& route)
+{
+    if (route != shellPage_) {
+        shellPage_ = route;
+        emit selectionChanged(currentIndex());
+    }
+}
+
+void HomeShellController::leaveShellPage()
+{
+    if (!shellPage_.isEmpty()) {
+        shellPage_.clear();
+        emit shellPageLeft();
     }
 }
 
@@ -392,6 +415,7 @@ WorkspaceSidebar::WorkspaceSidebar(const Localization& localization, HomeShellCo
                                                 AppIconRole::preview, wide, actions.openPricePreview, this);
     preview->setObjectName(QStringLiteral("workspace-price-preview"));
     column->addWidget(preview);
+    pageItems_.append({kPricePreviewRoute, preview});
     if (actions.openPriceStrategies) {
         column->addSpacing(4);
         auto* strategies
@@ -399,6 +423,7 @@ WorkspaceSidebar::WorkspaceSidebar(const Localization& localization, HomeShellCo
                                           wide, actions.openPriceStrategies, this);
         strategies->setObjectName(QStringLiteral("workspace-price-strategies"));
         column->addWidget(strategies);
+        pageItems_.append({kPriceStrategiesRoute, strategies});
     }
     column->addStretch(1);
     column->addWidget(new BorderLine(Qt::Horizontal, this));
@@ -425,6 +450,9 @@ void WorkspaceSidebar::showSelection()
 {
     for (int index = 0; index < tabItems_.size(); ++index) {
         tabItems_[index]->setSelected(controller_.isTabItemSelected(index));
+    }
+    for (const auto& [route, item] : pageItems_) {
+        item->setSelected(controller_.shellPage() == route);
     }
     footer_->setSelected(controller_.isFooterSelected());
 }
@@ -524,6 +552,7 @@ HomeShell::HomeShell(const ScreenContext& context, QWidget* parent)
     // A child from the start, so that a shell that goes before its first layout takes its pages
     // with it rather than leaving them as stray windows.
     , tabs_(new QStackedWidget(this))
+    , pages_(new Navigator(this))
 {
     setObjectName(QStringLiteral("home-shell"));
     actions_ = {.select = [this](int index) { select(index); },
@@ -536,6 +565,13 @@ HomeShell::HomeShell(const ScreenContext& context, QWidget* parent)
     }
     tabs_->setCurrentIndex(controller_.currentIndex());
     connect(&controller_, &HomeShellController::selectionChanged, tabs_, &QStackedWidget::setCurrentIndex);
+    pages_->setObjectName(QStringLiteral("home-shell-pages"));
+    pages_->setRoot(tabs_);
+    connect(pages_, &Navigator::routesChanged, this, [this] {
+        const QWidget* page = pages_->canPop() ? pages_->currentPage() : nullptr;
+        controller_.setShellPage(page != nullptr ? page->property(kRouteNameProperty).toString() : QString());
+    });
+    connect(&controller_, &HomeShellController::shellPageLeft, this, &HomeShell::closeShellPages);
 
     frame_ = new AppResponsiveBuilder(
         [this](AppWindowClass, QSize limits) {
@@ -570,7 +606,7 @@ QWidget* HomeShell::buildNavigation(ShellNavigationForm form)
     auto* container = new QWidget;
     if (form == ShellNavigationForm::bottomBar) {
         auto* column = appColumn(container);
-        column->addWidget(tabs_, 1);
+        column->addWidget(pages_, 1);
         auto* bar = new WorkspaceBottomBar(context_.localization, controller_, actions_, container);
         declareWindowFoot(*bar);
         column->addWidget(bar);
@@ -582,7 +618,7 @@ QWidget* HomeShell::buildNavigation(ShellNavigationForm form)
     row->addWidget(new WorkspaceSidebar(context_.localization, controller_, actions_,
                                         form == ShellNavigationForm::sidebar, container));
     row->addWidget(new BorderLine(Qt::Vertical, container));
-    row->addWidget(tabs_, 1);
+    row->addWidget(pages_, 1);
     return container;
 }
 
@@ -614,12 +650,29 @@ void HomeShell::toggleTheme()
 
 void HomeShell::openPricePreview()
 {
-    showRoute(this, context_, kPricePreviewRoute);
+    openShellPage(kPricePreviewRoute);
 }
 
 void HomeShell::openPriceStrategies()
 {
-    showRoute(this, context_, kPriceStrategiesRoute);
+    openShellPage(kPriceStrategiesRoute);
+}
+
+// The page already shown stays as it is; another one takes its place.
+void HomeShell::openShellPage(const QString& route)
+{
+    if (controller_.shellPage() == route) {
+        return;
+    }
+    closeShellPages();
+    showRouteNear(tabs_, context_, route);
+}
+
+void HomeShell::closeShellPages()
+{
+    while (pages_->canPop()) {
+        pages_->pop();
+    }
 }
 
 }  // namespace ferrolin

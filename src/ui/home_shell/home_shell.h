@@ -17,6 +17,7 @@ class AppPreferencesController;
 class AppPageHeader;
 class AppResponsiveBuilder;
 class Localization;
+class Navigator;
 
 // How the shell shows its navigation at a width: a bar below the tabs on compact widths, a 76 px
 // icon rail up to 1279 px, a 248 px labelled sidebar from 1280 px.
@@ -28,8 +29,10 @@ inline constexpr int kSidebarWidth = 248;
 inline constexpr int kSidebarMaxWidth = 320;
 
 // Layout and selection of the shell, apart from its widgets: the form for the shell's width and
-// which entry shows as selected. The settings footer is selected exactly when the settings tab
-// is; the preview and strategies entries never are.
+// which entry shows as selected. A page the navigation opened beside it (price preview, price
+// strategies) is selected while it shows, and no tab is then; otherwise the settings footer is
+// selected exactly when the settings tab is. Choosing a tab, or a tab chosen elsewhere, leaves
+// that page.
 class HomeShellController : public QObject {
     Q_OBJECT
 public:
@@ -42,16 +45,28 @@ public:
     [[nodiscard]] int currentIndex() const { return indexOf(navigation_.homeTab.get()); }
     void select(int index);
     // For the four tab items of the sidebar and the five of the bottom bar.
-    [[nodiscard]] bool isTabItemSelected(int index) const { return index == currentIndex(); }
-    [[nodiscard]] bool isFooterSelected() const { return navigation_.homeTab.get() == HomeTab::settings; }
+    [[nodiscard]] bool isTabItemSelected(int index) const { return shellPage_.isEmpty() && index == currentIndex(); }
+    [[nodiscard]] bool isFooterSelected() const
+    {
+        return shellPage_.isEmpty() && navigation_.homeTab.get() == HomeTab::settings;
+    }
+
+    // The route of the page shown beside the navigation; empty while a tab shows.
+    [[nodiscard]] const QString& shellPage() const { return shellPage_; }
+    void setShellPage(const QString& route);
 
 signals:
     void formChanged(ferrolin::ShellNavigationForm form);
     void selectionChanged(int index);
+    // A tab was chosen while a page showed beside the navigation: that page is to close.
+    void shellPageLeft();
 
 private:
+    void leaveShellPage();
+
     HomeNavigationState& navigation_;
     ShellNavigationForm form_ = ShellNavigationForm::bottomBar;
+    QString shellPage_;
 };
 
 // What the navigation views may do; built by the shell.
@@ -136,6 +151,8 @@ private:
     HomeShellController& controller_;
     bool wide_;
     QList<WorkspaceNavigationItem*> tabItems_;
+    // The entries of pages shown beside the navigation, by route.
+    QList<std::pair<QString, WorkspaceNavigationItem*>> pageItems_;
     WorkspaceFooter* footer_ = nullptr;
 };
 
@@ -158,7 +175,9 @@ private:
 
 // The workspace after onboarding: the five tab pages (from the context's route table) built once
 // and kept alive side by side, and the navigation in the form the width asks for. The tab follows
-// the scope's home navigation state; the theme toggle stores through its preferences.
+// the scope's home navigation state; the theme toggle stores through its preferences. The price
+// preview and price strategies entries open their pages beside the navigation, on a page stack
+// of the shell's own whose root is the tab stack: their way back returns to the tab.
 class HomeShell : public QWidget {
     Q_OBJECT
 public:
@@ -167,6 +186,8 @@ public:
 
     [[nodiscard]] HomeShellController& controller() { return controller_; }
     [[nodiscard]] QStackedWidget* tabStack() const { return tabs_; }
+    // The tab stack and, above it, the page the navigation opened.
+    [[nodiscard]] Navigator* pageStack() const { return pages_; }
     [[nodiscard]] QWidget* tabPage(HomeTab tab) const;
 
     void select(int index);
@@ -183,12 +204,15 @@ protected:
 
 private:
     QWidget* buildNavigation(ShellNavigationForm form);
+    void openShellPage(const QString& route);
+    void closeShellPages();
 
     const ScreenContext& context_;
     AppPreferencesController& preferences_;
     HomeShellController controller_;
     HomeShellActions actions_;
     QStackedWidget* tabs_;
+    Navigator* pages_;
     AppResponsiveBuilder* frame_ = nullptr;
 };
 

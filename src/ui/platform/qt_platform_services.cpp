@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
@@ -36,9 +39,35 @@ QCoro::Task<std::optional<QString>> chosenPath(QFileDialog* created)
     co_return co_await chosen.result();
 }
 
+// The dialog's size and date columns in the language on screen: Qt writes them in the system's
+// locale (English on a machine set up in English), whatever the application's language is.
+class LanguageFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override
+    {
+        // QFileSystemModel's columns: name, size, type, date modified.
+        constexpr int sizeColumn = 1;
+        constexpr int dateColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr
+            || (index.column() != sizeColumn && index.column() != dateColumn)) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == dateColumn) {
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return files->isDir(source) ? QIdentityProxyModel::data(index, role)
+                                    : QVariant(QLocale().formattedDataSize(files->size(source)));
+    }
+};
+
 QFileDialog* makeDialog(const std::string& title, QFileDialog::AcceptMode mode)
 {
     auto* dialog = new QFileDialog(QApplication::activeWindow(), qt(title));
+    dialog->setProxyModel(new LanguageFileColumns(dialog));
     dialog->setAcceptMode(mode);
     dialog->setWindowModality(Qt::WindowModal);
     return dialog;

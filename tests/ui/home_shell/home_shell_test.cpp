@@ -19,6 +19,7 @@
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/navigator.h"
 #include "ui/design_system/system_appearance.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/home_shell/home_shell_fixture.h"
@@ -135,27 +136,83 @@ TEST_F(HomeShellTest, EveryNavigationEntryShowsTheFocusRingWhenTabbedTo)
     AppTheme::instance().setMode(ThemeMode::light);
 }
 
-TEST_F(HomeShellTest, PushedPagesLieAboveTheShellAndReturnToTheSameTab)
+// Price strategies used to open over the whole window: the sidebar went with the page it left.
+TEST_F(HomeShellTest, FaultSidebarPagesOpenBesideTheNavigationAndReturnToTheSameTab)
 {
-    HomeShell& shell = build(900);
-    shell.select(indexOf(HomeTab::changes));
-    QWidget* changesPage = shell.tabPage(HomeTab::changes);
-    for (const char* entry : {"workspace-price-preview", "workspace-price-strategies"}) {
-        SCOPED_TRACE(entry);
-        find<QAbstractButton>(entry)->click();
-        test::runOneTurn();
-        EXPECT_EQ(navigator_->depth(), 2);
-        EXPECT_FALSE(find<WorkspaceNavigationItem>(entry)->isSelected());
-        navigator_->pop();
-        test::runOneTurn();
-        EXPECT_EQ(navigator_->currentPage(), &shell);
-        EXPECT_EQ(shell.tabStack()->currentWidget(), changesPage);
+    for (const int width : {900, 1300}) {
+        SCOPED_TRACE(width);
+        HomeShell& shell = build(width);
+        shell.select(indexOf(HomeTab::changes));
+        QWidget* changesPage = shell.tabPage(HomeTab::changes);
+        for (const char* entry : {"workspace-price-preview", "workspace-price-strategies"}) {
+            SCOPED_TRACE(entry);
+            find<QAbstractButton>(entry)->click();
+            test::runOneTurn();
+            EXPECT_EQ(navigator_->depth(), 1);
+            EXPECT_EQ(navigator_->currentPage(), &shell);
+            ASSERT_EQ(shell.pageStack()->depth(), 2);
+            QWidget* page = shell.pageStack()->currentPage();
+            EXPECT_TRUE(page->isVisible());
+            EXPECT_TRUE(find("workspace-sidebar")->isVisible());
+            // The sidebar stands beside the page, not over it.
+            EXPECT_GE(page->mapTo(&shell, QPoint(0, 0)).x(), find("workspace-sidebar")->width());
+            // The entry of the page shows selected, and no tab does.
+            EXPECT_TRUE(find<WorkspaceNavigationItem>(entry)->isSelected());
+            EXPECT_FALSE(find<WorkspaceNavigationItem>("workspace-tab-3")->isSelected());
+            // Its own entry again keeps the page as it is.
+            find<QAbstractButton>(entry)->click();
+            test::runOneTurn();
+            EXPECT_EQ(shell.pageStack()->depth(), 2);
+            EXPECT_EQ(shell.pageStack()->currentPage(), page);
+            shell.pageStack()->pop();
+            test::runOneTurn();
+            EXPECT_EQ(shell.pageStack()->depth(), 1);
+            EXPECT_EQ(shell.tabStack()->currentWidget(), changesPage);
+            EXPECT_TRUE(changesPage->isVisible());
+            EXPECT_TRUE(find<WorkspaceNavigationItem>("workspace-tab-3")->isSelected());
+            EXPECT_FALSE(find<WorkspaceNavigationItem>(entry)->isSelected());
+        }
     }
+}
+
+// The other entry takes the page's place, a tab closes it, and so does a tab chosen elsewhere.
+TEST_F(HomeShellTest, ATabOrTheOtherEntryTakesThePlaceOfASidebarPage)
+{
+    HomeShell& shell = build(1300);
+    find<QAbstractButton>("workspace-price-preview")->click();
+    test::runOneTurn();
+    find<QAbstractButton>("workspace-price-strategies")->click();
+    test::runOneTurn();
+    EXPECT_EQ(shell.pageStack()->depth(), 2);
+    EXPECT_EQ(shell.pageStack()->currentPage()->property(kRouteNameProperty).toString(), kPriceStrategiesRoute);
+    EXPECT_FALSE(find<WorkspaceNavigationItem>("workspace-price-preview")->isSelected());
+
+    // The tab that was shown below the page, chosen again, shows again.
+    find<QAbstractButton>("workspace-tab-0")->click();
+    test::runOneTurn();
+    EXPECT_EQ(shell.pageStack()->depth(), 1);
+    EXPECT_TRUE(shell.tabPage(HomeTab::home)->isVisible());
+    EXPECT_TRUE(find<WorkspaceNavigationItem>("workspace-tab-0")->isSelected());
+
+    find<QAbstractButton>("workspace-price-strategies")->click();
+    test::runOneTurn();
+    HomeNavigationController(navigation_).handle(OpenChanges{});
+    test::runOneTurn();
+    EXPECT_EQ(shell.pageStack()->depth(), 1);
+    EXPECT_TRUE(shell.tabPage(HomeTab::changes)->isVisible());
+    EXPECT_FALSE(find<WorkspaceNavigationItem>("workspace-price-strategies")->isSelected());
+
+    find<QAbstractButton>("workspace-price-strategies")->click();
+    test::runOneTurn();
+    find<QAbstractButton>("workspace-settings-footer")->click();
+    test::runOneTurn();
+    EXPECT_EQ(shell.pageStack()->depth(), 1);
+    EXPECT_TRUE(find<WorkspaceFooter>("workspace-settings-footer")->isSelected());
 }
 
 // Price preview and price strategies used to open as dead ends: no back control, and none of
 // the platform's ways back did anything.
-TEST_F(HomeShellTest, FaultPushedPagesHaveTheBackButtonAndTheWaysBack)
+TEST_F(HomeShellTest, FaultSidebarPagesHaveTheBackButtonAndTheWaysBack)
 {
     enum class WayBack { headerButton, escape, altLeft, mouseBackButton };
     struct Case {
@@ -175,8 +232,8 @@ TEST_F(HomeShellTest, FaultPushedPagesHaveTheBackButtonAndTheWaysBack)
         SCOPED_TRACE(std::string(entry.entry) + " " + std::to_string(static_cast<int>(entry.way)));
         find<QAbstractButton>(entry.entry)->click();
         test::runOneTurn();
-        ASSERT_EQ(navigator_->depth(), 2);
-        QWidget* page = navigator_->currentPage();
+        ASSERT_EQ(shell.pageStack()->depth(), 2);
+        QWidget* page = shell.pageStack()->currentPage();
         auto* header = page->findChild<AppPageHeader*>();
         ASSERT_NE(header, nullptr);
         EXPECT_TRUE(header->isBackButtonShown());
@@ -197,7 +254,7 @@ TEST_F(HomeShellTest, FaultPushedPagesHaveTheBackButtonAndTheWaysBack)
             break;
         }
         test::runOneTurn();
-        EXPECT_EQ(navigator_->depth(), 1);
+        EXPECT_EQ(shell.pageStack()->depth(), 1);
         EXPECT_EQ(navigator_->currentPage(), &shell);
     }
     // On the shell itself there is nothing to go back to.
@@ -330,17 +387,24 @@ TEST_F(HomeShellTest, ScreenshotsAtThreeWidthsInBothThemes)
             ASSERT_TRUE(navigator_->grab().save(file));
         }
     }
-    // A page pushed above the shell, with its way back.
+    // The pages the navigation opens beside it, with their way back.
     for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
         AppTheme::instance().setMode(mode);
         for (int width : {500, 1300}) {
-            build(width);
-            shell_->openPricePreview();
-            QTest::qWait(0);
-            const QString file = directory.filePath(QStringLiteral("home_shell_price_preview_%1_%2.png")
-                                                        .arg(width)
-                                                        .arg(mode == ThemeMode::dark ? "dark" : "light"));
-            ASSERT_TRUE(navigator_->grab().save(file));
+            for (const bool strategies : {false, true}) {
+                build(width);
+                if (strategies) {
+                    shell_->openPriceStrategies();
+                } else {
+                    shell_->openPricePreview();
+                }
+                QTest::qWait(0);
+                const QString file = directory.filePath(QStringLiteral("home_shell_%1_%2_%3.png")
+                                                            .arg(strategies ? "price_strategies" : "price_preview")
+                                                            .arg(width)
+                                                            .arg(mode == ThemeMode::dark ? "dark" : "light"));
+                ASSERT_TRUE(navigator_->grab().save(file));
+            }
         }
     }
     // A shell built light and switched to dark while shown.

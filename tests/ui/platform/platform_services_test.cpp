@@ -1,7 +1,12 @@
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +14,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "state/app_scope.h"
+#include "ui/design_system/ui_kit_fixture.h"
 #include "ui/platform/qt_platform_services.h"
 
 namespace ferrolin {
@@ -119,6 +125,63 @@ TEST(PlatformServices, ACancelledOrVanishedDialogGivesNone)
     ASSERT_NE(dialog, nullptr);
     delete dialog;
     EXPECT_FALSE(waitFor(std::move(vanished)).has_value());
+}
+
+// The file dialog is Qt's own: its words come from Qt's catalogue of the language on screen and
+// switch with it, filled in with ours where Qt's has none (a folder's type read "Folder" in
+// Hebrew), and its sizes and dates are written in that language too.
+TEST(PlatformServices, TheFileDialogSpeaksTheLanguageOnScreen)
+{
+    test::ShippedTexts texts;
+    struct Case {
+        const char* locale;
+        bool qtTranslated;   // Qt ships a catalogue of the language
+        QString folderType;  // Qt's word where it has one, else ours
+    };
+    const std::vector<Case> cases{
+        {"he-IL", true, QStringLiteral("תיקייה")},     {"de-DE", true, QStringLiteral("Verzeichnis")},
+        {"ja-JP", true, QStringLiteral("フォルダー")}, {"th-TH", false, QStringLiteral("โฟลเดอร์")},
+        {"en-US", false, QStringLiteral("Folder")},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.locale);
+        ASSERT_TRUE(texts.setLocale(QString::fromLatin1(entry.locale)));
+        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        EXPECT_EQ(lookIn != QStringLiteral("Look in:"), entry.qtTranslated) << lookIn.toStdString();
+        EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+                  entry.folderType);
+    }
+
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("he-IL")));
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("prices")));
+    QFile file(folder.filePath(QStringLiteral("a.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'x'));
+    file.close();
+    QtFilePicker picker;
+    QCoro::Task<std::optional<PickedFile>> picking = picker.pickFile({.title = "Import"});
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(folder.path());
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }, 10000));
+    const QLocale hebrew(QStringLiteral("he-IL"));
+    for (int row = 0; row < 2; ++row) {
+        const auto text
+            = [&](int column) { return view->model()->index(row, column, view->rootIndex()).data().toString(); };
+        SCOPED_TRACE(text(0).toStdString());
+        const QFileInfo info(QDir(folder.path()).filePath(text(0)));
+        if (info.isDir()) {
+            EXPECT_EQ(text(2), QStringLiteral("תיקייה"));
+        } else {
+            EXPECT_EQ(text(1), hebrew.formattedDataSize(2048));
+        }
+        EXPECT_EQ(text(3), hebrew.toString(info.lastModified(), QLocale::ShortFormat));
+    }
+    dialog->reject();
+    EXPECT_FALSE(waitFor(std::move(picking)).has_value());
 }
 
 TEST(PlatformServices, TheSaveDialogWritesTheWholeFileWithTheExtension)
