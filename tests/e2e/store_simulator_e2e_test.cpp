@@ -833,11 +833,17 @@ protected:
                 }
             }
         }
+        // A toast stands at the end edge of the page the tray stands on, or of the window over a
+        // dialog.
+        const AppBottomTray* bottomTray = AppBottomTray::find(window);
+        const QRect ground = dialog == nullptr && bottomTray != nullptr && bottomTray->page() != nullptr
+            ? rectInWindow(*bottomTray->page()) & window->rect()
+            : window->rect();
         for (const QWidget* toast : toasts) {
             const QRect shown = rectInWindow(*toast);
             const bool atItsEnd = window->layoutDirection() == Qt::RightToLeft
-                ? shown.left() == AppBottomTray::kEdgeMargin
-                : shown.right() == window->width() - AppBottomTray::kEdgeMargin - 1;
+                ? shown.left() == ground.left() + AppBottomTray::kEdgeMargin
+                : shown.right() == ground.right() - AppBottomTray::kEdgeMargin;
             if (!atItsEnd) {
                 covered.push_back(QStringLiteral("a toast away from the foot's end corner at x=%1").arg(shown.x()));
             }

@@ -112,6 +112,8 @@ public:
     [[nodiscard]] QRect geometry() const { return band_; }
     // The padding the tray gives the end of a scrolling view now; 0 for a view it does not pad.
     [[nodiscard]] int paddingOf(const QScrollArea* view) const;
+    // The page the tray stands on now; null on a window without a declared page.
+    [[nodiscard]] QWidget* page() const { return page_; }
     // The controls of the page shown now, in the window's coordinates: what the tray keeps free.
     [[nodiscard]] std::vector<AppControlArea> pageControls() const;
 
