@@ -650,6 +650,13 @@ TEST_F(BulkPricingWorkspace, FaultExactlyOneRulesCardShowsWithAPreviewAndAfterLa
             BulkPricingPreview{.items = {decreasingItem("100 Coach Tokens", {"FRA", "DEU"})}}));
         settle();
         EXPECT_EQ(shownCards(), 1);
+        if (width != 1300) {
+            const test::ScopedTheme restore;
+            for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+                test::applyThemeMode(theme.mode);
+                save(QStringLiteral("bulk_rules_one_card_%1_%2_pt-BR.png").arg(width).arg(theme.name));
+            }
+        }
         for (const char* locale : {"en-US", "ar-SA", "pt-BR", "pt-BR", "ja-JP"}) {
             SCOPED_TRACE(locale);
             ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
