@@ -1569,6 +1569,10 @@ TEST_F(StoreSimulatorEndToEndTest, StrategiesAreCreatedLoadedFromAnIndexAndExcha
     ASSERT_FALSE(HasFatalFailure());
     StrategyListScreen* list = openStrategyList(*app_);
     ASSERT_NE(list, nullptr);
+    // Opened from the sidebar, the list shows beside it, inside the shell.
+    EXPECT_EQ(app_->navigator().currentPage(), app_->homeShell());
+    const QList<QWidget*> sidebars = app_->findChildren<QWidget*>(QStringLiteral("workspace-sidebar"));
+    EXPECT_TRUE(std::any_of(sidebars.begin(), sidebars.end(), [](const QWidget* bar) { return bar->isVisible(); }));
     screenshot("strategies-01-list");
 
     app_->findChild<QPushButton*>(QStringLiteral("create-strategy"))->click();
@@ -2446,14 +2450,18 @@ TEST_F(StoreSimulatorEndToEndTest, DashboardRefreshesEveryStoreFollowsAStaleSync
     settleE2e();
     screenshot("dashboard-04-synced");
 
-    // The calculator card opens the price preview above the shell; closing it comes back.
+    // The calculator card opens the price preview beside the shell's navigation, as the sidebar's
+    // entry does; closing it comes back.
     activate(dashboard->findChild<QWidget*>(QStringLiteral("dashboard-price-preview-card")));
+    HomeShell* shell = app_->homeShell();
+    ASSERT_NE(shell, nullptr);
     ASSERT_TRUE(
-        waitUntil([this] { return qobject_cast<PricePreviewScreen*>(app_->navigator().currentPage()) != nullptr; }));
-    screenshot("dashboard-05-calculator");
-    app_->navigator().pop();
-    settleE2e();
+        waitUntil([shell] { return qobject_cast<PricePreviewScreen*>(shell->pageStack()->currentPage()) != nullptr; }));
     EXPECT_EQ(app_->navigator().depth(), 1);
+    screenshot("dashboard-05-calculator");
+    shell->pageStack()->pop();
+    settleE2e();
+    EXPECT_EQ(shell->pageStack()->depth(), 1);
     EXPECT_TRUE(dashboard->isVisible());
     screenshot("dashboard-06-back");
 }

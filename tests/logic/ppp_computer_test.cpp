@@ -546,6 +546,9 @@ TEST_F(PppComputerTest, GooglePlayRegionsArePricedOffTheLaddersAsGoogleTakesPric
         {0.99, 0, {{"USA", 2.99}, {"JPN", 269}, {"DEU", 1.99}, {"GBR", 1.99}}},
         // A minimum of $2.50: ¥375, €2.25 and $2.50, each on the ending above it where there is one.
         {0.99, 2.5, {{"USA", 2.99}, {"JPN", 375}, {"DEU", 2.99}, {"GBR", 2.99}}},
+        // The base territory takes the ending like any other: $2.99 lies as near $2.49 as $3.49,
+        // and the tie goes up, so the review and the write move the United States to $3.49.
+        {0.49, 0, {{"USA", 3.49}, {"JPN", 269}, {"DEU", 2.49}, {"GBR", 1.49}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minimum);

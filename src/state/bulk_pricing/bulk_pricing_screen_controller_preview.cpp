@@ -184,7 +184,9 @@ QCoro::Task<> BulkPricingScreenController::preparePreview(bool preserveCurrent, 
             ui_->scrollToPreview();
         }
     } catch (...) {
-        progress.completeOperation(id, false, "bulk_preview_failed");
+        // As a finished preview's card, by what it is about, in words: no code reaches the card.
+        progress.completeOperation(id, ProgressOutcome::failed, std::nullopt,
+                                   translate_("bulk_pricing.buttons.preview", {}));
         failed = true;
     }
     if (!alive.alive()) {

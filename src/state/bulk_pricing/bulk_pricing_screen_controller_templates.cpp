@@ -168,7 +168,8 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
         progress.removeOperation(id);
         failure = BulkNotice::Kind::warning;
     } catch (...) {
-        progress.completeOperation(id, false, "bulk_import_failed");
+        progress.completeOperation(id, ProgressOutcome::failed, std::nullopt,
+                                   translated("bulk_pricing.buttons.import_template"));
         failure = BulkNotice::Kind::error;
     }
     if (!alive.alive()) {
@@ -221,7 +222,9 @@ QCoro::Task<> BulkPricingScreenController::exportTemplate()
             progress.removeOperation(id);
         }
     } catch (...) {
-        progress.completeOperation(id, false, "bulk_export_failed");
+        // The card names what failed in words ("Exporting template" is no longer true); its badge
+        // says it failed, and the page's notice what to do.
+        progress.completeOperation(id, ProgressOutcome::failed, std::nullopt, translated("export_csv"));
         failed = true;
     }
     if (!alive.alive()) {

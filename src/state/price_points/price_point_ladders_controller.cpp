@@ -286,14 +286,17 @@ QCoro::Task<> PricePointLaddersController::readInto(std::filesystem::path folder
         logInfo(kLog, "The price-point read was cancelled");
     } else if (failure) {
         logWarning(kLog, "The price-point read failed: " + errorText(failure));
-        progress.completeOperation(kOperationId, false,
-                                   text("price_points.operation.failed", {{"reason", text(failureKey(failure))}}));
+        // Finished, the card goes by what it is about: "Reading …" is no longer true.
+        progress.completeOperation(kOperationId, ProgressOutcome::failed,
+                                   text("price_points.operation.failed", {{"reason", text(failureKey(failure))}}),
+                                   text("price_points.settings.title"));
     } else {
         dependencies_.assets.reloadLadders();
         dependencies_.revision.set(dependencies_.revision.get() + 1);
         progress.completeOperation(
-            kOperationId, true,
-            text("price_points.operation.done", {{"count", std::to_string(ladders.subscription.size())}}));
+            kOperationId, ProgressOutcome::succeeded,
+            text("price_points.operation.done", {{"count", std::to_string(ladders.subscription.size())}}),
+            text("price_points.settings.title"));
         logInfo(kLog, "Read the price points of " + std::to_string(ladders.subscription.size()) + " territories");
     }
     refreshStatus();

@@ -42,7 +42,8 @@ ProductWriteRun::~ProductWriteRun()
     // product's id family busy: its card ends as not done. The writer and the progress service
     // may have gone first at exit; neither is touched then.
     if (!finished_ && progress_) {
-        progress_->completeOperation(start_.operationId, false);
+        progress_->completeOperation(start_.operationId, ProgressOutcome::failed, std::nullopt,
+                                     isolatedValue(start_.entity.name));
     }
     if (writerAlive_.alive()) {
         writer_.inFlight_.erase(start_.operationId);

@@ -306,6 +306,9 @@ void BulkPricingScreen::renderContent()
 
     const std::shared_ptr<const BulkPricingPreview>& preview = controller.sharedPreview();
     previewSlot_->setVisible(preview != nullptr);
+    // The rules are one card: while a preview shows, the preview's own, whose changes price it
+    // again beside what they change; the page keeps its reading place as the form's card goes.
+    rules_->setVisible(preview == nullptr);
     if (preview != nullptr) {
         BulkPricingScreenController* owner = controller_;
         previewPanel_->present(

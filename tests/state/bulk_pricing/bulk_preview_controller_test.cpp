@@ -1048,6 +1048,18 @@ TEST_F(BulkPreviewController, ACancelledSaveLeavesNoCardAndNoToast)
     EXPECT_FALSE(workspace.isExporting());
 }
 
+// A save that fails used to close its card on an internal code under its running title.
+TEST_F(BulkPreviewController, FaultAFailedSaveClosesItsCardInWords)
+{
+    BulkPricingScreenController& workspace = open();
+    saveFileDialog->failure = "disk full";
+    waitFor(workspace.exportTemplate());
+    settle();
+    EXPECT_EQ(operations("bulk_template_export_"), std::vector<std::string>{" (failed)"});
+    EXPECT_EQ(finishedNames("bulk_template_export_"), std::vector<std::string>{"export_csv"});
+    EXPECT_FALSE(workspace.isExporting());
+}
+
 TEST_F(BulkPreviewController, AnAccountWithoutAppsExportsTheHeaderOnly)
 {
     database->upsertConnections({test::BulkPricingCatalogue::account("c-solo", "Solo")});

@@ -148,6 +148,8 @@ TEST_F(PricePointLaddersControllerTest, ConnectingAnAppStoreAccountReadsEveryTer
     EXPECT_TRUE((*card)->isCompleted);
     EXPECT_TRUE((*card)->success);
     EXPECT_EQ((*card)->completionMessage, untranslatedMessage("price_points.operation.done", {{"count", "2"}}));
+    // A finished card no longer says it is reading.
+    EXPECT_EQ((*card)->name, untranslatedMessage("price_points.settings.title", {}));
 
     const PricePointLaddersStatus& status = ladders.status();
     EXPECT_EQ(status.origin, PricePointOrigin::account);
@@ -195,6 +197,7 @@ TEST_F(PricePointLaddersControllerTest, AFailedReadKeepsTheLaddersInUseAndSaysWh
         EXPECT_EQ(
             (*card)->completionMessage,
             untranslatedMessage("price_points.operation.failed", {{"reason", untranslatedMessage(c.reason, {})}}));
+        EXPECT_EQ((*card)->name, untranslatedMessage("price_points.settings.title", {}));
         EXPECT_FALSE(std::filesystem::exists(*given.ladderFolder / "apple_subscription_price_points.json"));
         EXPECT_EQ(scope.ladderRevisionProvider().get(), 0);
         EXPECT_EQ(scope.pricePointLaddersProvider().status().origin, PricePointOrigin::shipped);

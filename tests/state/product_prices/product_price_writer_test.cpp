@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/task_test_support.h"
+#include "foundation/bidi_text.h"
 #include "foundation/errors.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/product_write_operation.h"
@@ -337,6 +338,8 @@ TEST_F(ProductPriceWriterTest, ADroppedRunFreesItsProductEvenAfterItsWriterIsGon
         ASSERT_TRUE(ended);
         EXPECT_TRUE(ended->isCompleted);
         EXPECT_FALSE(ended->success);
+        // Its running title ("Updating …") is no longer true: the card goes by the product.
+        EXPECT_EQ(ended->name, isolatedValue(pro.name));
         if (own) {
             EXPECT_EQ(own->rowsInFlight(id), nullptr);
         }

@@ -630,6 +630,47 @@ TEST_F(BulkPricingWorkspace, AtFiveHundredPixelsThePreviewFitsInEveryDirectionSc
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
+// The rules of a run read and change in one card: with a preview shown the page used to show two,
+// both editable, one in the form and one in the preview, after any language switch too.
+TEST_F(BulkPricingWorkspace, FaultExactlyOneRulesCardShowsWithAPreviewAndAfterLanguageSwitches)
+{
+    const auto shownCards = [this] {
+        int shown = 0;
+        for (const PricingRulesPanel* panel : window_->findChildren<PricingRulesPanel*>()) {
+            shown += panel->isVisibleTo(window_.get()) ? 1 : 0;
+        }
+        return shown;
+    };
+    for (const int width : {500, 1300, 2560}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(texts_.setLocale(QStringLiteral("pt-BR")));
+        BulkPricingScreen& screen = open(width);
+        EXPECT_EQ(shownCards(), 1);
+        screen.controller().setPreview(std::make_shared<BulkPricingPreview>(
+            BulkPricingPreview{.items = {decreasingItem("100 Coach Tokens", {"FRA", "DEU"})}}));
+        settle();
+        EXPECT_EQ(shownCards(), 1);
+        if (width != 1300) {
+            const test::ScopedTheme restore;
+            for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+                test::applyThemeMode(theme.mode);
+                save(QStringLiteral("bulk_rules_one_card_%1_%2_pt-BR.png").arg(width).arg(theme.name));
+            }
+        }
+        for (const char* locale : {"en-US", "ar-SA", "pt-BR", "pt-BR", "ja-JP"}) {
+            SCOPED_TRACE(locale);
+            ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+            settle();
+            EXPECT_EQ(shownCards(), 1);
+        }
+        screen.controller().setPreview(nullptr);
+        settle();
+        EXPECT_EQ(shownCards(), 1);
+        EXPECT_TRUE(screen.rulesPanel()->isVisibleTo(window_.get()));
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 // A live language switch writes what was typed in the new language's number format, as the empty
 // fields' "0,00" reads: the same value, and the preview on screen stays.
 TEST_F(BulkPricingWorkspace, TypedNumbersFollowALanguageSwitchAndKeepTheirValues)

@@ -442,7 +442,13 @@ TEST_F(HomeShellTest, ScreenshotsAtThreeWidthsInBothThemes)
                   texts_.localization().tr(LocalizationKeys::featureUxNavigationHome));
         const QString file = directory.filePath(QStringLiteral("home_shell_%1_1300_light.png").arg(locale));
         ASSERT_TRUE(navigator_->grab().save(file));
+        // Price strategies beside the sidebar, on its side of the window in either direction.
+        shell_->openPriceStrategies();
+        QTest::qWait(0);
+        ASSERT_TRUE(navigator_->grab().save(
+            directory.filePath(QStringLiteral("home_shell_price_strategies_%1_1300_light.png").arg(locale))));
     }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
 }  // namespace

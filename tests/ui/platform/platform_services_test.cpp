@@ -14,6 +14,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "state/app_scope.h"
+#include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/platform/qt_platform_services.h"
 
@@ -180,6 +181,9 @@ TEST(PlatformServices, TheFileDialogSpeaksTheLanguageOnScreen)
         }
         EXPECT_EQ(text(3), hebrew.toString(info.lastModified(), QLocale::ShortFormat));
     }
+    dialog->resize(900, 500);
+    QTest::qWait(0);
+    EXPECT_TRUE(dialog->grab().save(test::screenshotDirectory().filePath(QStringLiteral("file_dialog_he-IL.png"))));
     dialog->reject();
     EXPECT_FALSE(waitFor(std::move(picking)).has_value());
 }
