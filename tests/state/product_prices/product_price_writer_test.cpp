@@ -128,10 +128,10 @@ protected:
                                                    const std::shared_ptr<bool>& asked)
     {
         ProductPriceWriter::Options options;
-        options.googleWrite
-            = [release, asked](PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows) {
-                  return heldGoogleWrite(release, asked, std::move(entity), std::move(operationId), std::move(rows));
-              };
+        options.googleWrite = [release, asked](PricingEntity entity, std::string operationId,
+                                               std::vector<TerritoryPricing> rows, std::map<std::string, double>) {
+            return heldGoogleWrite(release, asked, std::move(entity), std::move(operationId), std::move(rows));
+        };
         return std::make_unique<ProductPriceWriter>(scope(), std::move(options));
     }
 
