@@ -716,6 +716,17 @@ protected:
         ASSERT_NE(screen, nullptr);
     }
 
+    // The bulk workspace, chosen in the home shell once it shows; null without one.
+    BulkPricingScreen* bulkTab()
+    {
+        HomeShell* shell = nullptr;
+        if (!waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; })) {
+            return nullptr;
+        }
+        shell->select(indexOf(HomeTab::workflows));
+        return shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
+    }
+
     // The Google Play products of every account listed in the bulk workspace, as a user picks them.
     void listEveryGoogleProduct(BulkPricingScreen& screen)
     {
@@ -4662,10 +4673,7 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
     test::runOneTurn();
 
     // Bulk pricing of two products, applied and reverted.
-    HomeShell* shell = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
-    shell->select(indexOf(HomeTab::workflows));
-    auto* bulk = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
+    BulkPricingScreen* bulk = bulkTab();
     ASSERT_NE(bulk, nullptr);
     ASSERT_NO_FATAL_FAILURE(listEveryGoogleProduct(*bulk));
     BulkPricingScreenController& controller = bulk->controller();
@@ -4969,10 +4977,7 @@ TEST_F(StoreSimulatorEndToEndTest, NoPriceOutsideTheStoresRangeReachesTheStoreWh
     EXPECT_EQ(recordedWrites(record, before), std::vector<std::string>{});
 
     // A bulk template whose Google Play price is 0.001 is refused at import, naming the cent.
-    HomeShell* shell = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
-    shell->select(indexOf(HomeTab::workflows));
-    auto* bulk = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
+    BulkPricingScreen* bulk = bulkTab();
     ASSERT_NE(bulk, nullptr);
     ASSERT_NO_FATAL_FAILURE(listEveryGoogleProduct(*bulk));
     BulkPricingScreenController& controller = bulk->controller();
