@@ -23,8 +23,13 @@ double lowestUsPrice(StorePlatform platform)
 
 bool isWithinPriceRange(double amount, StorePlatform platform, std::string_view currencyCode)
 {
-    const bool aboveLowest
-        = platform == StorePlatform::google ? amount >= googlePlayLowestPrice(currencyCode) : amount > 0.0;
+    double lowest = 0.0;
+    if (platform == StorePlatform::google) {
+        lowest = googlePlayLowestPrice(currencyCode);
+    } else if (toUpperAscii(std::string(currencyCode)) == "USD") {
+        lowest = kAppStoreLowestUsPrice;
+    }
+    const bool aboveLowest = lowest > 0.0 ? amount >= lowest : amount > 0.0;
     return std::isfinite(amount) && aboveLowest && amount <= highestPrice(platform, currencyCode);
 }
 

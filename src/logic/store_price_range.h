@@ -48,7 +48,8 @@ inline constexpr double kHighestStrategyFactor = 100.0;
 [[nodiscard]] double lowestUsPrice(StorePlatform platform);
 
 // Whether the amount is a price the store takes in the currency: finite, above 0 (for Google Play
-// at least googlePlayLowestPrice()) and at most highestPrice().
+// at least googlePlayLowestPrice(), for the App Store in US dollars at least its lowest point) and
+// at most highestPrice().
 [[nodiscard]] bool isWithinPriceRange(double amount, StorePlatform platform, std::string_view currencyCode);
 
 // The lowest and the highest price a store takes in one currency, both included.
@@ -72,5 +73,10 @@ struct StorePriceRange {
 // not a positive number) the top is highestPrice().
 [[nodiscard]] StorePriceRange googlePlayPriceRange(std::string_view currencyCode,
                                                    std::optional<double> unitsPerUsDollar = std::nullopt);
+
+// The failure codes of a line a write did not send because its price lies outside the store's
+// range: below its smallest amount, or above its top. Told as such, never as a failure to retry.
+inline constexpr std::string_view kPriceBelowStoreRangeCode = "price_below_store_range";
+inline constexpr std::string_view kPriceAboveStoreRangeCode = "price_above_store_range";
 
 }  // namespace ferrolin

@@ -216,14 +216,15 @@ GoogleStorePriceUpdateResultAdapter::GoogleStorePriceUpdateResultAdapter(GoogleC
 
 QCoro::Task<StorePriceUpdateResult>
 GoogleStorePriceUpdateResultAdapter::updatePricesWithResult(PricingEntity entity, std::string operationId,
-                                                            std::vector<TerritoryPricing> rows)
+                                                            std::vector<TerritoryPricing> rows,
+                                                            std::map<std::string, double> usdRates)
 {
     const Liveness::Token alive = liveness_.token();
     const DateTime startedAt = clock_.now();
     std::vector<TerritoryWriteOutcome> outcomes;
     std::exception_ptr failure;
     try {
-        outcomes = co_await client_.updatePrices(entity, rows);
+        outcomes = co_await client_.updatePrices(entity, rows, std::move(usdRates));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,16 +56,17 @@ private:
     Liveness liveness_{"AppleStorePriceUpdateResultAdapter"};  // last, so that it dies first
 };
 
-// Runs GoogleClient::updatePrices with the rows as given and reports every row from the line
-// outcomes it answers, mapped as the App Store adapter maps them. Never fails, but for an adapter
-// destroyed while the write runs (OwnerDestroyedError).
+// Runs GoogleClient::updatePrices with the rows and rates as given and reports every row from the
+// line outcomes it answers, mapped as the App Store adapter maps them. Never fails, but for an
+// adapter destroyed while the write runs (OwnerDestroyedError).
 class GoogleStorePriceUpdateResultAdapter {
 public:
     // The dependencies are not owned and must outlive the adapter.
     GoogleStorePriceUpdateResultAdapter(GoogleClient& client, const Clock& clock);
 
     [[nodiscard]] QCoro::Task<StorePriceUpdateResult>
-    updatePricesWithResult(PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows);
+    updatePricesWithResult(PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows,
+                           std::map<std::string, double> usdRates = {});
 
     // One result per row (per line of its territory), from the client's outcomes; a failure of
     // the client (which answers rather than throws) leaves every row it names none of not

@@ -55,6 +55,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/bidi_text.h"
 #include "foundation/clock.h"
+#include "foundation/csv.h"
 #include "foundation/json.h"
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
@@ -64,6 +65,7 @@
 #include "logic/change_history/write_outcome.h"
 #include "logic/dashboard/dashboard_rules.h"
 #include "logic/number_entry.h"
+#include "logic/pricing_editor/google_price_cell.h"
 #include "logic/pricing_editor/price_history_model.h"
 #include "logic/product_write_operation.h"
 #include "logic/store_price_range.h"
@@ -82,6 +84,7 @@
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_ladder_command.h"
 #include "services/google/google_client.h"
+#include "services/google/google_play_products.h"
 #include "services/http/qt_http_client.h"
 #include "services/preferences_service.h"
 #include "services/progress_service.h"
@@ -712,6 +715,17 @@ protected:
         shell->select(indexOf(HomeTab::workflows));
         screen = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
         ASSERT_NE(screen, nullptr);
+    }
+
+    // The bulk workspace, chosen in the home shell once it shows; null without one.
+    BulkPricingScreen* bulkTab()
+    {
+        HomeShell* shell = nullptr;
+        if (!waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; })) {
+            return nullptr;
+        }
+        shell->select(indexOf(HomeTab::workflows));
+        return shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
     }
 
     // The Google Play products of every account listed in the bulk workspace, as a user picks them.
@@ -2753,6 +2767,24 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertThatTheStoreRefusesEndsFailedWith
     EXPECT_EQ(entries[0].changes[0].outcome.state, WriteLineState::refused);
 }
 
+// Types each price into the bulk row of the product it is keyed by (its base plan, else its
+// product id), as a user does; the products typed for, by that key.
+std::map<std::string, PricingEntity> typeBulkPrices(BulkPricingScreen& bulk,
+                                                    const std::map<std::string, QString>& typed)
+{
+    std::map<std::string, PricingEntity> products;
+    for (const BulkProductRow& row : bulk.controller().rows()) {
+        const std::string key = row.entity.basePlanId.value_or(row.entity.storeProductId.value_or(""));
+        const auto price = typed.find(key);
+        QLineEdit* input = bulk.pricingPanel()->table()->priceInput(row.key);
+        if (price != typed.end() && input != nullptr) {
+            products[key] = row.entity;
+            QTest::keyClicks(input, price->second);
+        }
+    }
+    return products;
+}
+
 // The writes recorded by the simulator from `from` on ("PATCH <url>"): every request but a read and
 // the token exchange.
 std::vector<std::string> recordedWrites(const QString& path, qint64 from)
@@ -4685,10 +4717,7 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
     test::runOneTurn();
 
     // Bulk pricing of two products, applied and reverted.
-    HomeShell* shell = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
-    shell->select(indexOf(HomeTab::workflows));
-    auto* bulk = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
+    BulkPricingScreen* bulk = bulkTab();
     ASSERT_NE(bulk, nullptr);
     ASSERT_NO_FATAL_FAILURE(listEveryGoogleProduct(*bulk));
     BulkPricingScreenController& controller = bulk->controller();
@@ -4707,16 +4736,7 @@ TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnApp
     screenshot("google-only-10b-bulk-current-us-prices");
     const std::map<std::string, QString> typed{{"yearly", QStringLiteral("49.99")},
                                                {"offline_maps", QStringLiteral("3.99")}};
-    std::map<std::string, PricingEntity> bulkProducts;
-    for (const BulkProductRow& row : controller.rows()) {
-        const std::string key = row.entity.basePlanId.value_or(row.entity.storeProductId.value_or(""));
-        if (const auto price = typed.find(key); price != typed.end()) {
-            bulkProducts[key] = row.entity;
-            QLineEdit* input = bulk->pricingPanel()->table()->priceInput(row.key);
-            ASSERT_NE(input, nullptr);
-            QTest::keyClicks(input, price->second);
-        }
-    }
+    const std::map<std::string, PricingEntity> bulkProducts = typeBulkPrices(*bulk, typed);
     ASSERT_EQ(bulkProducts.size(), 2U);
     std::map<std::string, std::map<std::string, StorePrice>> before;
     for (const auto& [key, entity] : bulkProducts) {
@@ -4859,6 +4879,248 @@ TEST_F(StoreSimulatorEndToEndTest, AStoreSwitchedOnTheAppsPageLeavesTheBulkApply
     EXPECT_EQ(recordedWrites(record, beforeSwitch), std::vector<std::string>{});
     EXPECT_TRUE(scope_->databaseProvider().loadAuditLogs(10, 0).empty());
     AppOverlayAnswers::reset();
+}
+
+// Every Money a recorded write carried, with the write's URL: the bodies of PATCH and POST
+// requests the simulator logged from `from` on.
+std::vector<std::pair<std::string, Json>> recordedMoney(const QString& path, qint64 from)
+{
+    std::vector<std::pair<std::string, Json>> found;
+    const auto collect = [&found](const std::string& url, const Json& value, const auto& self) -> void {
+        if (value.is_object()) {
+            if (value.contains("currencyCode") && value.contains("units")) {
+                found.emplace_back(url, value);
+            }
+            for (const auto& [key, member] : value.items()) {
+                self(url, member, self);
+            }
+        } else if (value.is_array()) {
+            for (const Json& member : value) {
+                self(url, member, self);
+            }
+        }
+    };
+    for (const Json& request : recordedRequests(path, from)) {
+        if (request.at("method").get<std::string>() != "GET" && request.contains("body")) {
+            collect(request.at("url").get<std::string>(), request.at("body"), collect);
+        }
+    }
+    return found;
+}
+
+// A bulk template as the page exports it, reduced to its first row of `platform` with
+// `price` as its new US base price.
+std::string templateWithOnePrice(const std::string& exported, StorePlatform platform, const std::string& price)
+{
+    const std::optional<std::vector<CsvRecord>> records = splitCsvRecords(exported);
+    if (!records || records->size() < 2) {
+        return {};
+    }
+    const CsvRecord& header = records->front();
+    const auto column = [&header](std::string_view name) {
+        return static_cast<std::size_t>(std::ranges::find(header, name) - header.begin());
+    };
+    for (std::size_t i = 1; i < records->size(); ++i) {
+        CsvRecord row = (*records)[i];
+        if (row.size() == header.size() && row[column("platform")] == name(platform)) {
+            row[column("new_us_base_price")] = price;
+            return csvLine(header) + csvLine(row);
+        }
+    }
+    return {};
+}
+
+// No price outside a store's range reaches the store, whichever way it comes: typed into the
+// Google Play price dialog, imported with a bulk template of either store, a strategy template's
+// factors, or computed from a $10,000 base price and a factor of 100. Each is refused or blocked
+// where it comes in, naming the bound, and the simulator's log shows no request carrying it.
+TEST_F(StoreSimulatorEndToEndTest, NoPriceOutsideTheStoresRangeReachesTheStoreWhereverItComesIn)
+{
+    QStringList options;
+    const QString record = simulatorRecord(options);
+    ASSERT_NO_FATAL_FAILURE(buildApplication(options, true));
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    for (const StorePlatform platform : {StorePlatform::apple, StorePlatform::google}) {
+        ASSERT_TRUE(waitFor(scope_->pricingEntitiesProvider().refresh(platform), std::chrono::seconds(60)).success);
+    }
+    settleE2e();
+    const std::vector<PricingEntity> entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto monthly = std::ranges::find(entities, std::optional<std::string>("monthly"), &PricingEntity::basePlanId);
+    ASSERT_NE(monthly, entities.end());
+
+    // The Google Play price dialog: 0.004 rounds to no price; the dialog stays open, names the
+    // region currency's smallest amount and the editor keeps no typed price.
+    qint64 before = QFileInfo(record).size();
+    PricingEditorScreen* editor = openEditor(*monthly);
+    ASSERT_NE(editor, nullptr);
+    const StandardTerritoryRow* france = editorRow(*editor, "FRA");
+    ASSERT_NE(france, nullptr);
+    const std::string euros = france->storePrice.currencyCode;
+    editor->activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+    GooglePriceDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = app_->findChild<GooglePriceDialog*>()) != nullptr; }));
+    dialog->field()->selectAll();
+    QTest::keyClicks(dialog->field(), QStringLiteral("0.004"));
+    dialog->apply();
+    settleE2e();
+    EXPECT_TRUE(dialog->problem()->isVisible());
+    const QString belowCent = localization_->trText(numberBelowBoundText(googlePriceBound(euros)));
+    EXPECT_EQ(dialog->problem()->text(), belowCent);
+    EXPECT_TRUE(belowCent.contains(QString::fromStdString(formatMoney(0.01, euros)))) << belowCent.toStdString();
+    screenshot("bounds-01-google-dialog-below-the-cent");
+    const QPointer<GooglePriceDialog> shownDialog(dialog);
+    dialog->findChild<QPushButton*>(QStringLiteral("googlePriceCancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return shownDialog.isNull() || !shownDialog->isVisible(); }));
+    EXPECT_FALSE(editor->controller().workingState().manualOverrides.contains("FRA"));
+    app_->navigator().pop();
+    test::runOneTurn();
+    EXPECT_EQ(recordedWrites(record, before), std::vector<std::string>{});
+
+    // A strategy template whose factors are 0 and -1 is refused whole; one with 100 is taken.
+    StrategyListScreen* list = openStrategyList(*app_);
+    ASSERT_NE(list, nullptr);
+    list->findChild<QPushButton*>(QStringLiteral("create-strategy"))->click();
+    StrategyEditorScreen* strategy = shownPage<StrategyEditorScreen>(*app_);
+    ASSERT_NE(strategy, nullptr);
+    filePicker_->queueFile("strategy_template.csv",
+                           "strategy_name,iso3,country_name,factor\n"
+                           "Broken,DEU,Germany,0\n"
+                           "Broken,FRA,France,-1\n");
+    strategy->findChild<QPushButton*>(QStringLiteral("import-template"))->click();
+    const QString noRows = localization_->tr(LocalizationKeys::strategiesTemplateNoValidRows);
+    const auto toastShown = [this](const QString& text) {
+        const QList<AppToast*> toasts = app_->findChildren<AppToast*>();
+        return std::ranges::any_of(toasts, [&text](const AppToast* toast) { return toast->message() == text; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return toastShown(noRows); }));
+    EXPECT_TRUE(strategy->controller().factors().empty());
+    screenshot("bounds-02-strategy-factors-refused");
+    filePicker_->queueFile("strategy_template.csv",
+                           "strategy_name,iso3,country_name,factor\n"
+                           "Hundredfold,USA,United States,100\n"
+                           "Hundredfold,DEU,Germany,100\n");
+    strategy->findChild<QPushButton*>(QStringLiteral("import-template"))->click();
+    ASSERT_TRUE(waitUntil([&] { return strategy->controller().factors().size() == 2U; }));
+    typeName(*strategy, QStringLiteral("Hundredfold"));
+    strategy->saveButton()->click();
+    ASSERT_NE(shownPage<StrategyListScreen>(*app_), nullptr);
+    std::string hundredfold;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* stored = scope_->customStrategiesProvider().state().dataOrNull();
+        const auto found = stored == nullptr
+            ? std::vector<CustomStrategy>::const_iterator{}
+            : std::ranges::find(*stored, std::string("Hundredfold"), &CustomStrategy::name);
+        if (stored != nullptr && found != stored->end()) {
+            hundredfold = found->id;
+        }
+        return !hundredfold.empty();
+    }));
+    app_->navigator().pop();
+    test::runOneTurn();
+    EXPECT_EQ(recordedWrites(record, before), std::vector<std::string>{});
+
+    // A bulk template whose Google Play price is 0.001 is refused at import, naming the cent.
+    BulkPricingScreen* bulk = bulkTab();
+    ASSERT_NE(bulk, nullptr);
+    ASSERT_NO_FATAL_FAILURE(listEveryGoogleProduct(*bulk));
+    BulkPricingScreenController& controller = bulk->controller();
+    const auto importWithOnePrice = [&](StorePlatform platform, const std::string& price) {
+        saveFileDialog_->requests.clear();
+        bulk->header()->exportButton()->click();
+        EXPECT_TRUE(waitUntil([&] { return !saveFileDialog_->requests.empty() && !controller.isExporting(); }));
+        const std::string file = saveFileDialog_->requests.empty()
+            ? std::string()
+            : templateWithOnePrice(saveFileDialog_->requests.back().bytes, platform, price);
+        EXPECT_FALSE(file.empty());
+        const std::size_t asked = filePicker_->requests.size();
+        filePicker_->queueFile("bulk_pricing_template.csv", file);
+        bulk->header()->importButton()->click();
+        EXPECT_TRUE(waitUntil([&] { return filePicker_->requests.size() > asked && !controller.isBusy(); },
+                              std::chrono::seconds(60)));
+    };
+    const auto warned = [&controller](const std::string& bound) {
+        return std::ranges::any_of(controller.warnings(),
+                                   [&bound](const std::string& warning) { return contains(warning, bound); });
+    };
+    before = QFileInfo(record).size();
+    importWithOnePrice(StorePlatform::google, "0.001");
+    EXPECT_TRUE(warned(formatMoney(0.01, "USD"))) << testing::PrintToString(controller.warnings());
+    EXPECT_TRUE(controller.preview() == nullptr || controller.preview()->readyItems().empty());
+    screenshot("bounds-03-google-template-below-the-cent");
+    EXPECT_EQ(recordedWrites(record, before), std::vector<std::string>{});
+
+    // A $10,000 base price under a factor of 100 is blocked in the preview as outside the store's
+    // range; Apply writes the other product and sends nothing of the blocked one.
+    bulk->rulesPanel()->openStrategyPicker();
+    QWidget* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = shownStrategyPickerSheet(app_.get())) != nullptr; }));
+    auto* option
+        = picker->findChild<QWidget*>(QStringLiteral("strategyOption:custom:") + QString::fromStdString(hundredfold));
+    ASSERT_NE(option, nullptr);
+    QTest::keyClick(option, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return controller.strategyKey() == "custom:" + hundredfold; }));
+    const std::map<std::string, QString> typed{{"yearly", QStringLiteral("10000")},
+                                               {"offline_maps", QStringLiteral("4.99")}};
+    const std::map<std::string, PricingEntity> priced = typeBulkPrices(*bulk, typed);
+    ASSERT_EQ(priced.size(), 2U);
+    bulk->previewButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return controller.preview() != nullptr && !controller.isBusy(); }, std::chrono::seconds(60)));
+    const auto itemOf = [&controller](const PricingEntity& entity) {
+        return std::ranges::find_if(controller.preview()->items, [&entity](const BulkPricingPreviewItem& item) {
+            return item.entity && item.entity->id == entity.id;
+        });
+    };
+    const auto blocked = itemOf(priced.at("yearly"));
+    ASSERT_NE(blocked, controller.preview()->items.end());
+    EXPECT_EQ(blocked->status, BulkPricingPreviewStatus::error);
+    const QStringList outsideWords
+        = localization_
+              ->trKey(QStringLiteral("feature_ux.review.risks.price_out_of_range.description"),
+                      {{QStringLiteral("territories"), QStringLiteral("\x01")}})
+              .split(QChar(1));
+    ASSERT_EQ(outsideWords.size(), 2);
+    const QString blockedMessage = QString::fromStdString(blocked->message.value_or(""));
+    EXPECT_TRUE(blockedMessage.startsWith(outsideWords[0]) && blockedMessage.endsWith(outsideWords[1])
+                && blockedMessage.contains(QStringLiteral("United States")))
+        << blockedMessage.toStdString();
+    ASSERT_NE(itemOf(priced.at("offline_maps")), controller.preview()->items.end());
+    EXPECT_EQ(itemOf(priced.at("offline_maps"))->status, BulkPricingPreviewStatus::ready);
+    bulk->scrollArea()->verticalScrollBar()->setValue(bulk->scrollArea()->verticalScrollBar()->maximum());
+    screenshot("bounds-04-bulk-blocked-outside-the-range");
+    before = QFileInfo(record).size();
+    AppOverlayAnswers::answerNextConfirm(true);
+    bulk->previewPanel()->applyButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return !scope_->databaseProvider().loadAuditLogs(10, 0).empty(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }, std::chrono::seconds(60)));
+    AppOverlayAnswers::reset();
+    screenshot("bounds-05-bulk-applied-the-other-product");
+    const std::vector<std::string> writes = recordedWrites(record, before);
+    EXPECT_FALSE(writes.empty());
+    for (const std::string& write : writes) {
+        EXPECT_FALSE(contains(write, "/subscriptions/pro")) << write;
+    }
+    const std::vector<std::pair<std::string, Json>> sent = recordedMoney(record, before);
+    EXPECT_FALSE(sent.empty());
+    for (const auto& [url, money] : sent) {
+        const GoogleMoney amount = googleMoneyFromJson(money);
+        const bool underACent = amount.units == 0 && amount.nanos < 10'000'000;
+        const bool aboveUsTop = amount.currencyCode == "USD" && amount.amount() > kGooglePlayHighestUsPrice;
+        EXPECT_FALSE(underACent || aboveUsTop) << url << " " << money.dump();
+    }
+
+    // An App Store template price below the ladder's lowest point is refused at import too.
+    controller.selectPlatform(StorePlatform::apple);
+    ASSERT_TRUE(waitUntil([&] { return controller.platform() == StorePlatform::apple && !controller.apps().empty(); }));
+    bulk->exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
+    before = QFileInfo(record).size();
+    importWithOnePrice(StorePlatform::apple, "0.10");
+    EXPECT_TRUE(warned(formatMoney(kAppStoreLowestUsPrice, "USD"))) << testing::PrintToString(controller.warnings());
+    EXPECT_TRUE(controller.preview() == nullptr || controller.preview()->readyItems().empty());
+    screenshot("bounds-06-app-store-template-below-the-lowest-point");
+    EXPECT_EQ(recordedWrites(record, before), std::vector<std::string>{});
 }
 
 }  // namespace

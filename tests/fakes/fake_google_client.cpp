@@ -36,9 +36,10 @@ QCoro::Task<std::vector<StorePrice>> FakeGoogleClient::fetchSellingRegions(Prici
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>> FakeGoogleClient::updatePrices(PricingEntity entity,
-                                                                               std::vector<TerritoryPricing> rows)
+                                                                               std::vector<TerritoryPricing> rows,
+                                                                               std::map<std::string, double> usdRates)
 {
-    calls_.push_back(Call{.entity = std::move(entity), .rows = rows});
+    calls_.push_back(Call{.entity = std::move(entity), .rows = rows, .usdRates = std::move(usdRates)});
     if (failure_) {
         std::rethrow_exception(failure_);
     }

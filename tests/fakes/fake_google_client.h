@@ -18,6 +18,7 @@ public:
     struct Call {
         PricingEntity entity;
         std::vector<TerritoryPricing> rows;
+        std::map<std::string, double> usdRates{};
         bool operator==(const Call&) const = default;
     };
 
@@ -26,7 +27,8 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchSellingRegions(PricingEntity entity) override;
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
-    updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
+    updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows,
+                 std::map<std::string, double> usdRates) override;
     [[nodiscard]] QCoro::Task<std::vector<std::string>> discoverPackageNames(std::string connectionId) override;
     [[nodiscard]] QCoro::Task<bool> testConnection(std::string serviceAccountJson) override;
 

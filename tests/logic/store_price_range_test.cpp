@@ -42,6 +42,35 @@ TEST(StorePriceRange, EachStoreAndCurrencyHasOneRange)
     EXPECT_FALSE(euros.holds(std::numeric_limits<double>::quiet_NaN()));
 }
 
+// The lowest and highest price of each store are inside its range, the amounts just beyond them
+// outside: the App Store's ladder ends in dollars, Google Play's cent and its top.
+TEST(StorePriceRange, EachStoresBoundsAreInsideAndJustBeyondThemOutside)
+{
+    struct Case {
+        const char* name;
+        StorePlatform store;
+        const char* currency;
+        double amount;
+        bool inside;
+    };
+    const std::vector<Case> cases{
+        {"App Store below its lowest point", StorePlatform::apple, "USD", 0.28, false},
+        {"App Store at its lowest point", StorePlatform::apple, "USD", 0.29, true},
+        {"App Store at its highest point", StorePlatform::apple, "USD", 10'000.0, true},
+        {"App Store above its highest point", StorePlatform::apple, "USD", 10'000.01, false},
+        {"Google Play below the cent", StorePlatform::google, "USD", 0.009, false},
+        {"Google Play at the cent", StorePlatform::google, "USD", 0.01, true},
+        {"Google Play at its top", StorePlatform::google, "USD", 10'000.0, true},
+        {"Google Play above its top", StorePlatform::google, "USD", 10'000.01, false},
+        {"Google Play below one yen", StorePlatform::google, "JPY", 0.9, false},
+        {"Google Play at one yen", StorePlatform::google, "JPY", 1.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isWithinPriceRange(c.amount, c.store, c.currency), c.inside);
+    }
+}
+
 // Every field that takes a price refuses, as it is typed, what lies below the store's lowest or
 // above its highest, and names the field and the bound; the rows just inside are taken.
 TEST(StorePriceRange, TypedPricesAreRefusedOutsideTheRangeWithTheBoundNamed)

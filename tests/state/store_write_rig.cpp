@@ -473,10 +473,10 @@ AppScope& StoreWriteRig::scope()
                 },
             .googleWrite =
                 [playAdapter, answers](PricingEntity entity, std::string operationId,
-                                       std::vector<TerritoryPricing> rows) {
-                    return noted(
-                        playAdapter->updatePricesWithResult(std::move(entity), std::move(operationId), std::move(rows)),
-                        answers);
+                                       std::vector<TerritoryPricing> rows, std::map<std::string, double> usdRates) {
+                    return noted(playAdapter->updatePricesWithResult(std::move(entity), std::move(operationId),
+                                                                     std::move(rows), std::move(usdRates)),
+                                 answers);
                 }};
         return std::make_shared<ProductPriceWriter>(scope, std::move(options));
     };

@@ -91,10 +91,31 @@ std::optional<TerritoryPricing> googleReviewRow(const EditorReviewSetInput& inpu
     return kept;
 }
 
+// The rate of US dollars into each currency a Google Play row is sent in, where one is known: the
+// review's ranges take their tops at it, and the write is bound by them.
+std::map<std::string, double> googleReviewUsdRates(const EditorReviewSetInput& input,
+                                                   const std::vector<TerritoryPricing>& rows)
+{
+    std::map<std::string, double> rates;
+    if (!input.rates) {
+        return rates;
+    }
+    for (const TerritoryPricing& row : rows) {
+        const std::string currency = upperTrimmed(row.currencyCode);
+        if (currency.empty() || currency == "USD" || rates.contains(currency)) {
+            continue;
+        }
+        if (const std::optional<double> rate = input.rates("USD", currency)) {
+            rates.emplace(currency, *rate);
+        }
+    }
+    return rates;
+}
+
 // Google Play's prices in each region of the set, in the currency its row is sent in, with the top
-// at today's rate. An App Store price is a point of its territory's ladder, computed or chosen, so
-// it lies within the ladder's range by itself.
-std::map<std::string, StorePriceRange> googleReviewPriceRanges(const EditorReviewSetInput& input,
+// at today's rate (`usdRates`, googleReviewUsdRates). An App Store price is a point of its
+// territory's ladder, computed or chosen, so it lies within the ladder's range by itself.
+std::map<std::string, StorePriceRange> googleReviewPriceRanges(const std::map<std::string, double>& usdRates,
                                                                const std::vector<TerritoryPricing>& rows)
 {
     std::map<std::string, StorePriceRange> ranges;
@@ -103,10 +124,11 @@ std::map<std::string, StorePriceRange> googleReviewPriceRanges(const EditorRevie
         if (currency.empty()) {
             continue;
         }
+        const auto rate = usdRates.find(currency);
         ranges.insert_or_assign(
             toUpperAscii(row.iso3Code),
             googlePlayPriceRange(currency,
-                                 input.rates && currency != "USD" ? input.rates("USD", currency) : std::nullopt));
+                                 rate == usdRates.end() ? std::nullopt : std::optional<double>(rate->second)));
     }
     return ranges;
 }
@@ -204,8 +226,10 @@ EditorReview buildEditorReview(const EditorReviewSetInput& input)
         = platform == StorePlatform::apple && input.startDate ? std::optional(input.startDate->toUtc()) : std::nullopt;
     request.overrides = overrides;
     request.excludedTerritories = input.leftOutTerritories;
+    std::map<std::string, double> usdRates;
     if (google) {
-        request.priceRanges = googleReviewPriceRanges(input, scoped.rows);
+        usdRates = googleReviewUsdRates(input, scoped.rows);
+        request.priceRanges = googleReviewPriceRanges(usdRates, scoped.rows);
     }
 
     EditorReview review{.set = PricingChangeSetBuilder().build(scoped, request), .write = {}};
@@ -240,6 +264,7 @@ EditorReview buildEditorReview(const EditorReviewSetInput& input)
     review.write.rows = std::move(sent);
     review.write.startDate = platform == StorePlatform::apple ? input.startDate : std::nullopt;
     review.write.preserveCurrentPrices = input.preserveCurrentPrices;
+    review.write.googleUsdRates = std::move(usdRates);
     for (const std::string& territory : input.leftOutTerritories) {
         if (std::string code = upperTrimmed(territory); !code.empty()) {
             review.write.leftOutTerritories.insert(std::move(code));

@@ -71,6 +71,9 @@ struct EditorWriteRequests {
     // Territories the user left out (upper-case alpha-3): nothing is sent for them, and the
     // change-history entry names them.
     std::set<std::string> leftOutTerritories{};
+    // Google Play: units of each row currency (upper case) one US dollar buys, where the review
+    // knew the rate it checked the store's range at; the writer sends no price above that top.
+    std::map<std::string, double> googleUsdRates{};
 
     bool operator==(const EditorWriteRequests&) const = default;
 };

@@ -224,15 +224,7 @@ QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std
         build.leftOutTerritories = std::move(restated.leftOut);
         // A computed price Google would refuse blocks the product here, with the regions named:
         // it is never sent, so the write cannot end in an error that only says "try again".
-        ExchangeRates usdRates;
-        try {
-            usdRates = co_await rates_.loadRates("USD");
-        } catch (const OwnerDestroyedError&) {
-            throw;
-        } catch (const std::exception& error) {
-            // Without rates each currency keeps the bound of any currency.
-            logWarning(kLog, "No US dollar rates for Google Play's price range: " + errorText(error));
-        }
+        const ExchangeRates usdRates = co_await googleRangeRates();
         alive.check();
         if (const std::vector<std::string> outside = regionsOutsideGoogleRange(build.rows, usdRates);
             !outside.empty()) {
@@ -246,6 +238,19 @@ QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std
         }
     }
     co_return build;
+}
+
+QCoro::Task<ExchangeRates> BulkPricingUpdateService::googleRangeRates()
+{
+    ExchangeRates usdRates;
+    try {
+        usdRates = co_await rates_.loadRates("USD");
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception& error) {
+        logWarning(kLog, "No US dollar rates for Google Play's price range: " + errorText(error));
+    }
+    co_return usdRates;
 }
 
 QCoro::Task<BulkPricingUpdateService::GoogleRestatement>
@@ -450,7 +455,13 @@ BulkPricingUpdateService::applyPreview(std::shared_ptr<const BulkPricingPreview>
                 alive.check();
                 changedInStore = !sameStorePrices(item.storePrices, now);
                 if (!changedInStore) {
-                    QCoro::Task<ProductWritten> write = writeProduct(productWrite(item, observer, done, weight));
+                    ProductWrite product = productWrite(item, observer, done, weight);
+                    if (item.entity->platform == StorePlatform::google) {
+                        // The repository keeps the rates the preview was checked at.
+                        product.googleUsdRates = co_await googleRangeRates();
+                        alive.check();
+                    }
+                    QCoro::Task<ProductWritten> write = writeProduct(std::move(product));
                     outcome = co_await std::move(write);
                     alive.check();
                     if (!outcome.written) {

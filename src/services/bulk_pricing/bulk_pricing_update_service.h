@@ -76,11 +76,13 @@ public:
     using PreviewProgress = std::function<void(int done, int total, const std::string& label)>;
 
     // One product as the run writes it: the item with its fresh rows, the App Store start date,
-    // and where each App Store territory written is reported.
+    // where each App Store territory written is reported, and for Google Play the US dollar rates
+    // the preview checked its range at (units of each currency one dollar buys).
     struct ProductWrite {
         BulkPricingPreviewItem item{};
         DateTime startDate{};
         AppleClient::ProgressCallback onProgress{};
+        ExchangeRates googleUsdRates{};
     };
     struct ProductWritten {
         bool written = false;  // the store took every row
@@ -126,6 +128,9 @@ public:
                                                                  WriteProduct writeProduct, BulkApplyObserver observer);
 
 private:
+    // Units of each currency one US dollar buys, for Google Play's top in each currency; none when
+    // they cannot be loaded, and each currency keeps the bound of any currency.
+    [[nodiscard]] QCoro::Task<ExchangeRates> googleRangeRates();
     // The product's current store prices; a read that fails throws.
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> currentPricesOf(PricingEntity entity);
     // The write of one product, its App Store territories reported as steps of the run.

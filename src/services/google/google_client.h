@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,12 +51,16 @@ public:
     // store already held the price); not attempted for a region the plan or option does not sell,
     // a price that cannot be converted, a row without a new price, and for every region when the
     // write stopped before its one request was sent (a failed read, "Invalid entity ID format:
-    // <entity id>", "Failed to create auth client"), with the cause; refused when Google answered
+    // <entity id>", "Failed to create auth client"), with the cause; not attempted, the others
+    // sent, for a region whose price lies outside Google Play's range in its currency at the rate
+    // of `usdRates` (units of each currency one US dollar buys, the rates the review used; a
+    // currency without one is bound by highestPrice()), with the code of the bound it crosses
+    // (kPriceBelowStoreRangeCode, kPriceAboveStoreRangeCode); refused when Google answered
     // the request with a refusal; and, when the answer was lost, what reading the prices back
     // shows (refused where they differ, unknown where the read fails too). Throws only for a
     // client destroyed while it runs (OwnerDestroyedError).
     [[nodiscard]] virtual QCoro::Task<std::vector<TerritoryWriteOutcome>>
-    updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) = 0;
+    updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows, std::map<std::string, double> usdRates) = 0;
 
     // The package names the connection's account sees in Google Play; empty when there are none
     // or the account cannot be used.

@@ -64,9 +64,12 @@ public:
     // time-out or a dropped connection: Google may have applied it) is not sent again: the
     // resource is read back once, and each region counts as written where Google shows the price
     // sent, as refused by the lost answer's cause where it does not, and as unknown when the read
-    // fails too. The outcomes say what happened to each row (see GoogleClient::updatePrices).
+    // fails too. A region whose price lies outside Google Play's range at the rate of `usdRates`
+    // keeps its price in the PATCH. The outcomes say what happened to each row (see
+    // GoogleClient::updatePrices).
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
-    updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
+    updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows,
+                 std::map<std::string, double> usdRates) override;
 
     // The connection's own value of the token name when the trimmed connection id is not empty
     // and the value is not blank, else the value under the legacy key (or none).
@@ -137,16 +140,17 @@ private:
     void sendUsageEvent(QuentraEvent event, const PricingEntity& entity, int territoryCount);
     // One outcome per changed row, in their order; throws when the write stops before its request.
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
-    writeChangedPrices(PricingEntity entity, std::vector<TerritoryPricing> changed);
+    writeChangedPrices(PricingEntity entity, std::vector<TerritoryPricing> changed,
+                       std::map<std::string, double> usdRates);
     // One outcome per changed row, in their order.
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
                             std::string productId, std::optional<std::string> basePlanId,
-                            std::vector<TerritoryPricing> changed);
+                            std::vector<TerritoryPricing> changed, std::map<std::string, double> usdRates);
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
                               std::string productId, std::optional<std::string> purchaseOptionId,
-                              std::vector<TerritoryPricing> changed);
+                              std::vector<TerritoryPricing> changed, std::map<std::string, double> usdRates);
     // PATCH of the resource under the regions version (see currentRegionsVersion), retried once
     // under a fresh one from convertRegionPrices when Google's 400 marks the version as the
     // conflict.

@@ -57,10 +57,17 @@ std::string keptForMissingNewPrice(const std::string& region)
 
 // Which regions a write priced, and why the others keep their old price.
 struct RegionWrites {
+    struct Kept {
+        std::string reason;
+        std::optional<std::string> code;  // a cause the user can act on (a price out of range)
+    };
     std::set<std::string> priced;
-    std::map<std::string, std::string> kept;  // region to reason
+    std::map<std::string, Kept> kept;  // by region
 
-    void keep(const std::string& region, std::string reason) { kept.emplace(region, std::move(reason)); }
+    void keep(const std::string& region, std::string reason, std::optional<std::string> code = std::nullopt)
+    {
+        kept.emplace(region, Kept{.reason = std::move(reason), .code = std::move(code)});
+    }
     // One outcome per row. A region priced in one plan but kept in another counts as not written:
     // the user asked for its new price everywhere the entity sells it.
     [[nodiscard]] std::vector<TerritoryWriteOutcome> outcomes(const std::vector<TerritoryPricing>& rows, bool patched,
@@ -73,7 +80,8 @@ struct RegionWrites {
             const auto reason = kept.find(region);
             if (reason != kept.end()) {
                 outcome.state = WriteLineState::notAttempted;
-                outcome.reason = reason->second;
+                outcome.reason = reason->second.reason;
+                outcome.reasonCode = reason->second.code;
             } else if (priced.contains(region) && patched) {
                 outcome.state = WriteLineState::written;
             } else {
@@ -278,6 +286,15 @@ QCoro::Task<PatchEnd> endOfPatch(QCoro::Task<> patch)
     co_return end;
 }
 
+// The last check before a request: a price outside Google's range is never sent, whoever built
+// the rows (the review blocks it first). The region keeps its price and its line says why, as a
+// price out of range rather than a failure to try again.
+void keepOutOfRange(RegionWrites& writes, const std::string& region, const GoogleRangeRefusal& refusal)
+{
+    logWarning(kLog, "Not sending the price of " + region + ": " + refusal.message);
+    writes.keep(region, refusal.message, refusal.code);
+}
+
 std::string keptForMissingCurrency(const std::string& region)
 {
     return "No existing currency/price for " + region + ", skipping";
@@ -344,7 +361,8 @@ void GooglePlayClient::sendUsageEvent(QuentraEvent event, const PricingEntity& e
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>> GooglePlayClient::updatePrices(PricingEntity entity,
-                                                                               std::vector<TerritoryPricing> rows)
+                                                                               std::vector<TerritoryPricing> rows,
+                                                                               std::map<std::string, double> usdRates)
 {
     const Liveness::Token alive = liveness_.token();
     // The rows are what the user reviewed: each is sent, also one whose new price equals its old
@@ -360,7 +378,7 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> GooglePlayClient::updatePrices(P
     std::vector<TerritoryWriteOutcome> outcomes;
     std::exception_ptr failure;
     try {
-        outcomes = co_await writeChangedPrices(entity, changed);
+        outcomes = co_await writeChangedPrices(entity, changed, std::move(usdRates));
     } catch (const OwnerDestroyedError&) {
         throw;
     } catch (const std::exception& e) {
@@ -390,7 +408,8 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> GooglePlayClient::updatePrices(P
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>
-GooglePlayClient::writeChangedPrices(PricingEntity entity, std::vector<TerritoryPricing> changed)
+GooglePlayClient::writeChangedPrices(PricingEntity entity, std::vector<TerritoryPricing> changed,
+                                     std::map<std::string, double> usdRates)
 {
     const Liveness::Token alive = liveness_.token();
     const std::vector<std::string> parts = split(entity.id, "|");
@@ -408,15 +427,17 @@ GooglePlayClient::writeChangedPrices(PricingEntity entity, std::vector<Territory
     client->setWaitOwner(priceUpdateOperationId(entity));
     const std::string packageName = entity.appId();
     if (entity.type == EntityType::subscription) {
-        co_return co_await writeSubscriptionPrices(client, packageName, parts[2], entity.basePlanId, changed);
+        co_return co_await writeSubscriptionPrices(client, packageName, parts[2], entity.basePlanId, changed,
+                                                   std::move(usdRates));
     }
-    co_return co_await writeOneTimeProductPrices(client, packageName, parts[2], entity.purchaseOptionId, changed);
+    co_return co_await writeOneTimeProductPrices(client, packageName, parts[2], entity.purchaseOptionId, changed,
+                                                 std::move(usdRates));
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>
 GooglePlayClient::writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
                                           std::string productId, std::optional<std::string> basePlanId,
-                                          std::vector<TerritoryPricing> changed)
+                                          std::vector<TerritoryPricing> changed, std::map<std::string, double> usdRates)
 {
     const Liveness::Token alive = liveness_.token();
     try {
@@ -489,7 +510,14 @@ GooglePlayClient::writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient
                     rebuilt.push_back(std::move(rawConfig));
                     continue;
                 }
-                const GoogleMoney next = priceToMoney(existing.currencyCode, *amount);
+                const std::optional<double> rate = usdRateOf(usdRates, existing.currencyCode);
+                if (const std::optional<GoogleRangeRefusal> outside
+                    = googleRangeRefusal(existing.currencyCode, *amount, rate)) {
+                    keepOutOfRange(writes, region, *outside);
+                    rebuilt.push_back(std::move(rawConfig));
+                    continue;
+                }
+                const GoogleMoney next = priceToMoney(existing.currencyCode, *amount, rate);
                 if (next != existing) {
                     rawConfig["price"] = moneyToJson(next);
                     planChanged = true;
@@ -535,7 +563,8 @@ GooglePlayClient::writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient
 QCoro::Task<std::vector<TerritoryWriteOutcome>>
 GooglePlayClient::writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
                                             std::string productId, std::optional<std::string> purchaseOptionId,
-                                            std::vector<TerritoryPricing> changed)
+                                            std::vector<TerritoryPricing> changed,
+                                            std::map<std::string, double> usdRates)
 {
     const Liveness::Token alive = liveness_.token();
     const std::string escapedId = GoogleAuthorizedClient::escapePathParameter(productId);
@@ -585,7 +614,13 @@ GooglePlayClient::writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClie
             writes.keep(region, keptForMissingHistory(region));
             continue;
         }
-        const GoogleMoney next = priceToMoney(existing.currencyCode, *amount);
+        const std::optional<double> rate = usdRateOf(usdRates, existing.currencyCode);
+        if (const std::optional<GoogleRangeRefusal> outside
+            = googleRangeRefusal(existing.currencyCode, *amount, rate)) {
+            keepOutOfRange(writes, region, *outside);
+            continue;
+        }
+        const GoogleMoney next = priceToMoney(existing.currencyCode, *amount, rate);
         if (!config.price || next != existing) {
             rawConfigs.at(found->second)["price"] = moneyToJson(next);
             anyChanged = true;

@@ -28,27 +28,49 @@ std::optional<double> ratioOf(const TerritoryPricing& row)
 
 }  // namespace
 
-GoogleMoney priceToMoney(std::string_view currencyCode, double amount)
+std::optional<GoogleRangeRefusal> googleRangeRefusal(std::string_view currencyCode, double amount,
+                                                     std::optional<double> unitsPerUsDollar)
 {
-    GoogleMoney money{.currencyCode = toUpperAscii(std::string(currencyCode))};
-    const double value = googleSentAmount(money.currencyCode, amount);
-    const StorePriceRange range = googlePlayPriceRange(money.currencyCode);
+    const std::string currency = toUpperAscii(std::string(currencyCode));
+    const double value = googleSentAmount(currency, amount);
+    const StorePriceRange range = googlePlayPriceRange(currency, unitsPerUsDollar);
+    if (range.holds(value)) {
+        return std::nullopt;
+    }
+    const int decimals = range.lowest < 1.0 ? 2 : 0;
+    const bool above = value > range.highest;
+    return GoogleRangeRefusal{.code = std::string(above ? kPriceAboveStoreRangeCode : kPriceBelowStoreRangeCode),
+                              .message = "Cannot send the amount " + fixedNumberText(amount, 2) + " " + currency
+                                  + " to Google Play: a price there must lie between "
+                                  + fixedNumberText(range.lowest, decimals) + " and "
+                                  + fixedNumberText(range.highest, decimals) + "."};
+}
+
+GoogleMoney priceToMoney(std::string_view currencyCode, double amount, std::optional<double> unitsPerUsDollar)
+{
     // Beyond the range a cast to whole units is undefined, an amount that rounds to 0 is no price
     // Google takes, and above the store's top no price is meant: the write stops here, before any
     // request is built.
-    if (!range.holds(value)) {
-        const int decimals = range.lowest < 1.0 ? 2 : 0;
-        throw ArgumentError("Cannot send the amount " + fixedNumberText(amount, 2) + " " + money.currencyCode
-                            + " to Google Play: a price there must lie between "
-                            + fixedNumberText(range.lowest, decimals) + " and "
-                            + fixedNumberText(range.highest, decimals) + ".");
+    if (std::optional<GoogleRangeRefusal> refusal = googleRangeRefusal(currencyCode, amount, unitsPerUsDollar)) {
+        throw ArgumentError(std::move(refusal->message));
     }
+    GoogleMoney money{.currencyCode = toUpperAscii(std::string(currencyCode))};
+    const double value = googleSentAmount(money.currencyCode, amount);
     const double whole = std::floor(value);
     money.units = static_cast<std::int64_t>(whole);
     money.nanos = isWholeUnitCurrency(money.currencyCode)
         ? 0
         : static_cast<std::int32_t>(std::round((value - whole) * kNanosPerUnit));
     return money;
+}
+
+std::optional<double> usdRateOf(const std::map<std::string, double>& usdRates, std::string_view currencyCode)
+{
+    const auto rate = usdRates.find(toUpperAscii(std::string(currencyCode)));
+    if (rate == usdRates.end() || !std::isfinite(rate->second) || rate->second <= 0.0) {
+        return std::nullopt;
+    }
+    return rate->second;
 }
 
 Json moneyToJson(const GoogleMoney& money)

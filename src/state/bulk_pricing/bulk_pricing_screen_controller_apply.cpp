@@ -117,6 +117,7 @@ QCoro::Task<BulkPricingUpdateService::ProductWritten> writeBulkProduct(BulkWrite
                                      .rows = item.rows,
                                      .startDate = write.startDate,
                                      .preserveCurrentPrices = item.draft.preserveExistingSubscribers,
+                                     .googleUsdRates = std::move(write.googleUsdRates),
                                      .audit = bulkAudit(item, context.strategies),
                                      .recordFailures = false,
                                      .alsoReport = std::move(write.onProgress)};

@@ -220,6 +220,7 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
                                              .totalSteps = std::nullopt,
                                              .foreground = true},
                                    .rows = request.write.rows,
+                                   .googleUsdRates = request.write.googleUsdRates,
                                    .audit
                                    = StoreWriteAuditInput{.strategyLabel = request.strategyLabel,
                                                           .basePriceUsd = request.basePriceUsd,

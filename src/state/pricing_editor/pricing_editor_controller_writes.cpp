@@ -7,6 +7,8 @@
 #include "data/local_db/local_database_api.h"
 #include "foundation/asset_bundle.h"
 #include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
 #include "foundation/text.h"
 #include "logic/base_price_followers.h"
 #include "logic/ladders.h"
@@ -294,6 +296,18 @@ QCoro::Task<std::optional<EditorReview>> PricingEditorController::buildReview()
         for (const std::string& currency :
              googleRateCurrencies(computation_, working_.includeComputedPrices, working_.manualOverrides, byIso3)) {
             rates[currency] = co_await scope_.exchangeRateRepositoryProvider().loadRates(currency);
+            alive.check();
+        }
+        if (!rates.contains("USD")) {
+            // Google Play's top in each currency is its dollar bound at today's rate: without the
+            // dollar's rates a computed €853,000 would pass the review as Ready.
+            try {
+                rates["USD"] = co_await scope_.exchangeRateRepositoryProvider().loadRates("USD");
+            } catch (const OwnerDestroyedError&) {
+                throw;
+            } catch (const std::exception& error) {
+                logWarning("PricingEditor", "No US dollar rates for Google Play's price range: " + errorText(error));
+            }
             alive.check();
         }
         if (!view_.entity) {

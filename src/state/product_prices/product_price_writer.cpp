@@ -41,10 +41,11 @@ ProductPriceWriter::ProductPriceWriter(AppScope& scope, Options options, QObject
     if (!options_.googleWrite) {
         auto adapter = std::make_shared<GoogleStorePriceUpdateResultAdapter>(scope_.googleClientProvider(),
                                                                              scope_.pricingNowProvider());
-        options_.googleWrite
-            = [adapter](PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows) {
-                  return adapter->updatePricesWithResult(std::move(entity), std::move(operationId), std::move(rows));
-              };
+        options_.googleWrite = [adapter](PricingEntity entity, std::string operationId,
+                                         std::vector<TerritoryPricing> rows, std::map<std::string, double> usdRates) {
+            return adapter->updatePricesWithResult(std::move(entity), std::move(operationId), std::move(rows),
+                                                   std::move(usdRates));
+        };
     }
 }
 
@@ -204,7 +205,7 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
                                                                             request.startDate, std::move(onProgress));
             result = co_await std::move(task);
         } else {
-            QCoro::Task<StorePriceUpdateResult> task = run->sendGooglePrices(request.rows);
+            QCoro::Task<StorePriceUpdateResult> task = run->sendGooglePrices(request.rows, request.googleUsdRates);
             result = co_await std::move(task);
         }
     } catch (const OwnerDestroyedError&) {

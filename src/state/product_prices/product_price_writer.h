@@ -38,6 +38,10 @@ struct ProductPriceWriteRequest {
     // App Store.
     DateTime startDate{};
     bool preserveCurrentPrices = true;
+    // Google Play: units of each currency (upper case) one US dollar buys, the rates the review
+    // checked the prices against, for the store's top in each currency; the writer sends no price
+    // above it. A currency without one is bound by highestPrice() (store_price_range.h).
+    std::map<std::string, double> googleUsdRates{};
     // The change-history entry besides its rows; entity, time, outcomes and success are the write's.
     StoreWriteAuditInput audit{};
     // False: a write that left the store as it was (nothing taken, nothing that may have been) is
@@ -150,8 +154,8 @@ public:
     // Seams of the store writes; by default the result adapters over the scope's clients.
     using AppleWrite = std::function<QCoro::Task<StorePriceUpdateResult>(
         PricingEntity, AppleClient::ProgressCallback, std::string, bool, std::vector<TerritoryPricing>, DateTime)>;
-    using GoogleWrite
-        = std::function<QCoro::Task<StorePriceUpdateResult>(PricingEntity, std::string, std::vector<TerritoryPricing>)>;
+    using GoogleWrite = std::function<QCoro::Task<StorePriceUpdateResult>(
+        PricingEntity, std::string, std::vector<TerritoryPricing>, std::map<std::string, double>)>;
 
     struct Options {
         AppleWrite appleWrite{};

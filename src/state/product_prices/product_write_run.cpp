@@ -131,10 +131,12 @@ QCoro::Task<StorePriceUpdateResult> ProductWriteRun::sendApplePrices(std::vector
     co_return co_await std::move(task);
 }
 
-QCoro::Task<StorePriceUpdateResult> ProductWriteRun::sendGooglePrices(std::vector<TerritoryPricing> rows)
+QCoro::Task<StorePriceUpdateResult> ProductWriteRun::sendGooglePrices(std::vector<TerritoryPricing> rows,
+                                                                      std::map<std::string, double> usdRates)
 {
     const ProductPriceWriter::GoogleWrite& write = writer_.options_.googleWrite;
-    QCoro::Task<StorePriceUpdateResult> task = write(start_.entity, start_.operationId, std::move(rows));
+    QCoro::Task<StorePriceUpdateResult> task
+        = write(start_.entity, start_.operationId, std::move(rows), std::move(usdRates));
     co_return co_await std::move(task);
 }
 

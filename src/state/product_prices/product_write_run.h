@@ -78,8 +78,10 @@ public:
     [[nodiscard]] QCoro::Task<StorePriceUpdateResult> sendApplePrices(std::vector<TerritoryPricing> rows,
                                                                       bool preserveCurrentPrices, DateTime startDate,
                                                                       AppleClient::ProgressCallback onProgress);
-    // The Google Play write of the rows, in each region's store currency.
-    [[nodiscard]] QCoro::Task<StorePriceUpdateResult> sendGooglePrices(std::vector<TerritoryPricing> rows);
+    // The Google Play write of the rows, in each region's store currency, bound by the store's range at
+    // `usdRates`.
+    [[nodiscard]] QCoro::Task<StorePriceUpdateResult> sendGooglePrices(std::vector<TerritoryPricing> rows,
+                                                                       std::map<std::string, double> usdRates);
     // Deletes the scheduled App Store prices of the territories (upper-case alpha-3).
     [[nodiscard]] QCoro::Task<AppleRevertUpcomingPriceChangesResult> revertScheduled(std::set<std::string> territories);
     // The introductory offers of an App Store auto-renewable subscription at the requested prices.

@@ -194,6 +194,11 @@ TEST(PricingReviewModelSetTest, AComputedPriceOutsideTheStoresRangeIsBlocked)
             = std::ranges::find(review.set.risks, PricingRiskCode::priceOutOfRange, &PricingRiskIssue::code);
         EXPECT_EQ(outOfRange != review.set.risks.end(), c.blocked);
         EXPECT_EQ(review.write.rows.empty(), c.blocked);
+        // The write carries the rate its range was checked at, so that the writer's last check
+        // has the same top.
+        const std::map<std::string, double> rates
+            = c.currency == "EUR" ? std::map<std::string, double>{{"EUR", 0.853}} : std::map<std::string, double>{};
+        EXPECT_EQ(review.write.googleUsdRates, rates);
         if (outOfRange != review.set.risks.end()) {
             EXPECT_TRUE(outOfRange->blocking);
             EXPECT_EQ(outOfRange->affectedIso3Codes, std::vector<std::string>{"DEU"});

@@ -156,7 +156,7 @@ protected:
         StorePriceUpdateResult result;
         if (entity.platform == StorePlatform::google) {
             GoogleStorePriceUpdateResultAdapter adapter(test->google_, test->clock_);
-            result = co_await adapter.updatePricesWithResult(entity, "write", write.item.rows);
+            result = co_await adapter.updatePricesWithResult(entity, "write", write.item.rows, write.googleUsdRates);
         } else {
             AppleStorePriceUpdateResultAdapter adapter(test->apple_, test->clock_);
             result = co_await adapter.updatePricesWithResult(entity, std::move(write.onProgress), "write",
@@ -467,6 +467,8 @@ TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFail
     EXPECT_EQ(apple_.writes()[1].startDate, DateTime::utc(2026, 3, 2, 12));
     ASSERT_EQ(google_.calls().size(), 1u);
     EXPECT_EQ(google_.calls()[0].rows, result.updatedItems[1].rows);
+    // The dollar's rates the preview checked Google Play's range at go with the write.
+    EXPECT_EQ(google_.calls()[0].usdRates, (std::map<std::string, double>{{"EUR", 0.9}, {"GBP", 1.0}}));
 
     // Preview weights, the rows that change against the store: the subscription 3 rows, the
     // purchase (no store prices) 4, the Google product 2. Only the App Store write reports its

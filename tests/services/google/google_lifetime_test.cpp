@@ -51,7 +51,7 @@ TEST(GoogleLifetime, AClientDestroyedWhileItsRequestsAreHeldIsNeverTouched)
     // Answers come one round at a time until the write asks for the regions version, which the
     // client would keep once it came.
     h.server.holdResponses();
-    QCoro::Task<std::vector<TerritoryWriteOutcome>> write = client->updatePrices(entity, {row});
+    QCoro::Task<std::vector<TerritoryWriteOutcome>> write = client->updatePrices(entity, {row}, {});
     QCoro::Task<GoogleFetchResult> catalogue = client->fetchEntities(kConnection);
     for (int round = 0; round < 20 && h.server.requestCount("POST", kConvertPath) == 0; ++round) {
         settle();

@@ -1,4 +1,5 @@
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -106,9 +107,10 @@ struct WriteFixture {
         h.server.addOneTimeProduct(kPackage, coins);
     }
 
-    std::vector<TerritoryWriteOutcome> write(const PricingEntity& entity, const std::vector<TerritoryPricing>& rows)
+    std::vector<TerritoryWriteOutcome> write(const PricingEntity& entity, const std::vector<TerritoryPricing>& rows,
+                                             const std::map<std::string, double>& usdRates = {})
     {
-        return waitFor(h.client.updatePrices(entity, rows));
+        return waitFor(h.client.updatePrices(entity, rows, usdRates));
     }
     [[nodiscard]] std::vector<FakeAscRequest> requests(std::string_view method) const
     {
@@ -548,6 +550,132 @@ TEST(GooglePriceWriting, AdapterReportsWhatWasReallyWritten)
     EXPECT_TRUE(result.rowResults[1].outcome.reasonCode);
     // KR was sent as the writer gave it, at its old price, which Google holds.
     EXPECT_EQ(result.rowResults[2].outcome, (WriteLineOutcome{.state = WriteLineState::written}));
+}
+
+// The last check before a PATCH: an amount outside Google's range in its currency, the top at the
+// rate the review used, is refused naming the bound it crosses; the amounts just inside are sent.
+TEST(GooglePriceRules, AnAmountOutsideTheRangeAtTheRateInUseIsRefusedNamingItsBound)
+{
+    struct Case {
+        const char* name;
+        const char* currency;
+        std::optional<double> rate;
+        double amount;
+        std::optional<GoogleRangeRefusal> refusal;
+    };
+    const auto below = [](const char* shown, const char* range) {
+        return GoogleRangeRefusal{.code = "price_below_store_range",
+                                  .message = std::string("Cannot send the amount ") + shown
+                                      + " to Google Play: a price there must lie between " + range + "."};
+    };
+    const auto above = [](const char* shown, const char* range) {
+        return GoogleRangeRefusal{.code = "price_above_store_range",
+                                  .message = std::string("Cannot send the amount ") + shown
+                                      + " to Google Play: a price there must lie between " + range + "."};
+    };
+    const std::vector<Case> cases{
+        {"dollars below the cent", "USD", std::nullopt, 0.004, below("0.00 USD", "0.01 and 10000.00")},
+        {"dollars at the cent", "USD", std::nullopt, 0.01, std::nullopt},
+        {"dollars at the top", "USD", std::nullopt, 10'000.0, std::nullopt},
+        {"dollars above the top", "USD", std::nullopt, 10'000.01, above("10000.01 USD", "0.01 and 10000.00")},
+        {"euros below the cent", "eur", 0.853, 0.004, below("0.00 EUR", "0.01 and 8530.00")},
+        {"euros at the cent", "EUR", 0.853, 0.01, std::nullopt},
+        {"euros at the top at the rate", "EUR", 0.853, 8'530.0, std::nullopt},
+        {"euros above the top at the rate", "EUR", 0.853, 8'530.01, above("8530.01 EUR", "0.01 and 8530.00")},
+        {"euros a million at the rate", "EUR", 0.853, 853'000.0, above("853000.00 EUR", "0.01 and 8530.00")},
+        {"yen below one", "JPY", 150.0, 0.4, below("0.40 JPY", "1 and 1500000")},
+        {"yen at one", "JPY", 150.0, 0.5, std::nullopt},
+        {"yen at the top at the rate", "JPY", 150.0, 1'500'000.0, std::nullopt},
+        {"yen above the top at the rate", "JPY", 150.0, 1'500'001.0, above("1500001.00 JPY", "1 and 1500000")},
+        {"dong below one", "VND", 26'300.0, 0.49, below("0.49 VND", "1 and 263000000")},
+        {"dong at the top at the rate", "VND", 26'300.0, 263'000'000.0, std::nullopt},
+        {"dong above the top at the rate", "VND", 26'300.0, 26'300'000'000.0,
+         above("26300000000.00 VND", "1 and 263000000")},
+        {"yen without a rate: the bound of any currency", "JPY", std::nullopt, 150'000'000.0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(googleRangeRefusal(c.currency, c.amount, c.rate), c.refusal);
+        if (c.refusal) {
+            EXPECT_THROW((void)priceToMoney(c.currency, c.amount, c.rate), ArgumentError);
+        } else {
+            EXPECT_NO_THROW((void)priceToMoney(c.currency, c.amount, c.rate));
+        }
+    }
+    EXPECT_EQ(usdRateOf({{"EUR", 0.853}, {"XXX", 0.0}}, "eur"), 0.853);
+    EXPECT_EQ(usdRateOf({{"EUR", 0.853}, {"XXX", 0.0}}, "XXX"), std::nullopt);
+    EXPECT_EQ(usdRateOf({{"EUR", 0.853}}, "JPY"), std::nullopt);
+}
+
+// A caller that skipped the review still sends no price outside the range: the region keeps its
+// price in the PATCH (or no PATCH goes when none is left) and its line is not sent, with the
+// bound it crosses as its code, never as a failure to try again.
+TEST(GooglePriceWriting, APriceOutsideTheRangeIsNeverSentAndItsLineSaysWhichBound)
+{
+    const std::map<std::string, double> rates{{"EUR", 0.9}, {"JPY", 150.0}, {"KRW", 1'400.0}};
+    const WriteLineOutcome written{.state = WriteLineState::written};
+    const WriteLineOutcome tooHigh{.state = WriteLineState::notAttempted, .reasonCode = "price_above_store_range"};
+    const WriteLineOutcome tooLow{.state = WriteLineState::notAttempted, .reasonCode = "price_below_store_range"};
+    struct Case {
+        const char* name;
+        PricingEntity entity;
+        std::vector<TerritoryPricing> rows;
+        std::vector<WriteLineOutcome> outcomes;
+        std::size_t patches;
+        // Region → units the PATCH carries (or the store keeps, where no PATCH went).
+        std::map<std::string, std::string> units;
+    };
+    const std::vector<Case> cases{
+        {"subscription: yen above the top, euros below the cent, dollars in range",
+         subscriptionEntity(),
+         {row("US", "USA", "USD", 4.99, 5.99), row("JP", "JPN", "JPY", 800, 1'500'001),
+          row("DE", "DEU", "EUR", 9.49, 0.004)},
+         {written, tooHigh, tooLow},
+         1,
+         {{"US", "5"}, {"JP", "800"}, {"DE", "9"}}},
+        {"subscription: dollars above the top, nothing left to send",
+         subscriptionEntity(),
+         {row("US", "USA", "USD", 4.99, 10'000.01)},
+         {tooHigh},
+         0,
+         {{"US", "4"}}},
+        {"one-time product: won above the top at the rate, dollars in range",
+         oneTimeEntity(),
+         {row("KR", "KOR", "KRW", 1400, 14'000'001), row("US", "USA", "USD", 2, 2.49)},
+         {tooHigh, written},
+         1,
+         {{"KR", "1400"}, {"US", "2"}}},
+        {"one-time product: dollars below the cent",
+         oneTimeEntity(),
+         {row("US", "USA", "USD", 2, 0.001)},
+         {tooLow},
+         0,
+         {{"US", "2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFixture f;
+        GoogleStorePriceUpdateResultAdapter adapter(f.h.client, f.h.clock);
+        const StorePriceUpdateResult result = waitFor(adapter.updatePricesWithResult(c.entity, "op-1", c.rows, rates));
+        std::vector<WriteLineOutcome> outcomes;
+        for (const StorePriceUpdateRowResult& line : result.rowResults) {
+            outcomes.push_back(line.outcome);
+        }
+        EXPECT_EQ(outcomes, c.outcomes);
+        const std::vector<FakeAscRequest> patches = f.requests("PATCH");
+        ASSERT_EQ(patches.size(), c.patches);
+        const bool subscription = c.entity.type == EntityType::subscription;
+        const Json body = patches.empty() ? (subscription ? f.h.server.subscription(kPackage, "premium")
+                                                          : f.h.server.oneTimeProduct(kPackage, "coins"))
+                                          : patches[0].jsonBody();
+        const Json& configs = subscription
+            ? body.at("basePlans").at(0).at("regionalConfigs")
+            : body.at("purchaseOptions").at(1).at("regionalPricingAndAvailabilityConfigs");
+        for (const auto& [region, units] : c.units) {
+            SCOPED_TRACE(region);
+            EXPECT_EQ(priceOf(configs, region).at("units"), units);
+        }
+    }
 }
 
 // A PATCH whose answer never came (a time-out, a dropped connection) may have been applied: the

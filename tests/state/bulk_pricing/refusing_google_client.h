@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,11 +19,12 @@ namespace ferrolin::test {
 class RefusingGoogleClient : public FakeGoogleClient {
 public:
     QCoro::Task<std::vector<TerritoryWriteOutcome>> updatePrices(PricingEntity entity,
-                                                                 std::vector<TerritoryPricing> rows) override
+                                                                 std::vector<TerritoryPricing> rows,
+                                                                 std::map<std::string, double> usdRates) override
     {
         const bool refuse = refused.contains(entity.id);
         std::vector<TerritoryWriteOutcome> outcomes
-            = co_await FakeGoogleClient::updatePrices(std::move(entity), std::move(rows));
+            = co_await FakeGoogleClient::updatePrices(std::move(entity), std::move(rows), std::move(usdRates));
         if (refuse) {
             // Every region of the one PATCH, refused for the store's answer.
             const std::optional<std::string> code = failureCodeOf(std::make_exception_ptr(refusal()));

@@ -129,10 +129,10 @@ protected:
                                                    const std::shared_ptr<bool>& asked)
     {
         ProductPriceWriter::Options options;
-        options.googleWrite
-            = [release, asked](PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows) {
-                  return heldGoogleWrite(release, asked, std::move(entity), std::move(operationId), std::move(rows));
-              };
+        options.googleWrite = [release, asked](PricingEntity entity, std::string operationId,
+                                               std::vector<TerritoryPricing> rows, std::map<std::string, double>) {
+            return heldGoogleWrite(release, asked, std::move(entity), std::move(operationId), std::move(rows));
+        };
         return std::make_unique<ProductPriceWriter>(scope(), std::move(options));
     }
 
@@ -617,11 +617,36 @@ TEST(WriteOutcomeReason, NamesARefusalFirstThenWhatKeptTheWriteFromARow)
         {"only rows not known", {rowOf(S::unknown, "timeout"), rowOf(S::written, std::nullopt)}, std::nullopt},
         {"a refusal without a code", {rowOf(S::refused, std::nullopt)}, std::nullopt},
         {"every row written", {rowOf(S::written, std::nullopt)}, std::nullopt},
+        {"a row outside the store's range beside a written one",
+         {rowOf(S::written, std::nullopt), rowOf(S::notAttempted, "price_above_store_range")},
+         "price_above_store_range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(writeOutcomeOfResult(StorePriceUpdateResult{.rowResults = c.rows}).reasonCode, c.code);
     }
+    // A price outside the range is told as such: never as a failure to try again.
+    for (const char* code : {"price_below_store_range", "price_above_store_range"}) {
+        SCOPED_TRACE(code);
+        const WriteOutcome outcome
+            = writeOutcomeOfResult(StorePriceUpdateResult{.rowResults = {rowOf(S::notAttempted, code)}});
+        EXPECT_EQ(writeOutcomeReason(outcome), (UserText{.key = std::string("errors.") + code, .args = {}}));
+    }
+}
+
+// A Google Play write carries the rates its review checked the store's range at down to the client,
+// whose last check before the request uses them.
+TEST_F(ProductPriceWriterTest, AGoogleWriteCarriesTheRatesOfItsReviewToTheClient)
+{
+    const PricingEntity plan = product("app|subscription|rated", StorePlatform::google);
+    const std::map<std::string, double> rates{{"EUR", 0.853}, {"JPY", 150.0}};
+    const ProductPriceWriteResult result = waitFor(
+        writer().writePrices({.start = {.entity = plan, .operationId = priceUpdateOperationId(plan), .title = "t"},
+                              .rows = {row("FRA", 1, 2)},
+                              .googleUsdRates = rates}));
+    EXPECT_EQ(result.status, ProductPriceWriteStatus::ended);
+    ASSERT_EQ(google->calls().size(), 1U);
+    EXPECT_EQ(google->calls()[0].usdRates, rates);
 }
 
 // A Google Play write whose answer was lost is settled by reading the prices back: the history
