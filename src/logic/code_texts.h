@@ -18,7 +18,7 @@ struct CodeText {
 
 // Every failure code that reaches a screen: the sanitiser's codes and the price preview's failure
 // kinds, each with the sentence that says what went wrong and what to do.
-inline constexpr std::array<CodeText, 14> kErrorCodeTexts{{
+inline constexpr std::array<CodeText, 15> kErrorCodeTexts{{
     {"authorization_failed", "errors.authorization_failed"},
     {"disk_full", "errors.disk_full"},
     {"google_play_api_disabled", "errors.google_play_api_disabled"},
@@ -33,6 +33,7 @@ inline constexpr std::array<CodeText, 14> kErrorCodeTexts{{
     {"asset_unavailable", "errors.asset_unavailable"},
     {"rates_unavailable", "errors.rates_unavailable"},
     {"computation_failed", "errors.computation_failed"},
+    {"schedule_changed", "errors.schedule_changed"},
 }};
 // The sentence of a failure nobody named.
 inline constexpr std::string_view kUnknownErrorTextKey = "errors.unknown";
