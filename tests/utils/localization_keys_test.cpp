@@ -162,6 +162,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingErrorsFailedToLoadCatalog, {"error"}},
         {LocalizationKeys::bulkPricingMessagesMoreProducts, {"count"}},
         {LocalizationKeys::bulkPricingMessagesUnrecordedProducts, {"count"}},
+        {LocalizationKeys::bulkPricingMessagesOtherStoreRows, {"count", "store"}},
         {LocalizationKeys::bulkPricingDialogsOutsideScopeProducts, {"store", "account", "count"}},
         {LocalizationKeys::bulkPricingMessagesMoreWarnings, {"count"}},
         {LocalizationKeys::bulkPricingCountsErrors, {"count"}},
@@ -350,7 +351,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 932u);
+    EXPECT_EQ(localizationKeyCount, 933u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
