@@ -762,17 +762,16 @@ ferrolin_unity_group(core_tests 14
 )
 ferrolin_unity_group(core_tests 15
   tests/logic/change_history/store_write_audit_test.cpp
-  tests/logic/pricing_editor/pricing_editor_rules_test.cpp
+  tests/models/pricing_models_test.cpp
 )
 ferrolin_unity_group(core_tests 16
   tests/logic/change_history/write_outcome_test.cpp
-  tests/logic/strategies/strategy_editor_rules_test.cpp
+  tests/logic/pricing_editor/pricing_editor_rules_test.cpp
   tests/models/pricing_change_set_fingerprint_test.cpp
 )
 ferrolin_unity_group(core_tests 17
   tests/logic/change_history/write_settlement_test.cpp
   tests/logic/price_update_rows_test.cpp
-  tests/models/pricing_models_test.cpp
 )
 ferrolin_unity_group(core_tests 18
   tests/logic/competitor/competitor_screen_rules_test.cpp
@@ -780,6 +779,7 @@ ferrolin_unity_group(core_tests 18
 )
 ferrolin_unity_group(core_tests 19
   tests/logic/competitor_watch_rules_test.cpp
+  tests/logic/strategies/strategy_editor_rules_test.cpp
   tests/models/pricing_change_set_test.cpp
 )
 ferrolin_unity_group(core_tests 20
