@@ -4655,6 +4655,8 @@ TEST_F(EveryStorefront, ABulkTemplateGivingAnInAppPurchaseANewBasePriceLeavesEve
     EXPECT_EQ(
         fixedLine->text(),
         localization_->tr(LocalizationKeys::featureUxReviewBaseFollowersFixed, {{"count", QString::number(fixed)}}));
+    // The rows show a few per turn: the product's row is laid out once they have.
+    settleE2e();
     screen->scrollArea()->ensureWidgetVisible(panel->rows().front());
     screenshot(prefix_ + "bulk-new-base-01-preview");
 
