@@ -1,7 +1,10 @@
 #include "logic/base_price_followers.h"
 
+#include <algorithm>
+
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "models/held_price_row.h"
 #include "models/iso_mappings.h"
 
 namespace ferrolin {
@@ -81,6 +84,28 @@ std::vector<TerritoryPricing> basePriceHoldRows(const std::vector<StorePrice>& s
         held.push_back(std::move(row));
     }
     return held;
+}
+
+bool followersAsReviewed(const std::vector<StorePrice>& schedule, const std::vector<TerritoryPricing>& rows)
+{
+    std::set<std::string> sent;
+    for (const TerritoryPricing& row : rows) {
+        if (row.newPricePoint) {
+            sent.insert(iso3Of(row.iso3Code));
+        }
+    }
+    if (!territoriesMovedWithTheBase(schedule, sent).empty()) {
+        return false;
+    }
+    std::set<std::string> following;
+    for (const StorePrice& price : schedule) {
+        if (price.origin == SchedulePriceOrigin::automatic) {
+            following.insert(iso3Of(price.territoryCode));
+        }
+    }
+    return std::ranges::all_of(rows, [&following](const TerritoryPricing& row) {
+        return !holdsItsPrice(row) || following.contains(iso3Of(row.iso3Code));
+    });
 }
 
 }  // namespace ferrolin

@@ -40,4 +40,12 @@ namespace ferrolin {
 basePriceHoldRows(const std::vector<StorePrice>& storePrices, const std::vector<TerritoryPricing>& sentRows,
                   const std::map<std::string, ApplePricePoint>& currentPoints);
 
+// Whether the schedule as it stands now (`schedule`, each price with its origin) still has the
+// followers the rows were reviewed against: no territory that follows the base today would move
+// with a new base price the rows send (each is sent), and every territory a row holds at its price
+// still follows the base (a manual price set since would be overwritten). True when the rows send
+// no new base price. The rows of basePriceHoldRows are those that hold their price (holdsItsPrice).
+[[nodiscard]] bool followersAsReviewed(const std::vector<StorePrice>& schedule,
+                                       const std::vector<TerritoryPricing>& rows);
+
 }  // namespace ferrolin

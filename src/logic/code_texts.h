@@ -18,7 +18,7 @@ struct CodeText {
 
 // Every failure code that reaches a screen: the sanitiser's codes and the price preview's failure
 // kinds, each with the sentence that says what went wrong and what to do.
-inline constexpr std::array<CodeText, 16> kErrorCodeTexts{{
+inline constexpr std::array<CodeText, 17> kErrorCodeTexts{{
     {"authorization_failed", "errors.authorization_failed"},
     {"disk_full", "errors.disk_full"},
     {"google_play_api_disabled", "errors.google_play_api_disabled"},
@@ -35,6 +35,7 @@ inline constexpr std::array<CodeText, 16> kErrorCodeTexts{{
     {"computation_failed", "errors.computation_failed"},
     {"price_below_store_range", "errors.price_below_store_range"},
     {"price_above_store_range", "errors.price_above_store_range"},
+    {"schedule_changed", "errors.schedule_changed"},
 }};
 // The sentence of a failure nobody named.
 inline constexpr std::string_view kUnknownErrorTextKey = "errors.unknown";

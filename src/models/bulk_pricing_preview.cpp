@@ -4,6 +4,7 @@
 #include <set>
 
 #include "foundation/text.h"
+#include "models/held_price_row.h"
 
 namespace ferrolin {
 
@@ -28,6 +29,16 @@ bool isReady(const BulkPricingPreviewItem& item)
 }
 
 }  // namespace
+
+int BulkPricingPreviewItem::fixedPriceCount() const
+{
+    return static_cast<int>(std::ranges::count_if(rows, holdsItsPrice));
+}
+
+int BulkPricingPreviewItem::changedRowCount() const
+{
+    return static_cast<int>(rows.size()) - fixedPriceCount();
+}
 
 BulkPricingPreviewItemRefs BulkPricingPreview::readyItems() const
 {
@@ -62,7 +73,7 @@ int BulkPricingPreview::changedTerritoryCount() const
 {
     int count = 0;
     for (const BulkPricingPreviewItem& item : items) {
-        count += isReady(item) ? static_cast<int>(item.rows.size()) : 0;
+        count += isReady(item) ? item.changedRowCount() : 0;
     }
     return count;
 }

@@ -51,6 +51,11 @@ struct BulkPricingPreviewItem {
     // The entity's name, else the draft's product name (both trimmed, when not blank), else the
     // draft's product id.
     [[nodiscard]] std::string displayName() const;
+    // Rows sent only to keep a territory at the price it holds, as a fixed price (holdsItsPrice).
+    // They change no price, so the counts of changes leave them out.
+    [[nodiscard]] int fixedPriceCount() const;
+    // The rows that change a price: every row but those of fixedPriceCount.
+    [[nodiscard]] int changedRowCount() const;
     // Adds to `codes` the upper-cased ISO3 codes of the rows of a ready App Store auto-renewable
     // subscription whose known new price is below the known old one.
     void addAppleSubscriptionPriceDecreases(std::set<std::string>& codes) const;
@@ -74,7 +79,7 @@ struct BulkPricingPreview {
     [[nodiscard]] int writeFailureCount() const;
     // Ready items with at least one row.
     [[nodiscard]] int changedProductCount() const;
-    // Rows of the ready items.
+    // Rows of the ready items that change a price (changedRowCount).
     [[nodiscard]] int changedTerritoryCount() const;
     // Upper-cased ISO3 codes, ascending and each once, of the rows of ready App Store
     // auto-renewable subscriptions whose known new price is below the known old one: such

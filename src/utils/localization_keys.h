@@ -353,6 +353,7 @@ namespace ferrolin {
     X(bulkPricingTitlesPartlyUpdated, "bulk_pricing.titles.partly_updated") \
     X(bulkPricingMessagesTemplateExported, "bulk_pricing.messages.template_exported") \
     X(bulkPricingMessagesUnrecordedProducts, "bulk_pricing.messages.unrecorded_products") \
+    X(bulkPricingMessagesOtherStoreRows, "bulk_pricing.messages.other_store_rows") \
     X(bulkPricingPlaceholdersSearchProducts, "bulk_pricing.placeholders.search_products") \
     X(bulkPricingSubtitlesLookingForScheduledChanges, "bulk_pricing.subtitles.looking_for_scheduled_changes") \
     X(bulkPricingSubtitlesNothingScheduledToRevert, "bulk_pricing.subtitles.nothing_scheduled_to_revert") \

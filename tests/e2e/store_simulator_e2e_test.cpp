@@ -32,6 +32,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -61,6 +62,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
+#include "logic/bulk_pricing_template_service.h"
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/write_outcome.h"
 #include "logic/dashboard/dashboard_rules.h"
@@ -4279,6 +4281,150 @@ protected:
         app_->navigator().pop();
         test::runOneTurn();
     }
+
+    // The store from the start day and the write's history entry: every territory at the price
+    // `promised` gives it, none left to follow the base, and one written line per territory at the
+    // price the store holds (a territory left out of the change has the line of its fixed price and
+    // no other). `upcoming`: the store's later prices.
+    void expectEveryTerritoryAsPromised(const PricingEntity& product, const std::map<std::string, double>& promised,
+                                        const AuditLogEntry& entry, std::vector<AppleUpcomingPriceChange>& upcoming)
+    {
+        upcoming = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(60));
+        std::map<std::string, double> held;
+        for (const AppleUpcomingPriceChange& change : upcoming) {
+            EXPECT_TRUE(change.coveredTerritories.empty()) << change.territoryCode << " takes territories along";
+            held[change.territoryCode] = change.newPrice;  // by date: the last is the one that stays
+        }
+        ASSERT_EQ(held.size(), 175U);
+        for (const auto& [territory, price] : promised) {
+            ASSERT_TRUE(held.contains(territory)) << territory;
+            EXPECT_NEAR(held.at(territory), price, 1e-6) << territory;
+        }
+        EXPECT_TRUE(entry.success);
+        std::map<std::string, double> recorded;
+        for (const AuditLogChange& line : entry.changes) {
+            EXPECT_EQ(line.outcome.state, WriteLineState::written) << line.countryCode;
+            EXPECT_TRUE(recorded.emplace(line.countryCode, line.newPrice).second) << line.countryCode << " twice";
+        }
+        EXPECT_EQ(recorded.size(), 175U);
+        for (const auto& [territory, price] : recorded) {
+            EXPECT_NEAR(price, held.count(territory) != 0 ? held.at(territory) : -1.0, 1e-6) << territory;
+        }
+    }
+
+    // Kettlebell Coach's tokens in the editor with the new US base price of $1.49, reviewed, every
+    // territory without a computed price kept at its current price.
+    void reviewANewTokensBase(const QString& step, PricingEntity& tokens, PricingEditorScreen*& editor,
+                              PricingReviewSheet*& sheet)
+    {
+        ASSERT_NO_FATAL_FAILURE(startWithTheAppStoreAccountsLadders());
+        tokens = product(StorePlatform::apple, "com.example.kettlebell.tokens");
+        editor = corrected(tokens, step + "-01");
+        ASSERT_NE(editor, nullptr);
+
+        // The new US base price: every computed price follows it.
+        const std::vector<ApplePricePoint> baseLadder = editor->controller().view().baseLadder;
+        const auto raised = std::ranges::find_if(
+            baseLadder, [](const ApplePricePoint& point) { return std::abs(point.customerPrice - 1.49) < 1e-6; });
+        ASSERT_NE(raised, baseLadder.end());
+        editor->basePriceSection()->select()->choose(QVariant(QString::fromStdString(raised->id)));
+        ASSERT_TRUE(waitUntil([editor] {
+            const StandardTerritoryRow* us = editorRow(*editor, "USA");
+            return us != nullptr && us->appleCell && us->appleCell->newPrice == 1.49;
+        }));
+
+        sheet = openReview(*app_, *editor);
+        ASSERT_NE(sheet, nullptr);
+        PricingReviewSheet* shown = sheet;
+        ASSERT_TRUE(waitUntil([shown] { return !shown->controller().model().set().rows.empty(); }));
+        if (sheet->controller().model().anyBlocking()) {
+            QPushButton* keep = fixButton(*sheet, LocalizationKeys::featureUxReviewKeepCurrentPrices);
+            ASSERT_NE(keep, nullptr) << bannerTexts(*sheet).toStdString();
+            keep->click();
+            ASSERT_TRUE(waitUntil([shown] {
+                return !shown->controller().fixing() && !shown->controller().model().anyBlocking()
+                    && shown->controller().canApply();
+            }));
+        }
+    }
+
+    // Gives the tokens their new base price, leaves out of the review the territories `leaveOut`
+    // picks from the first review, applies it and compares the store, the review and the history.
+    void writeANewTokensBaseAndCompare(const QString& step,
+                                       const std::function<std::vector<std::string>(const PricingChangeSet&)>& leaveOut)
+    {
+        PricingEntity tokens;
+        PricingEditorScreen* editor = nullptr;
+        PricingReviewSheet* sheet = nullptr;
+        ASSERT_NO_FATAL_FAILURE(reviewANewTokensBase(step, tokens, editor, sheet));
+        // What the review promises for each territory from the start day: its new price where it
+        // is written, else the price it shows now; one left out, the price the store holds.
+        std::map<std::string, double> promised;
+        const std::vector<std::string> leftOut = leaveOut(sheet->controller().model().set());
+        for (const PricingChangeRow& row : sheet->controller().model().set().rows) {
+            if (std::ranges::find(leftOut, row.iso3Code) != leftOut.end()) {
+                ASSERT_TRUE(row.oldPrice.has_value()) << row.iso3Code;
+                promised[row.iso3Code] = *row.oldPrice;
+            }
+        }
+        ASSERT_EQ(promised.size(), leftOut.size());
+        if (!leftOut.empty()) {
+            const int shown = sheet->controller().revision();
+            waitFor(
+                sheet->controller().makeFix(ReviewFix{.kind = ReviewFixKind::leaveOutRegions, .territories = leftOut}));
+            ASSERT_TRUE(waitUntil([sheet, shown] {
+                return !sheet->controller().fixing() && sheet->controller().revision() > shown
+                    && sheet->controller().canApply();
+            }));
+            EXPECT_EQ(sheet->controller().model().listCounts().leftOut, static_cast<int>(leftOut.size()));
+        }
+        const PricingChangeSet shown = sheet->controller().model().set();
+        ASSERT_EQ(shown.rows.size() + leftOut.size(), 175U);
+        int kept = 0;
+        for (const PricingChangeRow& row : shown.rows) {
+            const bool written = row.status == PricingChangeRowStatus::ready;
+            ASSERT_TRUE(written ? row.newPrice.has_value() : row.oldPrice.has_value()) << row.iso3Code;
+            promised[row.iso3Code] = written ? *row.newPrice : *row.oldPrice;
+            kept += written ? 0 : 1;
+        }
+        ASSERT_GT(kept, 0) << "no territory was kept or skipped";
+        ASSERT_EQ(promised.size(), 175U);
+        // Every territory but the base follows it in the seed: each one kept or left out is kept
+        // as a fixed price.
+        const int fixed = kept + static_cast<int>(leftOut.size());
+        EXPECT_EQ(sheet->controller().model().fixedPriceCount(), fixed);
+        // A fix builds the sheet's lines anew: the new ones show a turn later, those they replace
+        // are hidden and go later still.
+        settleE2e();
+        const QList<QLabel*> lines = sheet->findChildren<QLabel*>(QStringLiteral("reviewFixedPrices"));
+        const auto shownLine
+            = std::ranges::find_if(lines, [sheet](const QLabel* line) { return line->isVisibleTo(sheet); });
+        ASSERT_NE(shownLine, lines.end());
+        const QLabel* fixedLine = *shownLine;
+        EXPECT_EQ(fixedLine->text(),
+                  localization_->tr(LocalizationKeys::featureUxReviewBaseFollowersFixed,
+                                    {{"count", QString::number(fixed)}}));
+        screenshot(prefix_ + step + "-02-review");
+
+        ASSERT_TRUE(apply(*sheet, *editor, tokens, step + "-03"));
+
+        std::optional<AuditLogEntry> entry;
+        ASSERT_TRUE(waitUntil([&] { return (entry = recordedWrite(scope_->auditLogProvider())).has_value(); }));
+        std::vector<AppleUpcomingPriceChange> upcoming;
+        ASSERT_NO_FATAL_FAILURE(expectEveryTerritoryAsPromised(tokens, promised, *entry, upcoming));
+        // The counts: every territory the store holds a later price for.
+        ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledTerritoryCount == 175; }));
+        screenshot(prefix_ + step + "-04-scheduled");
+        const std::string key = pricingEntityKey(tokens);
+        ASSERT_TRUE(waitUntil([&] {
+            const std::vector<UpcomingChangeSummary> summaries
+                = scope_->databaseProvider().loadUpcomingChangeSummaries(DateTime::fromMillisecondsSinceEpoch(0));
+            return std::ranges::any_of(summaries, [&](const UpcomingChangeSummary& summary) {
+                return summary.entityKey == key && summary.changeCount == scheduledPriceCount(upcoming);
+            });
+        }));
+        EXPECT_EQ(scheduledPriceCount(upcoming), 175);
+    }
 };
 
 TEST_F(EveryStorefront, ANewUserPricesEveryStorefrontOfBothStoresAndReadsTheWrittenPricesBack)
@@ -4442,97 +4588,172 @@ TEST_F(EveryStorefront, AnInAppPurchaseRevertOfEveryScheduledPriceIsRecordedLine
 // every territory the store holds a later price for.
 TEST_F(EveryStorefront, ANewBasePriceOfAnInAppPurchaseLeavesEveryTerritoryAtThePriceTheReviewShowed)
 {
+    writeANewTokensBaseAndCompare(QStringLiteral("new-base"),
+                                  [](const PricingChangeSet&) { return std::vector<std::string>{}; });
+}
+
+// The user leaves three territories that follow the base out of the change: two whose prices the
+// review would change and one it skips. Left out, they still follow the base at the store, so the
+// write fixes them at the prices they hold, as the review shows them.
+TEST_F(EveryStorefront, TerritoriesLeftOutOfANewBasePriceKeepThePricesTheStoreHolds)
+{
+    writeANewTokensBaseAndCompare(QStringLiteral("new-base-left-out"), [](const PricingChangeSet& set) {
+        std::vector<std::string> chosen;
+        int ready = 0;
+        bool skipped = false;
+        for (const PricingChangeRow& row : set.rows) {
+            if (row.iso3Code == "USA") {
+                continue;
+            }
+            if (row.status == PricingChangeRowStatus::ready && ready < 2) {
+                ++ready;
+                chosen.push_back(row.iso3Code);
+            } else if (row.status == PricingChangeRowStatus::unchanged && !skipped) {
+                skipped = true;
+                chosen.push_back(row.iso3Code);
+            }
+        }
+        EXPECT_EQ(chosen.size(), 3U);
+        return chosen;
+    });
+}
+
+// The review of the tokens' new base price keeps a territory that follows the base at its price.
+// Before Apply, someone gives that territory a manual price of its own at the store: sent as
+// reviewed, the write would overwrite it. Nothing is sent; the card says the store's prices changed
+// since the review, the history records every line as not sent with that reason, and the store
+// keeps what it held.
+TEST_F(EveryStorefront, ANewBasePriceIsNotSentWhenTheTerritoriesFollowingTheBaseChangedSinceTheReview)
+{
+    PricingEntity tokens;
+    PricingEditorScreen* editor = nullptr;
+    PricingReviewSheet* sheet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(reviewANewTokensBase(QStringLiteral("new-base-changed"), tokens, editor, sheet));
+    const PricingChangeSet shown = sheet->controller().model().set();
+    const auto kept = std::ranges::find_if(shown.rows, [](const PricingChangeRow& row) {
+        return row.iso3Code != "USA" && row.status != PricingChangeRowStatus::ready && row.oldPrice.has_value();
+    });
+    ASSERT_NE(kept, shown.rows.end());
+    ASSERT_GT(sheet->controller().model().fixedPriceCount(), 0);
+
+    // Another hand gives it a manual price two points up, from now on.
+    const std::vector<AppleTerritory>& ladders = scope_->assetRepositoryProvider().loadAppleTerritoriesFor(tokens.type);
+    const auto territory = std::ranges::find(ladders, kept->iso3Code, &AppleTerritory::countryCode);
+    ASSERT_NE(territory, ladders.end());
+    const auto above = std::ranges::find_if(
+        territory->points, [&](const ApplePricePoint& point) { return point.customerPrice > *kept->oldPrice + 1e-6; });
+    ASSERT_NE(above, territory->points.end());
+    const TerritoryPricing manual{.countryCode = kept->countryCode,
+                                  .iso3Code = kept->iso3Code,
+                                  .currencyCode = kept->currencyCode,
+                                  .oldPricePoint = ApplePricePoint{.id = "store", .customerPrice = *kept->oldPrice},
+                                  .newPricePoint = *above};
+    (void)waitFor(
+        scope_->appleClientProvider().updatePrices(tokens, {}, false, {manual}, scope_->clock().now().toUtc()),
+        std::chrono::seconds(60));
+    const std::vector<AppleUpcomingPriceChange> before
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(tokens), std::chrono::seconds(60));
+
+    sheet->applyButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return endedWrite(tokens).has_value(); }, std::chrono::seconds(120)));
+    const ProgressState card = *endedWrite(tokens);
+    EXPECT_FALSE(card.success);
+    const QString changed = localization_->trKey(QStringLiteral("errors.schedule_changed"));
+    const QString closing = QString::fromStdString(card.completionMessage.value_or(""));
+    EXPECT_TRUE(closing.contains(changed)) << closing.toStdString();
+    settleE2e();
+    screenshot(prefix_ + "new-base-changed-02-not-sent");
+
+    // The store: as it was before Apply, the other hand's price included.
+    const std::vector<AppleUpcomingPriceChange> after
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(tokens), std::chrono::seconds(60));
+    EXPECT_EQ(after, before);
+    const std::vector<StorePrice> now
+        = waitFor(scope_->appleClientProvider().fetchCurrentPrices(tokens), std::chrono::seconds(60));
+    const auto usa = std::ranges::find(now, std::string("USA"), &StorePrice::territoryCode);
+    ASSERT_NE(usa, now.end());
+    EXPECT_NEAR(usa->amount, 0.99, 1e-6);
+    // The history: every line not sent, with the reason.
+    std::optional<AuditLogEntry> entry;
+    ASSERT_TRUE(waitUntil([&] { return (entry = recordedWrite(scope_->auditLogProvider())).has_value(); }));
+    ASSERT_FALSE(entry->changes.empty());
+    for (const AuditLogChange& line : entry->changes) {
+        EXPECT_EQ(line.outcome.state, WriteLineState::notAttempted) << line.countryCode;
+        EXPECT_EQ(line.outcome.reasonCode, std::optional<std::string>("schedule_changed")) << line.countryCode;
+    }
+}
+
+// The same new base price of $1.49 from a CSV template in the bulk workspace: the preview lists a
+// row for every territory, those that follow the base at their current prices as fixed prices, and
+// says how many in the review's words. After Apply the store, the preview and the history agree
+// territory by territory.
+TEST_F(EveryStorefront, ABulkTemplateGivingAnInAppPurchaseANewBasePriceLeavesEveryTerritoryAsPreviewed)
+{
     ASSERT_NO_FATAL_FAILURE(startWithTheAppStoreAccountsLadders());
     const PricingEntity tokens = product(StorePlatform::apple, "com.example.kettlebell.tokens");
-    PricingEditorScreen* editor = corrected(tokens, QStringLiteral("new-base-01"));
-    ASSERT_NE(editor, nullptr);
+    HomeShell* shell = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
+    shell->select(indexOf(HomeTab::workflows));
+    auto* screen = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
+    ASSERT_NE(screen, nullptr);
+    BulkPricingScreenController& controller = screen->controller();
+    ASSERT_TRUE(waitUntil([&] { return controller.catalogue().hasData() && !controller.isBusy(); }));
+    ASSERT_EQ(controller.platform(), StorePlatform::apple);
 
-    // The new US base price: every computed price follows it.
-    const std::vector<ApplePricePoint> baseLadder = editor->controller().view().baseLadder;
-    const auto raised = std::ranges::find_if(
-        baseLadder, [](const ApplePricePoint& point) { return std::abs(point.customerPrice - 1.49) < 1e-6; });
-    ASSERT_NE(raised, baseLadder.end());
-    editor->basePriceSection()->select()->choose(QVariant(QString::fromStdString(raised->id)));
-    ASSERT_TRUE(waitUntil([editor] {
-        const StandardTerritoryRow* us = editorRow(*editor, "USA");
-        return us != nullptr && us->appleCell && us->appleCell->newPrice == 1.49;
-    }));
-
-    PricingReviewSheet* sheet = openReview(*app_, *editor);
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(waitUntil([sheet] { return !sheet->controller().model().set().rows.empty(); }));
-    if (sheet->controller().model().anyBlocking()) {
-        QPushButton* keep = fixButton(*sheet, LocalizationKeys::featureUxReviewKeepCurrentPrices);
-        ASSERT_NE(keep, nullptr) << bannerTexts(*sheet).toStdString();
-        keep->click();
-        ASSERT_TRUE(waitUntil([sheet] {
-            return !sheet->controller().fixing() && !sheet->controller().model().anyBlocking()
-                && sheet->controller().canApply();
-        }));
+    // The template as the export writes it, the new US base price filled in.
+    const std::string csv = BulkPricingTemplateService().buildCsv(
+        {BulkPricingTemplateProduct{.catalogEntry = AppCatalogEntry{.metadata = AppMetadata{.appId = tokens.appId()}},
+                                    .entity = tokens,
+                                    .newUsBasePrice = 1.49,
+                                    .strategyKey = "ppp"}});
+    filePicker_->queueFile("tokens.csv", csv);
+    screen->header()->importButton()->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return !filePicker_->requests.empty() && controller.preview() != nullptr && !controller.isBusy(); },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(controller.preview()->items.size(), 1U);
+    const BulkPricingPreviewItem item = controller.preview()->items.front();
+    ASSERT_EQ(item.status, BulkPricingPreviewStatus::ready) << item.message.value_or("");
+    ASSERT_NEAR(item.usedUsBasePrice.value_or(0), 1.49, 1e-6);
+    // What the preview promises for each territory from the start day: each row's new price.
+    std::map<std::string, double> previewed;
+    for (const TerritoryPricing& row : item.rows) {
+        ASSERT_TRUE(row.newPricePoint.has_value()) << row.iso3Code;
+        EXPECT_TRUE(previewed.emplace(row.iso3Code, row.newPricePoint->customerPrice).second) << row.iso3Code;
     }
-    const PricingChangeSet shown = sheet->controller().model().set();
-    ASSERT_EQ(shown.rows.size(), 175U);
-    // What the review promises for each territory from the start day: its new price where it is
-    // written, else the price it shows now.
-    std::map<std::string, double> promised;
-    int kept = 0;
-    for (const PricingChangeRow& row : shown.rows) {
-        const bool written = row.status == PricingChangeRowStatus::ready;
-        ASSERT_TRUE(written ? row.newPrice.has_value() : row.oldPrice.has_value()) << row.iso3Code;
-        promised[row.iso3Code] = written ? *row.newPrice : *row.oldPrice;
-        kept += written ? 0 : 1;
-    }
-    ASSERT_GT(kept, 0) << "no territory was kept or skipped";
-    // Every territory but the base follows it in the seed: each one kept is kept as a fixed price.
-    EXPECT_EQ(sheet->controller().model().fixedPriceCount(), kept);
-    const QLabel* fixedLine = sheet->findChild<QLabel*>(QStringLiteral("reviewFixedPrices"));
+    ASSERT_EQ(previewed.size(), 175U);
+    const int fixed = item.fixedPriceCount();
+    ASSERT_GT(fixed, 0) << "no territory keeps its price";
+    PreviewPanel* panel = screen->previewPanel();
+    ASSERT_EQ(panel->rows().size(), 1U);
+    const auto* fixedLine = panel->rows().front()->findChild<QLabel*>(QStringLiteral("bulk-preview-fixed-prices"));
     ASSERT_NE(fixedLine, nullptr);
     EXPECT_EQ(
         fixedLine->text(),
-        localization_->tr(LocalizationKeys::featureUxReviewBaseFollowersFixed, {{"count", QString::number(kept)}}));
-    screenshot(prefix_ + "new-base-02-review");
+        localization_->tr(LocalizationKeys::featureUxReviewBaseFollowersFixed, {{"count", QString::number(fixed)}}));
+    // The rows show a few per turn: the product's row is laid out once they have.
+    settleE2e();
+    screen->scrollArea()->ensureWidgetVisible(panel->rows().front());
+    screenshot(prefix_ + "bulk-new-base-01-preview");
 
-    ASSERT_TRUE(apply(*sheet, *editor, tokens, QStringLiteral("new-base-03")));
-
-    // The store: from the start day every territory at the promised price, none left to follow
-    // the base.
-    const std::vector<AppleUpcomingPriceChange> upcoming
-        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(tokens), std::chrono::seconds(60));
-    std::map<std::string, double> held;
-    for (const AppleUpcomingPriceChange& change : upcoming) {
-        EXPECT_TRUE(change.coveredTerritories.empty()) << change.territoryCode << " takes territories along";
-        held[change.territoryCode] = change.newPrice;  // by date: the last is the one that stays
-    }
-    ASSERT_EQ(held.size(), 175U);
-    for (const auto& [territory, price] : promised) {
-        ASSERT_TRUE(held.contains(territory)) << territory;
-        EXPECT_NEAR(held.at(territory), price, 1e-6) << territory;
-    }
-    // The history: a written line per territory, at the price the store holds.
+    AppOverlayAnswers::answerNextConfirm(true);
+    panel->applyButton()->click();
     std::optional<AuditLogEntry> entry;
-    ASSERT_TRUE(waitUntil([&] { return (entry = recordedWrite(scope_->auditLogProvider())).has_value(); }));
-    EXPECT_TRUE(entry->success);
-    std::map<std::string, double> recorded;
-    for (const AuditLogChange& line : entry->changes) {
-        EXPECT_EQ(line.outcome.state, WriteLineState::written) << line.countryCode;
-        recorded[line.countryCode] = line.newPrice;
-    }
-    EXPECT_EQ(recorded.size(), 175U);
-    for (const auto& [territory, price] : recorded) {
-        EXPECT_NEAR(price, held.count(territory) != 0 ? held.at(territory) : -1.0, 1e-6) << territory;
-    }
-    // The counts: every territory the store holds a later price for.
-    ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledTerritoryCount == 175; }));
-    screenshot(prefix_ + "new-base-04-scheduled");
-    const std::string key = pricingEntityKey(tokens);
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<UpcomingChangeSummary> summaries
-            = scope_->databaseProvider().loadUpcomingChangeSummaries(DateTime::fromMillisecondsSinceEpoch(0));
-        return std::ranges::any_of(summaries, [&](const UpcomingChangeSummary& summary) {
-            return summary.entityKey == key && summary.changeCount == scheduledPriceCount(upcoming);
-        });
-    }));
-    EXPECT_EQ(scheduledPriceCount(upcoming), 175);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<AuditLogEntry> entries = scope_->databaseProvider().loadAuditLogs(10);
+            if (!entries.empty() && entries.front().status == AuditEntryStatus::done) {
+                entry = entries.front();
+            }
+            return entry.has_value() && !controller.isBusy();
+        },
+        std::chrono::seconds(120)));
+    AppOverlayAnswers::reset();
+    screenshot(prefix_ + "bulk-new-base-02-applied");
+
+    // The store and the history agree with the preview, territory by territory.
+    std::vector<AppleUpcomingPriceChange> upcoming;
+    ASSERT_NO_FATAL_FAILURE(expectEveryTerritoryAsPromised(tokens, previewed, *entry, upcoming));
 }
 
 // A developer who publishes on Google Play only: a fresh profile, no App Store account, so the

@@ -77,6 +77,57 @@ TEST(BasePriceFollowersTest, HoldRowsSendEachFollowerAtItsPriceAsUnchanged)
     EXPECT_TRUE(basePriceHoldRows(schedule(), {unsent}, points).empty());
 }
 
+// A write reviewed against the schedule sends the base and holds each follower. Just before it is
+// sent, the store's schedule decides whether it still does what the review showed.
+TEST(BasePriceFollowersTest, AScheduleChangedSinceTheReviewNoLongerHasItsFollowers)
+{
+    const auto sent = [](std::string iso3, double from, double to, PricingStatus status) {
+        return TerritoryPricing{.iso3Code = std::move(iso3),
+                                .oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = from},
+                                .newPricePoint = ApplePricePoint{.id = "new", .customerPrice = to},
+                                .status = status};
+    };
+    const TerritoryPricing base = sent("USA", 0.99, 1.49, PricingStatus::pending);
+    const TerritoryPricing italy = sent("ITA", 0.89, 0.89, PricingStatus::unchanged);
+    const TerritoryPricing japan = sent("JPN", 160, 160, PricingStatus::unchanged);
+    const auto now = [](SchedulePriceOrigin japanOrigin, SchedulePriceOrigin canadaOrigin) {
+        return std::vector<StorePrice>{
+            price("USA", 0.99, SchedulePriceOrigin::base, "USD"), price("ITA", 0.89, SchedulePriceOrigin::automatic),
+            price("JPN", 160.0, japanOrigin, "JPY"), price("CAN", 1.99, canadaOrigin, "CAD")};
+    };
+    constexpr SchedulePriceOrigin automatic = SchedulePriceOrigin::automatic;
+    constexpr SchedulePriceOrigin manual = SchedulePriceOrigin::manual;
+    struct Case {
+        const char* name;
+        std::vector<StorePrice> schedule;
+        std::vector<TerritoryPricing> rows;
+        bool asReviewed;
+    };
+    const std::vector<Case> cases{
+        {"unchanged: every follower held", now(automatic, manual), {base, italy, japan}, true},
+        {"a follower not held would move", now(automatic, manual), {base, italy}, false},
+        {"a follower given a manual price since would be overwritten",
+         now(manual, manual),
+         {base, italy, japan},
+         false},
+        {"a manual price removed since: that territory would move",
+         now(automatic, automatic),
+         {base, italy, japan},
+         false},
+        {"a held territory no longer in the schedule",
+         schedule(),
+         {base, italy, japan, sent("FRA", 1.09, 1.09, PricingStatus::unchanged)},
+         false},
+        {"no new base price: nothing follows it",
+         now(automatic, automatic),
+         {sent("ITA", 0.89, 0.99, PricingStatus::pending)},
+         true},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(followersAsReviewed(test.schedule, test.rows), test.asReviewed) << test.name;
+    }
+}
+
 TEST(BasePriceFollowersTest, OnlyAppStoreInAppPurchasesArePricedByABaseSchedule)
 {
     const auto entity = [](StorePlatform platform, EntityType type) {

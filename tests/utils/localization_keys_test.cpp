@@ -162,6 +162,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingErrorsFailedToLoadCatalog, {"error"}},
         {LocalizationKeys::bulkPricingMessagesMoreProducts, {"count"}},
         {LocalizationKeys::bulkPricingMessagesUnrecordedProducts, {"count"}},
+        {LocalizationKeys::bulkPricingMessagesOtherStoreRows, {"count", "store"}},
         {LocalizationKeys::bulkPricingDialogsOutsideScopeProducts, {"store", "account", "count"}},
         {LocalizationKeys::bulkPricingMessagesMoreWarnings, {"count"}},
         {LocalizationKeys::bulkPricingCountsErrors, {"count"}},

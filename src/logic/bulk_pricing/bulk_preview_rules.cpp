@@ -159,7 +159,7 @@ std::string noticeText(const BulkNotice& notice, const MessageTranslator& transl
 
 BulkRowStats rowStats(const BulkPricingPreviewItem& item)
 {
-    BulkRowStats stats{.territories = static_cast<int>(item.rows.size())};
+    BulkRowStats stats{.territories = item.changedRowCount(), .fixed = item.fixedPriceCount()};
     for (const TerritoryPricing& row : item.rows) {
         const std::optional<double> oldPrice = priceOf(row.oldPricePoint);
         const std::optional<double> newPrice = priceOf(row.newPricePoint);
@@ -171,6 +171,15 @@ BulkRowStats rowStats(const BulkPricingPreviewItem& item)
         }
     }
     return stats;
+}
+
+std::optional<UserText> fixedPriceText(const BulkPricingPreviewItem& item)
+{
+    const int fixed = item.fixedPriceCount();
+    if (fixed == 0) {
+        return std::nullopt;
+    }
+    return UserText{.key = "feature_ux.review.base_followers_fixed", .args = {{"count", std::to_string(fixed)}}};
 }
 
 BulkPreviewStats previewStats(const BulkPricingPreview& preview, const BulkRevertAvailability& availability)
@@ -204,7 +213,7 @@ void BulkPreviewSummaryBuilder::add(std::size_t index, const BulkPricingPreviewI
     }
     ++summary_.readyCount;
     summary_.changedProducts += item.rows.empty() ? 0 : 1;
-    summary_.territoryChanges += static_cast<int>(item.rows.size());
+    summary_.territoryChanges += item.changedRowCount();
     summary_.resolved += item.usedUsBasePrice ? 1 : 0;
     summary_.errors += item.writeFailure ? 1 : 0;
     if (summary_.shownReady.size() < shownReady_) {

@@ -91,17 +91,23 @@ struct BulkNotice {
 [[nodiscard]] std::string noticeText(const BulkNotice& notice, const MessageTranslator& translate);
 
 // One row of the preview panel: its territory changes, those that go up, down, and those whose
-// old price is unknown.
+// old price is unknown; beside them the territories the write keeps at their prices as fixed
+// prices (fixedPriceCount), which are no change.
 struct BulkRowStats {
     int territories = 0;
     int increases = 0;
     int decreases = 0;
     int unknown = 0;
+    int fixed = 0;
 
     bool operator==(const BulkRowStats&) const = default;
 };
 
 [[nodiscard]] BulkRowStats rowStats(const BulkPricingPreviewItem& item);
+
+// The sentence that says how many territories following the base price today the write keeps at
+// their prices as fixed prices, as the editor's review says it; none when it keeps none.
+[[nodiscard]] std::optional<UserText> fixedPriceText(const BulkPricingPreviewItem& item);
 
 // The panel's metrics beyond the preview's own counts.
 struct BulkPreviewStats {

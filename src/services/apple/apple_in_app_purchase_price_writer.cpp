@@ -15,6 +15,7 @@
 #include "foundation/text_form.h"
 #include "logic/apple_entity_reference.h"
 #include "logic/apple_price_point_ids.h"
+#include "logic/base_price_followers.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
 #include "models/pricing_models.h"
@@ -298,6 +299,8 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
                           rows);
     }
     const std::string base = toUpperAscii(*baseTerritory);
+    co_await checkFollowersAsReviewed(label, purchaseId, token, base, rows);
+    alive.check();
 
     std::vector<IapScheduledPrice> existing;
     std::vector<std::string> territories;
@@ -328,6 +331,44 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
     }
     co_return co_await postSchedule(label, purchaseId, *scheduleId, token, base, std::move(existing),
                                     std::move(priced));
+}
+
+QCoro::Task<> AppleInAppPurchasePriceWriter::checkFollowersAsReviewed(std::string label, std::string purchaseId,
+                                                                      std::string token, std::string base,
+                                                                      std::vector<TerritoryPricing> rows)
+{
+    const bool sendsBase = std::ranges::any_of(rows, [&base](const TerritoryPricing& row) {
+        return row.newPricePoint && iso3OrSame(toUpperAscii(trim(row.iso3Code))) == iso3OrSame(base);
+    });
+    if (!sendsBase) {
+        co_return;
+    }
+    const Liveness::Token alive = liveness_.token();
+    std::vector<StorePrice> schedule;
+    std::exception_ptr failure;
+    try {
+        schedule = co_await schedules_.fetchScheduleStorePrices(purchaseId, token, label, nullptr,
+                                                                AppleReadFailures::propagate);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    alive.check();
+    if (failure) {
+        failOnRead(label + ": could not read the price schedule of IAP " + purchaseId, failure, rows);
+    }
+    if (!followersAsReviewed(schedule, rows)) {
+        // The territories held at their prices were chosen from the schedule the review read;
+        // sent against another, the new base price would move territories the review showed kept,
+        // or overwrite manual prices set since.
+        const std::string message = label + ": the price schedule of IAP " + purchaseId
+            + " changed since the review: which territories follow the base price is no longer as reviewed";
+        logWarning(kLogComponent, message);
+        std::vector<TerritoryWriteOutcome> outcomes = nothingAttempted(rows, message, std::nullopt);
+        for (TerritoryWriteOutcome& outcome : outcomes) {
+            outcome.reasonCode = std::string(kScheduleChangedCode);
+        }
+        throw ApplePriceUpdateException(message, std::move(outcomes));
+    }
 }
 
 AppleInAppPurchasePriceWriter::PricedRows

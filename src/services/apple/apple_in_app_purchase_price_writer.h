@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -84,6 +85,8 @@ public:
     static constexpr const char* kSchedulesPath = "/v1/inAppPurchasePriceSchedules";
     // The most price points one page of a purchase's price points may hold.
     static constexpr int kPricePointPageLimit = 8000;
+    // The code of the rows of a write stopped because the schedule changed since the review.
+    static constexpr std::string_view kScheduleChangedCode = "schedule_changed";
 
     // The dependencies are not owned and must outlive the writer.
     AppleInAppPurchasePriceWriter(AppleTransport& transport, const Clock& clock);
@@ -102,8 +105,9 @@ public:
     // its schedule, its base territory or its manual prices not found or not read whole (nothing
     // attempted; where a read failed, every row carries its cause, such as a rate limit that
     // outlasted the transport's retries, so that the write is offered again where a retry may
-    // succeed), no territory with a price point, a territory left out, or a refused POST (every
-    // territory of it failed).
+    // succeed), a schedule whose followers of the base price are no longer those the rows were
+    // reviewed against (nothing attempted, code kScheduleChangedCode), no territory with a price
+    // point, a territory left out, or a refused POST (every territory of it failed).
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     applyManualPriceChanges(PricingEntity entity, std::string token, std::string label, bool checkNonRenewingType,
                             std::vector<TerritoryPricing> rows, DateTime startDate);
@@ -155,6 +159,11 @@ private:
     // The base territory the schedule names; none when it names none or is not found. Failures
     // propagate.
     [[nodiscard]] QCoro::Task<std::optional<std::string>> fetchBaseTerritory(std::string scheduleId, std::string token);
+    // A write of a new base price (`base`, upper case) reads the schedule as it stands and throws
+    // ApplePriceUpdateException, nothing attempted, unless its followers are those the rows were
+    // reviewed against (followersAsReviewed); a write that leaves the base alone reads nothing.
+    [[nodiscard]] QCoro::Task<> checkFollowersAsReviewed(std::string label, std::string purchaseId, std::string token,
+                                                         std::string base, std::vector<TerritoryPricing> rows);
     // Reads the schedule back after a POST and fails every written row whose new price the store
     // does not list as sent (or whose read fails).
     [[nodiscard]] QCoro::Task<> readBackSchedule(std::string scheduleId, std::string token,

@@ -123,6 +123,12 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
                 "No product of the template is in the catalogue.");
         }
         BulkPricingTemplateParseResult& parsed = read.parsed;
+        // A preview belongs to the store the page shows: the other store's rows are never in it,
+        // nor written, and are said once, counted.
+        const std::size_t drafted = parsed.drafts.size();
+        std::erase_if(parsed.drafts,
+                      [this](const BulkPricingTemplateDraft& draft) { return draft.platform != platform_; });
+        const std::size_t otherStore = drafted - parsed.drafts.size();
         for (auto& [rowKey, text] : read.prices) {
             priceTexts_[rowKey] = text;
         }
@@ -140,7 +146,12 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
         // Every row problem is said in the user's language, in slices: a file may have tens of
         // thousands of them.
         std::vector<std::string> warnings;
-        warnings.reserve(parsed.problems.size());
+        warnings.reserve(parsed.problems.size() + 1);
+        if (otherStore > 0) {
+            const char* store = platform_ == StorePlatform::apple ? "play_store" : "app_store";
+            warnings.push_back(translate_("bulk_pricing.messages.other_store_rows",
+                                          {{"count", std::to_string(otherStore)}, {"store", translated(store)}}));
+        }
         TimeSlice slice;
         for (const BulkPricingTemplateRowProblem& problem : parsed.problems) {
             if (slice.spent()) {

@@ -251,6 +251,30 @@ TEST(BulkPreviewRules, RowAndPreviewStats)
               (BulkPreviewStats{.resolved = 1, .revertUnavailable = 0}));
 }
 
+// An in-app purchase's new base price sends its followers at the prices they hold, as fixed
+// prices: no change of price, so not counted among the changes; the preview says so in the
+// review's words, with their count.
+TEST(BulkPreviewRules, TerritoriesKeptAtFixedPricesAreSaidAndNotCountedAsChanges)
+{
+    const auto held = [](const std::string& iso3, double price) {
+        TerritoryPricing pricing = row(iso3, price, price);
+        pricing.status = PricingStatus::unchanged;
+        return pricing;
+    };
+    const BulkPricingPreviewItem tokens = item(
+        entity(StorePlatform::apple, "tokens"),
+        {row("USA", 0.99, 1.49), row("FRA", 1.09, 1.19), held("ITA", 0.89), held("JPN", 160), row("DEU", 1.09, 1.09)});
+    EXPECT_EQ(rowStats(tokens), (BulkRowStats{.territories = 3, .increases = 2, .decreases = 0, .fixed = 2}));
+    EXPECT_EQ(fixedPriceText(tokens),
+              (UserText{.key = "feature_ux.review.base_followers_fixed", .args = {{"count", "2"}}}));
+    const BulkPricingPreview preview{.items
+                                     = {tokens, item(entity(StorePlatform::apple, "other"), {row("FRA", 1, 2)})}};
+    EXPECT_EQ(preview.changedTerritoryCount(), 4);
+    EXPECT_EQ(previewSummary(preview).territoryChanges, 4);
+    // A product whose rows all change a price keeps nothing fixed: no sentence.
+    EXPECT_FALSE(fixedPriceText(preview.items[1]));
+}
+
 // The panel's counts in one walk: a product the apply refused counts as an error beside the rows
 // that could not be priced, and only the first items of each kind are listed.
 TEST(BulkPreviewRules, ThePreviewSummaryCountsOnceAndListsTheFirstItems)

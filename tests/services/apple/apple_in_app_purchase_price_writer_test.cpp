@@ -620,6 +620,81 @@ TEST_F(AppleInAppPurchasePriceWriterTest, AReadThatStaysRateLimitedLeavesEveryRo
     EXPECT_TRUE(allWritten(retried.outcomes));
 }
 
+// A new base price reviewed with Italy and Japan following the base, both held at their prices.
+// Should the schedule have changed since (a follower given a manual price, a new follower),
+// sending it would not leave the store as reviewed: nothing is sent, and every row says why.
+TEST_F(AppleInAppPurchasePriceWriterTest, ANewBasePriceIsSentOnlyWhileTheScheduleHasTheReviewedFollowers)
+{
+    const auto held = [this](const std::string& territory) {
+        TerritoryPricing kept = change(territory, 10001);
+        kept.oldPricePoint = kept.newPricePoint;
+        kept.status = PricingStatus::unchanged;
+        return kept;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Stored> manual;
+        std::vector<Stored> automatic;
+        bool sent;
+    };
+    const std::vector<Case> cases{
+        {"as reviewed", {stored("USA", 10001)}, {stored("ITA", 10001), stored("JPN", 10001)}, true},
+        {"Japan given a manual price since",
+         {stored("USA", 10001), stored("JPN", 10003)},
+         {stored("ITA", 10001)},
+         false},
+        {"France follows the base since",
+         {stored("USA", 10001)},
+         {stored("ITA", 10001), stored("JPN", 10001), stored("FRA", 10001)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppleClientHarness harness;
+        FakeInAppPurchasePrices store{harness.server, kPurchaseId};
+        AppleInAppPurchasePriceWriter writer{harness.transport(), harness.clock};
+        for (const char* territory : {"USA", "ITA", "JPN", "FRA"}) {
+            for (int step = 0; step < 10; ++step) {
+                store.addPricePoint(territory, std::to_string(10001 + step), 0.99 + step);
+            }
+        }
+        for (const Stored& price : c.manual) {
+            store.addManualPrice(price);
+        }
+        for (const Stored& price : c.automatic) {
+            store.addAutomaticPrice(price);
+        }
+        const std::vector<TerritoryPricing> rows{change("USA", 10002), held("ITA"), held("JPN")};
+        PricingEntity entity;
+        entity.id = kEntityId;
+        entity.type = EntityType::inAppPurchase;
+
+        std::vector<TerritoryWriteOutcome> outcomes;
+        std::string error;
+        try {
+            outcomes = waitFor(
+                writer.applyInAppPurchasePriceChanges(entity, harness.token(), rows, DateTime::utc(2026, 3, 2)));
+        } catch (const ApplePriceUpdateException& failure) {
+            outcomes = failure.outcomes();
+            error = failure.what();
+        }
+
+        ASSERT_EQ(outcomes.size(), rows.size());
+        EXPECT_EQ(store.postedBodies().size(), c.sent ? 1U : 0U);
+        for (const TerritoryWriteOutcome& outcome : outcomes) {
+            SCOPED_TRACE(outcome.iso3Code);
+            if (c.sent) {
+                EXPECT_EQ(outcome.state, WriteLineState::written);
+            } else {
+                EXPECT_EQ(outcome.state, WriteLineState::notAttempted);
+                EXPECT_EQ(outcome.reasonCode,
+                          std::optional<std::string>(AppleInAppPurchasePriceWriter::kScheduleChangedCode));
+            }
+        }
+        EXPECT_EQ(error.empty(), c.sent) << error;
+    }
+}
+
 TEST_F(AppleInAppPurchasePriceWriterTest, NothingToWriteIsAnError)
 {
     const std::vector<TerritoryPricing> rows{row("FRA", "custom_1.000000", 1.0)};

@@ -825,6 +825,44 @@ TEST_F(BulkPreviewController, ImportFillsMatchingRowsAndPricesEveryGoodRow)
     EXPECT_FALSE(workspace.isBusy());
 }
 
+// A template holding products of both stores, imported on the App Store page: its Google Play
+// rows are no part of the preview (never listed as outside this scope, never written), and one
+// warning counts them, naming the store they are for.
+TEST_F(BulkPreviewController, ATemplateOfBothStoresPreviewsOnlyThePagesStoreAndCountsTheOthersRows)
+{
+    translator_ = [](const std::string& key, const std::map<std::string, std::string>& args) {
+        std::string text = key;
+        for (const auto& [name, value] : args) {
+            text += " " + name + "=" + value;
+        }
+        return text;
+    };
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    const auto playRow = [](const std::string& productId) {
+        std::vector<std::string> row = templateRow("play-account", "com.habits", productId, "subscription", "9");
+        row[1] = "google";
+        return row;
+    };
+    filePicker->queueFile(
+        "both.csv",
+        templateOf({playRow("pro.monthly"), templateRow("c-zeta", "com.habits", "pro.monthly", "subscription", "12"),
+                    playRow("pro.yearly"), playRow("coins"),
+                    templateRow("c-acme", "com.notes", "notes.plus", "subscription", "3.5")}));
+    waitFor(workspace.importTemplate());
+    settle();
+
+    ASSERT_NE(workspace.preview(), nullptr);
+    std::vector<StorePlatform> stores;
+    for (const BulkPricingPreviewItem& item : workspace.preview()->items) {
+        stores.push_back(item.draft.platform);
+    }
+    EXPECT_EQ(stores, (std::vector<StorePlatform>{StorePlatform::apple, StorePlatform::apple}));
+    EXPECT_EQ(workspace.warnings(),
+              std::vector<std::string>{"bulk_pricing.messages.other_store_rows count=3 store=play_store"});
+    EXPECT_TRUE(google->calls().empty());
+}
+
 TEST_F(BulkPreviewController, AnUnusableTemplateSaysWhyLeavesNoCardAndDropsThePreview)
 {
     BulkPricingScreenController& workspace = open();

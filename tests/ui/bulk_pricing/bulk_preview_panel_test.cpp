@@ -165,6 +165,57 @@ TEST_F(BulkPreviewPanel, ShowsTwelveReadyRowsEightErrorsAndCountsTheRest)
     EXPECT_EQ(panelWith(preview).moreLabel(), nullptr);
 }
 
+// An in-app purchase given a new base price keeps the territories that follow it at their prices:
+// its row says how many in the editor review's words, and counts only the prices that change.
+TEST_F(BulkPreviewPanel, AnInAppPurchaseRowSaysHowManyTerritoriesKeepFixedPrices)
+{
+    BulkPricingPreviewItem tokens
+        = readyItem(1, StorePlatform::apple, {territory("USA", 0.99, 1.49), territory("FRA", 1.09, 1.19)});
+    tokens.entity->type = EntityType::inAppPurchase;
+    tokens.entity->name = "100 Coach Tokens";
+    for (const auto& [iso3, price] : {std::pair{"DEU", 0.99}, std::pair{"GBR", 0.89}, std::pair{"JPN", 160.0}}) {
+        TerritoryPricing held = territory(iso3, price, price);
+        held.status = PricingStatus::unchanged;
+        tokens.rows.push_back(held);
+    }
+    const Localization& l = texts_.localization();
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            PreviewPanel& panel = panelWith(BulkPricingPreview{.items = {tokens}});
+            EXPECT_EQ(metricValue("bulk_pricing.labels.territory_changes"), QStringLiteral("2"));
+            // Laid out as the page lays it out: in a scroll area as wide as the page, as tall as its
+            // content at that width.
+            QScrollArea page;
+            page.setWidgetResizable(true);
+            page.setFrameShape(QFrame::NoFrame);
+            page.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            page.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            page.setWidget(panel_.release());
+            page.resize(width, 200);
+            page.show();
+            settle();
+            ASSERT_EQ(panel.rows().size(), 1U);
+            const auto* fixed = panel.rows()[0]->findChild<QLabel*>(QStringLiteral("bulk-preview-fixed-prices"));
+            ASSERT_NE(fixed, nullptr);
+            EXPECT_EQ(fixed->text(),
+                      l.tr(LocalizationKeys::featureUxReviewBaseFollowersFixed,
+                           {{QStringLiteral("count"), QStringLiteral("3")}}));
+            EXPECT_TRUE(fixed->isVisible());
+            EXPECT_TRUE(panel.grab().save(
+                test::screenshotDirectory().filePath(QStringLiteral("bulk_preview_fixed_prices_%1_%2.png")
+                                                         .arg(width)
+                                                         .arg(QString::fromLatin1(theme.name)))));
+        }
+    }
+    // Without fixed prices a row has no such line.
+    PreviewPanel& plain
+        = panelWith(BulkPricingPreview{.items = {readyItem(2, StorePlatform::apple, {territory("FRA", 1, 2)})}});
+    ASSERT_EQ(plain.rows().size(), 1U);
+    EXPECT_EQ(plain.rows()[0]->findChild<QLabel*>(QStringLiteral("bulk-preview-fixed-prices")), nullptr);
+}
+
 // A product the apply did not write says so on its row, in place of its revert state, with the
 // store's reason in words; its revert is not offered, the errors metric counts it, and a product
 // the store took part of says that it was partly updated.

@@ -207,6 +207,12 @@ PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPrevie
         prices->setWordWrap(true);
         summaryColumn->addWidget(prices);
     }
+    if (const std::optional<UserText> fixed = fixedPriceText(item)) {
+        QLabel* kept = plain(localization.trText(*fixed), AppTextRole{&AppTypography::caption});
+        kept->setObjectName(QStringLiteral("bulk-preview-fixed-prices"));
+        kept->setWordWrap(true);
+        summaryColumn->addWidget(kept);
+    }
 
     const BulkRowStats counts = rowStats(item);
     auto* stats = new QWidget;
