@@ -408,7 +408,7 @@ ferrolin_unity_group(ferrolin_state 5
   src/state/product_prices/audit_rollback.cpp
   src/state/product_prices/product_price_writer_offers.cpp
   src/state/product_prices/product_price_writer_revert.cpp
-  src/state/product_prices/product_price_writer_settle.cpp
+  src/state/product_prices/write_settler.cpp
 )
 ferrolin_unity_group(ferrolin_state 6
   src/state/pricing_editor/editor_store_writer.cpp

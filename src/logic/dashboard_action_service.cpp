@@ -261,9 +261,11 @@ private:
         for (const AuditLogEntry& audit : source_.audits) {
             // A write still running has not failed; it is listed, in progress, before the store
             // answers. One the store took whole, read back or not, needs nothing. Any other stays,
-            // however old, until a read of its product or a later write settles it.
+            // however old, until a read of its product or a later write settles it, or the user
+            // dismisses it.
             const WriteOutcome outcome = writeOutcome(audit);
-            if (outcome.kind == WriteOutcomeKind::inProgress || entryIsSettled(audit, source_.audits)) {
+            if (outcome.kind == WriteOutcomeKind::inProgress || entryIsSettled(audit, source_.audits)
+                || source_.dismissedAudits.contains(audit.id)) {
                 continue;
             }
             // The item says what the write did in the one table's words: its title and each count

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct DashboardSourceData {
     std::vector<UpcomingChangeSummary> upcomingChanges{};
     // The 5 newest entries, every entry still open and the entries of its products since.
     std::vector<AuditLogEntry> audits{};
+    // The entries whose outcome the user dismissed from the dashboard.
+    std::set<std::string> dismissedAudits{};
     std::vector<CompetitorWatchItem> competitorWatchItems{};  // newest first
     // The 20 newest observations of each watch item, newest first, item after item in the
     // order of competitorWatchItems.

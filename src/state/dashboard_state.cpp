@@ -53,6 +53,7 @@ DashboardSnapshot buildSnapshot(const DashboardSnapshotSources& sources)
     const DateTime now = sources.now.now();
     data.upcomingChanges = sources.database.loadUpcomingChangeSummaries(now.addSeconds(-kUpcomingChangeWindowSeconds));
     data.audits = dashboardAudits(sources.database);
+    data.dismissedAudits = sources.database.loadDismissedAuditOutcomes();
     data.competitorWatchItems = sources.database.loadCompetitorWatchItems();
     for (const CompetitorWatchItem& item : data.competitorWatchItems) {
         std::vector<CompetitorSnapshot> snapshots
@@ -127,7 +128,8 @@ std::unique_ptr<Computed<DashboardSnapshot>> makeDashboardSnapshot(DashboardSnap
         std::move(dependencies), [sources] { return ready(buildSnapshot(sources)); });
     reloadOnWrite(sources.database,
                   {DatabaseTable::upcomingChangeSummaries, DatabaseTable::auditLogs,
-                   DatabaseTable::competitorWatchItems, DatabaseTable::competitorSnapshots},
+                   DatabaseTable::competitorWatchItems, DatabaseTable::competitorSnapshots,
+                   DatabaseTable::dismissedAuditOutcomes},
                   snapshot.get(), [computed = snapshot.get()] { computed->invalidate(); });
     return snapshot;
 }

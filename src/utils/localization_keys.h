@@ -533,6 +533,7 @@ namespace ferrolin {
     X(featureUxCompetitorWatchlistEmpty, "feature_ux.competitor.watchlist_empty") \
     X(featureUxDashboardCachedAt, "feature_ux.dashboard.cached_at") \
     X(featureUxDashboardConnectionSummary, "feature_ux.dashboard.connection_summary") \
+    X(featureUxDashboardDismiss, "feature_ux.dashboard.dismiss") \
     X(featureUxDashboardDrafts, "feature_ux.dashboard.drafts") \
     X(featureUxDashboardHealthy, "feature_ux.dashboard.healthy") \
     X(featureUxDashboardLoadFailed, "feature_ux.dashboard.load_failed") \

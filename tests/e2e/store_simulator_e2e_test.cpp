@@ -1119,6 +1119,68 @@ TEST_F(StoreSimulatorEndToEndTest, AWriteWhoseAnswerWasLostSettlesWhenTheProduct
     screenshot("settle-03-dashboard");
 }
 
+// The user dismisses the dashboard's item of a write whose answer was lost: the item goes, the
+// change history still tells the write's lines unknown, and the next read of the product still
+// settles them without the item coming back.
+TEST_F(StoreSimulatorEndToEndTest, ADismissedUnknownWriteLeavesTheDashboardAndStillSettles)
+{
+    const QString product = QStringLiteral("/androidpublisher/v3/applications/com.example.trailnote/");
+    ASSERT_NO_FATAL_FAILURE(buildApplication({"--fail", "PATCH:" + product + "onetimeproducts/offline_maps=lost",
+                                              "--fail", "GET:" + product + "oneTimeProducts/offline_maps=500x3@1"}));
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    ASSERT_TRUE(
+        waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60)).success);
+    const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto maps
+        = std::ranges::find(entities, std::optional<std::string>("offline_maps"), &PricingEntity::storeProductId);
+    ASSERT_NE(maps, entities.end());
+    ProductPriceWriteRequest request{
+        .start = ProductWriteStart{.entity = *maps,
+                                   .operationId = priceUpdateOperationId(*maps) + "::e2e",
+                                   .title = "Offline Maps"},
+        .rows = {changedRow("US", "USA", "USD", 2.99, 3.49), changedRow("GB", "GBR", "GBP", 2.49, 2.99)},
+        .audit = StoreWriteAuditInput{.strategyLabel = "manual"}};
+    ASSERT_EQ(waitFor(scope_->productPriceWriterProvider().writePrices(std::move(request)), std::chrono::seconds(60))
+                  .outcome.kind,
+              WriteOutcomeKind::unknown);
+    const AuditLogEntry written = scope_->databaseProvider().loadAuditLogs(1).front();
+    const std::string itemId = "audit-failure::" + written.id;
+    ASSERT_TRUE(waitUntil([this] { return app_->homeShell() != nullptr; }));
+    auto* dashboard = app_->findChild<DashboardScreen*>();
+    ASSERT_NE(dashboard, nullptr);
+    const auto dismissButton = [&]() -> QWidget* {
+        for (QWidget* row : dashboard->findChildren<QWidget*>(QStringLiteral("dashboard-attention-row"))) {
+            if (row->property("itemId").toString().toStdString() == itemId) {
+                return row->findChild<AppIconButton*>(QStringLiteral("dashboard-attention-dismiss"));
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return dismissButton() != nullptr; }));
+    settleE2e();
+    screenshot("dismiss-01-unknown");
+
+    QWidget* dismiss = dismissButton();
+    QTest::mouseClick(dismiss, Qt::LeftButton, {}, dismiss->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return dismissButton() == nullptr && !isScreenBusy(dashboard); }));
+    EXPECT_EQ(scope_->databaseProvider().loadDismissedAuditOutcomes(), std::set<std::string>{written.id});
+    EXPECT_EQ(scope_->databaseProvider().loadAuditLogs(1).front(), written);
+    settleE2e();
+    screenshot("dismiss-02-dismissed");
+
+    ASSERT_NE(openEditor(*maps), nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        const AuditLogEntry entry = scope_->databaseProvider().loadAuditLogs(1).front();
+        return std::ranges::all_of(entry.changes, [](const AuditLogChange& line) {
+            return line.outcome.state == WriteLineState::written && line.settledAt.has_value();
+        });
+    }));
+    app_->navigator().pop();
+    settleE2e();
+    EXPECT_EQ(dismissButton(), nullptr);
+    screenshot("dismiss-03-settled");
+}
+
 TEST_F(StoreSimulatorEndToEndTest, ConnectionsScreenAddsImportsAndRemovesAccountsAgainstTheSimulator)
 {
     ASSERT_NO_FATAL_FAILURE(buildApplication());

@@ -95,6 +95,16 @@ std::vector<AuditLogTally> FlakyLocalDatabase::tallyAuditLogs(const AuditLogCoun
 
 // ---- Everything else goes straight through ------------------------------------------------
 
+void FlakyLocalDatabase::dismissAuditOutcome(const std::string& auditId, const DateTime& at)
+{
+    store_.dismissAuditOutcome(auditId, at);
+}
+
+std::set<std::string> FlakyLocalDatabase::loadDismissedAuditOutcomes()
+{
+    return store_.loadDismissedAuditOutcomes();
+}
+
 void FlakyLocalDatabase::clearAll()
 {
     store_.clearAll();

@@ -70,6 +70,8 @@ public:
     void deleteAuditLog(const std::string& id) override;
     [[nodiscard]] std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) override;
     [[nodiscard]] std::vector<AuditLogEntry> loadOpenAuditLogs() override;
+    void dismissAuditOutcome(const std::string& auditId, const DateTime& at) override;
+    [[nodiscard]] std::set<std::string> loadDismissedAuditOutcomes() override;
     [[nodiscard]] std::vector<AuditLogTally> tallyAuditLogs(const AuditLogCountQuery& query) override;
     void upsertCompetitorWatchItem(const CompetitorWatchItem& item) override;
     [[nodiscard]] std::vector<CompetitorWatchItem> loadCompetitorWatchItems() override;

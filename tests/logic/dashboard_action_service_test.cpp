@@ -533,6 +533,33 @@ TEST(DashboardActionService, AFailedWriteItemGoesOnceALaterWriteTookItsLines)
     }
 }
 
+// A write's item the user dismissed is gone, and counts as no failure, however open its lines
+// stay; the dismissal of one entry leaves another's item, and the recent changes list both.
+TEST(DashboardActionService, ADismissedWriteHasNoItemWhileItsLinesStayOpen)
+{
+    const auto open = [](std::string id, std::int64_t secondsAgo) {
+        AuditLogEntry value = audit(std::move(id), false, ago(secondsAgo));
+        AuditLogChange change;
+        change.countryCode = "FRA";
+        change.entityId = value.id;
+        change.outcome = WriteLineOutcome{.state = WriteLineState::unknown};
+        value.changes.push_back(change);
+        return value;
+    };
+    const std::vector<AuditLogEntry> audits{open("kept", 60), open("dismissed", 120)};
+
+    const DashboardSnapshot snapshot
+        = DashboardActionService().build(kNow, {.audits = audits, .dismissedAudits = {"dismissed", "gone"}});
+
+    std::vector<std::optional<std::string>> items;
+    for (const DashboardActionItem& item : snapshot.actionItems) {
+        items.push_back(item.auditId);
+    }
+    EXPECT_EQ(items, std::vector<std::optional<std::string>>{"kept"});
+    EXPECT_EQ(snapshot.recentFailureCount, 1);
+    EXPECT_EQ(snapshot.recentAuditEntries, audits);
+}
+
 // The dashboard names the product a scheduled change or a recent change is of: by its name in the
 // catalogue, else by the product id its key ends with, never by the whole key.
 TEST(DashboardActionService, ScheduledAndRecentChangesNameTheirProduct)

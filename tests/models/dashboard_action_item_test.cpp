@@ -97,7 +97,7 @@ TEST(DashboardSourceData, ListsCompareInOrder)
               "DashboardSourceData(connections: [], syncStatuses: [], drafts: [], entities: [], "
               "apps: [AppMetadata(appId: com.example, displayName: Ex, bundleId: com.example, "
               "platform: StorePlatform.apple, iconAsset: null, connectionId: null, "
-              "connectionLabel: null)], upcomingChanges: [], audits: [], "
+              "connectionLabel: null)], upcomingChanges: [], audits: [], dismissedAudits: [], "
               "competitorWatchItems: [], competitorSnapshots: [], activeOperations: 0)");
 }
 

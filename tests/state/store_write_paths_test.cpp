@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <regex>
@@ -42,6 +43,8 @@
 #include "services/progress_service.h"
 #include "state/audit_log_controller.h"
 #include "state/computed.h"
+#include "state/dashboard/dashboard_screen_controller.h"
+#include "state/home_navigation.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/store_write_path_runs.h"
@@ -1091,6 +1094,87 @@ TEST_F(StoreWriteFollowUps, ALineTheStoreNeverReadSettlesAsNotHeldNeverAsRefused
     const std::vector<std::string> items = auditItems(rig);
     ASSERT_EQ(items.size(), 1U);
     EXPECT_EQ(items.front(), "pro: Google Play update failed: The store does not hold 3 prices. " + kApplyAgain);
+}
+
+// The dashboard's pages, none of which a dismissal opens.
+class NoDashboardPages : public DashboardNavigator {
+public:
+    [[nodiscard]] QCoro::Task<> openPricingEditor(std::string, std::optional<std::string>) override { co_return; }
+    void openPricePreview() override { }
+    void openConnections() override { }
+    [[nodiscard]] QCoro::Task<> openCompetitorAnalysis() override { co_return; }
+    [[nodiscard]] QCoro::Task<> openCompetitorWatch(std::string) override { co_return; }
+};
+
+// Dismisses the dashboard's item of a write, as its button does.
+void dismissOnDashboard(StoreWriteRig& rig)
+{
+    rig.settle();
+    const DashboardSnapshot* snapshot = rig.scope().dashboardSnapshotProvider().value().dataOrNull();
+    ASSERT_NE(snapshot, nullptr);
+    const auto item
+        = std::ranges::find(snapshot->actionItems, DashboardActionType::failedAudit, &DashboardActionItem::type);
+    ASSERT_NE(item, snapshot->actionItems.end());
+    const DashboardActionItem dismissed = *item;
+    const std::unique_ptr<DashboardSources> sources = scopeDashboardSources(rig.scope());
+    NoDashboardPages pages;
+    DashboardScreenController controller(*sources, rig.scope().homeNavigationProvider(), pages);
+    waitFor(controller.dismiss(dismissed));
+}
+
+// The states of the entry's lines, in their order.
+std::vector<WriteLineState> lineStates(const AuditLogEntry& entry)
+{
+    std::vector<WriteLineState> states;
+    for (const AuditLogChange& line : entry.changes) {
+        states.push_back(line.outcome.state);
+    }
+    return states;
+}
+
+// The user dismisses an unknown write from the dashboard: its item stays gone after a restart
+// and after later writes, while the history and the change history's page still tell its lines
+// unknown, until a read of its product settles them.
+TEST_F(StoreWriteFollowUps, ADismissedUnknownWriteStaysGoneYetTheNextReadStillSettlesIt)
+{
+    StoreWriteRig rig(movingOverrides(), moving);
+    writeGoogleUnknown(rig, true);
+    ASSERT_EQ(auditItems(rig), kPlayUnknownItem);
+    const AuditLogEntry written = database->loadAuditLogs(1).front();
+    const std::vector<WriteLineState> unknown(written.changes.size(), WriteLineState::unknown);
+    ASSERT_EQ(lineStates(written), unknown);
+
+    dismissOnDashboard(rig);
+    EXPECT_EQ(auditItems(rig), std::vector<std::string>{});
+    rig.restart();
+    EXPECT_EQ(auditItems(rig), std::vector<std::string>{});
+    for (int n = 0; n < 6; ++n) {
+        moving->advanceSeconds(60);
+        static_cast<void>(run(Path::editorPurchase, Answer::takesAll, rig));
+    }
+    EXPECT_EQ(auditItems(rig), std::vector<std::string>{});
+
+    const auto stored = [&] {
+        const std::vector<AuditLogEntry> entries = database->loadAuditLogs(20);
+        const auto found = std::ranges::find(entries, written.id, &AuditLogEntry::id);
+        return found == entries.end() ? AuditLogEntry{} : *found;
+    };
+    EXPECT_EQ(stored(), written);
+    AuditLogController& history = rig.scope().auditLogProvider();
+    (void)waitFor(history.load());
+    const std::vector<AuditLogEntry>* page = history.state().dataOrNull();
+    ASSERT_NE(page, nullptr);
+    const auto shown = std::ranges::find(*page, written.id, &AuditLogEntry::id);
+    ASSERT_NE(shown, page->end());
+    EXPECT_EQ(lineStates(*shown), unknown);
+
+    moving->advanceSeconds(60);
+    readPrices(rig, rig.play);
+    EXPECT_EQ(lineStates(stored()), std::vector<WriteLineState>(written.changes.size(), WriteLineState::written));
+    EXPECT_TRUE(
+        std::ranges::all_of(stored().changes, [](const AuditLogChange& line) { return line.settledAt.has_value(); }));
+    EXPECT_TRUE(database->loadOpenAuditLogs().empty());
+    EXPECT_EQ(auditItems(rig), std::vector<std::string>{});
 }
 
 // A write cut off part-way, then applied again for what the store lacks: the later write takes

@@ -496,6 +496,15 @@ AppScope& StoreWriteRig::scope()
     return *scope_;
 }
 
+void StoreWriteRig::restart()
+{
+    bulk_.reset();
+    editor_.reset();
+    settle();
+    scope_.reset();
+    settle();
+}
+
 EditorMessageSink* StoreWriteRig::sink() const
 {
     return sink_.get();

@@ -119,6 +119,9 @@ public:
 
     // The scope, built on first use.
     [[nodiscard]] AppScope& scope();
+    // The program stops and starts again over the same database and stores: the scope and the
+    // pages go, and the next use builds them anew.
+    void restart();
     [[nodiscard]] EditorStoreWriter& editor();
     [[nodiscard]] EditorMessageSink* sink() const;
     [[nodiscard]] BulkPricingScreenController& bulk();

@@ -145,6 +145,16 @@ constexpr const char* kV17Statements[] = {
     "WHERE outcome IN ('unknown', 'written_not_confirmed')",
 };
 
+// The entries whose outcome the user no longer wants on the dashboard, apart from the entries
+// themselves: a dismissal changes nothing the history tells.
+constexpr const char* kV18Statements[] = {
+    R"sql(
+CREATE TABLE IF NOT EXISTS dismissed_audit_outcomes (
+  audit_id TEXT PRIMARY KEY REFERENCES audit_logs(id) ON DELETE CASCADE,
+  dismissed_at TEXT NOT NULL
+))sql",
+};
+
 // A line a read settled at another price than its own was stored as refused; the store never
 // answered it, and only its absence from the store is known.
 constexpr const char* kSettledLinesNotHeld
@@ -364,6 +374,7 @@ void createSchema(SQLite::Database& db)
     execAll(db, kV10Statements);
     execAll(db, kV11Statements);
     execAll(db, kV17Statements);
+    execAll(db, kV18Statements);
 }
 
 // Each step runs when the stored version is below its number, and tolerates a file that
@@ -442,6 +453,9 @@ void upgradeSchema(SQLite::Database& db, int oldVersion)
         execAll(db, kV17Statements);
         db.exec(kSettledLinesNotHeld);
     }
+    if (oldVersion < 18) {
+        execAll(db, kV18Statements);
+    }
 }
 
 }  // namespace
@@ -486,6 +500,7 @@ const std::vector<std::string>& tablesChildrenFirst()
         "connection_sync_status",
         "pricing_drafts",
         "audit_log_changes",
+        "dismissed_audit_outcomes",
         "audit_logs",
         "connections",
         "app_metadata",

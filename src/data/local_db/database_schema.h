@@ -10,7 +10,7 @@ class Database;
 namespace ferrolin {
 
 // The schema version this build reads and writes (the file's PRAGMA user_version).
-inline constexpr int kDatabaseSchemaVersion = 17;
+inline constexpr int kDatabaseSchemaVersion = 18;
 
 // Brings an open database to kDatabaseSchemaVersion. A new file (version 0) receives the whole
 // schema; a file of version 1 to 11 receives every later upgrade step, in order. The steps and

@@ -435,7 +435,7 @@ void LocalDatabase::clearAll()
          DatabaseTable::connectionSyncStatuses, DatabaseTable::upcomingChangeSummaries, DatabaseTable::auditLogs,
          DatabaseTable::competitorWatchItems, DatabaseTable::competitorSnapshots, DatabaseTable::pricingDrafts,
          DatabaseTable::customStrategies, DatabaseTable::automationRules, DatabaseTable::automationRuns,
-         DatabaseTable::pendingChangeSets});
+         DatabaseTable::pendingChangeSets, DatabaseTable::dismissedAuditOutcomes});
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
     for (const std::string& table : tablesChildrenFirst()) {
@@ -646,6 +646,25 @@ std::vector<AuditLogEntry> LocalDatabase::loadOpenAuditLogs()
                             queryRows(database, kSelectOpenAuditLogs, auditLogFromRow,
                                       std::string(name(AuditEntryStatus::inProgress)),
                                       std::string(name(AuditEntryStatus::outcomeUnknown))));
+}
+
+void LocalDatabase::dismissAuditOutcome(const std::string& auditId, const DateTime& at)
+{
+    const ChangeAnnouncement announced(*this, {DatabaseTable::dismissedAuditOutcomes});
+    // Selected from the entries, so that an id no entry has stores nothing rather than failing
+    // its foreign key.
+    execute(db(),
+            "INSERT INTO dismissed_audit_outcomes (audit_id, dismissed_at) SELECT id, ? FROM audit_logs WHERE id = ? "
+            "ON CONFLICT(audit_id) DO NOTHING",
+            toUtcIsoString(at), auditId);
+}
+
+std::set<std::string> LocalDatabase::loadDismissedAuditOutcomes()
+{
+    const std::vector<std::string> ids
+        = queryRows(db(), "SELECT audit_id FROM dismissed_audit_outcomes",
+                    [](const SQLite::Statement& row) { return row.getColumn(0).getString(); });
+    return {ids.begin(), ids.end()};
 }
 
 std::vector<AuditLogTally> LocalDatabase::tallyAuditLogs(const AuditLogCountQuery& query)

@@ -70,6 +70,8 @@ public:
     void deleteAuditLog(const std::string& id) override;
     [[nodiscard]] std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) override;
     [[nodiscard]] std::vector<AuditLogEntry> loadOpenAuditLogs() override;
+    void dismissAuditOutcome(const std::string& auditId, const DateTime& at) override;
+    [[nodiscard]] std::set<std::string> loadDismissedAuditOutcomes() override;
     [[nodiscard]] std::vector<AuditLogTally> tallyAuditLogs(const AuditLogCountQuery& query) override;
     // At start-up, before anything writes: every entry still in progress belongs to a write the
     // last run did not finish, so its outcome is unknown, and so is each of its lines stored as not

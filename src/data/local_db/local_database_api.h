@@ -45,6 +45,7 @@ enum class DatabaseTable {
     automationRules,
     automationRuns,
     pendingChangeSets,
+    dismissedAuditOutcomes,
 };
 
 // The local store of every record the application keeps, in value types; nobody else sees SQL.
@@ -126,6 +127,12 @@ public:
     // program was stopped in; and every entry of the same products since the oldest of them, as
     // those may have taken what it left. Newest timestamp first.
     [[nodiscard]] virtual std::vector<AuditLogEntry> loadOpenAuditLogs() = 0;
+    // Keeps the user's word that the entry's outcome needs no more attention on the dashboard, at
+    // `at`; its lines stay as they are, for a later read to settle. A second dismissal keeps the
+    // first one's time; an unknown id stores nothing. Deleting the entry deletes its dismissal.
+    virtual void dismissAuditOutcome(const std::string& auditId, const DateTime& at) = 0;
+    // The ids of the entries whose outcome the user dismissed.
+    [[nodiscard]] virtual std::set<std::string> loadDismissedAuditOutcomes() = 0;
     // The stored entries the query takes in, counted by their own account and the product of
     // their first change row, in no particular order. Entries whose time cannot be read are not
     // counted under a period, as they cannot be placed in one.

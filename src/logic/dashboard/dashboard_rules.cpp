@@ -36,6 +36,11 @@ std::optional<DashboardAction> dashboardActionFromCode(std::string_view code)
     return std::nullopt;
 }
 
+std::optional<std::string> dashboardDismissibleAudit(const DashboardActionItem& item)
+{
+    return item.type == DashboardActionType::failedAudit ? item.auditId : std::nullopt;
+}
+
 std::vector<StorePlatform> dashboardRefreshPlatforms(const std::vector<AppConnection>& connections)
 {
     std::vector<StorePlatform> platforms;

@@ -64,6 +64,10 @@ struct DashboardMetricTile {
 inline constexpr std::size_t kDashboardAttentionRows = 5;
 [[nodiscard]] std::vector<DashboardActionItem> dashboardAttentionRows(const std::vector<DashboardActionItem>& items);
 
+// The change-history entry a dismissal of the item hides from the dashboard: a write's open
+// outcome's; none for any other item, which goes only once its cause does.
+[[nodiscard]] std::optional<std::string> dashboardDismissibleAudit(const DashboardActionItem& item);
+
 // An item's title in the current language; a failed write's names the product it wrote before
 // what became of it, as the recent changes do.
 [[nodiscard]] std::string dashboardItemTitle(const DashboardActionItem& item, const MessageTranslator& translate);

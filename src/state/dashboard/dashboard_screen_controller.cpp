@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "data/local_db/local_database_api.h"
+#include "foundation/clock.h"
 #include "logic/dashboard/dashboard_rules.h"
 #include "services/support/safe_error_service.h"
 #include "state/app_scope.h"
@@ -51,6 +53,12 @@ public:
     [[nodiscard]] QCoro::Task<> deleteDraft(std::string draftId) override
     {
         co_await scope_.pricingDraftsProvider().remove(std::move(draftId));
+    }
+
+    [[nodiscard]] QCoro::Task<> dismissAuditOutcome(std::string auditId) override
+    {
+        scope_.databaseProvider().dismissAuditOutcome(auditId, scope_.dashboardNowProvider().now());
+        co_return;
     }
 
     void invalidateSnapshot() override { scope_.dashboardSnapshotProvider().invalidate(); }
@@ -144,6 +152,13 @@ QCoro::Task<> DashboardScreenController::handleAction(DashboardActionItem item)
     case DashboardAction::openCompetitors:
         co_await openCompetitors(item.watchId);
         break;
+    }
+}
+
+QCoro::Task<> DashboardScreenController::dismiss(DashboardActionItem item)
+{
+    if (const std::optional<std::string> auditId = dashboardDismissibleAudit(item)) {
+        co_await sources_.dismissAuditOutcome(*auditId);
     }
 }
 

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<> reloadSyncStatuses() = 0;
     [[nodiscard]] virtual QCoro::Task<> reloadDrafts() = 0;
     [[nodiscard]] virtual QCoro::Task<> deleteDraft(std::string draftId) = 0;
+    // Hides the entry's outcome from the dashboard for good; the entry itself stays as it is.
+    [[nodiscard]] virtual QCoro::Task<> dismissAuditOutcome(std::string auditId) = 0;
     // Builds the snapshot again from the reloaded sources.
     virtual void invalidateSnapshot() = 0;
 };
@@ -78,6 +80,9 @@ public:
 
     // Runs the item's primary action; an unknown code or a missing target does nothing.
     [[nodiscard]] QCoro::Task<> handleAction(DashboardActionItem item);
+    // Hides a write's open outcome from the dashboard for good (dashboardDismissibleAudit); any
+    // other item is left as it is. The snapshot is built again as the dismissal is stored.
+    [[nodiscard]] QCoro::Task<> dismiss(DashboardActionItem item);
     // Shows the Apps tab, then the product's editor above it when the product is loaded.
     [[nodiscard]] QCoro::Task<> openEntity(std::optional<std::string> entityKey);
 

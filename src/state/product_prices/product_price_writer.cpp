@@ -27,6 +27,7 @@ ProductPriceWriter::ProductPriceWriter(AppScope& scope, Options options, QObject
     , scope_(scope)
     , options_(std::move(options))
     , translator_(scope.messageTranslatorProvider())
+    , settler_(scope)
 {
     if (!options_.appleWrite) {
         auto adapter = std::make_shared<AppleStorePriceUpdateResultAdapter>(scope_.appleClientProvider(),

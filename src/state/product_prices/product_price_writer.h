@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,7 +15,6 @@
 #include "foundation/date_time.h"
 #include "logic/change_history/store_write_audit.h"
 #include "logic/change_history/write_outcome.h"
-#include "logic/change_history/write_settlement.h"
 #include "logic/message_translator.h"
 #include "models/apple_introductory_offer.h"
 #include "models/audit_log_change.h"
@@ -27,7 +25,7 @@
 #include "services/progress_state.h"
 #include "services/support/task_helpers.h"
 #include "state/product_prices/product_write_run.h"
-#include "state/product_prices/store_price_read_observer.h"
+#include "state/product_prices/write_settler.h"
 
 namespace ferrolin {
 
@@ -141,15 +139,9 @@ struct IntroductoryOfferWriteResult {
 // started it has closed. A product is written by one operation at a time: nothing starts while an
 // operation of the product's id family runs.
 //
-// It hears of every read of a product's store prices: a read that began after the product's last
-// write ended, while none runs, settles the unknown lines of the product's recent writes by what
-// the store holds (settleUnknownLines) and records the settlement; an App Store product's once
-// both its current and its scheduled prices are read. The finished card of a write the store did
-// not take whole goes once nothing of its entry is open: the read settled it, or a later write
-// took what it did not.
-class ProductPriceWriter
-    : public QObject
-    , public StorePriceReadObserver {
+// It tells its settler (WriteSettler) when each write starts and ends: what a later read of the
+// product settles of a write, and the finished cards that go with it, are the settler's.
+class ProductPriceWriter : public QObject {
 public:
     // Seams of the store writes; by default the result adapters over the scope's clients.
     using AppleWrite = std::function<QCoro::Task<StorePriceUpdateResult>(
@@ -192,11 +184,8 @@ public:
     [[nodiscard]] const std::map<std::string, UpdatingRowPhase>*
     territoriesAnswered(const std::string& operationId) const;
 
-    [[nodiscard]] StoreReadMark storeReadStarting(const PricingEntity& entity) override;
-    void storePricesRead(const PricingEntity& entity, const std::vector<StorePrice>& prices,
-                         std::uint64_t writes) override;
-    void scheduledPricesRead(const PricingEntity& entity, const std::vector<AppleUpcomingPriceChange>& changes,
-                             std::uint64_t writes) override;
+    // Hears of every read of a product's prices: the scope hands it to the products' live store data.
+    [[nodiscard]] WriteSettler& settler() { return settler_; }
 
     [[nodiscard]] std::string translate(const std::string& key, const std::map<std::string, std::string>& args) const;
     // The translated sentence of a sanitised failure code: what an operation card or notice says
@@ -216,21 +205,6 @@ private:
     [[nodiscard]] std::unique_ptr<ProductWriteRun> begin(ProductWriteStart start);
 
     void refreshStoreData(const PricingEntity& entity);
-    // A write of the product starts or ends: reads that began before may not show what it did. The
-    // card of one that ended not taken whole, telling of `entryId`, stays until nothing of that
-    // entry is open.
-    void writeStarted(const PricingEntity& entity, const std::string& operationId);
-    void raiseWriteMark(const PricingEntity& entity);
-    void writeEnded(const PricingEntity& entity, const std::string& operationId, ProgressOutcome outcome,
-                    const std::optional<std::string>& entryId);
-    // A read of the product's prices, by part, counts once it began after the last write's end.
-    void heldPricesRead(const PricingEntity& entity, std::vector<StoreHeldPrice> held, bool scheduled,
-                        std::uint64_t writes);
-    void settleFromRead(const PricingEntity& entity, const std::vector<StoreHeldPrice>& held);
-    // Removes the product's finished cards whose entries in `history` nothing is open of any more.
-    void clearSettledCards(const PricingEntity& entity, const std::vector<AuditLogEntry>& history);
-    // Tells the finished cards of the product's entries a read settled what they now say.
-    void retellCards(const PricingEntity& entity, const std::vector<AuditLogEntry>& settled);
     // The sanitised code of the failure being handled, inside a catch block.
     [[nodiscard]] static std::string caughtFailureCode();
     // A write whose change-history entry could not be stored before its first request sends
@@ -251,21 +225,7 @@ private:
     void noteAnswer(const std::string& operationId, const std::string& territory, UpdatingRowPhase phase);
 
     std::map<std::string, InFlight> inFlight_;
-    // By product (its operation id family): raised at each write's start and end.
-    std::map<std::string, std::uint64_t> writeMarks_;
-    // An App Store product's read so far: its current and its scheduled prices arrive apart.
-    struct PendingRead {
-        std::uint64_t writes = 0;
-        std::optional<std::vector<StoreHeldPrice>> current{};
-        std::optional<std::vector<StoreHeldPrice>> scheduled{};
-    };
-    std::map<std::string, PendingRead> pendingReads_;
-    // By operation id: the entry the finished card of a write not taken whole tells of.
-    struct FinishedCard {
-        std::string product{};
-        std::string entryId{};
-    };
-    std::map<std::string, FinishedCard> finishedCards_;
+    WriteSettler settler_;
     Liveness liveness_{"ProductPriceWriter"};  // last, so that it dies first
 };
 

@@ -33,7 +33,7 @@ ProductWriteRun::ProductWriteRun(ProductPriceWriter& writer, ProductWriteStart s
                                                    .totalSteps = start_.totalSteps,
                                                    .isForeground = start_.foreground,
                                                    .relatedEntityId = start_.entity.id});
-    writer_.writeStarted(start_.entity, start_.operationId);
+    writer_.settler_.writeStarted(start_.entity, start_.operationId);
 }
 
 ProductWriteRun::~ProductWriteRun()
@@ -48,7 +48,7 @@ ProductWriteRun::~ProductWriteRun()
     if (writerAlive_.alive()) {
         writer_.inFlight_.erase(start_.operationId);
         if (!finished_) {
-            writer_.raiseWriteMark(start_.entity);
+            writer_.settler_.writeDropped(start_.entity);
         }
     }
 }
@@ -321,7 +321,7 @@ void ProductWriteRun::finishUnseen()
     if (progress_) {
         progress_->removeOperation(start_.operationId);
     }
-    writer_.writeEnded(start_.entity, start_.operationId, ProgressOutcome::succeeded, std::nullopt);
+    writer_.settler_.writeEnded(start_.entity, start_.operationId, ProgressOutcome::succeeded, std::nullopt);
 }
 
 void ProductWriteRun::finish(ProgressOutcome outcome, const std::string& message)
@@ -351,7 +351,7 @@ void ProductWriteRun::finish(ProgressOutcome outcome, std::optional<std::vector<
             progress_->completeOperation(start_.operationId, outcome, message, isolatedValue(start_.entity.name));
         }
     }
-    writer_.writeEnded(start_.entity, start_.operationId, outcome, recordedEntryId_);
+    writer_.settler_.writeEnded(start_.entity, start_.operationId, outcome, recordedEntryId_);
 }
 
 }  // namespace ferrolin

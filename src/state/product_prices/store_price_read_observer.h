@@ -21,7 +21,7 @@ struct StoreReadMark {
 
 // Told of every read of a product's store prices and scheduled prices (the product's live store
 // data: opening it, a refresh, the read after a write), so that what the store holds settles what
-// the product's recent writes could not tell (ProductPriceWriter).
+// the product's earlier writes could not tell (WriteSettler).
 class StorePriceReadObserver {
 public:
     virtual ~StorePriceReadObserver() = default;

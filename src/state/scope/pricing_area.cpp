@@ -93,9 +93,9 @@ Family<PricingEntity, Computed<std::vector<StorePrice>>>& PricingArea::productSt
     return provide(productStorePrices_, [this] {
         AppleClient& apple = scope().appleClientProvider();
         GoogleClient& google = scope().googleClientProvider();
-        // What a read shows settles the product's recent writes: the writer hears of every read.
+        // What a read shows settles the product's earlier writes: the writer's settler hears of it.
         return std::shared_ptr<ProductStoreDataFamily<StorePrice>>(
-            makeProductStorePricesFamily(apple, google, &productPriceWriterProvider()));
+            makeProductStorePricesFamily(apple, google, &productPriceWriterProvider().settler()));
     });
 }
 
@@ -123,8 +123,8 @@ PricingArea::productAppleUpcomingChangesProvider()
     return provide(productUpcomingChanges_, [this] {
         AppleClient& apple = scope().appleClientProvider();
         LocalDatabaseApi& database = scope().databaseProvider();
-        return std::shared_ptr<ProductStoreDataFamily<AppleUpcomingPriceChange>>(
-            makeProductAppleUpcomingChangesFamily(apple, database, scope().clock(), &productPriceWriterProvider()));
+        return std::shared_ptr<ProductStoreDataFamily<AppleUpcomingPriceChange>>(makeProductAppleUpcomingChangesFamily(
+            apple, database, scope().clock(), &productPriceWriterProvider().settler()));
     });
 }
 

@@ -424,6 +424,14 @@ QWidget* DashboardScreen::buildAttention(const DashboardSnapshot& snapshot)
         // A write's item tells each count of its lines: the text wraps whole, never cut mid-line.
         textColumn->addWidget(description);
         row->addWidget(texts, 1);
+        if (dashboardDismissibleAudit(item)) {
+            // The entry stays in the change history as it is; only its item leaves the dashboard.
+            auto* dismiss
+                = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::featureUxDashboardDismiss),
+                                    [this, item] { runAction(controller_->dismiss(item)); });
+            dismiss->setObjectName(QStringLiteral("dashboard-attention-dismiss"));
+            row->addWidget(dismiss, 0, Qt::AlignVCenter);
+        }
         row->addWidget(new AppIconView(AppIconRole::chevronRight, 16, tokenColor(&AppColorTokens::mutedForeground)), 0,
                        Qt::AlignVCenter);
         auto* surface = new AppSurface(body,

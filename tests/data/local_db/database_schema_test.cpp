@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,7 @@ void setVersion(const std::string& path, int version)
     db.exec("PRAGMA user_version = " + std::to_string(version));
 }
 
-TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion17)
+TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion18)
 {
     TempDatabaseFile file;
     openThroughDatabase(file.path());
@@ -114,8 +115,8 @@ TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion17)
               (std::vector<std::string>{"app_metadata", "audit_log_changes", "audit_logs", "automation_rules",
                                         "automation_runs", "cached_entities", "competitor_price_snapshots",
                                         "competitor_watch_items", "connection_sync_status", "connections",
-                                        "custom_strategies", "custom_strategy_factors", "pending_change_sets",
-                                        "pricing_drafts", "upcoming_change_summaries"}));
+                                        "custom_strategies", "custom_strategy_factors", "dismissed_audit_outcomes",
+                                        "pending_change_sets", "pricing_drafts", "upcoming_change_summaries"}));
     EXPECT_EQ(column0(db,
                       "SELECT name FROM sqlite_master WHERE type = 'index' "
                       "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
@@ -123,8 +124,8 @@ TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion17)
                                         "idx_audit_logs_timestamp", "idx_automation_rules_due",
                                         "idx_automation_runs_rule_time", "idx_competitor_snapshots_lookup",
                                         "idx_pending_change_sets_status", "idx_pricing_drafts_updated_at"}));
-    EXPECT_EQ(storedSchemaVersion(db), 17);
-    EXPECT_EQ(tablesChildrenFirst().size(), 15U);
+    EXPECT_EQ(storedSchemaVersion(db), 18);
+    EXPECT_EQ(tablesChildrenFirst().size(), 16U);
 }
 
 // Every table and index of a new file exactly as declared, in creation order: column types,
@@ -142,7 +143,7 @@ TEST(DatabaseSchema, NewFileMatchesTheDeclaredSchemaStatementByStatement)
         created += sql + "\n";
     }
 
-    std::ifstream in(FERROLIN_FIXTURES_DIR "/local_db/schema_v17.sql");
+    std::ifstream in(FERROLIN_FIXTURES_DIR "/local_db/schema_v18.sql");
     ASSERT_TRUE(in);
     const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(created, expected);
@@ -185,7 +186,7 @@ TEST(DatabaseSchema, Version1FileUpgradesToTheSameSchemaAsANewFile)
 
     openThroughDatabase(upgraded.path());
 
-    EXPECT_EQ(fileVersion(upgraded.path()), 17);
+    EXPECT_EQ(fileVersion(upgraded.path()), 18);
     EXPECT_EQ(schemaSignature(upgraded.path()), schemaSignature(created.path()));
     SQLite::Database db(upgraded.path(), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("SELECT is_primary FROM connections").getInt(), 0);
@@ -196,7 +197,7 @@ TEST(DatabaseSchema, Version1FileUpgradesToTheSameSchemaAsANewFile)
 
 TEST(DatabaseSchema, StepsPassOverObjectsTheFileAlreadyHolds)
 {
-    for (const int version : {1, 3, 7, 8, 10, 11, 12, 13, 14, 15, 16}) {
+    for (const int version : {1, 3, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17}) {
         SCOPED_TRACE(version);
         TempDatabaseFile reference;
         openThroughDatabase(reference.path());
@@ -206,7 +207,7 @@ TEST(DatabaseSchema, StepsPassOverObjectsTheFileAlreadyHolds)
 
         openThroughDatabase(file.path());
 
-        EXPECT_EQ(fileVersion(file.path()), 17);
+        EXPECT_EQ(fileVersion(file.path()), 18);
         EXPECT_EQ(schemaSignature(file.path()), schemaSignature(reference.path()));
     }
 }
@@ -303,22 +304,52 @@ PRAGMA user_version = 16;
                       "SELECT outcome || ' ' || ifnull(reason_code, '-') FROM audit_log_changes "
                       "ORDER BY country_code"),
               (std::vector<std::string>{"not_held timeout", "refused store_refused", "written -"}));
-    EXPECT_EQ(fileVersion(file.path()), 17);
+    EXPECT_EQ(fileVersion(file.path()), 18);
+}
+
+// Version 17 kept no dismissals: its entries, open ones too, come through as they were and none is
+// dismissed; a dismissal then stored goes with its entry.
+TEST(DatabaseSchema, Version17EntriesComeThroughUndismissed)
+{
+    TempDatabaseFile file;
+    openThroughDatabase(file.path());
+    {
+        SQLite::Database db(file.path(), SQLite::OPEN_READWRITE);
+        db.exec(R"sql(
+DROP TABLE dismissed_audit_outcomes;
+INSERT INTO audit_logs (id, platform, app_id, timestamp, summary, success)
+VALUES ('e', 'google', 'app', '2025-01-01T00:00:00Z', '', 0);
+INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price, outcome)
+VALUES ('e', 'AAA', 'p', 1, 2, 'unknown');
+PRAGMA user_version = 17;
+)sql");
+    }
+
+    LocalDatabase database(file.path());
+    EXPECT_TRUE(database.loadDismissedAuditOutcomes().empty());
+    ASSERT_EQ(database.loadOpenAuditLogs().size(), 1U);
+    EXPECT_EQ(database.loadOpenAuditLogs().front().changes.front().outcome.state, WriteLineState::unknown);
+    EXPECT_EQ(fileVersion(file.path()), 18);
+
+    database.dismissAuditOutcome("e", DateTime::utc(2025, 1, 2));
+    EXPECT_EQ(database.loadDismissedAuditOutcomes(), (std::set<std::string>{"e"}));
+    database.deleteAuditLog("e");
+    EXPECT_TRUE(database.loadDismissedAuditOutcomes().empty());
 }
 
 TEST(DatabaseSchema, FileOfANewerVersionFailsAndIsLeftUntouched)
 {
     TempDatabaseFile file;
     openThroughDatabase(file.path());
-    setVersion(file.path(), 18);
+    setVersion(file.path(), 19);
     const std::string before = file.bytes();
 
     LocalDatabase database(file.path());
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         EXPECT_EQ(test::thrownText([&] { (void)database.loadConnections(); }),
-                  "Bad state: The database file has schema version 18, which this "
-                  "version of Ferrolin cannot read (it supports up to 17).");
+                  "Bad state: The database file has schema version 19, which this "
+                  "version of Ferrolin cannot read (it supports up to 18).");
     }
 
     EXPECT_EQ(file.bytes(), before);

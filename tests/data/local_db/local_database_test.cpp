@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -133,6 +134,7 @@ INSERT INTO audit_logs (id, platform, app_id, timestamp, summary, success)
   VALUES ('a1', 'apple', 'app', '2025-01-01T00:00:00.000Z', 'one', 1);
 INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price)
   VALUES ('a1', 'FRA', 'e1', 1.0, 2.0), ('a1', 'DEU', 'e1', 1.0, 2.0);
+INSERT INTO dismissed_audit_outcomes VALUES ('a1', '2025-01-02T00:00:00.000Z');
 INSERT INTO custom_strategies (id, name, created_at) VALUES ('s1', 'Mine', '2025-01-01T00:00:00.000');
 INSERT INTO custom_strategy_factors VALUES ('s1', 'FRA', 0.9), ('s1', 'DEU', 1.1);
 INSERT INTO competitor_watch_items (id, platform, store_app_id, country_codes_json, created_at)
@@ -165,7 +167,7 @@ const std::vector<ParentCase>& parentCases()
         {"audit_logs",
          {"id", "platform", "app_id", "timestamp", "summary", "success"},
          {"a1", "apple", "app", "2025-01-01T00:00:00.000Z", "changed", "1"},
-         {"audit_log_changes"}},
+         {"audit_log_changes", "dismissed_audit_outcomes"}},
         {"custom_strategies",
          {"id", "name", "created_at"},
          {"s1", "changed", "2025-01-01T00:00:00.000"},
@@ -763,6 +765,32 @@ TEST_F(LocalDatabaseTest, OpenEntriesLoadWithTheLaterEntriesOfTheirProducts)
     EXPECT_EQ(database.loadOpenAuditLogs(), (std::vector<AuditLogEntry>{stopped, notReadBack}));
 }
 
+// A dismissal keeps the entry as it is: it stays open, a later save of the entry (a settlement)
+// keeps the dismissal, a second dismissal keeps the first one's time, and an id no entry has
+// stores nothing.
+TEST_F(LocalDatabaseTest, ADismissedEntryStaysOpenAndKeepsItsDismissal)
+{
+    AuditLogChange line = change("FRA", 3.99);
+    line.outcome = WriteLineOutcome{.state = WriteLineState::unknown};
+    const AuditLogEntry open = auditEntry("open", kNow, {line});
+    database.saveAuditLog(open);
+
+    database.dismissAuditOutcome("open", DateTime::utc(2025, 2, 1));
+    database.dismissAuditOutcome("open", DateTime::utc(2025, 3, 1));
+    database.dismissAuditOutcome("nobody", DateTime::utc(2025, 2, 1));
+
+    EXPECT_EQ(database.loadDismissedAuditOutcomes(), (std::set<std::string>{"open"}));
+    EXPECT_EQ(database.loadOpenAuditLogs(), std::vector<AuditLogEntry>{open});
+    EXPECT_EQ(countRows(raw(), "dismissed_audit_outcomes"), 1);
+    EXPECT_EQ(raw().execAndGet("SELECT dismissed_at FROM dismissed_audit_outcomes").getString(),
+              "2025-02-01T00:00:00.000Z");
+
+    AuditLogEntry settled = open;
+    settled.changes.front().outcome = WriteLineOutcome{.state = WriteLineState::written};
+    database.saveAuditLog(settled);
+    EXPECT_EQ(database.loadDismissedAuditOutcomes(), (std::set<std::string>{"open"}));
+}
+
 TEST_F(LocalDatabaseTest, AnEntrySavedInProgressIsCompletedUnderTheSameId)
 {
     AuditLogEntry entry = auditEntry("a1", kNow, {change("FRA", 3.99)});
@@ -1063,6 +1091,9 @@ TEST_F(LocalDatabaseTest, EveryWriteAnnouncesTheTablesItTouchedAndAFailedWriteNo
     const std::vector<Case> cases{
         {"account", [&] { database.upsertConnection(connection("c1", kNow)); }, {DatabaseTable::connections}},
         {"audit entry", [&] { database.saveAuditLog(auditEntry("a1", kNow, {})); }, {DatabaseTable::auditLogs}},
+        {"audit outcome dismissed",
+         [&] { database.dismissAuditOutcome("a1", kNow); },
+         {DatabaseTable::dismissedAuditOutcomes}},
         {"account removed",
          [&] { database.deleteConnection("c1"); },
          {DatabaseTable::connections, DatabaseTable::connectionSyncStatuses, DatabaseTable::upcomingChangeSummaries}},

@@ -142,6 +142,29 @@ TEST(DashboardController, AttentionShowsTheFirstFiveInOrder)
     EXPECT_TRUE(dashboardAttentionRows({}).empty());
 }
 
+// Only a write's item may be dismissed, and only where it names its entry: every other item goes
+// once its cause does.
+TEST(DashboardController, OnlyAWritesItemIsDismissible)
+{
+    DashboardActionItem write = item("audit-failure::a1", DashboardActionType::failedAudit);
+    write.auditId = "a1";
+    DashboardActionItem sync = item("sync-failure::c1", DashboardActionType::syncFailure);
+    sync.auditId = "a1";
+    const struct {
+        const char* name;
+        DashboardActionItem item;
+        std::optional<std::string> dismissed;
+    } cases[] = {
+        {"a write's open outcome", write, "a1"},
+        {"a write's item naming no entry", item("audit-failure::", DashboardActionType::failedAudit), std::nullopt},
+        {"another kind naming an entry", sync, std::nullopt},
+        {"a draft", item("draft::d1", DashboardActionType::draft), std::nullopt},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(dashboardDismissibleAudit(row.item), row.dismissed) << row.name;
+    }
+}
+
 TEST(DashboardController, HealthNeedsAttentionWithAnyStaleConnection)
 {
     DashboardSnapshot snapshot;

@@ -74,6 +74,11 @@ public:
         log.push_back("delete " + draftId);
         co_return;
     }
+    [[nodiscard]] QCoro::Task<> dismissAuditOutcome(std::string auditId) override
+    {
+        log.push_back("dismiss " + auditId);
+        co_return;
+    }
     void invalidateSnapshot() override { log.emplace_back("invalidate"); }
 
     std::vector<AppConnection> connections;
@@ -225,6 +230,35 @@ TEST_F(DashboardController, DispatchesEachActionCode)
         EXPECT_EQ(navigator.pushes, row.pushes) << row.name;
         EXPECT_EQ(navigation.selectedAuditId.get(), row.selectedAudit) << row.name;
         EXPECT_FALSE(controller.isRefreshing()) << row.name;
+    }
+}
+
+// A dismissal stores itself for a write's item alone, and opens nothing: the snapshot follows the
+// stored dismissal.
+TEST_F(DashboardController, DismissingHidesAWritesOutcomeAndNothingElse)
+{
+    DashboardActionItem write = item("openAudit");
+    write.type = DashboardActionType::failedAudit;
+    write.auditId = "a1";
+    DashboardActionItem draft = item("deleteDraft");
+    draft.type = DashboardActionType::draft;
+    draft.draftId = "d1";
+    const struct {
+        const char* name;
+        DashboardActionItem item;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"a write's outcome", write, {"dismiss a1"}},
+        {"a draft", draft, {}},
+    };
+    for (const auto& row : cases) {
+        sources.log.clear();
+        navigation.homeTab.set(HomeTab::home);
+        waitFor(controller.dismiss(row.item));
+        EXPECT_EQ(sources.log, row.calls) << row.name;
+        EXPECT_EQ(navigation.homeTab.get(), HomeTab::home) << row.name;
+        EXPECT_TRUE(navigator.pushes.empty()) << row.name;
+        EXPECT_EQ(navigation.selectedAuditId.get(), std::nullopt) << row.name;
     }
 }
 

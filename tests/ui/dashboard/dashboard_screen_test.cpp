@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -462,6 +465,66 @@ TEST_F(DashboardScreen, AMixedWriteTellsEachCountAndEveryRowNamesItsProduct)
     EXPECT_EQ(recent,
               QStringList{product + QStringLiteral(": 130 taken, not read back \u00b7 38 unknown \u00b7 2 not sent")});
     saveAll(QStringLiteral("mixed_write"));
+}
+
+// A write whose outcome is not known offers to dismiss its item by a button named in the language
+// shown, beside the item; no other item does. A dismissal opens nothing: the item goes and stays
+// gone on the page built again, while the recent changes still list the write and its lines stay
+// unknown.
+TEST_F(DashboardScreen, AnUnknownWritesItemIsDismissedByItsNamedButtonAndStaysGone)
+{
+    addThreeAccounts();
+    const PricingEntity gems = playProduct("Gem Pack");
+    loadCatalogue({gems});
+    AuditLogEntry entry;
+    entry.id = "open";
+    entry.platform = StorePlatform::google;
+    entry.appId = "com.example.notes";
+    entry.connectionId = "g1";
+    entry.timestamp = kNow.addSeconds(-600);
+    for (const char* territory : {"FRA", "DEU", "JPN"}) {
+        AuditLogChange change;
+        change.countryCode = territory;
+        change.entityId = gems.id;
+        change.oldPrice = 1.99;
+        change.newPrice = 2.49;
+        change.outcome = WriteLineOutcome{.state = WriteLineState::unknown, .reasonCode = "network_unavailable"};
+        entry.changes.push_back(change);
+    }
+    database->saveAuditLog(entry);
+    open();
+    // The account never synced, then the write.
+    ASSERT_EQ(all<AppSurface>("dashboard-attention-row").size(), 2);
+    ASSERT_EQ(all<AppIconButton>("dashboard-attention-dismiss").size(), 1);
+    EXPECT_EQ(all<AppIconButton>("dashboard-attention-dismiss").front()->accessibleName(),
+              tr(LocalizationKeys::featureUxDashboardDismiss));
+    saveAll(QStringLiteral("open_outcome"));
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("he-IL")));
+    settle();
+    ASSERT_EQ(all<AppIconButton>("dashboard-attention-dismiss").size(), 1);
+    const QString hebrew = all<AppIconButton>("dashboard-attention-dismiss").front()->accessibleName();
+    EXPECT_EQ(hebrew, tr(LocalizationKeys::featureUxDashboardDismiss));
+    EXPECT_NE(hebrew, QStringLiteral("Dismiss from the dashboard"));
+    for (const int width : kWidths) {
+        navigator_.resize(width, 1000);
+        save(QStringLiteral("dashboard_open_outcome_%1_light_he-IL.png").arg(width));
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+    navigator_.resize(1300, 900);
+    settle();
+
+    tap(all<AppIconButton>("dashboard-attention-dismiss").front());
+    settle();
+
+    EXPECT_EQ(all<AppSurface>("dashboard-attention-row").size(), 1);
+    EXPECT_TRUE(all<AppIconButton>("dashboard-attention-dismiss").empty());
+    EXPECT_EQ(scope_->homeNavigationState().homeTab.get(), HomeTab::home);
+    EXPECT_EQ(database->loadDismissedAuditOutcomes(), std::set<std::string>{"open"});
+    EXPECT_EQ(database->loadAuditLogs(1), std::vector<AuditLogEntry>{entry});
+    EXPECT_EQ(all<QWidget>("dashboard-recent-change").size(), 1);
+    saveAll(QStringLiteral("open_outcome_dismissed"));
+    open();
+    EXPECT_EQ(all<AppSurface>("dashboard-attention-row").size(), 1);
 }
 
 TEST_F(DashboardScreen, UpcomingTileOpensTheOnlyScheduledProductElseTheApps)

@@ -1,3 +1,5 @@
+#include "state/product_prices/write_settler.h"
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -16,9 +18,6 @@
 #include "state/audit_log_controller.h"
 #include "state/product_prices/product_price_writer.h"
 
-// ProductPriceWriter: what a read of a product's store prices settles of its recent writes, and
-// the cards that go with it.
-
 namespace ferrolin {
 
 namespace {
@@ -26,7 +25,7 @@ namespace {
 // As many entries as one page of the change history shows: a product's recent writes are among
 // them, and reading them at every read of a product stays cheap.
 constexpr int kSettledHistory = AuditLogController::kPageSize;
-constexpr std::string_view kLog = "ProductPriceWriter";
+constexpr std::string_view kLog = "WriteSettler";
 
 std::vector<StoreHeldPrice> heldNow(const PricingEntity& entity, const std::vector<StorePrice>& prices)
 {
@@ -59,29 +58,40 @@ std::vector<StoreHeldPrice> heldLater(const std::vector<AppleUpcomingPriceChange
 
 }  // namespace
 
-StoreReadMark ProductPriceWriter::storeReadStarting(const PricingEntity& entity)
+WriteSettler::WriteSettler(AppScope& scope, QObject* parent)
+    : QObject(parent)
+    , scope_(scope)
+    , translator_(scope.messageTranslatorProvider())
+{ }
+
+bool WriteSettler::writing(const PricingEntity& entity) const
+{
+    return scope_.progressServiceProvider().getActiveOperationFamily(priceUpdateOperationId(entity)).has_value();
+}
+
+StoreReadMark WriteSettler::storeReadStarting(const PricingEntity& entity)
 {
     return StoreReadMark{.writes = writeMarks_[priceUpdateOperationId(entity)], .observer = liveness_.token()};
 }
 
-void ProductPriceWriter::storePricesRead(const PricingEntity& entity, const std::vector<StorePrice>& prices,
-                                         std::uint64_t writes)
+void WriteSettler::storePricesRead(const PricingEntity& entity, const std::vector<StorePrice>& prices,
+                                   std::uint64_t writes)
 {
     heldPricesRead(entity, heldNow(entity, prices), false, writes);
 }
 
-void ProductPriceWriter::scheduledPricesRead(const PricingEntity& entity,
-                                             const std::vector<AppleUpcomingPriceChange>& changes, std::uint64_t writes)
+void WriteSettler::scheduledPricesRead(const PricingEntity& entity,
+                                       const std::vector<AppleUpcomingPriceChange>& changes, std::uint64_t writes)
 {
     heldPricesRead(entity, heldLater(changes), true, writes);
 }
 
-void ProductPriceWriter::heldPricesRead(const PricingEntity& entity, std::vector<StoreHeldPrice> held, bool scheduled,
-                                        std::uint64_t writes)
+void WriteSettler::heldPricesRead(const PricingEntity& entity, std::vector<StoreHeldPrice> held, bool scheduled,
+                                  std::uint64_t writes)
 {
     const std::string product = priceUpdateOperationId(entity);
     // A read that a write of the product overlapped may show the store before that write.
-    if (busy(entity) || writes != writeMarks_[product]) {
+    if (writing(entity) || writes != writeMarks_[product]) {
         return;
     }
     if (entity.platform == StorePlatform::google) {
@@ -103,7 +113,7 @@ void ProductPriceWriter::heldPricesRead(const PricingEntity& entity, std::vector
     settleFromRead(entity, both);
 }
 
-void ProductPriceWriter::settleFromRead(const PricingEntity& entity, const std::vector<StoreHeldPrice>& held)
+void WriteSettler::settleFromRead(const PricingEntity& entity, const std::vector<StoreHeldPrice>& held)
 {
     LocalDatabaseApi& database = scope_.databaseProvider();
     std::vector<AuditLogEntry> history;
@@ -119,7 +129,7 @@ void ProductPriceWriter::settleFromRead(const PricingEntity& entity, const std::
         }
         if (!settled.empty()) {
             // The loaded pages show the lines as the store now tells them.
-            spawn(this, scope_.auditLogProvider().load(), "ProductPriceWriter.settle");
+            spawn(this, scope_.auditLogProvider().load(), "WriteSettler.settle");
         }
         retellCards(entity, settled);
     } catch (const std::exception& error) {
@@ -130,7 +140,7 @@ void ProductPriceWriter::settleFromRead(const PricingEntity& entity, const std::
     clearSettledCards(entity, history);
 }
 
-void ProductPriceWriter::retellCards(const PricingEntity& entity, const std::vector<AuditLogEntry>& settled)
+void WriteSettler::retellCards(const PricingEntity& entity, const std::vector<AuditLogEntry>& settled)
 {
     const std::string product = priceUpdateOperationId(entity);
     ProgressService& progress = scope_.progressServiceProvider();
@@ -149,22 +159,27 @@ void ProductPriceWriter::retellCards(const PricingEntity& entity, const std::vec
     }
 }
 
-void ProductPriceWriter::raiseWriteMark(const PricingEntity& entity)
+void WriteSettler::raiseWriteMark(const PricingEntity& entity)
 {
     const std::string product = priceUpdateOperationId(entity);
     ++writeMarks_[product];
     pendingReads_.erase(product);
 }
 
-void ProductPriceWriter::writeStarted(const PricingEntity& entity, const std::string& operationId)
+void WriteSettler::writeDropped(const PricingEntity& entity)
+{
+    raiseWriteMark(entity);
+}
+
+void WriteSettler::writeStarted(const PricingEntity& entity, const std::string& operationId)
 {
     raiseWriteMark(entity);
     // The operation starts again under its id: its earlier card is gone.
     finishedCards_.erase(operationId);
 }
 
-void ProductPriceWriter::writeEnded(const PricingEntity& entity, const std::string& operationId,
-                                    ProgressOutcome outcome, const std::optional<std::string>& entryId)
+void WriteSettler::writeEnded(const PricingEntity& entity, const std::string& operationId, ProgressOutcome outcome,
+                              const std::optional<std::string>& entryId)
 {
     raiseWriteMark(entity);
     const std::string product = priceUpdateOperationId(entity);
@@ -187,7 +202,7 @@ void ProductPriceWriter::writeEnded(const PricingEntity& entity, const std::stri
     clearSettledCards(entity, history);
 }
 
-void ProductPriceWriter::clearSettledCards(const PricingEntity& entity, const std::vector<AuditLogEntry>& history)
+void WriteSettler::clearSettledCards(const PricingEntity& entity, const std::vector<AuditLogEntry>& history)
 {
     const std::string product = priceUpdateOperationId(entity);
     ProgressService& progress = scope_.progressServiceProvider();
