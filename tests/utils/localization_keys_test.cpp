@@ -350,7 +350,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 932u);
+    EXPECT_EQ(localizationKeyCount, 933u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
