@@ -4,13 +4,14 @@ ferrolin_unity_group(ferrolin_core 0
   src/data/local_assets/asset_formats.cpp
   src/data/local_assets/local_asset_repository.cpp
   src/data/local_db/database_schema.cpp
-  src/data/local_db/local_database.cpp
+  src/data/local_db/database_unavailable_error.cpp
   src/data/local_db/local_database_automation.cpp
   src/data/local_db/local_database_competitors.cpp
   src/data/local_db/local_database_drafts.cpp
   src/data/local_db/local_database_strategies.cpp
 )
 ferrolin_unity_group(ferrolin_core 1
+  src/data/local_db/local_database.cpp
   src/data/local_db/read_issue_list.cpp
   src/data/local_db/sql_values.cpp
   src/data/local_db/storage_key.cpp
@@ -18,56 +19,55 @@ ferrolin_unity_group(ferrolin_core 1
   src/foundation/aes_gcm.cpp
   src/foundation/asset_bundle.cpp
   src/foundation/base64.cpp
-  src/foundation/bidi_text.cpp
 )
 ferrolin_unity_group(ferrolin_core 2
+  src/foundation/bidi_text.cpp
   src/foundation/canonical_json.cpp
   src/foundation/crypto.cpp
-  src/foundation/csv.cpp
   src/foundation/date_time.cpp
   src/foundation/errors.cpp
   src/foundation/json.cpp
-  src/foundation/locale_format.cpp
   src/foundation/log.cpp
+  src/foundation/text.cpp
 )
 ferrolin_unity_group(ferrolin_core 3
-  src/foundation/message_format.cpp
+  src/foundation/csv.cpp
+  src/foundation/locale_format.cpp
+  src/foundation/number_text.cpp
   src/foundation/text_form.cpp
+  src/logic/app_catalog.cpp
+  src/logic/apple_price_point_ids.cpp
+  src/logic/apps/app_detail_rules.cpp
+  src/logic/audit_log_export_service.cpp
+)
+ferrolin_unity_group(ferrolin_core 4
+  src/foundation/message_format.cpp
   src/logic/apple_entity_reference.cpp
   src/logic/automation_rule_evaluator.cpp
   src/logic/automation_time_service.cpp
   src/logic/base_price_followers.cpp
   src/logic/bulk_pricing/bulk_google_revert.cpp
   src/logic/bulk_pricing/bulk_pricing_layout.cpp
-)
-ferrolin_unity_group(ferrolin_core 4
-  src/foundation/number_text.cpp
-  src/foundation/text.cpp
-  src/logic/app_catalog.cpp
-  src/logic/apple_price_point_ids.cpp
-  src/logic/apps/app_detail_rules.cpp
-  src/logic/bulk_pricing/bulk_preview_rules.cpp
-  src/logic/bulk_pricing/bulk_pricing_rows.cpp
-  src/logic/change_history/audit_entry_view_model.cpp
+  src/logic/change_history/audit_lookup.cpp
 )
 ferrolin_unity_group(ferrolin_core 5
   src/logic/apps/app_list_rules.cpp
-  src/logic/audit_log_export_service.cpp
-  src/logic/bulk_pricing_template_service.cpp
-  src/logic/change_history/audit_lookup.cpp
+  src/logic/bulk_pricing/bulk_preview_rules.cpp
+  src/logic/bulk_pricing/bulk_pricing_rows.cpp
+  src/logic/change_history/audit_entry_view_model.cpp
   src/logic/change_history/audit_rollback_selection.cpp
   src/logic/change_history/change_history_filters.cpp
   src/logic/change_history/google_rollback_rows.cpp
   src/logic/change_history/write_settlement.cpp
 )
 ferrolin_unity_group(ferrolin_core 6
+  src/logic/bulk_pricing_template_service.cpp
   src/logic/change_history/store_write_audit.cpp
   src/logic/changed_price_rows.cpp
   src/logic/code_texts.cpp
   src/logic/competitor/competitor_screen_rules.cpp
   src/logic/competitor_watch_rules.cpp
   src/logic/connected_stores.cpp
-  src/logic/connection_bulk_import_service.cpp
   src/logic/connections/connection_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 7
@@ -81,6 +81,7 @@ ferrolin_unity_group(ferrolin_core 7
   src/logic/pricing_explanation_builder.cpp
 )
 ferrolin_unity_group(ferrolin_core 8
+  src/logic/connection_bulk_import_service.cpp
   src/logic/connections/default_account_label.cpp
   src/logic/dashboard/dashboard_rules.cpp
   src/logic/dashboard_action_service.cpp
@@ -88,37 +89,36 @@ ferrolin_unity_group(ferrolin_core 8
   src/logic/google_package_names.cpp
   src/logic/google_play_app_name.cpp
   src/logic/google_play_pricing.cpp
-  src/logic/help/help_text_grammar.cpp
 )
 ferrolin_unity_group(ferrolin_core 9
+  src/logic/help/help_text_grammar.cpp
   src/logic/ladder_set.cpp
   src/logic/localized_text.cpp
   src/logic/number_entry.cpp
   src/logic/onboarding/onboarding_connection_step.cpp
-  src/logic/operations/operation_card_plan.cpp
+  src/logic/ppp_computer.cpp
   src/logic/price_point_ladder_export.cpp
   src/logic/price_points/price_point_texts.cpp
-  src/logic/price_preview/price_preview.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
-  src/logic/ppp_computer.cpp
+  src/logic/operations/operation_card_plan.cpp
+  src/logic/price_preview/price_preview.cpp
   src/logic/price_update_rows.cpp
   src/logic/pricing_editor/editor_restore_plan.cpp
   src/logic/pricing_editor/editor_review_set.cpp
   src/logic/pricing_editor/editor_rules_model.cpp
   src/logic/pricing_editor/editor_snapshot.cpp
   src/logic/pricing_editor/editor_write_display.cpp
-  src/logic/pricing_editor/price_history_model.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
   src/logic/pricing_change_set_builder.cpp
   src/logic/pricing_editor/editor_store_write_rules.cpp
+  src/logic/pricing_editor/price_history_model.cpp
   src/logic/pricing_editor/pricing_editor_formatters.cpp
   src/logic/pricing_editor/pricing_editor_rules.cpp
   src/logic/pricing_strategies/pricing_strategy_options.cpp
   src/logic/pricing_strategies/store_product_words.cpp
   src/logic/pricing_strategies/strategy_coverage_text.cpp
-  src/logic/pricing_strategies/strategy_picker_choices.cpp
 )
 ferrolin_unity_group(ferrolin_core 12
   src/logic/pricing_editor/google_price_cell.cpp
@@ -133,8 +133,8 @@ ferrolin_unity_group(ferrolin_core 12
 ferrolin_unity_group(ferrolin_core 13
   src/logic/pricing_editor/intro_offer_rules.cpp
   src/logic/pricing_risk_service.cpp
+  src/logic/pricing_strategies/strategy_picker_choices.cpp
   src/logic/search_no_match.cpp
-  src/logic/settings/language_options.cpp
   src/logic/settings/settings_rules.cpp
   src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
@@ -142,25 +142,26 @@ ferrolin_unity_group(ferrolin_core 13
 )
 ferrolin_unity_group(ferrolin_core 14
   src/logic/pricing_editor/standard_territory_rows.cpp
+  src/logic/settings/language_options.cpp
   src/logic/subscription_plan_type.cpp
   src/logic/support/contact_page.cpp
   src/logic/support/legal_document.cpp
   src/logic/territory_names.cpp
   src/logic/territory_price_ladder.cpp
   src/logic/us_pacific_calendar.cpp
-  src/models/app_catalog_entry.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
   src/logic/static_price_point_table.cpp
+  src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
   src/models/app_metadata.cpp
   src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
   src/models/audit_log_entry.cpp
-  src/models/automation_rule.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
   src/models/bulk_pricing_preview.cpp
@@ -168,9 +169,9 @@ ferrolin_unity_group(ferrolin_core 16
   src/models/competitor_price_result.cpp
   src/models/competitor_snapshot.cpp
   src/models/competitor_snapshot_change.cpp
-  src/models/competitor_watch_item.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
   src/models/dashboard_action_item.cpp
@@ -178,9 +179,9 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/dashboard_source_data.cpp
   src/models/failure_cause.cpp
   src/models/iso_mappings.cpp
-  src/models/normalized_codes.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
   src/models/pricing_change_row.cpp
@@ -188,9 +189,9 @@ ferrolin_unity_group(ferrolin_core 18
   src/models/pricing_change_set_fingerprint.cpp
   src/models/pricing_draft.cpp
   src/models/pricing_edit_snapshot.cpp
-  src/models/pricing_entity_key.cpp
 )
 ferrolin_unity_group(ferrolin_core 19
+  src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
   src/models/pricing_risk_issue.cpp
@@ -198,9 +199,9 @@ ferrolin_unity_group(ferrolin_core 19
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
   src/models/stored_user_text.cpp
-  src/models/territory_write_outcome.cpp
 )
 ferrolin_unity_group(ferrolin_core 20
+  src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
   src/models/write_line_outcome.cpp

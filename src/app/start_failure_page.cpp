@@ -33,6 +33,8 @@ std::optional<LocalizationKeys> startFailureReason(const std::exception_ptr& fai
             return LocalizationKeys::appStartFailedDiskFull;
         case DatabaseFault::notWritable:
             return LocalizationKeys::appStartFailedNotWritable;
+        case DatabaseFault::locked:
+            return LocalizationKeys::appStartFailedLocked;
         case DatabaseFault::unreadable:
             return LocalizationKeys::appStartFailedUnreadable;
         case DatabaseFault::newerVersion:

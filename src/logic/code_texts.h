@@ -18,11 +18,13 @@ struct CodeText {
 
 // Every failure code that reaches a screen: the sanitiser's codes and the price preview's failure
 // kinds, each with the sentence that says what went wrong and what to do.
-inline constexpr std::array<CodeText, 17> kErrorCodeTexts{{
+inline constexpr std::array<CodeText, 19> kErrorCodeTexts{{
     {"authorization_failed", "errors.authorization_failed"},
     {"disk_full", "errors.disk_full"},
     {"google_play_api_disabled", "errors.google_play_api_disabled"},
     {"keychain_unavailable", "errors.keychain_unavailable"},
+    {"local_data_locked", "errors.local_data_locked"},
+    {"local_data_read_only", "errors.local_data_read_only"},
     {"local_data_unavailable", "errors.local_data_unavailable"},
     {"network_unavailable", "errors.network_unavailable"},
     {"rate_limited", "errors.rate_limited"},

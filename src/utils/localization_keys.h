@@ -230,6 +230,7 @@ namespace ferrolin {
     X(appStartFailed, "app.start_failed") \
     X(appStartFailedDiskFull, "app.start_failed_disk_full") \
     X(appStartFailedLock, "app.start_failed_lock") \
+    X(appStartFailedLocked, "app.start_failed_locked") \
     X(appStartFailedNewerVersion, "app.start_failed_newer_version") \
     X(appStartFailedNotWritable, "app.start_failed_not_writable") \
     X(appStartFailedUnreadable, "app.start_failed_unreadable") \

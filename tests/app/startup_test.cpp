@@ -406,6 +406,7 @@ TEST(StartFailurePage, NamesTheReasonsTheUserCanActOn)
     const std::vector<Case> cases{
         {"disk full", unavailable(DatabaseFault::diskFull), LocalizationKeys::appStartFailedDiskFull},
         {"not writable", unavailable(DatabaseFault::notWritable), LocalizationKeys::appStartFailedNotWritable},
+        {"locked", unavailable(DatabaseFault::locked), LocalizationKeys::appStartFailedLocked},
         {"damaged", unavailable(DatabaseFault::unreadable), LocalizationKeys::appStartFailedUnreadable},
         {"later version", unavailable(DatabaseFault::newerVersion), LocalizationKeys::appStartFailedNewerVersion},
         {"another database fault", unavailable(DatabaseFault::other), std::nullopt},
@@ -438,6 +439,8 @@ TEST(StartFailurePage, NamesTheReasonsTheUserCanActOn)
         EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("start-failure"))->text(),
                   texts.localization().tr(LocalizationKeys::appStartFailed));
     }
+    const test::ScopedTheme restore;
+    saveStartFailureShots(texts.localization(), unavailable(DatabaseFault::locked), QStringLiteral("/data"), "locked");
 }
 
 TEST(Startup, AFailingAppOpenEventIsReportedWithoutStoppingStartUp)

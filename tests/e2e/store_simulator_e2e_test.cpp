@@ -37,6 +37,7 @@
 #include <sstream>
 #include <tuple>
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -5404,6 +5405,234 @@ TEST_F(StoreSimulatorEndToEndTest, NoPriceOutsideTheStoresRangeReachesTheStoreWh
     EXPECT_TRUE(controller.preview() == nullptr || controller.preview()->readyItems().empty());
     screenshot("bounds-06-app-store-template-below-the-lowest-point");
     EXPECT_EQ(recordedWrites(record, before), std::vector<std::string>{});
+}
+
+// Another program holds the database's write lock (a backup tool, a second copy) when a write is
+// applied: the change-history entry cannot be stored before the first request would leave, so
+// none leaves, and the card names what holds the data and what to do rather than a failure of
+// "the data on this computer".
+TEST_F(StoreSimulatorEndToEndTest, AWriteWhileAnotherProgramHoldsTheDatabaseSendsNothingAndSaysWhy)
+{
+    QStringList options;
+    const QString record = simulatorRecord(options);
+    ASSERT_NO_FATAL_FAILURE(buildApplication(options, true));
+    PricingEntity product;
+    PricingEditorScreen* editor = nullptr;
+    ApplePricePoint france;
+    ASSERT_NO_FATAL_FAILURE(openYearlyWithFranceOverridden(product, editor, france));
+    PricingReviewSheet* sheet = openReview(*app_, *editor);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->applyButton()->isEnabled());
+    settleE2e();
+    const qint64 beforeApply = QFileInfo(record).size();
+
+    // A reserved lock: others may still read, no one else may write until it is let go.
+    std::optional<SQLite::Database> holder(std::in_place, data_.filePath("ferrolin.db").toStdString(),
+                                           SQLite::OPEN_READWRITE);
+    holder->exec("BEGIN IMMEDIATE");
+    sheet->applyButton()->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return endedPriceWrite(progress_, product).has_value() && !editor->controller().view().isBusy; },
+        std::chrono::seconds(120)));
+    const ProgressState ended = *endedPriceWrite(progress_, product);
+    settleE2e();
+    screenshot("pricing-review-07-database-locked");
+    holder->exec("ROLLBACK");
+    holder.reset();
+
+    EXPECT_FALSE(ended.success);
+    const QString message = QString::fromStdString(ended.completionMessage.value_or(""));
+    EXPECT_TRUE(message.contains(localization_->trKey(QStringLiteral("errors.local_data_locked"))))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(localization_->trKey(QStringLiteral("errors.local_data_unavailable"))))
+        << message.toStdString();
+    EXPECT_EQ(recordedWrites(record, beforeApply), std::vector<std::string>{});
+    EXPECT_TRUE(
+        waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30)).empty());
+    EXPECT_TRUE(scope_->databaseProvider().loadAuditLogs(10, 0).empty());
+}
+
+// The dashboard opens the change it lists on the Changes page narrowed to that one entry: the page
+// says so and offers every change back. Shown all, or left and opened again, it lists every entry.
+TEST_F(StoreSimulatorEndToEndTest, AChangeOpenedFromTheDashboardNarrowsTheChangesPageUntilShownAllOrLeft)
+{
+    const QString path = QStringLiteral("/androidpublisher/v3/applications/com.example.trailnote/subscriptions/pro");
+    // The first price write passes, the second is refused.
+    ASSERT_NO_FATAL_FAILURE(buildApplication({"--fail", "PATCH:" + path + "=400@1"}));
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    ASSERT_TRUE(
+        waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60)).success);
+    const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto monthly = std::ranges::find(entities, std::optional<std::string>("monthly"), &PricingEntity::basePlanId);
+    ASSERT_NE(monthly, entities.end());
+    const auto write = [&](double from, double to) {
+        const std::string operationId = priceUpdateOperationId(*monthly) + "::e2e-" + std::to_string(to);
+        return waitFor(scope_->productPriceWriterProvider().writePrices(
+                           {.start = {.entity = *monthly, .operationId = operationId, .title = monthly->name},
+                            .rows = {changedRow("US", "USA", "USD", from, to)},
+                            .audit = StoreWriteAuditInput{.strategyLabel = "manual"}}),
+                       std::chrono::seconds(90));
+    };
+    ASSERT_EQ(write(4.99, 5.49).outcome.kind, WriteOutcomeKind::allWritten);
+    ASSERT_EQ(write(5.49, 5.99).outcome.kind, WriteOutcomeKind::refused);
+    const std::vector<AuditLogEntry> history = scope_->databaseProvider().loadAuditLogs(10, 0);
+    ASSERT_EQ(history.size(), 2U);
+    const std::string refused = history.front().id;
+
+    HomeShell* shell = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
+    auto* dashboard = app_->findChild<DashboardScreen*>();
+    ASSERT_NE(dashboard, nullptr);
+    const auto refusedRow = [&]() -> QWidget* {
+        for (QWidget* row : dashboard->findChildren<QWidget*>(QStringLiteral("dashboard-attention-row"))) {
+            if (row->isVisibleTo(dashboard)
+                && row->property("itemId").toString().toStdString() == "audit-failure::" + refused) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    const auto openFromTheDashboard = [&] {
+        shell->select(indexOf(HomeTab::home));
+        scope_->dashboardSnapshotProvider().invalidate();
+        ASSERT_TRUE(waitUntil([&] { return refusedRow() != nullptr; }));
+        settleE2e();
+        activate(refusedRow());
+    };
+    auto* changes = app_->findChild<AuditLogScreen*>();
+    ASSERT_NE(changes, nullptr);
+    const auto shownIds = [changes] {
+        std::vector<std::string> ids;
+        if (const AuditLogScreenView* view = changes->controller().view().dataOrNull()) {
+            for (const AuditEntryViewModel& model : view->shown) {
+                ids.push_back(model.entry.id);
+            }
+        }
+        return ids;
+    };
+    const auto singledOut = [changes] {
+        const AuditLogScreenView* view = changes->controller().view().dataOrNull();
+        return view != nullptr && view->singledOut;
+    };
+    auto* showAll = changes->findChild<QPushButton*>(QStringLiteral("audit-show-all"));
+    ASSERT_NE(showAll, nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(openFromTheDashboard());
+    ASSERT_TRUE(waitUntil([&] { return changes->isVisible() && singledOut(); }));
+    settleE2e();
+    screenshot("changes-one-entry-01-from-dashboard");
+    EXPECT_EQ(shownIds(), std::vector<std::string>{refused});
+    EXPECT_TRUE(changes->singledOutNotice()->isVisible());
+    EXPECT_TRUE(showAll->isVisible());
+    EXPECT_EQ(showAll->text(), localization_->tr(LocalizationKeys::featureUxAuditSingleEntryShowAll));
+
+    showAll->click();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2U; }));
+    settleE2e();
+    screenshot("changes-one-entry-02-shown-all");
+    EXPECT_FALSE(singledOut());
+    EXPECT_FALSE(changes->singledOutNotice()->isVisible());
+
+    // Narrowed again, then left for another page and opened again from the navigation.
+    ASSERT_NO_FATAL_FAILURE(openFromTheDashboard());
+    ASSERT_TRUE(waitUntil([&] { return changes->isVisible() && singledOut(); }));
+    EXPECT_EQ(shownIds(), std::vector<std::string>{refused});
+    shell->select(indexOf(HomeTab::apps));
+    settleE2e();
+    shell->select(indexOf(HomeTab::changes));
+    ASSERT_TRUE(waitUntil([&] { return changes->isVisible() && shownIds().size() == 2U; }));
+    settleE2e();
+    screenshot("changes-one-entry-03-left-and-back");
+    EXPECT_FALSE(singledOut());
+    EXPECT_FALSE(changes->singledOutNotice()->isVisible());
+}
+
+// Google answers the read of a base plan's prices with 500 at every try: the editor says the
+// current price was not read and offers to read it again, never a price it did not read; the
+// review says the prices could not be read, not that the store has none to be set first. Once the
+// store answers again, reading again shows the prices the store holds.
+TEST_F(StoreSimulatorEndToEndTest, AGooglePriceReadThatFailsShowsNoPriceAndReadsAgainOnceTheStoreAnswers)
+{
+    const QString path = QStringLiteral("/androidpublisher/v3/applications/com.example.trailnote/subscriptions/pro");
+    // One read with every retry of it.
+    ASSERT_NO_FATAL_FAILURE(buildApplication({"--fail", "GET:" + path + "=500x3"}));
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    ASSERT_TRUE(
+        waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60)).success);
+    const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto monthly = std::ranges::find(entities, std::optional<std::string>("monthly"), &PricingEntity::basePlanId);
+    ASSERT_NE(monthly, entities.end());
+    const PricingEntity plan = *monthly;
+
+    showRoute(app_.get(), pageContext(), kPricingEditorRoute,
+              {{QStringLiteral("entityId"), QString::fromStdString(plan.id)},
+               {QStringLiteral("connectionId"), QString::fromStdString(plan.connectionId.value_or(""))}});
+    auto* editor = qobject_cast<PricingEditorScreen*>(app_->navigator().currentPage());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(
+        waitUntil([editor] { return editor->controller().view().storePricesFailed; }, std::chrono::seconds(90)));
+    settleE2e();
+    // Opened as a user does: without a price read there are no territory rows to wait for.
+    EXPECT_EQ(editor->shown(), PricingEditorScreen::Shown::editor);
+    auto* amount = editor->findChild<QLabel*>(QStringLiteral("basePriceAmount"));
+    auto* readAgain = editor->findChild<QPushButton*>(QStringLiteral("basePriceReadAgain"));
+    ASSERT_NE(amount, nullptr);
+    ASSERT_NE(readAgain, nullptr);
+    screenshot("google-read-failed-01-editor");
+    const QString unread = localization_->tr(LocalizationKeys::featureUxPricingCurrentPriceUnread);
+    EXPECT_EQ(amount->text(), unread);
+    EXPECT_TRUE(readAgain->isVisibleTo(editor));
+    EXPECT_EQ(readAgain->text(), localization_->tr(LocalizationKeys::featureUxPricingReadPricesAgain));
+
+    // Prices computed without the store's: the review says why they cannot be checked.
+    editor->correctButton()->click();
+    ASSERT_TRUE(waitUntil([editor] { return editor->controller().computation().has_value(); }));
+    settleE2e();
+    PricingReviewSheet* sheet = openReview(*app_, *editor);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->controller().model().set().rows.empty(); }));
+    settleE2e();
+    screenshot("google-read-failed-02-review");
+    QStringList banners;
+    for (AppInlineBanner* banner : sheet->findChildren<AppInlineBanner*>()) {
+        for (QLabel* label : banner->findChildren<QLabel*>()) {
+            banners << label->text();
+        }
+    }
+    const QString said = banners.join(QStringLiteral(" | "));
+    EXPECT_TRUE(
+        said.contains(localization_->trKey(QStringLiteral("feature_ux.review.risks.current_prices_unread.title"))))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("set their price in the store first"))) << said.toStdString();
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] {
+        const PricingReviewSheet* shown = app_->findChild<PricingReviewSheet*>();
+        return shown == nullptr || !shown->isVisible();
+    }));
+    settleE2e();
+
+    // The store answers again.
+    readAgain->click();
+    ASSERT_TRUE(waitUntil(
+        [editor] {
+            const PricingEditorView& view = editor->controller().view();
+            return !view.storePricesFailed && view.effectiveBasePricePointId.has_value();
+        },
+        std::chrono::seconds(90)));
+    settleE2e();
+    screenshot("google-read-failed-03-read-again");
+    std::map<std::string, double> held;
+    for (const StorePrice& price :
+         waitFor(scope_->googleClientProvider().fetchCurrentPrices(plan), std::chrono::seconds(30))) {
+        held[price.territoryCode] = price.amount;
+    }
+    ASSERT_TRUE(held.contains("US"));
+    EXPECT_FALSE(readAgain->isVisibleTo(editor));
+    EXPECT_NE(amount->text(), unread);
+    EXPECT_EQ(amount->text(), formatCurrency("USD", held.at("US")));
+    const StandardTerritoryRow* us = editorRow(*editor, "USA");
+    ASSERT_NE(us, nullptr);
+    EXPECT_DOUBLE_EQ(us->storePrice.amount, held.at("US"));
 }
 
 }  // namespace

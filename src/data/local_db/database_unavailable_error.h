@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <optional>
 #include <string>
 
 #include "foundation/errors.h"
@@ -10,6 +12,7 @@ namespace ferrolin {
 enum class DatabaseFault {
     diskFull,      // no space left for the file to grow
     notWritable,   // the folder or the file may not be written (permissions, a read-only volume)
+    locked,        // another connection (another copy of the program, a backup tool) holds the file
     unreadable,    // the file is damaged or is not a database
     newerVersion,  // a later version of the application wrote it
     other,
@@ -29,5 +32,14 @@ public:
 private:
     DatabaseFault fault_;
 };
+
+// The fault an SQLite result code stands for; the extended codes (SQLITE_IOERR_WRITE, …) count as
+// their primary one. The one classification of database failures: at start-up and for every later
+// read or write alike.
+[[nodiscard]] DatabaseFault databaseFaultOfSqliteCode(int code);
+// The fault of a failure the database raised (an SQLite error or a DatabaseUnavailableError); none
+// for any other failure.
+[[nodiscard]] std::optional<DatabaseFault> databaseFaultOf(const std::exception_ptr& failure);
+[[nodiscard]] std::optional<DatabaseFault> databaseFaultOf(const std::exception& failure);
 
 }  // namespace ferrolin

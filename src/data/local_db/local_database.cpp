@@ -292,31 +292,12 @@ bool isFileDatabase(const std::string& path)
     return !path.empty() && path != ":memory:" && !path.starts_with("file:");
 }
 
-DatabaseFault faultOfSqliteCode(int code)
-{
-    // The primary code: the extended ones (SQLITE_IOERR_WRITE, …) share its low byte.
-    switch (code & 0xFF) {
-    case SQLITE_FULL:
-        return DatabaseFault::diskFull;
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return DatabaseFault::notWritable;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return DatabaseFault::unreadable;
-    default:
-        return DatabaseFault::other;
-    }
-}
-
 DatabaseUnavailableError unavailable(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const SQLite::Exception& error) {
-        return {faultOfSqliteCode(error.getErrorCode()), error.what()};
+        return {databaseFaultOfSqliteCode(error.getErrorCode()), error.what()};
     } catch (const StateError& error) {
         // The schema check's refusal of a file written by a later version.
         return {DatabaseFault::newerVersion, error.message()};

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "foundation/errors.h"
@@ -69,6 +70,14 @@ SafeError diskFullError()
 {
     return safeError("disk_full", "The disk is full.");
 }
+SafeError localDataReadOnlyError()
+{
+    return safeError("local_data_read_only", "The data folder may not be written.");
+}
+SafeError localDataLockedError()
+{
+    return safeError("local_data_locked", "Another program holds the database.");
+}
 SafeError localDataUnavailableError()
 {
     return safeError("local_data_unavailable", "The data on this computer could not be read or saved.");
@@ -110,12 +119,35 @@ SafeError googlePlayApiDisabled(std::string_view errorText)
 
 SafeError SafeErrorService::sanitize(const std::exception& error)
 {
+    if (const std::optional<DatabaseFault> fault = databaseFaultOf(error)) {
+        return sanitizeDatabaseFault(*fault);
+    }
     return sanitizeText(errorText(error));
 }
 
 SafeError SafeErrorService::sanitize(const std::exception_ptr& error)
 {
+    if (const std::optional<DatabaseFault> fault = databaseFaultOf(error)) {
+        return sanitizeDatabaseFault(*fault);
+    }
     return sanitizeText(errorText(error));
+}
+
+SafeError SafeErrorService::sanitizeDatabaseFault(DatabaseFault fault)
+{
+    switch (fault) {
+    case DatabaseFault::diskFull:
+        return diskFullError();
+    case DatabaseFault::notWritable:
+        return localDataReadOnlyError();
+    case DatabaseFault::locked:
+        return localDataLockedError();
+    case DatabaseFault::unreadable:
+    case DatabaseFault::newerVersion:
+    case DatabaseFault::other:
+        break;
+    }
+    return localDataUnavailableError();
 }
 
 SafeError SafeErrorService::sanitizeText(std::string_view errorText)

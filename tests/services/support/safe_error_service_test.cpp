@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include "data/local_db/database_unavailable_error.h"
 #include "foundation/errors.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_timeout_exception.h"
@@ -88,6 +91,54 @@ TEST(SafeErrorServiceFault, ALocalDatabaseFailureIsNotTheStores)
                                    "unable to open database file", "disk I/O error", "no such table: audit_logs"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(SafeErrorService::sanitizeText(text).code, "local_data_unavailable");
+    }
+}
+
+// A failure of the database on this computer is told by its cause, as the start-up tells it: the
+// user frees space, lets the folder be written or closes whatever holds the file. The cause is
+// read from SQLite's result code (extended codes by their primary one), the same at start-up and
+// later; the text alone would tell a locked database from a read-only one only by its English.
+TEST(SafeErrorServiceFault, ALocalDatabaseFailureNamesItsCause)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        std::string code;
+    };
+    const auto sqlite = [](int code) { return std::make_exception_ptr(SQLite::Exception("any words", code)); };
+    const auto unavailable
+        = [](DatabaseFault fault) { return std::make_exception_ptr(DatabaseUnavailableError(fault, "any words")); };
+    const std::vector<Case> cases{
+        {"full", sqlite(SQLITE_FULL), "disk_full"},
+        {"read-only", sqlite(SQLITE_READONLY), "local_data_read_only"},
+        {"read-only: the file moved", sqlite(SQLITE_READONLY_DBMOVED), "local_data_read_only"},
+        {"cannot open", sqlite(SQLITE_CANTOPEN), "local_data_read_only"},
+        {"no permission", sqlite(SQLITE_PERM), "local_data_read_only"},
+        {"busy", sqlite(SQLITE_BUSY), "local_data_locked"},
+        {"busy past the time-out", sqlite(SQLITE_BUSY_TIMEOUT), "local_data_locked"},
+        {"locked", sqlite(SQLITE_LOCKED), "local_data_locked"},
+        {"damaged", sqlite(SQLITE_CORRUPT), "local_data_unavailable"},
+        {"not a database", sqlite(SQLITE_NOTADB), "local_data_unavailable"},
+        {"input and output", sqlite(SQLITE_IOERR), "local_data_unavailable"},
+        {"a failed write", sqlite(SQLITE_IOERR_WRITE), "local_data_unavailable"},
+        {"a statement error", sqlite(SQLITE_ERROR), "local_data_unavailable"},
+        {"start-up: full", unavailable(DatabaseFault::diskFull), "disk_full"},
+        {"start-up: not writable", unavailable(DatabaseFault::notWritable), "local_data_read_only"},
+        {"start-up: locked", unavailable(DatabaseFault::locked), "local_data_locked"},
+        {"start-up: damaged", unavailable(DatabaseFault::unreadable), "local_data_unavailable"},
+        {"start-up: a later version", unavailable(DatabaseFault::newerVersion), "local_data_unavailable"},
+        {"start-up: another fault", unavailable(DatabaseFault::other), "local_data_unavailable"},
+        // Not the database's: read by its text as before.
+        {"a store's time-out", std::make_exception_ptr(StateError("Request timed out")), "timeout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SafeErrorService::sanitize(c.failure).code, c.code);
+        try {
+            std::rethrow_exception(c.failure);
+        } catch (const std::exception& error) {
+            EXPECT_EQ(SafeErrorService::sanitize(error).code, c.code);
+        }
     }
 }
 

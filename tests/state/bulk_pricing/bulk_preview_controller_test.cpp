@@ -748,7 +748,7 @@ TEST_F(BulkPreviewRevert, AHistoryThatCannotRecordTheRevertKeepsItFromTheStoreAn
     EXPECT_EQ(ui.notices[0],
               (BulkNotice{.kind = BulkNotice::Kind::error,
                           .title = UserText{"write_outcome.google_play.not_attempted", {}},
-                          .details = {writeReasonText("local_data_unavailable"), {"write_outcome.apply_again", {}}}}));
+                          .details = {writeReasonText("local_data_locked"), {"write_outcome.apply_again", {}}}}));
     EXPECT_EQ(history().size(), 1U) << "only the write it would have undone";
     EXPECT_TRUE(controller_->canRevertItem(item));
     EXPECT_FALSE(controller_->isBusy());

@@ -501,7 +501,7 @@ TEST_F(EditorStoreWriterTest, AnEntryThatCannotBeStoredBeforeTheWriteSendsNothin
     ASSERT_EQ(sink->messages.size(), 1U);
     EXPECT_EQ(sink->messages[0].key, "write_outcome.app_store.not_attempted");
     EXPECT_EQ(sink->tones[0], EditorMessageTone::error);
-    EXPECT_EQ(sink->details[0].at(0), writeReasonText("local_data_unavailable"));
+    EXPECT_EQ(sink->details[0].at(0), writeReasonText("local_data_locked"));
 }
 
 // Once the entry in progress is stored the write goes on; a completed entry that cannot be stored

@@ -546,7 +546,7 @@ TEST_F(ProductPriceWriterTest, AWriteWhoseEntryCannotBeStoredSendsNothing)
         const WriteOutcome outcome = c.write(writer(), pro);
 
         EXPECT_EQ(outcome.kind, WriteOutcomeKind::notAttempted);
-        EXPECT_EQ(outcome.reasonCode, "local_data_unavailable");
+        EXPECT_EQ(outcome.reasonCode, "local_data_locked");
         EXPECT_TRUE(apple->writes().empty());
         EXPECT_TRUE(apple->reverts().empty());
         EXPECT_TRUE(google->calls().empty());
