@@ -48,6 +48,7 @@
 #include "services/service_hosts.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/qt_resource_asset_bundle.h"
+#include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/change_history/audit_log_screen_controller.h"
 #include "state/home_navigation.h"
@@ -258,9 +259,10 @@ protected:
 
         preferences_.setBool(kHasCompletedOnboardingKey, true);
         preferencesService_.initialize();
+        // The language the user chose before, as the preferences keep it.
+        preferencesService_.setLanguage(locale.toStdString());
         settings_ = std::make_unique<QSettings>(data_.filePath("settings.ini"), QSettings::IniFormat);
         localization_ = std::make_unique<Localization>(assets_, *settings_);
-        ASSERT_TRUE(localization_->setLocale(locale));
 
         AppScope::Overrides overrides;
         settingsServices_.give(overrides);
@@ -293,6 +295,33 @@ protected:
         static_cast<void>(AppToastHost::of(app_->window(), toastSleeper_));
         app_->resize(1000, 720);
         app_->show();
+        ASSERT_TRUE(waitUntil([&] { return localization_->locale() == locale; }))
+            << localization_->locale().toStdString();
+    }
+
+    // Another language chosen, as the language page stores the choice; once the window has
+    // switched to it.
+    void chooseLanguage(const QString& locale)
+    {
+        AppPreferencesController::Change change = [chosen = locale.toStdString()](const AppPreferences& current) {
+            AppPreferences next = current;
+            next.localeCode = chosen;
+            return next;
+        };
+        waitFor(scope_->appPreferencesProvider().updatePreferences(std::move(change)));
+        ASSERT_TRUE(waitUntil([&] { return localization_->locale() == locale; }))
+            << localization_->locale().toStdString();
+        settleTurns();
+    }
+
+    // A text of the translation file of the language on screen with its named arguments put in.
+    [[nodiscard]] QString fileText(const std::string& key, const std::map<std::string, std::string>& args) const
+    {
+        QString text = fileWord(key);
+        for (const auto& [name, value] : args) {
+            text.replace(QString::fromStdString("{" + name + "}"), QString::fromStdString(value));
+        }
+        return text;
     }
 
     void saveAccounts()
@@ -463,6 +492,13 @@ protected:
         return cards;
     }
 
+    // What the dashboard page shows; nothing without one.
+    [[nodiscard]] QStringList dashboardTexts() const
+    {
+        const DashboardScreen* dashboard = app_->findChild<DashboardScreen*>();
+        return dashboard == nullptr ? QStringList{} : test::shownTexts(*dashboard);
+    }
+
     // The operations listed and the cards built, for a failure's message.
     [[nodiscard]] std::string describeCards() const
     {
@@ -569,8 +605,14 @@ TEST_F(UnknownOutcomeEndToEndTest, AnUnknownWriteStaysOnTheDashboardUntilItsProd
     for (const auto& [entry, entity] : unknown) {
         SCOPED_TRACE(entity->name);
         ASSERT_TRUE(waitUntil([&] { return dashboardItem(entry->id).has_value(); }));
-        const std::string title = dashboardItemTitle(*dashboardItem(entry->id), translate);
-        EXPECT_TRUE(title.starts_with(entity->name + ": ")) << title;
+        const DashboardActionItem item = *dashboardItem(entry->id);
+        const std::string title = dashboardItemTitle(item, translate);
+        EXPECT_TRUE(title.starts_with(entity->name)) << title;
+        // The page shows it in German, the words of the translation file.
+        const QString words = fileText(item.titleKey, item.localizationArgs);
+        EXPECT_TRUE(QString::fromStdString(title).contains(words)) << title << " / " << words.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return dashboardTexts().contains(QString::fromStdString(title)); }))
+            << dashboardTexts().join('|').toStdString();
         EXPECT_EQ(writeOutcome(*entry).kind, WriteOutcomeKind::unknown);
         // The card says it in the language on screen.
         const std::vector<OperationCard*> cards = cardsOf(entity == &playMaps ? playOperation : appleOperation);
@@ -583,8 +625,7 @@ TEST_F(UnknownOutcomeEndToEndTest, AnUnknownWriteStaysOnTheDashboardUntilItsProd
     screenshot("01-dashboard-de");
 
     // The language changes once on the way: the rest is read in French.
-    ASSERT_TRUE(localization_->setLocale(QStringLiteral("fr-FR")));
-    settleTurns();
+    ASSERT_NO_FATAL_FAILURE(chooseLanguage(QStringLiteral("fr-FR")));
     for (const std::string& operation : {playOperation, appleOperation}) {
         const std::vector<OperationCard*> cards = cardsOf(operation);
         ASSERT_FALSE(cards.empty()) << describeCards();
@@ -593,6 +634,16 @@ TEST_F(UnknownOutcomeEndToEndTest, AnUnknownWriteStaysOnTheDashboardUntilItsProd
             EXPECT_TRUE(shown.contains(fileWord(kUnknownWord))) << shown.toStdString();
             EXPECT_FALSE(shown.contains(QStringLiteral("unbekannt"))) << shown.toStdString();
         }
+    }
+    for (const auto& [entry, entity] : unknown) {
+        const DashboardActionItem item = *dashboardItem(entry->id);
+        const QString words = fileText(item.titleKey, item.localizationArgs);
+        EXPECT_TRUE(waitUntil([&] {
+            return std::ranges::any_of(dashboardTexts(), [&](const QString& text) {
+                return text.startsWith(QString::fromStdString(entity->name)) && text.contains(words);
+            });
+        })) << words.toStdString()
+            << " / " << dashboardTexts().join('|').toStdString();
     }
     screenshot("02-dashboard-fr");
 
