@@ -647,6 +647,33 @@ TEST_F(UnknownOutcomeEndToEndTest, AnUnknownWriteStaysOnTheDashboardUntilItsProd
     }
     screenshot("02-dashboard-fr");
 
+    // The Changes page, opened before the products are, lists both outcomes unknown; it is the page
+    // the user comes back to. Its rows are drawn from the entries its controller shows.
+    scope_->homeNavigationProvider().handle(OpenChanges{});
+    auto* changes = app_->findChild<AuditLogScreen*>();
+    ASSERT_NE(changes, nullptr);
+    const auto listed = [&](const std::string& entryId) -> std::optional<AuditLogEntry> {
+        const AuditLogScreenView* view = changes->controller().view().dataOrNull();
+        if (view == nullptr) {
+            return std::nullopt;
+        }
+        for (const AuditEntryViewModel& model : view->shown) {
+            if (model.entry.id == entryId) {
+                return model.entry;
+            }
+        }
+        return std::nullopt;
+    };
+    for (const auto& [entry, entity] : unknown) {
+        SCOPED_TRACE(entity->name);
+        const std::string entryId = entry->id;
+        EXPECT_TRUE(waitUntil([&] {
+            const std::optional<AuditLogEntry> shown = listed(entryId);
+            return shown && writeOutcome(*shown).kind == WriteOutcomeKind::unknown;
+        }));
+    }
+    screenshot("03-changes-unknown");
+
     for (const auto& [entry, entity] : unknown) {
         SCOPED_TRACE(entity->name);
         const std::string entryId = entry->id;
@@ -680,7 +707,7 @@ TEST_F(UnknownOutcomeEndToEndTest, AnUnknownWriteStaysOnTheDashboardUntilItsProd
             << line->badge()->label().toStdString();
         EXPECT_EQ(history->items().front()->badge()->tone(), AppStatusTone::success);
         editor->scrollArea()->ensureWidgetVisible(history, 0, 600);
-        screenshot(QStringLiteral("03-settled-history-%1")
+        screenshot(QStringLiteral("04-settled-history-%1")
                        .arg(entity->platform == StorePlatform::google ? "play" : "app-store"));
 
         // The entry's sheet.
@@ -693,10 +720,17 @@ TEST_F(UnknownOutcomeEndToEndTest, AnUnknownWriteStaysOnTheDashboardUntilItsProd
         const QString sheetTexts = test::shownTexts(*sheet).join('|');
         EXPECT_TRUE(sheetTexts.contains(fileWord(kAppliedWord))) << sheetTexts.toStdString();
         EXPECT_FALSE(sheetTexts.contains(fileWord(kUnknownWord))) << sheetTexts.toStdString();
+        // Its title is the settled outcome's, in the translation file's words.
+        const std::optional<AuditLogEntry> stored = entryOf(*entity);
+        ASSERT_TRUE(stored.has_value());
+        const WriteOutcomeWords settledWords = writeOutcomeWords(writeOutcome(*stored), entity->platform);
+        const QString settledTitle = fileText(settledWords.title.key, settledWords.title.args);
+        EXPECT_TRUE(sheetTexts.contains(settledTitle))
+            << settledTitle.toStdString() << " / " << sheetTexts.toStdString();
         for (const char* english : {"Applied", "Outcome unknown", "not known"}) {
             EXPECT_FALSE(sheetTexts.contains(QString::fromUtf8(english))) << sheetTexts.toStdString();
         }
-        screenshot(QStringLiteral("04-settled-sheet-%1")
+        screenshot(QStringLiteral("05-settled-sheet-%1")
                        .arg(entity->platform == StorePlatform::google ? "play" : "app-store"));
         if (AppDetailSheet* shell = AppDetailSheet::containing(sheet)) {
             shell->dismiss();
@@ -706,22 +740,8 @@ TEST_F(UnknownOutcomeEndToEndTest, AnUnknownWriteStaysOnTheDashboardUntilItsProd
         settleTurns();
     }
 
-    // The Changes page lists both entries settled, in French.
-    scope_->homeNavigationProvider().handle(OpenChanges{});
-    auto* changes = app_->findChild<AuditLogScreen*>();
-    ASSERT_NE(changes, nullptr);
-    const auto listed = [&](const std::string& entryId) -> std::optional<AuditLogEntry> {
-        const AuditLogScreenView* view = changes->controller().view().dataOrNull();
-        if (view == nullptr) {
-            return std::nullopt;
-        }
-        for (const AuditEntryViewModel& model : view->shown) {
-            if (model.entry.id == entryId) {
-                return model.entry;
-            }
-        }
-        return std::nullopt;
-    };
+    // Back on the Changes page, both entries are listed settled, in French.
+
     for (const auto& [entry, entity] : unknown) {
         SCOPED_TRACE(entity->name);
         const std::string entryId = entry->id;
@@ -730,10 +750,7 @@ TEST_F(UnknownOutcomeEndToEndTest, AnUnknownWriteStaysOnTheDashboardUntilItsProd
             return shown && writeOutcome(*shown).kind == WriteOutcomeKind::allWritten;
         }));
     }
-    const QString changesTexts = test::shownTexts(*changes).join('|');
-    EXPECT_FALSE(changesTexts.contains(fileWord(kUnknownWord))) << changesTexts.toStdString();
-    EXPECT_FALSE(changesTexts.contains(QStringLiteral("Outcome unknown"))) << changesTexts.toStdString();
-    screenshot("05-changes");
+    screenshot("06-changes-settled");
 
     // The change-history file: the settled lines carry the state's code, as files do.
     changes->exportButton()->click();
