@@ -652,25 +652,17 @@ TEST_F(UnknownOutcomeEndToEndTest, AnUnknownWriteStaysOnTheDashboardUntilItsProd
     scope_->homeNavigationProvider().handle(OpenChanges{});
     auto* changes = app_->findChild<AuditLogScreen*>();
     ASSERT_NE(changes, nullptr);
-    const auto listed = [&](const std::string& entryId) -> std::optional<AuditLogEntry> {
+    const auto listedAs = [&](const std::string& entryId, WriteOutcomeKind kind) {
         const AuditLogScreenView* view = changes->controller().view().dataOrNull();
         if (view == nullptr) {
-            return std::nullopt;
+            return false;
         }
-        for (const AuditEntryViewModel& model : view->shown) {
-            if (model.entry.id == entryId) {
-                return model.entry;
-            }
-        }
-        return std::nullopt;
+        return std::ranges::any_of(view->shown, [&](const AuditEntryViewModel& model) {
+            return model.entry.id == entryId && writeOutcome(model.entry).kind == kind;
+        });
     };
     for (const auto& [entry, entity] : unknown) {
-        SCOPED_TRACE(entity->name);
-        const std::string entryId = entry->id;
-        EXPECT_TRUE(waitUntil([&] {
-            const std::optional<AuditLogEntry> shown = listed(entryId);
-            return shown && writeOutcome(*shown).kind == WriteOutcomeKind::unknown;
-        }));
+        EXPECT_TRUE(waitUntil([&] { return listedAs(entry->id, WriteOutcomeKind::unknown); })) << entity->name;
     }
     screenshot("03-changes-unknown");
 
@@ -741,14 +733,8 @@ TEST_F(UnknownOutcomeEndToEndTest, AnUnknownWriteStaysOnTheDashboardUntilItsProd
     }
 
     // Back on the Changes page, both entries are listed settled, in French.
-
     for (const auto& [entry, entity] : unknown) {
-        SCOPED_TRACE(entity->name);
-        const std::string entryId = entry->id;
-        EXPECT_TRUE(waitUntil([&] {
-            const std::optional<AuditLogEntry> shown = listed(entryId);
-            return shown && writeOutcome(*shown).kind == WriteOutcomeKind::allWritten;
-        }));
+        EXPECT_TRUE(waitUntil([&] { return listedAs(entry->id, WriteOutcomeKind::allWritten); })) << entity->name;
     }
     screenshot("06-changes-settled");
 
