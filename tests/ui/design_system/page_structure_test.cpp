@@ -467,6 +467,68 @@ TEST(AppScrollArea, ARangeThatShrinksForAMomentLeavesWhatTheUserReadsInPlace)
     EXPECT_EQ(geometryIn(reading, &page), before);
 }
 
+// Content that gets shorter under a view scrolled to its end would pull the view up: the view
+// holds room at the content's end instead, so what the user reads stays where it was. The room
+// goes as far as that moves nothing in sight: as the user scrolls back up, and as content comes in
+// below.
+TEST(AppScrollArea, ContentThatShrinksUnderAViewAtItsEndLeavesWhatTheUserReadsInPlace)
+{
+    enum class Then { scrollUp, contentBack };
+    for (const Then then : {Then::scrollUp, Then::contentBack}) {
+        SCOPED_TRACE(then == Then::scrollUp ? "scrolled up" : "content back");
+        test::movePointerAway();
+        constexpr int kBlock = 60;
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        std::vector<QWidget*> blocks;
+        for (int index = 0; index < 30; ++index) {
+            blocks.push_back(fixedBlock(kBlock));
+            column->addWidget(blocks.back());
+        }
+        AppPageScaffold page({.body = body, .scrollable = true});
+        layOut(page, 800, 900);
+        QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+        QApplication::processEvents();
+        const QWidget* viewport = page.scrollArea()->viewport();
+        const QWidget* reading = page.childAt(geometryIn(viewport, &page).topLeft() + QPoint(400, 4));
+        ASSERT_NE(reading, nullptr);
+        const QRect before = geometryIn(reading, &page);
+        const int end = scroll->maximum();
+
+        // The last three blocks go for good, then the last one grows shorter.
+        for (int index = 27; index < 30; ++index) {
+            blocks[static_cast<std::size_t>(index)]->hide();
+        }
+        layOut(page, 800, 900);
+        blocks[26]->setFixedHeight(kBlock / 2);
+        layOut(page, 800, 900);
+        EXPECT_EQ(geometryIn(reading, &page), before);
+        EXPECT_EQ(scroll->value(), end);
+
+        if (then == Then::scrollUp) {
+            // Room below the view's bottom edge goes: the view ends where the user now reads.
+            scroll->setValue(scroll->value() - 100);
+            layOut(page, 800, 900);
+            EXPECT_EQ(scroll->value(), end - 100);
+            EXPECT_EQ(scroll->maximum(), scroll->value());
+            // Back at the content's own end, no room is left.
+            scroll->setValue(0);
+            layOut(page, 800, 900);
+            EXPECT_EQ(scroll->maximum(), end - 3 * kBlock - kBlock / 2);
+        } else {
+            blocks[26]->setFixedHeight(kBlock);
+            for (int index = 27; index < 30; ++index) {
+                blocks[static_cast<std::size_t>(index)]->show();
+            }
+            layOut(page, 800, 900);
+            EXPECT_EQ(geometryIn(reading, &page), before);
+            EXPECT_EQ(scroll->maximum(), end) << "the room stayed beside the content that came back";
+        }
+    }
+}
+
 TEST(AppPageScaffold, AFixedPageGivesTheBodyTheRestOfTheHeight)
 {
     auto* body = new QWidget;
