@@ -56,6 +56,9 @@ bool showsAgain(const QWidget& widget)
     return !widget.isHidden() && parent != nullptr && parent->isVisible();
 }
 
+// The room held at the content's end, on the content (the tray pads the same margin by its own).
+constexpr const char* kRoomProperty = "appScrollAreaRoom";
+
 // Between the points along the view's top edge where the first widget is looked for.
 constexpr int kProbeStep = 8;
 
@@ -187,32 +190,39 @@ void AppScrollArea::keepReadingPosition()
     }
 }
 
+int AppScrollArea::room() const
+{
+    // Kept on the content: a content set later starts without any.
+    return widget() != nullptr ? widget()->property(kRoomProperty).toInt() : 0;
+}
+
 void AppScrollArea::holdRoomFor(int value)
 {
     if (const int missing = value - verticalScrollBar()->maximum(); missing > 0 && !sizing_) {
-        setRoom(room_ + missing);
+        setRoom(room() + missing);
     }
 }
 
 void AppScrollArea::trimRoom()
 {
     const QScrollBar* bar = verticalScrollBar();
-    if (const int below = bar->maximum() - bar->value(); room_ > 0 && below > 0 && !sizing_) {
-        setRoom(std::max(0, room_ - below));
+    if (const int below = bar->maximum() - bar->value(); room() > 0 && below > 0 && !sizing_) {
+        setRoom(std::max(0, room() - below));
     }
 }
 
-void AppScrollArea::setRoom(int room)
+void AppScrollArea::setRoom(int wanted)
 {
     QWidget* content = widget();
     // Only a laid-out content grows with its margin.
-    if (content == nullptr || content->layout() == nullptr || room == room_) {
+    const int old = room();
+    if (content == nullptr || content->layout() == nullptr || wanted == old) {
         return;
     }
     sizing_ = true;
     QMargins margins = content->contentsMargins();
-    margins.setBottom(std::max(0, margins.bottom() - room_ + room));
-    room_ = room;
+    margins.setBottom(std::max(0, margins.bottom() - old + wanted));
+    content->setProperty(kRoomProperty, wanted);
     content->setContentsMargins(margins);
     // The view takes its new range now, before the value is bounded by the old one.
     QEvent request(QEvent::LayoutRequest);

@@ -51,9 +51,10 @@ private:
     void keepReadingPosition();
     // The room held at the content's end: more where the value the view keeps lies past the
     // range's end, less where the range reaches past the view's bottom edge.
+    [[nodiscard]] int room() const;
     void holdRoomFor(int value);
     void trimRoom();
-    void setRoom(int room);
+    void setRoom(int wanted);
     [[nodiscard]] QWidget* readWidget() const;
     [[nodiscard]] int topInView(const QWidget& widget) const;
 
@@ -64,8 +65,7 @@ private:
     // Whether the range just ended below the value: the value change that follows at once is the
     // range's clamp, not a scroll.
     bool shrunk_ = false;
-    // The room held at the content's end, in pixels, and whether it is being changed.
-    int room_ = 0;
+    // Whether the room at the content's end is being changed.
     bool sizing_ = false;
 };
 
