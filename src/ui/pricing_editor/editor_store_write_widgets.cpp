@@ -596,7 +596,7 @@ void BlockingUpdatingOverlay::place()
     // when the page changes size.
     const int top = std::clamp(top_.value_or((this->height() - height) / 2), 0, std::max(0, this->height() - height));
     card_->setGeometry((this->width() - width) / 2, top, width, height);
-    if (!top_ && view_) {
+    if (!top_ && view_ && !view_->rows.empty()) {
         top_ = top;
     }
 }

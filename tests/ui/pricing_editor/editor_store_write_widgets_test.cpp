@@ -492,6 +492,12 @@ TEST_F(BlockingUpdatingOverlayTest, ScreenshotsOfCardDialogAndOverlay)
             screen.updatingOverlay()->setState(stepState(5, 2, step), writtenRows());
             settle();
             save(QStringLiteral("overlay"), width, theme.name);
+            // Before the store's first answer: what the write does.
+            const std::map<std::string, UpdatingRowPhase> none;
+            screen.updatingOverlay()->setState(stepState(5, 0, tr("preparing_pricing_data").toStdString()),
+                                               writtenRows(), &none);
+            settle();
+            save(QStringLiteral("overlay_preparing"), width, theme.name);
             scope_->progressServiceProvider().removeOperation(id);
             settle();
         }
