@@ -884,6 +884,27 @@ protected:
         return waitUntil(shown, std::chrono::seconds(5));
     }
 
+    // Whether the bulk workspace is done with its preview: nothing running, every row shown and
+    // every row's revert state known.
+    static bool previewSettled(const BulkPricingScreen& screen)
+    {
+        const std::vector<PreviewRow*> rows = screen.previewPanel()->rows();
+        return !screen.controller().isBusy() && !rows.empty() && std::ranges::all_of(rows, [](const PreviewRow* row) {
+            return row->isVisible() && row->status() != RevertStatus::checking;
+        });
+    }
+
+    // Where each of `widgets` stands in the window now: its top left corner (a widget may grow or
+    // shrink where it stands).
+    [[nodiscard]] std::vector<QPoint> placesOf(const std::vector<const QWidget*>& widgets) const
+    {
+        std::vector<QPoint> places;
+        for (const QWidget* widget : widgets) {
+            places.push_back(rectInWindow(*widget).topLeft());
+        }
+        return places;
+    }
+
     // How waiting for an editor's write went: whether it ended, and whether the update overlay
     // showed on the way.
     struct OverlaidWait {
@@ -3120,13 +3141,10 @@ TEST_F(StoreSimulatorEndToEndTest, ABulkApplyThatEndsMovesNothingUnderThePointer
 }
 
 // The bulk page moves only when the user scrolls it: with the preview's Apply near the top of the
-// view and the pointer resting on the page, an apply that ends and a template that lands leave
-// what the user reads where it was (0 px); no card or toast stands over a control or a warning
-// meanwhile.
-// Off for now: on a busy machine the page still moves by about 480 px as an apply ends (the
-// results and the rebuilt preview land in different frames), so the run's verdict would depend on
-// the machine's load. It goes back on once the page holds still whatever the timing.
-TEST_F(StoreSimulatorEndToEndTest, DISABLED_TheBulkPageStaysStillWhenAnApplyOrAnImportEnds)
+// view and the pointer resting on the page, an apply while it runs and as it ends, and a template
+// that lands, leave what the user reads where it was (0 px), at 1300 and 2560 px, in English and
+// in Arabic; no card or toast stands over a control or a warning meanwhile.
+TEST_F(StoreSimulatorEndToEndTest, TheBulkPageStaysStillWhenAnApplyOrAnImportEnds)
 {
     BulkPricingScreen* screen = nullptr;
     ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::google, screen));
@@ -3138,7 +3156,8 @@ TEST_F(StoreSimulatorEndToEndTest, DISABLED_TheBulkPageStaysStillWhenAnApplyOrAn
         int height;
         const char* price;
     };
-    for (const Case c : {Case{"en-US", 1300, 900, "3.99"}}) {
+    for (const Case c : {Case{"en-US", 1300, 900, "3.99"}, Case{"en-US", 2560, 1440, "4.49"},
+                         Case{"ar-SA", 1300, 900, "3.49"}, Case{"ar-SA", 2560, 1440, "4.99"}}) {
         const QString name = QStringLiteral("%1-%2").arg(QString::fromLatin1(c.locale)).arg(c.width);
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(localization_->setLocale(QString::fromLatin1(c.locale)));
@@ -3152,29 +3171,31 @@ TEST_F(StoreSimulatorEndToEndTest, DISABLED_TheBulkPageStaysStillWhenAnApplyOrAn
         price->clear();
         QTest::keyClicks(price, QString::fromLatin1(c.price));
         screen->previewButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return controller.preview() != nullptr && !controller.isBusy(); }));
         // The preview button brings the preview into view; the user waits until it has.
-        QScrollBar* scroll = screen->scrollArea()->verticalScrollBar();
-        ASSERT_TRUE(waitUntil([&] { return scroll->findChildren<QPropertyAnimation*>().isEmpty(); }));
-        settleE2e();
+        ASSERT_TRUE(waitUntil([&] { return previewSettled(*screen) && !screen->isBringingPreviewIntoView(); }));
         // The user brings Apply near the top of the view and leaves the pointer on the preview.
+        QScrollBar* scroll = screen->scrollArea()->verticalScrollBar();
         QPushButton* apply = screen->previewPanel()->applyButton();
         scroll->setValue(apply->mapTo(screen->scrollArea()->widget(), QPoint(0, 0)).y() - 24);
         settleE2e();
         QWidget* summary = screen->previewPanel()->summaryBox();
         restPointerAt(rectInWindow(*summary).center());
-        const QRect applyBefore = rectInWindow(*apply);
-        const QRect summaryBefore = rectInWindow(*summary);
 
-        const std::size_t written = scope_->databaseProvider().loadAuditLogs(10).size();
+        // What the user reads: Apply and the figures under the pointer. The page is looked at once
+        // the apply runs, once it has ended, while the template is read and once it has landed.
+        const std::vector<const QWidget*> read{apply, summary};
+        const std::vector<QPoint> before = placesOf(read);
+        // The preview the apply replaces with its results.
+        const BulkPricingPreview* reviewed = controller.preview();
         AppOverlayAnswers::answerNextConfirm(true);
         apply->click();
-        ASSERT_TRUE(waitUntil([&] { return scope_->databaseProvider().loadAuditLogs(10).size() == written + 1; },
-                              std::chrono::seconds(60)));
-        ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }));
+        ASSERT_TRUE(waitUntil([&] { return controller.isBusy() && !shownCards().empty(); }));
         settleE2e();
-        EXPECT_EQ(rectInWindow(*apply), applyBefore) << "the page moved as the apply ended";
-        EXPECT_EQ(rectInWindow(*summary), summaryBefore) << "the figures moved as the apply ended";
+        EXPECT_EQ(placesOf(read), before) << "the page moved as the apply ran";
+        ASSERT_TRUE(waitUntil([&] { return controller.preview() != reviewed && previewSettled(*screen); },
+                              std::chrono::seconds(60)));
+        settleE2e();
+        EXPECT_EQ(placesOf(read), before) << "the page moved as the apply ended";
         const QStringList covered = controlsUnderTray();
         EXPECT_TRUE(covered.isEmpty()) << covered.join(u", ").toStdString();
         stillShot(QStringLiteral("bulk-still-01-applied-%1").arg(name));
@@ -3183,14 +3204,17 @@ TEST_F(StoreSimulatorEndToEndTest, DISABLED_TheBulkPageStaysStillWhenAnApplyOrAn
         ASSERT_TRUE(waitUntil([&] { return !saveFileDialog_->requests.empty() && !controller.isExporting(); }));
         const SaveFileRequest saved = saveFileDialog_->requests.back();
         restPointerAt(rectInWindow(*summary).center());
-        const QRect summaryBeforeImport = rectInWindow(*summary);
-        const std::size_t asked = filePicker_->requests.size();
+        const std::vector<QPoint> beforeImport = placesOf(read);
+        const BulkPricingPreview* applied = controller.preview();
         filePicker_->queueFile("bulk_pricing_template.csv", saved.bytes);
         screen->header()->importButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return filePicker_->requests.size() > asked && !controller.isBusy(); },
+        ASSERT_TRUE(waitUntil([&] { return controller.isBusy(); }));
+        settleE2e();
+        EXPECT_EQ(placesOf(read), beforeImport) << "the page moved as the template was read";
+        ASSERT_TRUE(waitUntil([&] { return controller.preview() != applied && previewSettled(*screen); },
                               std::chrono::seconds(60)));
         settleE2e();
-        EXPECT_EQ(rectInWindow(*summary), summaryBeforeImport) << "the page moved as the import landed";
+        EXPECT_EQ(placesOf(read), beforeImport) << "the page moved as the import landed";
         stillShot(QStringLiteral("bulk-still-02-imported-%1").arg(name));
         QCursor::setPos(-10000, -10000);
         for (int turn = 0; turn < 10 && app_->findChild<AppToast*>() != nullptr; ++turn) {

@@ -196,18 +196,17 @@ QCoro::Task<> AppleSubscriptionPriceWriter::writeRows(WriteCall* call, std::vect
         const std::size_t end = std::min(first + kBatchSize, rows.size());
         std::vector<QCoro::Task<BatchSlot>> batch;
         for (std::size_t i = first; i < end; ++i) {
-            batch.push_back(applyRowInBatch(call, rows[i], call->start));
+            batch.push_back(applyRowInBatch(call, i, rows[i], call->start));
         }
         const std::vector<BatchSlot> batchResults = co_await whenAll(std::move(batch));
         alive.check();
         // The rest of a batch finishes whatever stops the write; each row keeps what really
-        // happened to it, and the first failure in row order is the one that stops the write.
+        // happened to it (recorded as it ended), and the first failure in row order is the one
+        // that stops the write.
         for (std::size_t k = 0; k < batchResults.size(); ++k) {
             const std::size_t row = first + k;
             const BatchSlot& slot = batchResults[k];
-            if (slot.update) {
-                call->record(row, *slot.update);
-            } else {
+            if (!slot.update) {
                 call->outcomes[row] = {unknownAfter(toUpperAscii(rows[row].iso3Code), slot.failure)};
             }
             if (!stop) {
@@ -256,9 +255,12 @@ std::vector<TerritoryWriteOutcome> AppleSubscriptionPriceWriter::finishWrite(con
     return outcomes;
 }
 
-QCoro::Task<AppleSubscriptionPriceWriter::BatchSlot>
-AppleSubscriptionPriceWriter::applyRowInBatch(WriteCall* call, TerritoryPricing row, DateTime start)
+QCoro::Task<AppleSubscriptionPriceWriter::BatchSlot> AppleSubscriptionPriceWriter::applyRowInBatch(WriteCall* call,
+                                                                                                   std::size_t rowIndex,
+                                                                                                   TerritoryPricing row,
+                                                                                                   DateTime start)
 {
+    const Liveness::Token alive = liveness_.token();
     BatchSlot slot;
     try {
         slot.update = co_await applyRow(call, std::move(row), start);
@@ -267,6 +269,9 @@ AppleSubscriptionPriceWriter::applyRowInBatch(WriteCall* call, TerritoryPricing 
     }
     if (isOwnerDestroyed(slot.failure)) {
         std::rethrow_exception(slot.failure);
+    }
+    if (slot.update && alive.alive()) {
+        call->record(rowIndex, *slot.update);
     }
     co_return slot;
 }

@@ -139,7 +139,10 @@ private:
 
     [[nodiscard]] QCoro::Task<SubscriptionRowUpdateResult> applyRow(WriteCall* call, TerritoryPricing row,
                                                                     DateTime start);
-    [[nodiscard]] QCoro::Task<BatchSlot> applyRowInBatch(WriteCall* call, TerritoryPricing row, DateTime start);
+    // Records the row as soon as it ends, so that the progress counts it while the rest of its
+    // batch is still on its way.
+    [[nodiscard]] QCoro::Task<BatchSlot> applyRowInBatch(WriteCall* call, std::size_t rowIndex, TerritoryPricing row,
+                                                         DateTime start);
     // Sends the plan's new price, once more with a later start when the store names one and once
     // more after removing a scheduled price of the same day when the store refuses a second one
     // (409), then removes the plan's other future prices.

@@ -86,9 +86,9 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
     if (!alive.alive() || !file || busy_) {
         co_return;
     }
+    // The preview shown stays until the file's own replaces it: the page does not lose it, and
+    // move, while the file is read.
     busy_ = true;
-    clearPreview();
-    warnings_.clear();
     emit changed();
 
     ProgressService& progress = scope_.progressServiceProvider();
@@ -185,6 +185,11 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
     }
     if (!alive.alive()) {
         co_return;
+    }
+    if (refusal || failure) {
+        // Whatever the file did not replace goes with it.
+        clearPreview();
+        warnings_.clear();
     }
     if (refusal) {
         notify({.kind = BulkNotice::Kind::warning, .title = templateRefusalText(*refusal)});

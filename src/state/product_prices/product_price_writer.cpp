@@ -200,6 +200,9 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
     std::optional<std::string> failureCode;
     try {
         if (apple) {
+            // The client reads the store's current prices and points before it sends the first
+            // territory, which takes a while for many of them: the card says so, not a bare 0.
+            run->step(0, translator_("preparing_pricing_data", {}));
             AppleClient::ProgressCallback onProgress
                 = run->territoryProgress(request.territoryStep, std::move(request.alsoReport));
             QCoro::Task<StorePriceUpdateResult> task = run->sendApplePrices(request.rows, request.preserveCurrentPrices,

@@ -106,12 +106,13 @@ AppleClient::ProgressCallback ProductWriteRun::territoryProgress(ProductWriteSte
             writer->noteAnswer(operationId, *territory, UpdatingRowPhase::done);
         }
         if (progress) {
-            ProgressStepTexts texts{.currentStepDescription = std::nullopt, .description = entityName};
+            // The client reports once it sends: what the run said it was doing before is over.
+            ProgressStepTexts texts{.currentStepDescription = std::string(), .description = entityName};
             if (territory && territory->empty()) {
                 territory.reset();
             }
             if (stepText) {
-                texts.currentStepDescription = stepText(completed, territory);
+                texts.currentStepDescription = stepText(completed, territory).value_or(std::string());
             }
             progress->updateProgress(operationId, completed, texts);
         }

@@ -94,25 +94,7 @@ public:
         }
     }
 
-    // After the next frame, the preview's top lands 4 % below the top of the view over 420 ms.
-    void scrollToPreview() override
-    {
-        QPointer<BulkPricingScreen> page(&page_);
-        afterFrame(&page_, [page] {
-            if (page.isNull() || !page->previewSlot_->isVisible()) {
-                return;
-            }
-            QScrollBar* bar = page->scroll_->verticalScrollBar();
-            const int viewport = page->scroll_->viewport()->height();
-            const int top = page->previewSlot_->mapTo(page->scroll_->widget(), QPoint(0, 0)).y();
-            const int target = std::clamp(top - viewport * 4 / 100, 0, bar->maximum());
-            auto* animation = new QPropertyAnimation(bar, "value", bar);
-            animation->setDuration(420);
-            animation->setEasingCurve(QEasingCurve::OutCubic);
-            animation->setEndValue(target);
-            animation->start(QAbstractAnimation::DeleteWhenStopped);
-        });
-    }
+    void scrollToPreview() override { page_.bringPreviewIntoView(); }
 
 private:
     BulkPricingScreen& page_;
@@ -248,6 +230,52 @@ void BulkPricingScreen::buildPage()
         = new AsyncView(content, localization, {.failureKey = LocalizationKeys::bulkPricingErrorsFailedToLoadCatalog});
     view_->setRetry([&controller] { controller.retryCatalogue(); });
     layout()->addWidget(view_);
+}
+
+// The preview's top lands 4 % below the top of the view over 420 ms, from the next frame on (its
+// height is laid out by then). Any other scroll meanwhile, the user's or the view keeping what
+// the user reads in place, stops it where it is: the user's scroll wins over the page's.
+void BulkPricingScreen::bringPreviewIntoView()
+{
+    previewScrollPending_ = true;
+    QPointer<BulkPricingScreen> page(this);
+    afterFrame(this, [page] {
+        if (page) {
+            page->startPreviewScroll();
+        }
+    });
+}
+
+void BulkPricingScreen::startPreviewScroll()
+{
+    previewScrollPending_ = false;
+    if (!previewSlot_->isVisible()) {
+        return;
+    }
+    if (previewScroll_) {
+        previewScroll_->stop();
+    }
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int viewport = scroll_->viewport()->height();
+    const int top = previewSlot_->mapTo(scroll_->widget(), QPoint(0, 0)).y();
+    const int target = std::clamp(top - viewport * 4 / 100, 0, bar->maximum());
+    auto* animation = new QPropertyAnimation(bar, "value", bar);
+    animation->setDuration(420);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(target);
+    // The animation's own steps set the value it holds; any other value is someone else's scroll.
+    connect(bar, &QScrollBar::valueChanged, animation, [animation](int value) {
+        if (value != animation->currentValue().toInt()) {
+            animation->stop();
+        }
+    });
+    previewScroll_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool BulkPricingScreen::isBringingPreviewIntoView() const
+{
+    return previewScrollPending_ || (previewScroll_ && previewScroll_->state() == QAbstractAnimation::Running);
 }
 
 BulkPricingScreen::~BulkPricingScreen()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -7,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
 
@@ -54,6 +56,11 @@ public:
     // What the preview button does (at first, the controller's preview); without one the button
     // stays disabled.
     void setPreviewAction(std::function<void()> action);
+    // Scrolls the view until the preview's top shows near the top of the view; stops at once when
+    // anyone else scrolls it.
+    void bringPreviewIntoView();
+    // From the call above until the preview shows where it brings it, or another scroll stopped it.
+    [[nodiscard]] bool isBringingPreviewIntoView() const;
     // Opens one item's territories in a sheet; completes when it closes.
     QCoro::Task<> showPreviewItemDetails(BulkPricingPreviewItem item);
 
@@ -66,6 +73,7 @@ private:
     void buildPage();
     void render();
     void renderContent();
+    void startPreviewScroll();
 
     BulkPricingScreenController* controller_;
     std::unique_ptr<Ui> ui_;
@@ -86,6 +94,9 @@ private:
     QScrollArea* scroll_ = nullptr;
     PricePointsBanner* pricePoints_ = nullptr;
     QPushButton* previewButton_ = nullptr;
+    // The scroll to the preview: asked for, and running.
+    bool previewScrollPending_ = false;
+    QPointer<QPropertyAnimation> previewScroll_;
 };
 
 }  // namespace ferrolin

@@ -1,7 +1,9 @@
 #include "ui/design_system/app_scroll_area.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QLayout>
 #include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
@@ -54,6 +56,9 @@ bool showsAgain(const QWidget& widget)
     return !widget.isHidden() && parent != nullptr && parent->isVisible();
 }
 
+// The room held at the content's end, on the content (the tray pads the same margin by its own).
+constexpr const char* kRoomProperty = "appScrollAreaRoom";
+
 // Between the points along the view's top edge where the first widget is looked for.
 constexpr int kProbeStep = 8;
 
@@ -72,15 +77,17 @@ AppScrollArea::AppScrollArea(QWidget* parent)
         // and what the user reads stays chosen, to be made up for once the range grows again.
         const bool clamped = shrunk_ && value == bar->maximum();
         shrunk_ = false;
-        if (!keeping_ && !clamped) {
+        if (!keeping_ && !clamped && !sizing_) {
             markReadingPosition();
+            trimRoom();
         }
     });
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
         // Heard before the bar bounds its value again: a value above the new end is about to be
-        // clamped.
+        // clamped, unless room is held for it.
         shrunk_ = bar->value() > maximum;
         keepReadingPosition();
+        trimRoom();
     });
 }
 
@@ -159,7 +166,8 @@ void AppScrollArea::markReadingPosition()
 }
 
 // The first mark that still shows in the content holds the place; the view scrolls by as much as
-// it moved. What the range cannot take yet it takes when the range grows (rangeChanged).
+// it moved. A value past the range's end gets room at the content's end first, so that neither a
+// shorter content nor the range's clamp moves what the user reads.
 void AppScrollArea::keepReadingPosition()
 {
     QWidget* content = widget();
@@ -170,14 +178,56 @@ void AppScrollArea::keepReadingPosition()
         if (mark.widget == nullptr || !mark.widget->isVisible() || !content->isAncestorOf(mark.widget)) {
             continue;
         }
-        if (const int moved = topInView(*mark.widget) - mark.top; moved != 0) {
-            QScrollBar* bar = verticalScrollBar();
+        QScrollBar* bar = verticalScrollBar();
+        const int kept = bar->value() + topInView(*mark.widget) - mark.top;
+        holdRoomFor(kept);
+        if (kept != bar->value()) {
             keeping_ = true;
-            bar->setValue(bar->value() + moved);
+            bar->setValue(kept);
             keeping_ = false;
         }
         return;
     }
+}
+
+int AppScrollArea::room() const
+{
+    // Kept on the content: a content set later starts without any.
+    return widget() != nullptr ? widget()->property(kRoomProperty).toInt() : 0;
+}
+
+void AppScrollArea::holdRoomFor(int value)
+{
+    if (const int missing = value - verticalScrollBar()->maximum(); missing > 0 && !sizing_) {
+        setRoom(room() + missing);
+    }
+}
+
+void AppScrollArea::trimRoom()
+{
+    const QScrollBar* bar = verticalScrollBar();
+    if (const int below = bar->maximum() - bar->value(); room() > 0 && below > 0 && !sizing_) {
+        setRoom(std::max(0, room() - below));
+    }
+}
+
+void AppScrollArea::setRoom(int wanted)
+{
+    QWidget* content = widget();
+    // Only a laid-out content grows with its margin.
+    const int old = room();
+    if (content == nullptr || content->layout() == nullptr || wanted == old) {
+        return;
+    }
+    sizing_ = true;
+    QMargins margins = content->contentsMargins();
+    margins.setBottom(std::max(0, margins.bottom() - old + wanted));
+    content->setProperty(kRoomProperty, wanted);
+    content->setContentsMargins(margins);
+    // The view takes its new range now, before the value is bounded by the old one.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+    sizing_ = false;
 }
 
 void AppScrollArea::scrollContentsBy(int dx, int dy)

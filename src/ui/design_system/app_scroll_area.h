@@ -15,6 +15,11 @@ namespace ferrolin {
 // shows. Only the user's (or a page's) scroll chooses again, so a change the range cannot take
 // yet is made up for once it can.
 //
+// Content that gets shorter under a view scrolled to its end would pull the view up. The view
+// then holds room at the content's end (its bottom margin) for as long as what the user reads
+// needs it; the room goes again as far as that moves nothing in sight: as content comes in below,
+// and as the user scrolls back up.
+//
 // Qt moves the pixels already painted when a view scrolls, and paints only the strip that comes
 // into sight, unless another widget of the window lies over the view: then it paints the whole
 // view on every step. The window's tray floats its toast and its cards over the page, so a scroll
@@ -44,6 +49,12 @@ private:
 
     void markReadingPosition();
     void keepReadingPosition();
+    // The room held at the content's end: more where the value the view keeps lies past the
+    // range's end, less where the range reaches past the view's bottom edge.
+    [[nodiscard]] int room() const;
+    void holdRoomFor(int value);
+    void trimRoom();
+    void setRoom(int wanted);
     [[nodiscard]] QWidget* readWidget() const;
     [[nodiscard]] int topInView(const QWidget& widget) const;
 
@@ -54,6 +65,8 @@ private:
     // Whether the range just ended below the value: the value change that follows at once is the
     // range's clamp, not a scroll.
     bool shrunk_ = false;
+    // Whether the room at the content's end is being changed.
+    bool sizing_ = false;
 };
 
 }  // namespace ferrolin

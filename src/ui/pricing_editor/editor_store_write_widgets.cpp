@@ -498,9 +498,12 @@ void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::ve
         column->addStretch(1);
         holder->setObjectName(QStringLiteral("blockingUpdatingRowsHolder"));
         holder->setStyleSheet(QStringLiteral("#blockingUpdatingRowsHolder { background: transparent; }"));
+        // The new rows take the place of the old ones where the list was scrolled to, not at its top.
+        const int scrolled = list_->verticalScrollBar()->value();
         list_->setWidget(holder);
         list_->viewport()->setAutoFillBackground(false);
         list_->setFixedHeight(std::min(holder->sizeHint().height(), kOverlayListHeight));
+        list_->verticalScrollBar()->setValue(scrolled);
         rowsHolder_ = holder;
         view_ = view;
         QTimer::singleShot(0, this, [self = QPointer<BlockingUpdatingOverlay>(this)] {
@@ -521,7 +524,11 @@ void BlockingUpdatingOverlay::showProgress(const ProgressState& state, const Upd
     if (view.total > 0) {
         fraction = view.fraction();
         progress = qt(formatCount(view.answered)) + QStringLiteral(" / ") + qt(formatCount(view.total));
-        if (view.activeName) {
+        // Before the store's first answer the write says what it does (reading the current
+        // prices), not which territory it would write next.
+        if (view.answered == 0 && state.currentStepDescription && !state.currentStepDescription->empty()) {
+            progress += QStringLiteral(" \u2022 ") + qt(*state.currentStepDescription);
+        } else if (view.activeName) {
             progress += QStringLiteral(" \u2022 ")
                 + localization_.tr(LocalizationKeys::featureUxPricingTerritoryProgress,
                                    {{QStringLiteral("territory"), qt(*view.activeName)}});
@@ -538,6 +545,8 @@ void BlockingUpdatingOverlay::showProgress(const ProgressState& state, const Upd
         bar_->setObjectName(QStringLiteral("blockingUpdatingBar"));
         bar_->setFixedSize(280, 6);
         barHolder_->layout()->addWidget(bar_);
+        // In the frame the old bar goes: the card never shrinks for a frame meanwhile.
+        bar_->show();
     }
     barHolder_->setVisible(fraction.has_value());
 }
@@ -582,7 +591,14 @@ void BlockingUpdatingOverlay::place()
     const int maxHeight = static_cast<int>(this->height() * kOverlayCardHeightShare);
     card_->setFixedWidth(width);
     const int height = std::min(card_->sizeHint().height(), maxHeight);
-    card_->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    // Once the write shows its rows the card keeps its top: a line that wraps or a bar that comes
+    // grows it downwards, and the rows the user follows stay where they were. It is centred again
+    // when the page changes size.
+    const int top = std::clamp(top_.value_or((this->height() - height) / 2), 0, std::max(0, this->height() - height));
+    card_->setGeometry((this->width() - width) / 2, top, width, height);
+    if (!top_ && view_ && !view_->rows.empty()) {
+        top_ = top;
+    }
 }
 
 void BlockingUpdatingOverlay::paintEvent(QPaintEvent*)
@@ -596,6 +612,7 @@ void BlockingUpdatingOverlay::paintEvent(QPaintEvent*)
 void BlockingUpdatingOverlay::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    top_.reset();
     place();
 }
 

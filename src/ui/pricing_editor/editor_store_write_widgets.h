@@ -160,6 +160,8 @@ private:
     QPushButton* background_;
     // The rows shown; a state that brings another view rebuilds them.
     std::optional<UpdatingOverlayView> view_;
+    // Where the card's top stays while the write runs; none until its rows show, and after a resize.
+    std::optional<int> top_;
     QPointer<QPropertyAnimation> scroll_;
 };
 

@@ -87,6 +87,32 @@ TEST_F(AppleSubscriptionPriceWriterTest, WritesThreeRowsOneByOneThenBatchesOfEig
     }
 }
 
+// A row of a batch counts as soon as the store took it, while the rest of its batch is still on
+// its way: the progress moves line by line, never by a whole batch at once.
+TEST_F(AppleSubscriptionPriceWriterTest, EachRowOfABatchCountsAsSoonAsTheStoreTookIt)
+{
+    const std::vector<std::string> territories = firstTerritories(11);
+    rig_.addTerritories(territories, true);
+    std::vector<TerritoryPricing> rows;
+    for (const std::string& territory : territories) {
+        rows.push_back(row(territory, 4.99, 5.99));
+    }
+
+    const WriteResult result = rig_.write(rows);
+
+    EXPECT_EQ(result.error, "");
+    ASSERT_EQ(rig_.progress.size(), 12U);
+    std::vector<int> counts;
+    for (const Progress& step : rig_.progress) {
+        counts.push_back(step.completed);
+    }
+    EXPECT_EQ(counts, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    // The three rows written one by one, then the first row of the batch of eight while the
+    // others are still being sent.
+    ASSERT_EQ(rig_.inFlightAtProgress.size(), 12U);
+    EXPECT_GT(rig_.inFlightAtProgress[4], 0) << "the batch's first row waited for the whole batch";
+}
+
 TEST_F(AppleSubscriptionPriceWriterTest, BodyCarriesPreserveCurrentPriceOnlyWhenTrue)
 {
     rig_.addTerritories({"FRA"}, false);

@@ -132,6 +132,7 @@ struct WriterRig {
         entity.type = EntityType::subscription;
         const auto onProgress = [this](int completed, int total, std::optional<std::string> territory) {
             progress.push_back(Progress{completed, total, std::move(territory)});
+            inFlightAtProgress.push_back(harness.server.inFlight());
         };
         WriteResult result;
         try {
@@ -172,6 +173,8 @@ struct WriterRig {
     AppleStaticPricePoints staticPricePoints{assets, "/nonexistent"};
     AppleSubscriptionPriceWriter writer{harness.transport(), harness.clock, staticPricePoints};
     std::vector<Progress> progress;
+    // The requests still on their way to the server at each report of the progress.
+    std::vector<int> inFlightAtProgress;
 };
 
 }  // namespace ferrolin::subscription_writer_test

@@ -863,6 +863,29 @@ TEST_F(BulkPreviewController, ATemplateOfBothStoresPreviewsOnlyThePagesStoreAndC
     EXPECT_TRUE(google->calls().empty());
 }
 
+// The preview shown stays while a template is read, so that the page neither loses it nor moves;
+// the file's own preview replaces it once read.
+TEST_F(BulkPreviewController, AnImportKeepsThePreviewShownUntilItsOwnReplacesIt)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    const auto shown = std::make_shared<BulkPricingPreview>();
+    workspace.setPreview(shown);
+    filePicker->queueFile("prices.csv",
+                          templateOf({templateRow("c-acme", "com.notes", "notes.plus", "subscription", "3.5")}));
+    QCoro::Task<> importing = workspace.importTemplate();
+    for (int turn = 0; turn < 100 && !workspace.isBusy(); ++turn) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(workspace.isBusy());
+    EXPECT_EQ(workspace.preview(), shown.get());
+    waitFor(std::move(importing));
+    settle();
+    ASSERT_NE(workspace.preview(), nullptr);
+    EXPECT_NE(workspace.preview(), shown.get());
+    EXPECT_EQ(workspace.preview()->items.size(), 1U);
+}
+
 TEST_F(BulkPreviewController, AnUnusableTemplateSaysWhyLeavesNoCardAndDropsThePreview)
 {
     BulkPricingScreenController& workspace = open();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 #include "fakes/task_test_support.h"
 #include "foundation/bidi_text.h"
@@ -91,6 +92,23 @@ QCoro::Task<StorePriceUpdateResult> outageAppleWrite(PricingEntity entity, Apple
             {.iso3Code = row.iso3Code,
              .outcome = taken ? WriteLineOutcome{.state = WriteLineState::writtenNotConfirmed}
                               : WriteLineOutcome{.state = WriteLineState::refused, .reasonCode = "server_error"}});
+    }
+    co_return result;
+}
+
+// An App Store client that takes every row, reporting each territory as the store takes it.
+QCoro::Task<StorePriceUpdateResult> takenOneByOne(PricingEntity entity, AppleClient::ProgressCallback onProgress,
+                                                  std::string operationId, std::vector<TerritoryPricing> rows)
+{
+    const int total = static_cast<int>(rows.size());
+    onProgress(0, total, std::nullopt);
+    StorePriceUpdateResult result{
+        .operationId = std::move(operationId), .platform = StorePlatform::apple, .entityKey = entity.id};
+    int taken = 0;
+    for (const TerritoryPricing& row : rows) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        onProgress(++taken, total, row.iso3Code);
+        result.rowResults.push_back({.iso3Code = row.iso3Code, .outcome = {.state = WriteLineState::written}});
     }
     co_return result;
 }
@@ -387,6 +405,52 @@ TEST_F(ProductPriceWriterTest, DuringAnOutageOnlyTakenTerritoriesShowDone)
     ASSERT_EQ(entries.size(), 1U);
     ASSERT_EQ(entries[0].changes.size(), 3U);
     EXPECT_EQ(entries[0].changes[0].outcome.state, WriteLineState::writtenNotConfirmed);
+}
+
+// An App Store write reads the store's prices before it sends the first territory, which takes a
+// while for many: until the store takes one the card says what the write does rather than a bare
+// count, and then counts each territory as the store takes it, one by one.
+TEST_F(ProductPriceWriterTest, AnAppStoreWriteSaysItPreparesThenCountsEachTerritoryTaken)
+{
+    const PricingEntity pro = product("app|subscription|pro");
+    const std::string id = priceUpdateOperationId(pro) + "::set-1";
+    ProgressService& progress = scope().progressServiceProvider();
+    // What the card said when the client began, before any answer of the store.
+    std::optional<ProgressState> atStart;
+    ProductPriceWriter::Options options;
+    options.appleWrite = [&](PricingEntity entity, AppleClient::ProgressCallback onProgress, std::string operationId,
+                             bool, std::vector<TerritoryPricing> rows, DateTime) {
+        atStart = operation(operationId);
+        return takenOneByOne(std::move(entity), std::move(onProgress), std::move(operationId), std::move(rows));
+    };
+    ProductPriceWriter own(scope(), std::move(options));
+    std::vector<std::pair<int, std::string>> seen;
+    QObject::connect(&progress, &ProgressService::changed, [&] {
+        if (const std::optional<ProgressState> state = operation(id); state && !state->isCompleted) {
+            const std::pair shown{state->currentStep, state->currentStepDescription.value_or("")};
+            if (seen.empty() || seen.back() != shown) {
+                seen.push_back(shown);
+            }
+        }
+    });
+
+    const ProductPriceWriteResult result
+        = waitFor(own.writePrices({.start = {.entity = pro, .operationId = id, .title = "t"},
+                                   .rows = {row("DEU", 1, 2), row("FRA", 1, 2), row("GBR", 1, 2)}}));
+
+    EXPECT_EQ(result.outcome.kind, WriteOutcomeKind::allWritten);
+    ASSERT_TRUE(atStart.has_value());
+    EXPECT_EQ(atStart->currentStep, 0);
+    EXPECT_FALSE(atStart->currentStepDescription.value_or("").empty()) << "a bare 0 while the store is read";
+    const std::string preparing = *atStart->currentStepDescription;
+    std::vector<int> counts;
+    for (const auto& [count, text] : seen) {
+        if (counts.empty() || counts.back() != count) {
+            counts.push_back(count);
+        }
+        EXPECT_TRUE(count == 0 || text != preparing) << "still preparing at " << count;
+    }
+    EXPECT_EQ(counts, (std::vector<int>{0, 1, 2, 3}));
 }
 
 // A subscription territory sold in two plans holds a scheduled price of each, on days of their

@@ -671,6 +671,40 @@ TEST_F(BulkPricingWorkspace, FaultExactlyOneRulesCardShowsWithAPreviewAndAfterLa
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
+// The page brings a new preview into view, but the user's scroll wins: a scroll of the user's
+// while the page is on its way stops it where the user put the page, and the page says it is no
+// longer on its way. Left alone, the preview's top ends near the top of the view.
+TEST_F(BulkPricingWorkspace, BringingThePreviewIntoViewStopsWhereTheUserScrolls)
+{
+    for (const bool userScrolls : {true, false}) {
+        SCOPED_TRACE(userScrolls ? "the user scrolls" : "left alone");
+        BulkPricingScreen& screen = open(1300);
+        screen.controller().setPreview(std::make_shared<BulkPricingPreview>(
+            BulkPricingPreview{.items = {decreasingItem("100 Coach Tokens", {"FRA", "DEU", "ITA", "ESP"}),
+                                         decreasingItem("Pro Monthly", {"FRA"})}}));
+        settle();
+        QScrollBar* bar = screen.scrollArea()->verticalScrollBar();
+        bar->setValue(0);
+        screen.bringPreviewIntoView();
+        EXPECT_TRUE(screen.isBringingPreviewIntoView()) << "asked for, before its first frame";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0 || !screen.isBringingPreviewIntoView(); },
+                                    test::scaledMs(std::chrono::seconds(5))));
+        if (userScrolls) {
+            const int chosen = bar->value() + 7;
+            bar->setValue(chosen);
+            EXPECT_FALSE(screen.isBringingPreviewIntoView());
+            settle();
+            EXPECT_EQ(bar->value(), chosen);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBringingPreviewIntoView(); },
+                                        test::scaledMs(std::chrono::seconds(5))));
+            const int top = screen.previewSlot()->mapTo(screen.scrollArea()->widget(), QPoint(0, 0)).y();
+            const int viewport = screen.scrollArea()->viewport()->height();
+            EXPECT_EQ(bar->value(), std::min(top - viewport * 4 / 100, bar->maximum()));
+        }
+    }
+}
+
 // A live language switch writes what was typed in the new language's number format, as the empty
 // fields' "0,00" reads: the same value, and the preview on screen stays.
 TEST_F(BulkPricingWorkspace, TypedNumbersFollowALanguageSwitchAndKeepTheirValues)

@@ -431,6 +431,31 @@ TEST(AppScrollArea, ContentChangingAboveWhatTheUserReadsLeavesItInPlace)
     test::movePointerAway();
 }
 
+// A column of `count` blocks `height` px tall, listed in `blocks`, for a page's body; room the
+// blocks leave goes to its end, as on the pages.
+QWidget* blockColumn(int count, int height, std::vector<QWidget*>& blocks)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (int index = 0; index < count; ++index) {
+        blocks.push_back(fixedBlock(height));
+        column->addWidget(blocks.back());
+    }
+    column->addStretch(1);
+    return body;
+}
+
+// Scrolls the page's view to its end; the widget the user then reads at the view's top edge.
+const QWidget* readingAtTheEnd(AppPageScaffold& page)
+{
+    QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    QApplication::processEvents();
+    const QWidget* viewport = page.scrollArea()->viewport();
+    return page.childAt(geometryIn(viewport, &page).topLeft() + QPoint(400, 4));
+}
+
 // Rows below the view that go for a moment (a list rebuilt) shorten the range, which pulls the view
 // up; that pull is no one's scroll: once the rows are back, what the user read at the top edge is
 // where it was.
@@ -438,21 +463,10 @@ TEST(AppScrollArea, ARangeThatShrinksForAMomentLeavesWhatTheUserReadsInPlace)
 {
     test::movePointerAway();
     constexpr int kBlock = 60;
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
     std::vector<QWidget*> blocks;
-    for (int index = 0; index < 30; ++index) {
-        blocks.push_back(fixedBlock(kBlock));
-        column->addWidget(blocks.back());
-    }
-    AppPageScaffold page({.body = body, .scrollable = true});
+    AppPageScaffold page({.body = blockColumn(30, kBlock, blocks), .scrollable = true});
     layOut(page, 800, 900);
-    QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
-    scroll->setValue(scroll->maximum());
-    QApplication::processEvents();
-    const QWidget* viewport = page.scrollArea()->viewport();
-    const QWidget* reading = page.childAt(geometryIn(viewport, &page).topLeft() + QPoint(400, 4));
+    const QWidget* reading = readingAtTheEnd(page);
     ASSERT_NE(reading, nullptr);
     const QRect before = geometryIn(reading, &page);
 
@@ -465,6 +479,55 @@ TEST(AppScrollArea, ARangeThatShrinksForAMomentLeavesWhatTheUserReadsInPlace)
     }
     layOut(page, 800, 900);
     EXPECT_EQ(geometryIn(reading, &page), before);
+}
+
+// Content that gets shorter under a view scrolled to its end would pull the view up: the view
+// holds room at the content's end instead, so what the user reads stays where it was. The room
+// goes as far as that moves nothing in sight: as the user scrolls back up, and as content comes in
+// below.
+TEST(AppScrollArea, ContentThatShrinksUnderAViewAtItsEndLeavesWhatTheUserReadsInPlace)
+{
+    enum class Then { scrollUp, contentBack };
+    for (const Then then : {Then::scrollUp, Then::contentBack}) {
+        SCOPED_TRACE(then == Then::scrollUp ? "scrolled up" : "content back");
+        test::movePointerAway();
+        constexpr int kBlock = 60;
+        std::vector<QWidget*> blocks;
+        AppPageScaffold page({.body = blockColumn(30, kBlock, blocks), .scrollable = true});
+        layOut(page, 800, 900);
+        QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
+        const QWidget* reading = readingAtTheEnd(page);
+        ASSERT_NE(reading, nullptr);
+        const QRect before = geometryIn(reading, &page);
+        const int end = scroll->maximum();
+
+        // The last three blocks go.
+        for (int index = 27; index < 30; ++index) {
+            blocks[static_cast<std::size_t>(index)]->hide();
+        }
+        layOut(page, 800, 900);
+        EXPECT_EQ(geometryIn(reading, &page), before);
+        EXPECT_EQ(scroll->value(), end);
+
+        if (then == Then::scrollUp) {
+            // Room below the view's bottom edge goes: the view ends where the user now reads.
+            scroll->setValue(scroll->value() - 100);
+            layOut(page, 800, 900);
+            EXPECT_EQ(scroll->value(), end - 100);
+            EXPECT_EQ(scroll->maximum(), scroll->value());
+            // Back at the content's own end, no room is left.
+            scroll->setValue(0);
+            layOut(page, 800, 900);
+            EXPECT_LT(scroll->maximum(), end - 3 * kBlock);
+        } else {
+            for (int index = 27; index < 30; ++index) {
+                blocks[static_cast<std::size_t>(index)]->show();
+            }
+            layOut(page, 800, 900);
+            EXPECT_EQ(geometryIn(reading, &page), before);
+            EXPECT_EQ(scroll->maximum(), end) << "the room stayed beside the content that came back";
+        }
+    }
 }
 
 TEST(AppPageScaffold, AFixedPageGivesTheBodyTheRestOfTheHeight)

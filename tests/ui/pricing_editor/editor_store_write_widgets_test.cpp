@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -406,6 +407,41 @@ TEST_F(BlockingUpdatingOverlayTest, RowsFollowTheStepAndTheBarNeedsAStepCount)
     EXPECT_TRUE(overlay.rowPhases().empty());
 }
 
+// While a write of many territories runs, its list of rows stays where it is: a step text that
+// comes and goes, a count that grows or a bar that shows neither moves the card nor scrolls the
+// list back to its top. Before the store's first answer the count says what the write does.
+TEST_F(BlockingUpdatingOverlayTest, TheRowListStaysWhereItIsAsTheWriteGoesOn)
+{
+    QWidget host;
+    host.resize(1300, 900);
+    BlockingUpdatingOverlay overlay(
+        texts_.localization(), {}, [] {}, &host);
+    std::vector<TerritoryPricing> rows;
+    for (const char* code : {"AUS", "AUT", "BEL", "BRA", "CAN", "CHE", "CHN", "DEU", "DNK", "ESP", "FIN",
+                             "FRA", "GBR", "GRC", "IND", "IRL", "ITA", "JPN", "KOR", "MEX", "NLD", "NOR"}) {
+        rows.push_back(writtenRows().front());
+        rows.back().iso3Code = code;
+    }
+    const std::string preparing = tr("preparing_pricing_data").toStdString();
+    std::map<std::string, UpdatingRowPhase> answered;
+    overlay.setState(stepState(static_cast<int>(rows.size()), 0, preparing), rows, &answered);
+    QApplication::processEvents();
+    EXPECT_EQ(overlay.progressLabel()->text(), QStringLiteral("0 / 22 \u2022 ") + QString::fromStdString(preparing));
+    const QRect list = overlay.rowList()->geometry().translated(overlay.card()->pos());
+    int scrolled = 0;
+    for (std::size_t taken = 0; taken < rows.size(); ++taken) {
+        SCOPED_TRACE(taken);
+        answered[rows[taken].iso3Code] = UpdatingRowPhase::done;
+        const std::string step = taken % 2 == 0 ? std::string() : "Writing a territory with a rather long name";
+        overlay.setState(stepState(static_cast<int>(rows.size()), static_cast<int>(taken) + 1, step), rows, &answered);
+        QApplication::processEvents();
+        EXPECT_EQ(overlay.rowList()->geometry().translated(overlay.card()->pos()), list);
+        const int now = overlay.rowList()->verticalScrollBar()->value();
+        EXPECT_GE(now, scrolled) << "the list went back towards its top";
+        scrolled = now;
+    }
+}
+
 TEST_F(BlockingUpdatingOverlayTest, ForegroundWriteCoversThePageUntilSentToTheBackground)
 {
     PricingEditorScreen& screen = open(1300);
@@ -456,6 +492,12 @@ TEST_F(BlockingUpdatingOverlayTest, ScreenshotsOfCardDialogAndOverlay)
             screen.updatingOverlay()->setState(stepState(5, 2, step), writtenRows());
             settle();
             save(QStringLiteral("overlay"), width, theme.name);
+            // Before the store's first answer: what the write does.
+            const std::map<std::string, UpdatingRowPhase> none;
+            screen.updatingOverlay()->setState(stepState(5, 0, tr("preparing_pricing_data").toStdString()),
+                                               writtenRows(), &none);
+            settle();
+            save(QStringLiteral("overlay_preparing"), width, theme.name);
             scope_->progressServiceProvider().removeOperation(id);
             settle();
         }

@@ -459,7 +459,11 @@ void PreviewPanel::presentMetrics(int revertUnavailable, StorePlatform platform)
                                          AppIconRole::warning, AppIconRole::refresh};
     for (std::size_t i = 0; i < metrics_.size(); ++i) {
         const bool warns = highlight && metrics_[i].first == "bulk_pricing.labels.errors";
-        flow->addWidget(metricBox(metrics_[i].second, localization_.trKey(qt(metrics_[i].first)), icons[i], warns));
+        QWidget* tile = metricBox(metrics_[i].second, localization_.trKey(qt(metrics_[i].first)), icons[i], warns);
+        flow->addWidget(tile);
+        // In the frame the old tiles go, not a turn later as a layout shows a new child: the
+        // page never shrinks for a frame meanwhile.
+        tile->show();
     }
 }
 
@@ -503,7 +507,9 @@ void PreviewPanel::presentBody(const PreviewPanelView& view, ShownBody body)
 }
 
 // Above the rows the decrease warning and the rows' heading, under them the count of the others
-// and the failed rows; the rows themselves are made hidden, in front of the rows they replace.
+// and the failed rows, each shown at once in the frame that removed the earlier ones (a layout
+// would show them a turn later, and the page would shrink for a frame); the rows themselves are
+// made hidden, in front of the rows they replace.
 void PreviewPanel::buildBody(const PreviewPanelView& view)
 {
     int at = 0;
@@ -520,6 +526,7 @@ void PreviewPanel::buildBody(const PreviewPanelView& view)
                                                        {{QStringLiteral("countries"), qt(formatList(names))}}),
                                       AppStatusTone::warning);
         body_->insertWidget(at++, banner_);
+        banner_->show();
     }
     if (summary_.readyCount > 0) {
         auto* heading = new QWidget;
@@ -537,6 +544,7 @@ void PreviewPanel::buildBody(const PreviewPanelView& view)
             headingRow->addWidget(slot);
         }
         body_->insertWidget(at++, heading);
+        heading->show();
     }
     for (std::size_t shown = 0; shown < summary_.shownReady.size(); ++shown) {
         const BulkPricingPreviewItem& item = preview_->items[summary_.shownReady[shown]];
@@ -559,10 +567,13 @@ void PreviewPanel::buildBody(const PreviewPanelView& view)
                       AppTextRole{&AppTypography::caption});
         more_->setObjectName(QStringLiteral("bulk-preview-more"));
         body_->addWidget(more_);
+        more_->show();
     }
     if (!summary_.shownErrors.empty()) {
-        body_->addWidget(plain(localization_.tr(LocalizationKeys::bulkPricingLabelsRowsNeedingAttention),
-                               AppTextRole{&AppTypography::label}));
+        QLabel* heading = plain(localization_.tr(LocalizationKeys::bulkPricingLabelsRowsNeedingAttention),
+                                AppTextRole{&AppTypography::label});
+        body_->addWidget(heading);
+        heading->show();
     }
     for (const std::size_t index : summary_.shownErrors) {
         QLabel* line = plain(localization_.trText(previewRowErrorText(preview_->items[index])),
@@ -570,6 +581,7 @@ void PreviewPanel::buildBody(const PreviewPanelView& view)
         line->setObjectName(QStringLiteral("bulk-preview-error"));
         line->setWordWrap(true);
         body_->addWidget(line);
+        line->show();
     }
 }
 

@@ -195,6 +195,9 @@ void PricingRulesPanel::present(const PricingRulesView& view)
                                        AppStatusTone::info);
         summary_->setObjectName(QStringLiteral("bulk-pricing-rules-summary"));
         summaryHolder_->addWidget(summary_);
+        // In place of the old one in the same frame: a layout shows a new child a turn later,
+        // and the page would shrink and grow back meanwhile.
+        summary_->show();
         summaryText_ = message;
     }
 }
