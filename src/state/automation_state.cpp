@@ -8,6 +8,7 @@
 #include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/log.h"
 #include "foundation/text.h"
 #include "logic/automation_rule_evaluator.h"
 #include "logic/automation_time_service.h"
@@ -22,6 +23,8 @@
 #include "models/pricing_models_json.h"
 #include "models/store_price.h"
 #include "services/automation_app_open_scheduler.h"
+#include "services/google/google_price_rules.h"
+#include "services/pricing/exchange_rate_repository.h"
 #include "services/pricing/ppp_compute_service.h"
 #include "services/progress_service.h"
 #include "state/computed.h"
@@ -169,6 +172,24 @@ struct AutomationSchedulerController::Impl {
         co_return prices;
     }
 
+    // Units of each currency one US dollar buys today; none when they cannot be loaded, which
+    // only leaves Google Play's top at the bound of any currency.
+    QCoro::Task<std::map<std::string, double>> googleRangeRates()
+    {
+        std::map<std::string, double> usdRates;
+        if (sources.rates == nullptr) {
+            co_return usdRates;
+        }
+        try {
+            usdRates = co_await sources.rates->loadRates("USD");
+        } catch (const OwnerDestroyedError&) {
+            throw;
+        } catch (const std::exception& error) {
+            logWarning("AutomationScheduler", "No US dollar rates for Google Play's price range: " + errorText(error));
+        }
+        co_return usdRates;
+    }
+
     // Steps from the entity to the recorded outcome; throws on any failure.
     QCoro::Task<bool> evaluateOutcome(AutomationRule rule, AutomationRun run)
     {
@@ -214,11 +235,15 @@ struct AutomationSchedulerController::Impl {
         request.minimumPrice = rule.minimumPrice;
         request.policy = rule.riskPolicy;
         // App Store prices are points of their ladders; a Google Play price is checked against the
-        // store's range in its currency (its top without a rate here: the bound of any currency).
+        // store's range in its currency, its top at today's rate as the editor and bulk reviews
+        // take it (without a rate: the bound of any currency).
         if (entity.platform == StorePlatform::google) {
+            const std::map<std::string, double> usdRates = co_await googleRangeRates();
+            alive.check();
             for (const TerritoryPricing& row : computation.rows) {
-                request.priceRanges.insert_or_assign(toUpperAscii(row.iso3Code),
-                                                     googlePlayPriceRange(row.currencyCode));
+                request.priceRanges.insert_or_assign(
+                    toUpperAscii(row.iso3Code),
+                    googlePlayPriceRange(row.currencyCode, usdRateOf(usdRates, row.currencyCode)));
             }
         }
         const PricingChangeSet changeSet = PricingChangeSetBuilder().build(computation, request);

@@ -14,6 +14,7 @@ namespace ferrolin {
 
 class AppLifecycle;
 class AutomationAppOpenScheduler;
+class ExchangeRateRepository;
 class Clock;
 class LocalDatabaseApi;
 class PppComputeService;
@@ -67,6 +68,9 @@ public:
         const TimeZoneDatabase& timeZones;
         AppLifecycle& lifecycle;
         Sleeper& sleeper;
+        // Today's rates from the US dollar, for Google Play's top in each currency; none, or
+        // rates that cannot be loaded, leave the top at the bound of any currency.
+        ExchangeRateRepository* rates = nullptr;
     };
 
     // Everything in `sources` must outlive the controller.

@@ -606,6 +606,7 @@ namespace ferrolin {
     X(featureUxPreferencesWorkflow, "feature_ux.preferences.workflow") \
     X(featureUxPreviewLoadFailed, "feature_ux.preview.load_failed") \
     X(featureUxPreviewNoPreference, "feature_ux.preview.no_preference") \
+    X(featureUxPreviewNoPricePointMatches, "feature_ux.preview.no_price_point_matches") \
     X(featureUxPreviewPreparing, "feature_ux.preview.preparing") \
     X(featureUxPreviewRetry, "feature_ux.preview.retry") \
     X(featureUxPreviewSelectPrice, "feature_ux.preview.select_price") \

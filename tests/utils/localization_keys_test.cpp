@@ -187,6 +187,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::commonNumberEntryMinimumPriceTooHigh, {"highest"}},
         {LocalizationKeys::commonNumberEntryNewPriceTooHigh, {"highest"}},
         {LocalizationKeys::commonNumberEntryNewPriceTooLow, {"lowest"}},
+        {LocalizationKeys::featureUxPreviewNoPricePointMatches, {"lowest", "highest"}},
         {LocalizationKeys::commonNumberEntryNotANumber, {"example"}},
         {LocalizationKeys::commonNumberEntryUsBasePriceTooHigh, {"highest"}},
         {LocalizationKeys::commonNumberEntryUsBasePriceTooLow, {"lowest"}},
@@ -351,7 +352,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 933u);
+    EXPECT_EQ(localizationKeyCount, 934u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -143,6 +143,19 @@ std::string countLabels(const std::vector<BulkCount>& counts, const MessageTrans
     return join(labels, " · ");
 }
 
+std::string builtPreviewOutcome(const BulkPreviewSummary& summary, const MessageTranslator& translate)
+{
+    if (summary.errors == 0) {
+        return translate("bulk_pricing.titles.review_changes", {});
+    }
+    std::vector<BulkCount> counts;
+    if (summary.changedProducts > 0) {
+        counts.push_back({summary.changedProducts, "bulk_pricing.counts.products_to_update"});
+    }
+    counts.push_back({summary.errors, "bulk_pricing.counts.rows_needing_attention"});
+    return countLabels(counts, translate);
+}
+
 std::string noticeText(const BulkNotice& notice, const MessageTranslator& translate)
 {
     const std::string counts = countLabels(notice.counts, translate);

@@ -142,6 +142,11 @@ struct BulkPreviewSummary {
     bool operator==(const BulkPreviewSummary&) const = default;
 };
 
+// What the background card of a preview that was built says it found: the products it would
+// update and the rows it blocked, or the invitation to review when it blocked none. A built
+// preview is never a failure, whatever it blocked.
+[[nodiscard]] std::string builtPreviewOutcome(const BulkPreviewSummary& summary, const MessageTranslator& translate);
+
 // One figure of the preview panel: its label (a dotted key) and its value.
 struct BulkPreviewMetric {
     std::string labelKey{};

@@ -4,6 +4,7 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/locale_format.h"
+#include "foundation/log.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/change_history/audit_entry_view_model.h"
@@ -21,6 +22,7 @@
 #include "services/google/google_client.h"
 #include "services/platform/file_picker.h"
 #include "services/platform/save_file_dialog.h"
+#include "services/pricing/exchange_rate_repository.h"
 #include "services/progress_service.h"
 #include "services/support/safe_error_service.h"
 #include "services/support/sleeper.h"
@@ -396,6 +398,7 @@ QCoro::Task<> BulkPricingScreenController::revertGoogleInStore(BulkPricingPrevie
     // Everything the revert needs is taken before the first wait: the page may be rebuilt (and
     // this controller gone) while the store answers.
     ProductPriceWriter& writer = scope_.productPriceWriterProvider();
+    ExchangeRateRepository& rates = scope_.exchangeRateRepositoryProvider();
     const PricingEntity entity = *item.entity;
     const int steps = static_cast<int>(rows.size());
     ProductPriceWriteRequest request{
@@ -414,6 +417,16 @@ QCoro::Task<> BulkPricingScreenController::revertGoogleInStore(BulkPricingPrevie
     std::optional<WriteOutcomeWords> words;
     bool recorded = true;
     try {
+        // Today's rates bound the revert as they bound the apply: the smallest amount always, the
+        // top only where a rate is known. Rates that cannot be loaded never stop putting back
+        // prices the store already held.
+        try {
+            request.googleUsdRates = co_await rates.loadRates("USD");
+        } catch (const OwnerDestroyedError&) {
+            throw;
+        } catch (const std::exception& error) {
+            logWarning("BulkRevert", "No US dollar rates for Google Play's price range: " + errorText(error));
+        }
         QCoro::Task<ProductPriceWriteResult> task = writer.writePrices(std::move(request));
         const ProductPriceWriteResult result = co_await std::move(task);
         recorded = result.recorded;

@@ -51,14 +51,6 @@ std::vector<std::string> territoriesOf(const std::vector<AppleUpcomingPriceChang
     return codes;
 }
 
-std::string previewOutcome(int errors, const MessageTranslator& translate)
-{
-    if (errors > 0) {
-        return countLabels({{errors, "bulk_pricing.counts.rows_needing_attention"}}, translate);
-    }
-    return translate("bulk_pricing.titles.review_changes", {});
-}
-
 }  // namespace
 
 std::unique_ptr<BulkPricingUpdateService> BulkPricingScreenController::makeService() const
@@ -216,10 +208,10 @@ BulkPricingScreenController::previewUnder(std::string id, std::vector<BulkPricin
     BulkPricingPreview preview = co_await service->buildPreview(std::move(strategies), std::move(drafts),
                                                                 std::move(entities), onProgress, previewRules);
     SummedPreview shown = co_await summed(std::move(preview));
-    const int errors = shown.summary->errors;
-    // Finished, the card goes by what it made: "Building preview" is no longer true.
-    progress.completeOperation(id, errors == 0 ? ProgressOutcome::succeeded : ProgressOutcome::failed,
-                               previewOutcome(errors, translate), translate("bulk_pricing.buttons.preview", {}));
+    // Finished, the card goes by what it made: "Building preview" is no longer true. A preview
+    // that was built succeeded even where it blocked rows; only a build that threw has failed.
+    progress.completeOperation(id, ProgressOutcome::succeeded, builtPreviewOutcome(*shown.summary, translate),
+                               translate("bulk_pricing.buttons.preview", {}));
     co_return shown;
 }
 

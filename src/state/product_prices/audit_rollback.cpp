@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "foundation/asset_bundle.h"
+#include "foundation/errors.h"
 #include "foundation/locale_format.h"
+#include "foundation/log.h"
 #include "foundation/message_format.h"
 #include "foundation/text.h"
 #include "logic/change_history/audit_entry_view_model.h"
@@ -17,6 +19,7 @@
 #include "logic/product_write_operation.h"
 #include "logic/territory_names.h"
 #include "models/stored_user_text.h"
+#include "services/pricing/exchange_rate_repository.h"
 #include "services/progress_service.h"
 #include "state/app_scope.h"
 #include "state/watch.h"
@@ -74,6 +77,17 @@ QCoro::Task<AuditRollbackResult> rollbackGooglePrices(AppScope* scope, PricingEn
         co_return result;
     }
     const MessageTranslator translate = scope->messageTranslatorProvider();
+    // Today's rates bound what is sent as the editor's writes are bound: the smallest amount
+    // always, the top only where a rate is known. Rates that cannot be loaded never stop putting
+    // back prices the store already held.
+    std::map<std::string, double> usdRates;
+    try {
+        usdRates = co_await scope->exchangeRateRepositoryProvider().loadRates("USD");
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception& error) {
+        logWarning("AuditRollback", "No US dollar rates for Google Play's price range: " + errorText(error));
+    }
     // The history's lines name no country: the rollback knows only their codes.
     const std::map<std::string, std::string> noNames;
     // One write per product: the rollback joins the editor's family, so neither starts while
@@ -85,6 +99,7 @@ QCoro::Task<AuditRollbackResult> rollbackGooglePrices(AppScope* scope, PricingEn
                   .totalSteps = std::nullopt,
                   .foreground = true},
         .rows = std::move(rows),
+        .googleUsdRates = std::move(usdRates),
         // The entry names itself a rollback; its lines name no strategy, since none made the
         // prices they put back.
         .audit = StoreWriteAuditInput{.storePrices = storePrices,

@@ -30,6 +30,7 @@ AutomationSchedulerController& AutomationArea::automationSchedulerProvider()
             .timeZones = all.timeZonesProvider(),
             .lifecycle = all.lifecycleProvider(),
             .sleeper = all.sleeper(),
+            .rates = &all.exchangeRateRepositoryProvider(),
         };
         return std::make_shared<AutomationSchedulerController>(std::move(sources));
     });

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 
 #include "foundation/locale_format.h"
@@ -161,6 +162,8 @@ void BasePriceSection::present(const BasePriceSectionView& view)
     readAgain_->setVisible(view.priceUnread);
     if (ladderChanged) {
         select_->setOptions(ladderPriceOptions(view.ladder, view.currency));
+        select_->setTexts(localization_.tr(LocalizationKeys::commonSelect), noMatchText(view.ladder, view.currency),
+                          localization_.tr(LocalizationKeys::featureUxPreviewSelectPrice));
     }
     // Outside changes (the store's price, undo) show in the select as well as a pick.
     const QVariant value = view.effectivePointId ? QVariant(qt(*view.effectivePointId)) : QVariant();
@@ -176,6 +179,20 @@ void BasePriceSection::present(const BasePriceSectionView& view)
             changeHolder_->addWidget(change_);
         }
     }
+}
+
+QString BasePriceSection::noMatchText(const std::vector<ApplePricePoint>& ladder, const std::string& currency) const
+{
+    if (ladder.empty()) {
+        return localization_.tr(LocalizationKeys::featureUxPreviewSelectPrice);
+    }
+    // A search for a price the store does not take (below its first point, above its last, or
+    // no number at all) is told where the store's prices lie, so the user can search again.
+    const auto [lowest, highest]
+        = std::ranges::minmax_element(ladder, {}, [](const ApplePricePoint& point) { return point.customerPrice; });
+    return localization_.tr(LocalizationKeys::featureUxPreviewNoPricePointMatches,
+                            {{QStringLiteral("lowest"), formatCurrency(currency, lowest->customerPrice)},
+                             {QStringLiteral("highest"), formatCurrency(currency, highest->customerPrice)}});
 }
 
 void BasePriceSection::setReadAgain(std::function<void()> readAgain)

@@ -89,6 +89,7 @@ public:
 
 private:
     [[nodiscard]] QWidget* buildScheduledChange(const AppleUpcomingPriceChange& change) const;
+    [[nodiscard]] QString noMatchText(const std::vector<ApplePricePoint>& ladder, const std::string& currency) const;
 
     const Localization& localization_;
     std::function<void(const std::string&)> onPick_;

@@ -62,6 +62,8 @@ SearchablePricePanel::SearchablePricePanel(SearchablePriceFilterModel* model, QW
     empty_->setObjectName(QStringLiteral("priceSelectEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setProperty("muted", true);
+    // The empty text can name the range of prices the list holds: it wraps within the popup.
+    empty_->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
@@ -136,6 +138,13 @@ SearchablePriceSelect::SearchablePriceSelect(QWidget* parent)
     popupLayout->setContentsMargins(0, 0, 0, 0);
     popupLayout->addWidget(panel_);
     connect(panel_, &SearchablePricePanel::chosen, this, &SearchablePriceSelect::choose);
+    // The list and the empty text differ in height: the open popup follows what the search shows
+    // (the panel has switched between them by now: its own connection came first).
+    connect(panel_->searchField(), &QLineEdit::textChanged, this, [this] {
+        if (isPopupOpen()) {
+            fitPopup();
+        }
+    });
     connect(&AppTheme::instance(), &AppTheme::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -197,10 +206,19 @@ void SearchablePriceSelect::openPopup()
         return;
     }
     popup_->setFixedWidth(width());
-    popup_->adjustSize();
+    fitPopup();
     popup_->move(mapToGlobal(QPoint(0, height() + 4)));
     popup_->show();
     panel_->searchField()->setFocus(Qt::PopupFocusReason);
+}
+
+void SearchablePriceSelect::fitPopup()
+{
+    // A wrapped empty text is as tall as its lines at the popup's width: the layout alone would
+    // give it one line and cut the rest.
+    QLabel* empty = panel_->emptyLabel();
+    empty->setMinimumHeight(empty->heightForWidth(popup_->width() - 2 * kPanelPadding));
+    popup_->adjustSize();
 }
 
 bool SearchablePriceSelect::isPopupOpen() const
@@ -264,8 +282,20 @@ void SearchablePriceSelect::keyPressEvent(QKeyEvent* event)
         openPopup();
         return;
     default:
-        QWidget::keyPressEvent(event);
+        break;
     }
+    // Typing on the closed field starts a search with what was typed: the keys are not lost, so a
+    // Return after them picks from the matches, never from the whole list.
+    const QString typed = event->text();
+    const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    if (plain && !typed.isEmpty() && typed.at(0).isPrint()) {
+        openPopup();
+        if (isPopupOpen()) {
+            panel_->searchField()->insert(typed);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace ferrolin

@@ -87,6 +87,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void fitPopup();
+
     SearchablePriceFilterModel* model_;
     QFrame* popup_;
     SearchablePricePanel* panel_;

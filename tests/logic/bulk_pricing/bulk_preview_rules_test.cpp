@@ -177,6 +177,26 @@ TEST(BulkPreviewRules, CountLabelsAndNotices)
               "T:p count=1\nT:d n=1\nT:e");
 }
 
+TEST(BulkPreviewRules, ABuiltPreviewTellsWhatItFoundNeverAFailure)
+{
+    struct Case {
+        const char* name;
+        BulkPreviewSummary summary;
+        std::string told;
+    };
+    const std::vector<Case> cases{
+        {"all ready", {.changedProducts = 2, .readyCount = 2}, "T:bulk_pricing.titles.review_changes"},
+        {"some blocked",
+         {.changedProducts = 1, .errors = 1, .readyCount = 1},
+         "T:bulk_pricing.counts.products_to_update count=1 · T:bulk_pricing.counts.rows_needing_attention count=1"},
+        {"all blocked", {.errors = 2}, "T:bulk_pricing.counts.rows_needing_attention count=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(builtPreviewOutcome(c.summary, translated), c.told);
+    }
+}
+
 // The products an apply did not write are named with the reason in words; beyond the named ones
 // they are counted.
 TEST(BulkPreviewRules, WriteFailuresAreNamedWithTheirReasonThenCounted)

@@ -311,6 +311,8 @@ TEST_F(BulkPreviewController, OnlyInvalidPricesWarnAndChangeNothingAndAValidOneI
     EXPECT_EQ(operations("bulk_inline_preview_").size(), 1U);
     // The finished card goes by what it made, not by "Building preview".
     EXPECT_EQ(finishedNames("bulk_inline_preview_"), std::vector<std::string>{"bulk_pricing.buttons.preview"});
+    // A built preview succeeded and says what it found.
+    EXPECT_EQ(operations("bulk_inline_preview_"), std::vector<std::string>{"bulk_pricing.titles.review_changes"});
     // The background check asked the App Store about the product's scheduled changes.
     EXPECT_FALSE(workspace.isCheckingRevertItem(workspace.preview()->items[0]));
 }
@@ -703,6 +705,9 @@ TEST_F(BulkPreviewRevert, GoogleWritesTheRecordedOldPricesBackAndACancelledDialo
     EXPECT_EQ(written[0].iso3Code, "FRA");
     EXPECT_EQ(written[0].newPricePoint->customerPrice, 5.0);
     EXPECT_EQ(written[1].newPricePoint->customerPrice, 4.0);
+    // Bound by today's rates, as the apply was.
+    ASSERT_TRUE(this->google->calls()[0].usdRates.contains("EUR"));
+    EXPECT_EQ(this->google->calls()[0].usdRates.at("EUR"), 0.9);
     EXPECT_EQ(ui.notices.back(),
               titled(BulkNotice::Kind::success, "feature_ux.pricing_editor.google_revert_success", {{"count", "2"}}));
     const std::vector<AuditLogEntry> entries = history();
@@ -710,6 +715,21 @@ TEST_F(BulkPreviewRevert, GoogleWritesTheRecordedOldPricesBackAndACancelledDialo
     EXPECT_TRUE(entries[0].id.starts_with("google_"));
     EXPECT_NE(entries[0].id, entries[1].id);
     EXPECT_FALSE(controller_->canRevertItem(item)) << "the revert is the newest write: nothing is left to revert";
+}
+
+// Rates that cannot be loaded never stop putting back the prices the store held.
+TEST_F(BulkPreviewRevert, AGoogleRevertIsSentWhenTodaysRatesCannotBeLoaded)
+{
+    ratesFail = true;
+    const BulkPricingPreviewItem item = recordedGoogleItem();
+    ASSERT_TRUE(controller_->canRevertItem(item));
+
+    waitFor(controller_->revertPreviewItem(item));
+    settle();
+    ASSERT_EQ(this->google->calls().size(), 1U);
+    EXPECT_EQ(this->google->calls()[0].rows.size(), 2U);
+    EXPECT_EQ(ui.notices.back(),
+              titled(BulkNotice::Kind::success, "feature_ux.pricing_editor.google_revert_success", {{"count", "2"}}));
 }
 
 TEST_F(BulkPreviewRevert, AFailedStoreCallIsRecordedWithItsSafeCode)

@@ -807,6 +807,31 @@ TEST_F(EditorStoreWriterTest, RollbackOfARegionWhoseCurrencyChangedIsRefusedInWo
     EXPECT_EQ(sink->tones[0], EditorMessageTone::warning);
 }
 
+// A rollback is bound by today's rates as the editor's writes are; rates that cannot be loaded
+// never stop putting back a price the store held.
+TEST_F(EditorStoreWriterTest, RollbackSendsTodaysRatesAndIsSentWithoutThem)
+{
+    const GoogleRollbackRequest request{
+        .entity = googleProduct(), .changes = {historyChange("FRA", 4.99, 5.99)}, .storePrices = {{"FR", "EUR", 5.99}}};
+    // Failing first: once loaded, rates may be kept.
+    for (const bool failing : {true, false}) {
+        SCOPED_TRACE(failing ? "rates fail" : "rates load");
+        ratesFail = failing;
+        const std::size_t before = google->calls().size();
+        google->answerWith({{.iso3Code = "FRA", .state = WriteLineState::written}});
+
+        waitFor(writer().rollbackGooglePricesFromAudit(request, sink));
+
+        ASSERT_EQ(google->calls().size(), before + 1);
+        ASSERT_TRUE(google->calls().back().rows.at(0).newPricePoint);
+        EXPECT_EQ(google->calls().back().rows.at(0).newPricePoint->customerPrice, 4.99);
+        if (!failing) {
+            ASSERT_TRUE(google->calls().back().usdRates.contains("EUR"));
+            EXPECT_EQ(google->calls().back().usdRates.at("EUR"), 0.9);
+        }
+    }
+}
+
 TEST_F(EditorStoreWriterTest, RollbackRecordsEachRegionAsTheStoreAnswered)
 {
     google->answerWith({{.iso3Code = "FRA", .state = WriteLineState::written},

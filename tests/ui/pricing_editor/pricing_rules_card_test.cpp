@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -536,6 +537,75 @@ TEST_F(PricingRulesCardTest, BasePriceSectionShowsLoadingPickAndScheduledChange)
     EXPECT_EQ(section.select()->value(), QVariant(QStringLiteral("p3")));
     section.select()->choose(QVariant(QStringLiteral("p1")));
     EXPECT_EQ(picks_, std::vector<std::string>{"p1"});
+}
+
+TEST_F(PricingRulesCardTest, BasePriceSearchPicksOnlyAPointItMatches)
+{
+    const std::vector<ApplePricePoint> ladder{{.id = "p029", .customerPrice = 0.29},
+                                              {.id = "p099", .customerPrice = 0.99},
+                                              {.id = "p199", .customerPrice = 1.99},
+                                              {.id = "p999", .customerPrice = 9.99},
+                                              {.id = "p10000", .customerPrice = 10000.0}};
+    const QString noMatch = tr("feature_ux.preview.no_price_point_matches",
+                               {{QStringLiteral("lowest"), formatCurrency("USD", 0.29)},
+                                {QStringLiteral("highest"), formatCurrency("USD", 10000.0)}});
+    struct Case {
+        const char* typed;
+        std::optional<std::string> picked;
+    };
+    // Typed into the open search, and typed on the closed field (which opens the search).
+    for (const bool closed : {false, true}) {
+        for (const Case& c : {Case{"0.10", std::nullopt}, Case{"20000", std::nullopt}, Case{"abc", std::nullopt},
+                              Case{"1.99", "p199"}}) {
+            SCOPED_TRACE(std::string(c.typed) + (closed ? " on the closed field" : " in the search"));
+            picks_.clear();
+            BasePriceSection& section
+                = standaloneSection({.territoryTitle = "United States", .ladder = ladder, .effectivePointId = "p099"});
+            SearchablePriceSelect& select = *section.select();
+            QLineEdit* search = select.panel()->searchField();
+            if (closed) {
+                select.setFocus();
+                QTest::keyClicks(&select, QString::fromLatin1(c.typed));
+                ASSERT_TRUE(select.isPopupOpen());
+                QTest::keyClick(search, Qt::Key_Return);
+            } else {
+                select.openPopup();
+                ASSERT_TRUE(select.isPopupOpen());
+                QTest::keyClicks(search, QString::fromLatin1(c.typed));
+                QTest::keyClick(search, Qt::Key_Return);
+            }
+            EXPECT_EQ(search->text(), c.picked ? QString() : QString::fromLatin1(c.typed));
+            if (c.picked) {
+                EXPECT_EQ(picks_, std::vector<std::string>{*c.picked});
+                EXPECT_FALSE(select.isPopupOpen());
+            } else {
+                // Nothing is picked; the search stays open and tells where the store's prices lie.
+                EXPECT_TRUE(picks_.empty());
+                EXPECT_EQ(select.value(), QVariant(QStringLiteral("p099")));
+                EXPECT_TRUE(select.isPopupOpen());
+                EXPECT_TRUE(select.panel()->emptyLabel()->isVisibleTo(select.panel()));
+                EXPECT_EQ(select.panel()->emptyLabel()->text(), noMatch);
+            }
+        }
+    }
+}
+
+TEST_F(PricingRulesCardTest, BasePriceSearchWithoutAMatchScreenshots)
+{
+    test::ScopedTheme restore;
+    const std::vector<ApplePricePoint> ladder{{.id = "p029", .customerPrice = 0.29},
+                                              {.id = "p10000", .customerPrice = 10000.0}};
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            BasePriceSection& section = standaloneSection(
+                {.territoryTitle = "United States", .ladder = ladder, .effectivePointId = "p029"}, width);
+            section.select()->openPopup();
+            QTest::keyClicks(section.select()->panel()->searchField(), QStringLiteral("0.10"));
+            settle();
+            save(*section.select()->panel(), QStringLiteral("base_no_match"), width, theme.name);
+        }
+    }
 }
 
 TEST_F(PricingRulesCardTest, BasePickIsMarkedBeforeTheSharedOptionsChange)
