@@ -352,7 +352,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 934u);
+    EXPECT_EQ(localizationKeyCount, 937u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
