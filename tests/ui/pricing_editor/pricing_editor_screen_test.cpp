@@ -593,6 +593,38 @@ TEST_F(PricingEditorScreenTest, ANarrowPageFitsItsViewAndCutsNoLabel)
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
+// At a phone's width the editor's content is no wider than its view in either direction: right to
+// left a wider content starts at its end and cuts the page's start (cards, price fields, names).
+TEST_F(PricingEditorScreenTest, ThePageFitsItsViewAtBothEdgesInEitherDirection)
+{
+    test::ScopedTheme restore;
+    for (const char* locale : {"ar-SA", "he-IL", "en-US"}) {
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            for (const int width : {400, 1300}) {
+                SCOPED_TRACE(testing::Message() << locale << " " << width << " " << theme.name);
+                PricingEditorScreen& page = open(kApple, width, 800);
+                page.correctButton()->click();
+                settle();
+                QWidget* content = page.scrollArea()->widget();
+                QWidget* viewport = page.scrollArea()->viewport();
+                EXPECT_LE(content->width(), viewport->width());
+                EXPECT_EQ(narrowPageFaults(*content).join(QLatin1Char('\n')).toStdString(), "");
+                for (QWidget* child : content->findChildren<QWidget*>()) {
+                    if (child->isVisibleTo(content)) {
+                        const QRect box(child->mapTo(viewport, QPoint(0, 0)), child->size());
+                        EXPECT_GE(box.left(), 0) << child->metaObject()->className();
+                        EXPECT_LE(box.right(), viewport->width() - 1) << child->metaObject()->className();
+                    }
+                }
+                save(QStringLiteral("fits_view_%1").arg(QString::fromLatin1(locale)), width, theme.name);
+            }
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 // Scrolled to its end, the editor shows its rules' chips, its mode tiles and its price cells clear
 // of a finished card, a running one and a toast, at a phone's, a laptop's and a wide screen's
 // width, read from the left and from the right.
