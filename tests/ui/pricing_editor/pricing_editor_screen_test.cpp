@@ -488,6 +488,14 @@ TEST_F(PricingEditorScreenTest, ChangedPricesRiseInTheSuccessColourAndFallInTheD
     EXPECT_EQ(delegate->toolTipAt(width - TerritoryRowDelegate::kInfoWidth / 2, width, *explained),
               tr("feature_ux.explanation.title"));
     EXPECT_TRUE(delegate->toolTipAt(10, width, *explained).isEmpty());
+    // A name too long for its room at a phone's width is read whole from its tooltip, at either end.
+    StandardTerritoryRow longName = *explained;
+    longName.name = "South Georgia and the South Sandwich Islands";
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const int nameX = direction == Qt::LeftToRight ? 70 : 400 - 1 - 70;
+        EXPECT_EQ(delegate->toolTipAt(nameX, 400, longName, direction), QString::fromStdString(longName.name));
+        EXPECT_TRUE(delegate->toolTipAt(nameX, width, *explained, direction).isEmpty());
+    }
     // A right-to-left row is mirrored: the button is at its left end, the price cell beside it.
     struct Case {
         int x;
