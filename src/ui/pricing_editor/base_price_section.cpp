@@ -25,7 +25,7 @@ namespace ferrolin {
 namespace {
 
 const AppTextRole kAmountRole{&AppTypography::numericLarge, {}, 24, QFont::Bold};
-constexpr int kListMinWidth = 200;
+constexpr int kListMinWidth = 160;
 constexpr int kListMaxWidth = 320;
 
 }  // namespace
@@ -109,6 +109,9 @@ BasePriceSection::BasePriceSection(const Localization& localization, std::functi
     territory_ = priceBox.territory;
     amount_ = priceBox.amount;
     territory_->setObjectName(QStringLiteral("baseTerritoryName"));
+    // A long territory name wraps beside the price list instead of widening the page past a
+    // phone-wide view.
+    territory_->setWordWrap(true);
     amount_->setObjectName(QStringLiteral("basePriceAmount"));
     spinner_->setObjectName(QStringLiteral("basePriceSpinner"));
     boxRow->addWidget(spinner_, 0, Qt::AlignVCenter);

@@ -210,7 +210,7 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     paintEmoji(*painter, visual(flagRect), qt(flagEmoji(row.iso2)));
 
     const int priceRight = row.explanationAvailable ? rect.right() - kInfoWidth : rect.right() - 8;
-    const int textLeft = flagRect.right() + 12;
+    const int textLeft = rect.left() + kNameLeft;
     const int textWidth = std::max(0, priceRight - kPriceWidth - textLeft - 8);
     const AppTextStyle nameStyle = AppTypography::bodyStrong(tokens);
     const AppTextStyle captionStyle = AppTypography::caption(tokens);
@@ -303,9 +303,19 @@ QColor TerritoryRowDelegate::changedPriceColor(double current, double next)
 QString TerritoryRowDelegate::toolTipAt(int x, int width, const StandardTerritoryRow& row,
                                         Qt::LayoutDirection direction) const
 {
-    return partAt(x, width, row, direction) == TerritoryRowPart::explanation
-        ? localization_.tr(LocalizationKeys::featureUxExplanationTitle)
-        : QString();
+    if (partAt(x, width, row, direction) == TerritoryRowPart::explanation) {
+        return localization_.tr(LocalizationKeys::featureUxExplanationTitle);
+    }
+    // A name cut short at a narrow width is read whole from its tooltip.
+    const int logicalX = direction == Qt::RightToLeft ? width - 1 - x : x;
+    const int textWidth
+        = std::max(0, (row.explanationAvailable ? width - 1 - kInfoWidth : width - 9) - kPriceWidth - kNameLeft - 8);
+    const QString name = row.name.empty() ? qt(row.iso2) : qt(row.name);
+    const QFontMetrics metrics(AppTypography::bodyStrong(AppTheme::instance().appColors()).font);
+    if (logicalX >= kNameLeft && logicalX < kNameLeft + textWidth && metrics.horizontalAdvance(name) > textWidth) {
+        return name;
+    }
+    return QString();
 }
 
 bool TerritoryRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -67,6 +67,8 @@ public:
     static constexpr int kRowHeight = 60;
     static constexpr int kPriceWidth = 220;
     static constexpr int kInfoWidth = 40;
+    // Where a row's name starts, past its flag.
+    static constexpr int kNameLeft = 55;
 
     // `rows` reads the rows shown now; it must outlive the delegate.
     TerritoryRowDelegate(std::function<const PricingEditorView&()> view, const Localization& localization,

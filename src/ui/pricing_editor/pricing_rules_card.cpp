@@ -175,6 +175,10 @@ StrategySummaryField::StrategySummaryField(std::function<void()> onTap, QWidget*
     row->addWidget(iconBox, 0, Qt::AlignVCenter);
     auto* texts = new QWidget;
     auto* column = appColumn(texts, 2);
+    // A strategy's name and coverage can be longer than a phone-wide card in some languages: they
+    // wrap rather than widen the page past its view, which right to left cuts the page's start.
+    label_->setWordWrap(true);
+    coverage_->setWordWrap(true);
     column->addWidget(label_);
     column->addWidget(coverage_);
     row->addWidget(texts, 1);
@@ -314,8 +318,10 @@ PricingRulesCard::PricingRulesCard(const Localization& localization, Actions act
     auto* preserveLine = appRow(preserveRow, 16);
     auto* preserveTexts = new QWidget;
     auto* preserveColumn = appColumn(preserveTexts, 4);
-    preserveColumn->addWidget(styledLabel(localization_.tr(LocalizationKeys::preserveCurrentPrices),
-                                          AppTextRole{&AppTypography::bodyStrong}));
+    QLabel* preserveTitle = styledLabel(localization_.tr(LocalizationKeys::preserveCurrentPrices),
+                                        AppTextRole{&AppTypography::bodyStrong});
+    preserveTitle->setWordWrap(true);
+    preserveColumn->addWidget(preserveTitle);
     QLabel* description = mutedLabel(localization_.tr(LocalizationKeys::preserveCurrentPricesDesc));
     description->setWordWrap(true);
     preserveColumn->addWidget(description);

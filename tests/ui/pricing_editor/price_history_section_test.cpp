@@ -523,7 +523,7 @@ TEST_F(PriceHistorySectionTest, ALongRegionNameWrapsBesideItsPricesInRightToLeft
         ASSERT_TRUE(texts_.setLocale(locale));
         for (const test::ThemeCase& theme : test::kScreenshotThemes) {
             test::applyThemeMode(theme.mode);
-            for (const int width : {500, 1300}) {
+            for (const int width : {400, 500, 1300}) {
                 SCOPED_TRACE(locale.toStdString() + " " + std::to_string(width) + " " + theme.name);
                 freshDatabase();
                 AuditLogChange longName = historyChange(kGoogle, "SGS", 1.63, 4.99);

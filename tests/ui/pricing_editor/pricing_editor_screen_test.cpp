@@ -488,6 +488,14 @@ TEST_F(PricingEditorScreenTest, ChangedPricesRiseInTheSuccessColourAndFallInTheD
     EXPECT_EQ(delegate->toolTipAt(width - TerritoryRowDelegate::kInfoWidth / 2, width, *explained),
               tr("feature_ux.explanation.title"));
     EXPECT_TRUE(delegate->toolTipAt(10, width, *explained).isEmpty());
+    // A name too long for its room at a phone's width is read whole from its tooltip, at either end.
+    StandardTerritoryRow longName = *explained;
+    longName.name = "South Georgia and the South Sandwich Islands";
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const int nameX = direction == Qt::LeftToRight ? 70 : 400 - 1 - 70;
+        EXPECT_EQ(delegate->toolTipAt(nameX, 400, longName, direction), QString::fromStdString(longName.name));
+        EXPECT_TRUE(delegate->toolTipAt(nameX, width, *explained, direction).isEmpty());
+    }
     // A right-to-left row is mirrored: the button is at its left end, the price cell beside it.
     struct Case {
         int x;
@@ -589,6 +597,38 @@ TEST_F(PricingEditorScreenTest, ANarrowPageFitsItsViewAndCutsNoLabel)
             tops.push_back(title->mapTo(tile, QPoint(0, 0)).y());
         }
         EXPECT_EQ(tops[0], tops[1]);
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
+// At a phone's width the editor's content is no wider than its view in either direction: right to
+// left a wider content starts at its end and cuts the page's start (cards, price fields, names).
+TEST_F(PricingEditorScreenTest, ThePageFitsItsViewAtBothEdgesInEitherDirection)
+{
+    test::ScopedTheme restore;
+    for (const char* locale : {"ar-SA", "he-IL", "en-US"}) {
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            for (const int width : {400, 1300}) {
+                SCOPED_TRACE(testing::Message() << locale << " " << width << " " << theme.name);
+                PricingEditorScreen& page = open(kApple, width, 800);
+                page.correctButton()->click();
+                settle();
+                QWidget* content = page.scrollArea()->widget();
+                QWidget* viewport = page.scrollArea()->viewport();
+                EXPECT_LE(content->width(), viewport->width());
+                EXPECT_EQ(narrowPageFaults(*content).join(QLatin1Char('\n')).toStdString(), "");
+                for (QWidget* child : content->findChildren<QWidget*>()) {
+                    if (child->isVisibleTo(content)) {
+                        const QRect box(child->mapTo(viewport, QPoint(0, 0)), child->size());
+                        EXPECT_GE(box.left(), 0) << child->metaObject()->className();
+                        EXPECT_LE(box.right(), viewport->width() - 1) << child->metaObject()->className();
+                    }
+                }
+                save(QStringLiteral("fits_view_%1").arg(QString::fromLatin1(locale)), width, theme.name);
+            }
+        }
     }
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
