@@ -17,6 +17,7 @@
 #include "logic/apple_price_point_ids.h"
 #include "logic/base_price_followers.h"
 #include "logic/us_pacific_calendar.h"
+#include "models/held_price_row.h"
 #include "models/iso_mappings.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_failure_cause.h"
@@ -340,7 +341,10 @@ QCoro::Task<> AppleInAppPurchasePriceWriter::checkFollowersAsReviewed(std::strin
     const bool sendsBase = std::ranges::any_of(rows, [&base](const TerritoryPricing& row) {
         return row.newPricePoint && iso3OrSame(toUpperAscii(trim(row.iso3Code))) == iso3OrSame(base);
     });
-    if (!sendsBase) {
+    // Rows that hold no territory at its price come from a caller that chose none to hold (a
+    // revert restoring a schedule, a direct write of chosen territories): they carry no review of
+    // the followers to compare with.
+    if (!sendsBase || std::ranges::none_of(rows, holdsItsPrice)) {
         co_return;
     }
     const Liveness::Token alive = liveness_.token();

@@ -161,7 +161,8 @@ private:
     [[nodiscard]] QCoro::Task<std::optional<std::string>> fetchBaseTerritory(std::string scheduleId, std::string token);
     // A write of a new base price (`base`, upper case) reads the schedule as it stands and throws
     // ApplePriceUpdateException, nothing attempted, unless its followers are those the rows were
-    // reviewed against (followersAsReviewed); a write that leaves the base alone reads nothing.
+    // reviewed against (followersAsReviewed); a write that leaves the base alone, or holds no
+    // territory at its price, reads nothing.
     [[nodiscard]] QCoro::Task<> checkFollowersAsReviewed(std::string label, std::string purchaseId, std::string token,
                                                          std::string base, std::vector<TerritoryPricing> rows);
     // Reads the schedule back after a POST and fails every written row whose new price the store
