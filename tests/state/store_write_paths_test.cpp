@@ -159,8 +159,8 @@ const std::string kAppleFailed = "App Store update failed\n" + kRefusedWhy + " "
 const std::string kPlayFailed = "Google Play update failed\n" + kRefusedWhy + " " + kApplyAgain;
 const std::string kAnswerLost = "The request may have reached the store, but its answer was lost.";
 const std::string kNotKnown3 = "It is not known whether the store took 3 prices. " + kAnswerLost + " " + kCheckStore;
-const std::string kAppleNotKnown = "App Store update not confirmed\n" + kNotKnown3;
-const std::string kPlayNotKnown = "Google Play update not confirmed\n" + kNotKnown3;
+const std::string kAppleNotKnown = "App Store update outcome unknown\n" + kNotKnown3;
+const std::string kPlayNotKnown = "Google Play update outcome unknown\n" + kNotKnown3;
 const std::string kNotHeld3 = "The store does not hold 3 prices. " + kAnswerLost + " " + kApplyAgain;
 const std::string kPlayRevertedThree = "Reverted the prices of 3 regions on Google Play";
 
@@ -377,8 +377,8 @@ const std::vector<Cell> kCells{
      "0 products · 1 error\nPro Play was not updated. " + kRefusedWhy, failed,
      "Products updated: 0. Failed: 1.\nPro Play was not updated. " + kRefusedWhy},
     {Path::bulkGoogle, Answer::goesAway, allUnknownTaken, done,
-     "0 products\nPro Play: Google Play update not confirmed\n" + kNotKnown3, outcomeUnknown,
-     "Products updated: 0\nPro Play: Google Play update not confirmed\n" + kNotKnown3},
+     "0 products\nPro Play: Google Play update outcome unknown\n" + kNotKnown3, outcomeUnknown,
+     "Products updated: 0\nPro Play: Google Play update outcome unknown\n" + kNotKnown3},
     // The first product is written; the second, refused, is named.
     {Path::bulkGoogleTwoProducts, Answer::oneProductRefused, allWritten, done,
      "1 product · 1 error\nPlus Play was not updated. " + kRefusedWhy, partlyDone,
@@ -396,12 +396,12 @@ const std::vector<Cell> kCells{
      "3 territories skipped\n" + kRefusedWhy + "\n" + kApplyAgain, failed,
      "3 territories skipped\n" + kRefusedWhy + " " + kApplyAgain},
     {Path::bulkRevertApple, Answer::goesAway, outcomeUnknownLines, done,
-     "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
+     "App Store update outcome unknown\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
          + kCheckStore,
      outcomeUnknown, kAppleNotKnown},
     {Path::bulkRevertPurchase, Answer::takesAll, allWritten, done, "Reverted 3 territories", completed},
     {Path::bulkRevertPurchase, Answer::answerLost, allUnknownTaken, done,
-     "App Store update not confirmed\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
+     "App Store update outcome unknown\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
          + kCheckStore,
      outcomeUnknown, kAppleNotKnown},
     {Path::bulkRevertGoogle, Answer::takesAll, allWritten, done, kPlayRevertedThree, completed},
@@ -410,7 +410,7 @@ const std::vector<Cell> kCells{
     {Path::bulkRevertGoogle, Answer::refusesAll, allRefused, std::nullopt,
      "Google Play update failed\n" + kRefusedWhy + "\n" + kApplyAgain, failed, kPlayFailed},
     {Path::bulkRevertGoogle, Answer::goesAway, allUnknownTaken, done,
-     "Google Play update not confirmed\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
+     "Google Play update outcome unknown\nIt is not known whether the store took 3 prices.\n" + kAnswerLost + "\n"
          + kCheckStore,
      outcomeUnknown, kPlayNotKnown},
 
@@ -1024,7 +1024,7 @@ void writeGoogleUnknown(StoreWriteRig& rig, bool taken)
 }
 
 const std::vector<std::string> kPlayUnknownItem{
-    "pro: Google Play update not confirmed: It is not known whether the store took 3 prices. Open the product to "
+    "pro: Google Play update outcome unknown: It is not known whether the store took 3 prices. Open the product to "
     "check its prices."};
 
 // An unknown write stays on the dashboard however many writes of other products follow, until a

@@ -443,7 +443,7 @@ TEST_F(ChangeHistoryScreen, AnEntryWhoseOutcomeIsUnknownSaysSoWithTheAdvice)
     }
     EXPECT_TRUE(
         said.contains(localization.trText(writeOutcomeWords(writeOutcome(first.entry), first.entry.platform).title)));
-    EXPECT_TRUE(said.join(' ').contains(QStringLiteral("not confirmed")));
+    EXPECT_TRUE(said.join(' ').contains(QStringLiteral("outcome unknown")));
     EXPECT_TRUE(said.contains(localization.tr(LocalizationKeys::featureUxAuditOutcomeUnknownAdvice)));
     EXPECT_TRUE(said.join(' ').contains(QStringLiteral("Open the product")));
     // Only an unknown outcome brings the banner.

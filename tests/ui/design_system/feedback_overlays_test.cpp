@@ -343,23 +343,24 @@ TEST_F(BackgroundOperationsTest, DetailLineAndBadgeFollowTheState)
 TEST_F(BackgroundOperationsTest, AFinishedCardsBodyFollowsALanguageSwitch)
 {
     start("x", {.isForeground = false});
-    progress.completeOperation("x", ProgressOutcome::unknown, "Google Play update not confirmed",
+    progress.completeOperation("x", ProgressOutcome::unknown, "Google Play update outcome unknown",
                                {{"write_outcome.google_play.unknown", {}},
                                 {"write_outcome.counts.unknown", {{"count", "3"}}},
                                 {"write_outcome.check_store", {}}},
                                std::nullopt);
     ASSERT_NE(onlyCard(), nullptr);
     EXPECT_EQ(onlyCard()->detailText(),
-              QStringLiteral("Google Play update not confirmed\nIt is not known whether the store took 3 prices. "
+              QStringLiteral("Google Play update outcome unknown\nIt is not known whether the store took 3 prices. "
                              "Open the product to read its prices from the store again; what the store does not "
                              "hold can be applied again."));
 
     ASSERT_TRUE(texts.setLocale(QStringLiteral("de-DE")));
     ASSERT_NE(onlyCard(), nullptr);
-    EXPECT_EQ(onlyCard()->detailText(),
-              QStringLiteral("Google Play-Aktualisierung nicht bestätigt\nOb der Store 3 Preise übernommen hat, ist "
-                             "nicht bekannt. Öffnen Sie das Produkt, um seine Preise erneut aus dem Store zu lesen; "
-                             "was der Store nicht hat, können Sie erneut anwenden."));
+    EXPECT_EQ(
+        onlyCard()->detailText(),
+        QStringLiteral("Ergebnis der Google Play-Aktualisierung unbekannt\nOb der Store 3 Preise übernommen hat, ist "
+                       "nicht bekannt. Öffnen Sie das Produkt, um seine Preise erneut aus dem Store zu lesen; "
+                       "was der Store nicht hat, können Sie erneut anwenden."));
     EXPECT_EQ(onlyCard()->badge()->label(), texts.localization().tr(LocalizationKeys::featureUxAuditOutcomeUnknown));
 }
 
