@@ -11,6 +11,7 @@
 
 #include "ui/change_history/audit_log_widgets.h"
 #include "ui/design_system/app_box_painter.h"
+#include "ui/design_system/app_control_area.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
@@ -213,6 +214,11 @@ AuditLogList::AuditLogList(const Localization& localization, QWidget* parent)
     setUpInPageList(*this);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(localization.tr(LocalizationKeys::featureUxAuditChangeHistory));
+    // Every card opens its entry, its count and arrow included: the window's tray keeps clear of
+    // the cards in sight. The gap below a card opens nothing and stays free for the tray.
+    declareClickableCells(*this, [this](const QModelIndex&, const QRect& row) {
+        return QRect(row.left(), row.top(), row.width(), delegate_->cardHeight());
+    });
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         // The gap below a card is not part of it.
         if (released_.y() - visualRect(index).top() < delegate_->cardHeight()) {

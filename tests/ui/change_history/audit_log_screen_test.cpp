@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "models/stored_user_text.h"
 #include "models/write_outcome_codes.h"
+#include "services/progress_service.h"
 #include "state/app_metadata_notifier.h"
 #include "state/audit_log_controller.h"
 #include "state/change_history/audit_log_screen_controller.h"
@@ -42,6 +44,7 @@
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/async_list_model.h"
 #include "ui/design_system/async_view.h"
+#include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
@@ -581,6 +584,75 @@ TEST_F(ChangeHistoryScreen, AClickOrAKeyOnACardOpensItAndTheGapBelowItDoesNot)
         EXPECT_EQ(rowRect(0).top(), 0);
         EXPECT_EQ(list.verticalScrollBar()->value(), 0);
     }
+    AccessibilitySettings::setReduceMotion(reducedMotion);
+}
+
+// The window's operation cards stand clear of every card of the list in sight, or wait hidden
+// where none is clear: at the top of a long list and scrolled to its end, read from the left and
+// from the right.
+TEST_F(ChangeHistoryScreen, NoOperationCardCoversARowOfTheListInSight)
+{
+    const bool reducedMotion = AccessibilitySettings::reduceMotion();
+    AccessibilitySettings::setReduceMotion(true);
+    storeNumbered(12);
+    const auto settle = [] {
+        for (int turn = 0; turn < 20; ++turn) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            runOneTurn();
+        }
+    };
+    for (const char* locale : {"en-US", "ar-SA"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_TRUE(texts.setLocale(QString::fromLatin1(locale)));
+        open(1300);
+        ASSERT_EQ(cardCount(), 12);
+        // Owned by the window, as the application's is.
+        new BackgroundOperationsOverlay(navigator.get(), scope->progressServiceProvider(), texts.localization());
+        ProgressService& progress = scope->progressServiceProvider();
+        progress.startOperation("bulk_price_update_1", "Bulk update", {.totalSteps = 170, .isForeground = false});
+        progress.updateProgress("bulk_price_update_1", 40, {.currentStepDescription = "Habits Pro"});
+        progress.startOperation("price_points_read", "Reading price points",
+                                {.totalSteps = 175, .isForeground = false});
+        progress.updateProgress("price_points_read", 12, {.currentStepDescription = "Japan"});
+        settle();
+        const AuditLogList& list = *screen->entryList();
+        auto* view = navigator->findChild<QScrollArea*>(QStringLiteral("audit-list"));
+        ASSERT_NE(view, nullptr);
+        const QRect shown(view->viewport()->mapTo(navigator.get(), QPoint(0, 0)), view->viewport()->size());
+        for (const bool atEnd : {false, true}) {
+            SCOPED_TRACE(atEnd ? "scrolled to the end" : "at the top");
+            view->verticalScrollBar()->setValue(atEnd ? view->verticalScrollBar()->maximum() : 0);
+            settle();
+            const QWidget* column = navigator->findChild<QWidget*>(QStringLiteral("backgroundOperations"));
+            ASSERT_NE(column, nullptr);
+            // With the room the tray keeps at the view's end, the cards show there.
+            if (atEnd) {
+                EXPECT_TRUE(column->isVisible());
+            }
+            if (!column->isVisible()) {
+                continue;
+            }
+            int rowsInSight = 0;
+            for (int row = 0; row < cardCount(); ++row) {
+                const QRect rect = list.visualRect(list.entries().index(row, 0));
+                const QRect card(list.viewport()->mapTo(navigator.get(), rect.topLeft()),
+                                 QSize(rect.width(), list.cardDelegate().cardHeight()));
+                if (const QRect visible = card & shown; !visible.isEmpty()) {
+                    ++rowsInSight;
+                    EXPECT_FALSE(visible.intersects(column->geometry()))
+                        << "row " << row << " at " << visible.y() << "+" << visible.height();
+                }
+            }
+            EXPECT_GT(rowsInSight, 0);
+        }
+        for (const ProgressState& state : progress.operations()) {
+            progress.removeOperation(state.id);
+        }
+        navigator.reset();
+        settle();
+    }
+    ASSERT_TRUE(texts.setLocale(Localization::fallbackLocale()));
     AccessibilitySettings::setReduceMotion(reducedMotion);
 }
 
