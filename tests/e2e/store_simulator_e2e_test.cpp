@@ -5635,22 +5635,24 @@ TEST_F(StoreSimulatorEndToEndTest, AGooglePriceReadThatFailsShowsNoPriceAndReads
     }));
     settleE2e();
 
-    // The store answers again.
-    readAgain->click();
-    ASSERT_TRUE(waitUntil(
-        [editor] {
-            const PricingEditorView& view = editor->controller().view();
-            return !view.storePricesFailed && view.effectiveBasePricePointId.has_value();
-        },
-        std::chrono::seconds(90)));
-    settleE2e();
-    screenshot("google-read-failed-03-read-again");
+    // The store answers again; the page is done once its US row holds the price the store holds.
     std::map<std::string, double> held;
     for (const StorePrice& price :
          waitFor(scope_->googleClientProvider().fetchCurrentPrices(plan), std::chrono::seconds(30))) {
         held[price.territoryCode] = price.amount;
     }
     ASSERT_TRUE(held.contains("US"));
+    readAgain->click();
+    ASSERT_TRUE(waitUntil(
+        [editor, &held] {
+            const PricingEditorView& view = editor->controller().view();
+            const StandardTerritoryRow* row = editorRow(*editor, "USA");
+            return !view.storePricesFailed && view.effectiveBasePricePointId.has_value() && row != nullptr
+                && row->storePrice.amount == held.at("US");
+        },
+        std::chrono::seconds(90)));
+    settleE2e();
+    screenshot("google-read-failed-03-read-again");
     EXPECT_FALSE(readAgain->isVisibleTo(editor));
     EXPECT_NE(amount->text(), unread);
     EXPECT_EQ(amount->text(), formatCurrency("USD", held.at("US")));
